@@ -1,0 +1,56 @@
+#pragma once
+// The program's failure types. Every failure carries the message text shown to
+// the user or written to a log.
+#include <QString>
+#include <QByteArray>
+#include <exception>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    ~Exception() override = default;
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+    // Class name as it appears in error reports ("Exception", "EAbort", ...).
+    virtual QString className() const { return QStringLiteral("Exception"); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// Silent abort: callers unwind without reporting anything.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+    explicit EAbort(QString message) : Exception(std::move(message)) {}
+    QString className() const override { return QStringLiteral("EAbort"); }
+};
+
+// File errors (open, read, write, create).
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("EInOutError"); }
+};
+
+// Errors of the data-access layer: connection, statement, parameter.
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("EDatabaseError"); }
+};
+
+// Text that does not convert to the expected value (numbers, dates).
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("EConvertError"); }
+};
+
+// Calling an operation that the class leaves abstract.
+class EAbstractError : public Exception {
+public:
+    EAbstractError() : Exception(QStringLiteral("Abstract Error")) {}
+    QString className() const override { return QStringLiteral("EAbstractError"); }
+};
