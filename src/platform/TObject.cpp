@@ -1,0 +1,9 @@
+#include "platform/TObject.h"
+#include "db/URttiUtil.h"
+
+#include <typeinfo>
+
+QString TObject::ClassName() const
+{
+    return TRttiUtil::Demangle(typeid(*this).name());
+}
