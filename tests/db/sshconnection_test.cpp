@@ -1,0 +1,276 @@
+// The SSH tunnel against the loopback sshd, forwarding to the MariaDB server.
+#include "db/USSHConnection.h"
+#include "platform/Exceptions.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct QuestionGuard {
+    explicit QuestionGuard(TSSHConnection::THostKeyQuestion q) { TSSHConnection::SetHostKeyQuestion(std::move(q)); }
+    ~QuestionGuard() { TSSHConnection::SetHostKeyQuestion({}); }
+};
+
+void setUpTunnel(TSSHConnection &tunnel)
+{
+    const auto ssh = testenv::ssh();
+    tunnel.SSHHost = ssh.host;
+    tunnel.SSHPort = ssh.port;
+    tunnel.UserName = ssh.user;
+    tunnel.Password = ssh.password;
+    tunnel.DestPort = testenv::mariadb().port;
+}
+
+QString serverKeyLine()
+{
+    QFile pub(QDir(testenv::serversDir()).filePath(QStringLiteral("ssh_host_ed25519_key.pub")));
+    EXPECT_TRUE(pub.open(QIODevice::ReadOnly));
+    const QList<QByteArray> parts = pub.readAll().trimmed().split(' ');
+    return QStringLiteral("[%1]:%2 %3 %4\n")
+        .arg(testenv::ssh().host)
+        .arg(testenv::ssh().port)
+        .arg(QString::fromLatin1(parts.value(0)), QString::fromLatin1(parts.value(1)));
+}
+
+void writeKnownHosts(const QString &text)
+{
+    QFile f(TSSHConnection::KnownHostsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toLatin1());
+}
+
+QString queryThroughTunnel(int localPort, const QString &sql)
+{
+    const auto my = testenv::mariadb();
+    const QString name = testenv::uniqueName(QStringLiteral("sshq"));
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(localPort);
+        db.setUserName(my.user);
+        db.setPassword(my.password);
+        db.setDatabaseName(my.database);
+        if (!db.open()) {
+            result = QStringLiteral("open failed: ") + db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                result = q.value(0).toString();
+            else
+                result = QStringLiteral("query failed: ") + q.lastError().text();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+QString connectError(TSSHConnection &tunnel)
+{
+    try {
+        tunnel.Connect();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// A base port for this process, away from 4217 so parallel tests don't meet.
+int privatePortBase()
+{
+    return 40000 + int(QCoreApplication::applicationPid() % 2000) * 10;
+}
+
+} // namespace
+
+TEST(SSHConnection, ForwardsToMariaDbAndAsksForAnUnknownKeyOnce)
+{
+    int asked = 0;
+    QString questionText;
+    QuestionGuard guard([&](const QString &text) {
+        ++asked;
+        questionText = text;
+        return true;
+    });
+    TSSHConnection tunnel;
+    EXPECT_EQ(tunnel.LocalPort, 4217);
+    EXPECT_EQ(tunnel.AuthenticationKind, QStringLiteral("Password"));
+    setUpTunnel(tunnel);
+    tunnel.LocalPort = privatePortBase();
+    ASSERT_EQ(connectError(tunnel), QString());
+    EXPECT_TRUE(tunnel.IsConnected());
+    EXPECT_EQ(asked, 1);
+    const QStringList lines = questionText.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("The authenticity of server can not be verified."));
+    EXPECT_TRUE(lines[1].contains(QRegularExpression(
+        QStringLiteral("^Fingerprint for the key received from server: ([0-9a-f]{2}:){15}[0-9a-f]{2}\\.$"))))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("Key length: 256 bits."));
+    EXPECT_EQ(lines[3], QStringLiteral("Are you sure you want to continue connecting?"));
+
+    // Two database sessions over one tunnel, one after the other and together.
+    const int port = tunnel.LocalPort;
+    EXPECT_EQ(queryThroughTunnel(port, QStringLiteral("select 6*7")), QStringLiteral("42"));
+    EXPECT_EQ(queryThroughTunnel(port, QStringLiteral("select repeat('x', 300000)")).size(), 300000);
+
+    // The key is stored; the next connect neither asks nor moves the port.
+    tunnel.Disconnect();
+    EXPECT_FALSE(tunnel.IsConnected());
+    ASSERT_EQ(connectError(tunnel), QString());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(tunnel.LocalPort, port);
+    EXPECT_EQ(queryThroughTunnel(port, QStringLiteral("select 'again'")), QStringLiteral("again"));
+}
+
+TEST(SSHConnection, ListensOnLoopbackOnly)
+{
+    writeKnownHosts(serverKeyLine());
+    TSSHConnection tunnel;
+    setUpTunnel(tunnel);
+    tunnel.LocalPort = privatePortBase() + 3;
+    ASSERT_EQ(connectError(tunnel), QString());
+    // /proc/net/tcp lists listening sockets (state 0A) as hex address:port.
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    ASSERT_TRUE(tcp.open(QIODevice::ReadOnly));
+    const QString portHex = QStringLiteral("%1").arg(tunnel.LocalPort, 4, 16, QLatin1Char('0')).toUpper();
+    QStringList addresses;
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QStringList cols = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+        if (cols.size() > 3 && cols[1].endsWith(QLatin1Char(':') + portHex) && cols[3] == QLatin1String("0A"))
+            addresses << cols[1];
+    }
+    EXPECT_EQ(addresses, QStringList{QStringLiteral("0100007F:") + portHex});
+}
+
+TEST(SSHConnection, RefusesAnUnknownKeyWithoutAQuestionAndStoresNothing)
+{
+    TSSHConnection tunnel;
+    setUpTunnel(tunnel);
+    tunnel.LocalPort = privatePortBase();
+    const QString error = connectError(tunnel);
+    EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.1:%1").arg(testenv::ssh().port))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Connect once interactively"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("add the key to"))) << error.toStdString();
+    EXPECT_FALSE(tunnel.IsConnected());
+    EXPECT_FALSE(QFile::exists(TSSHConnection::KnownHostsFile()));
+
+    // Cancel on the question: refused, nothing stored.
+    QuestionGuard guard([](const QString &) { return false; });
+    const QString cancelled = connectError(tunnel);
+    EXPECT_TRUE(cancelled.contains(QStringLiteral("was not accepted"))) << cancelled.toStdString();
+    EXPECT_FALSE(QFile::exists(TSSHConnection::KnownHostsFile()));
+}
+
+TEST(SSHConnection, RefusesAKeyThatDiffersFromTheStoredOne)
+{
+    // Some other ed25519 key stored for the same host and port.
+    writeKnownHosts(QStringLiteral("[%1]:%2 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGy0xQpWqHvx9yq5C0m0bqS0m0S5d8UjWw7F8Gq8oQ3p\n")
+                        .arg(testenv::ssh().host)
+                        .arg(testenv::ssh().port));
+    int asked = 0;
+    QuestionGuard guard([&](const QString &) {
+        ++asked;
+        return true;
+    });
+    TSSHConnection tunnel;
+    setUpTunnel(tunnel);
+    tunnel.LocalPort = privatePortBase();
+    const QString error = connectError(tunnel);
+    EXPECT_TRUE(error.contains(QStringLiteral("SSH server 127.0.0.1:%1 does not match").arg(testenv::ssh().port)))
+        << error.toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(tunnel.IsConnected());
+}
+
+TEST(SSHConnection, ReportsWrongPasswordAndUnreachableServer)
+{
+    writeKnownHosts(serverKeyLine());
+    TSSHConnection tunnel;
+    setUpTunnel(tunnel);
+    tunnel.LocalPort = privatePortBase();
+    tunnel.Password = QStringLiteral("not-the-password");
+    const QString wrong = connectError(tunnel);
+    EXPECT_TRUE(wrong.contains(QStringLiteral("SSH authentication of user \"qvtunnel\"")) &&
+                wrong.contains(QStringLiteral("user name or password")))
+        << wrong.toStdString();
+    EXPECT_FALSE(tunnel.IsConnected());
+
+    // Nothing listens on port 1.
+    tunnel.SSHPort = 1;
+    const QString unreachable = connectError(tunnel);
+    EXPECT_TRUE(unreachable.startsWith(QStringLiteral("Can not connect to SSH server 127.0.0.1:1: ")))
+        << unreachable.toStdString();
+
+    tunnel.SSHHost = QString();
+    EXPECT_TRUE(connectError(tunnel).contains(QStringLiteral("SSH host is empty")));
+}
+
+TEST(SSHConnection, ReportsAForwardingTargetThatRefuses)
+{
+    writeKnownHosts(serverKeyLine());
+    TSSHConnection tunnel;
+    setUpTunnel(tunnel);
+    tunnel.LocalPort = privatePortBase();
+    tunnel.DestPort = 1;
+    const QString error = connectError(tunnel);
+    EXPECT_TRUE(error.contains(QStringLiteral("can not forward to 127.0.0.1:1"))) << error.toStdString();
+    EXPECT_FALSE(tunnel.IsConnected());
+}
+
+TEST(SSHConnection, PortSearchBindsAndKeepsToItsBudget)
+{
+    const int base = privatePortBase() + 5;
+    std::vector<std::unique_ptr<QTcpServer>> busy;
+    auto occupy = [&](int port) {
+        auto s = std::make_unique<QTcpServer>();
+        ASSERT_TRUE(s->listen(QHostAddress::LocalHost, quint16(port))) << port;
+        busy.push_back(std::move(s));
+    };
+
+    // One busy port: the next one is bound, and really held.
+    occupy(base);
+    TSSHConnection tunnel;
+    tunnel.LocalPort = base;
+    tunnel.FindFreeLocalPort();
+    EXPECT_EQ(tunnel.LocalPort, base + 1);
+    QTcpServer probe;
+    EXPECT_FALSE(probe.listen(QHostAddress::LocalHost, quint16(base + 1)));
+    tunnel.Disconnect();
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, quint16(base + 1)));
+    probe.close();
+
+    // Twenty busy ports: the exact error, and the search stops on the last one.
+    busy.clear();
+    for (int p = base; p < base + 20; ++p)
+        occupy(p);
+    tunnel.LocalPort = base;
+    try {
+        tunnel.FindFreeLocalPort();
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Can not use SSH tunneling: bing listen port error."));
+    }
+    EXPECT_EQ(tunnel.LocalPort, base + 19);
+
+    // A connect with every port busy fails the same way before any SSH work.
+    tunnel.LocalPort = base;
+    setUpTunnel(tunnel);
+    tunnel.SSHPort = 1;
+    EXPECT_EQ(connectError(tunnel), QStringLiteral("Can not use SSH tunneling: bing listen port error."));
+}
