@@ -1,0 +1,148 @@
+#include "db/UDBHelper.h"
+
+#include "platform/Exceptions.h"
+
+#include <QRegularExpression>
+
+QString TDBHelper::QuoteIdentifier(const QString &name) const { return name; }
+
+QString TDBHelper::QuoteStringLiteral(const QString &text) const
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QLatin1String("''"));
+    return out;
+}
+
+bool TDBHelper::DialectFlagA() const { return true; }
+int TDBHelper::GetBatchSize() const { return 1000; }
+
+QString TDBHelper::BuildUpsertSQL(const QString &, const QString &, const QStringList &, const QStringList &,
+                                  const QString &) const
+{
+    throw EAbstractError();
+}
+
+QString TDBHelper::GetParamExpression(const QString &paramName, const QString &) const
+{
+    return QLatin1Char(':') + paramName;
+}
+
+QString TDBHelper::GetParamExpression2(const QString &paramName, const QString &) const
+{
+    return QLatin1Char(':') + paramName;
+}
+
+QString TDBHelper::GetCurrentDateFunction() const { return QString(); }
+
+bool TDBHelper::NeedsStringToDateFunction() const { throw EAbstractError(); }
+
+QString TDBHelper::GetStringToDateFunction(int) const
+{
+    if (NeedsStringToDateFunction())
+        throw Exception(QStringLiteral("Class: ") + ClassName() + QStringLiteral(" Should implement GetStringToDateFunction"));
+    return QString();
+}
+
+QString TDBHelper::GetCurrentTimeSQL() const { return QString(); }
+QString TDBHelper::LimitRows(const QString &sql, int) const { return sql; }
+
+QString TDBHelper::GetFormattedColumn(const QString &column, const QString &) const { return QuoteIdentifier(column); }
+
+QString TDBHelper::GetTrimmedFormattedColumn(const QString &column, const QString &) const
+{
+    return QuoteIdentifier(column);
+}
+
+QString TDBHelper::GetBlobTypeNames() const { return QStringLiteral("BLOB"); }
+QString TDBHelper::GetClobTypeNames() const { return QStringLiteral("CLOB"); }
+bool TDBHelper::CanUseBulkLoader(TUniConnection *) const { return false; }
+bool TDBHelper::CanCountRecords(TUniConnection *, const QString &) const { return true; }
+bool TDBHelper::DialectFlagB() const { return false; }
+bool TDBHelper::DialectFlagC() const { return false; }
+bool TDBHelper::DialectFlagD() const { return false; }
+
+QString TDBHelper::GetQualifiedName(const QString &schema, const QString &table) const
+{
+    QString result = QuoteIdentifier(table.trimmed());
+    const QString s = schema.trimmed();
+    if (!s.isEmpty())
+        result = QuoteIdentifier(s) + QLatin1Char('.') + result;
+    return result;
+}
+
+bool TDBHelper::IsWrappedIdentifier(const QString &name, QChar open, QChar close, bool closeDoubles)
+{
+    if (name.size() < 2 || name.front() != open || name.back() != close)
+        return false;
+    // Inside, a close character may only appear as an escaped pair; a lone
+    // one would end the identifier early and let the rest through as SQL.
+    const QString inner = name.mid(1, name.size() - 2);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner.at(i) != close)
+            continue;
+        if (!closeDoubles)
+            return false;
+        if (i + 1 < inner.size() && inner.at(i + 1) == close)
+            ++i;
+        else
+            return false;
+    }
+    return true;
+}
+
+QString TDBHelper::WrapIdentifier(const QString &name, QChar open, QChar close)
+{
+    if (IsWrappedIdentifier(name, open, close))
+        return name;
+    QString inner = name;
+    inner.replace(close, QString(2, close));
+    return open + inner + close;
+}
+
+bool TDBHelper::IsPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty() || name.front().isDigit())
+        return false;
+    for (const QChar c : name) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#') ||
+              c == QLatin1Char('@') || c == QLatin1Char('.')))
+            return false;
+    }
+    return true;
+}
+
+TDBHelper::UpsertParts TDBHelper::PrepareUpsert(const QString &schema, const QString &table, const QStringList &values,
+                                                const QStringList &columns, const QString &keyColumn) const
+{
+    if (values.size() != columns.size())
+        throw Exception(QStringLiteral("Upsert of %1: %2 values for %3 columns")
+                            .arg(table).arg(values.size()).arg(columns.size()));
+    UpsertParts parts;
+    parts.qualified = GetQualifiedName(schema, table);
+    parts.keyIndex = columns.indexOf(keyColumn);
+    if (parts.keyIndex < 0)
+        throw Exception(QStringLiteral("Upsert of %1: the key column %2 is not among the columns").arg(table, keyColumn));
+    for (const QString &c : columns)
+        parts.quotedColumns << QuoteIdentifier(c);
+    return parts;
+}
+
+QString TDBHelper::JoinPairs(const UpsertParts &parts, const QStringList &values, bool skipKey)
+{
+    QStringList pairs;
+    for (qsizetype i = 0; i < parts.quotedColumns.size(); ++i) {
+        if (skipKey && i == parts.keyIndex)
+            continue;
+        pairs << parts.quotedColumns.at(i) + QLatin1Char('=') + values.at(i);
+    }
+    return pairs.join(QLatin1Char(','));
+}
+
+QString TDBHelper::FindSelectRest(const QString &sql, bool *found)
+{
+    // Case-insensitive: "SELECT * FROM t" must be limited as well as "select".
+    static const QRegularExpression re(QStringLiteral("\\bselect\\b"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sql);
+    *found = m.hasMatch();
+    return m.hasMatch() ? sql.mid(m.capturedEnd()) : QString();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The SQL dialect of one database type: identifier quoting, qualified table
+// names and a few dialect-specific statement forms. Stateless.
+#include "platform/TObject.h"
+
+#include <QString>
+#include <QStringList>
+
+class TUniConnection;
+
+class TDBHelper : public TObject {
+public:
+    TDBHelper() = default;
+    ~TDBHelper() override = default;
+
+    virtual QString QuoteIdentifier(const QString &name) const;
+    virtual QString QuoteStringLiteral(const QString &text) const;
+    virtual bool DialectFlagA() const;
+    virtual int GetBatchSize() const;
+    // Insert-or-update of one row; values[i] is the value expression of columns[i].
+    virtual QString BuildUpsertSQL(const QString &schema, const QString &table, const QStringList &values,
+                                   const QStringList &columns, const QString &keyColumn) const;
+    virtual QString GetParamExpression(const QString &paramName, const QString &typeName) const;
+    virtual QString GetParamExpression2(const QString &paramName, const QString &typeName) const;
+    virtual QString GetCurrentDateFunction() const;
+    virtual bool NeedsStringToDateFunction() const;
+    // fieldType is the data-access field-type value (TFieldType).
+    virtual QString GetStringToDateFunction(int fieldType) const;
+    virtual QString GetCurrentTimeSQL() const;
+    virtual QString LimitRows(const QString &sql, int count) const;
+    virtual QString GetFormattedColumn(const QString &column, const QString &format) const;
+    virtual QString GetTrimmedFormattedColumn(const QString &column, const QString &format) const;
+    virtual QString GetBlobTypeNames() const;
+    virtual QString GetClobTypeNames() const;
+    virtual bool CanUseBulkLoader(TUniConnection *connection) const;
+    virtual bool CanCountRecords(TUniConnection *connection, const QString &sql) const;
+    virtual bool DialectFlagB() const;
+    virtual bool DialectFlagC() const;
+    virtual bool DialectFlagD() const;
+
+    QString GetQualifiedName(const QString &schema, const QString &table) const;
+
+    // Wraps name in open/close, doubling every close character inside, unless
+    // it already is one properly wrapped identifier. With doubling false the
+    // dialect has no escape for the close character (callers choose another
+    // quote form for such names).
+    static QString WrapIdentifier(const QString &name, QChar open, QChar close);
+    static bool IsWrappedIdentifier(const QString &name, QChar open, QChar close, bool closeDoubles = true);
+    // Letters, digits, '_', '$', '#', '@' and '.', not starting with a digit:
+    // a name that needs no quotes to stay one token.
+    static bool IsPlainIdentifier(const QString &name);
+
+protected:
+    // Pieces the dialects share for their upsert statements.
+    struct UpsertParts {
+        QString qualified;
+        QStringList quotedColumns;
+        int keyIndex = -1;
+    };
+    UpsertParts PrepareUpsert(const QString &schema, const QString &table, const QStringList &values,
+                              const QStringList &columns, const QString &keyColumn) const;
+    // "col=value" of every column, the key column left out when skipKey.
+    static QString JoinPairs(const UpsertParts &parts, const QStringList &values, bool skipKey);
+    static QString FindSelectRest(const QString &sql, bool *found);
+};

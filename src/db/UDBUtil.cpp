@@ -1,0 +1,36 @@
+#include "db/UDBUtil.h"
+
+QString GetProviderKey(const QString &name)
+{
+    const QString lower = name.toLower();
+    if (lower.contains(QLatin1String("postgres")))
+        return QStringLiteral("Postgres");
+    if (lower.contains(QLatin1String("sql server")))
+        return QStringLiteral("MsSql");
+    if (lower.contains(QLatin1String("mysql")))
+        return QStringLiteral("Mysql");
+    if (lower.contains(QLatin1String("sqlite")))
+        return QStringLiteral("Sqlite");
+    if (lower.contains(QLatin1String("dbf")))
+        return QStringLiteral("DBF");
+    return name;
+}
+
+QString GetProviderDisplayName(const QString &key)
+{
+    if (key == QLatin1String("MsSql"))
+        return QStringLiteral("SQL Server");
+    if (key == QLatin1String("Mysql"))
+        return QStringLiteral("MySQL");
+    if (key == QLatin1String("Postgres"))
+        return QStringLiteral("PostgreSQL");
+    if (key == QLatin1String("Sqlite"))
+        return QStringLiteral("SQLite");
+    return key;
+}
+
+QString GetAdapterClassName(const QString &name, const QString &kind)
+{
+    const QString key = GetProviderKey(name);
+    return QLatin1Char('U') + key + kind + QLatin1Char('.') + QLatin1Char('T') + key + kind;
+}

@@ -1,0 +1,24 @@
+#include "db/adapters/access/UAccessDBHelper.h"
+
+#include "db/URttiUtil.h"
+
+QString TAccessDBHelper::QuoteIdentifier(const QString &name) const
+{
+    return WrapIdentifier(name, QLatin1Char('['), QLatin1Char(']'));
+}
+
+bool TAccessDBHelper::NeedsStringToDateFunction() const { return false; }
+
+QString TAccessDBHelper::LimitRows(const QString &sql, int count) const
+{
+    bool found = false;
+    const QString rest = FindSelectRest(sql, &found);
+    if (!found)
+        return sql;
+    return QStringLiteral("select top ") + QString::number(count) + rest;
+}
+
+QString TAccessDBHelper::GetBlobTypeNames() const { return QStringLiteral("OLE Object"); }
+QString TAccessDBHelper::GetClobTypeNames() const { return QStringLiteral("Memo"); }
+
+QV_REGISTER_CLASS(UAccessDBHelper, TAccessDBHelper)

@@ -1,0 +1,11 @@
+#pragma once
+// SQL dialect of the DBF adapter.
+#include "db/UDBHelper.h"
+
+class TDBFDBHelper : public TDBHelper {
+public:
+    QString QuoteIdentifier(const QString &name) const override;
+    bool NeedsStringToDateFunction() const override;
+    QString GetBlobTypeNames() const override;
+    QString GetClobTypeNames() const override;
+};

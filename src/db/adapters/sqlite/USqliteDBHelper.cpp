@@ -1,0 +1,36 @@
+#include "db/adapters/sqlite/USqliteDBHelper.h"
+
+#include "db/URttiUtil.h"
+
+QString TSqliteDBHelper::QuoteIdentifier(const QString &name) const
+{
+    // SQLite accepts [..], ".." and `..`; a name already in one of them stays.
+    if (IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']'), false) ||
+        IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"')) ||
+        IsWrappedIdentifier(name, QLatin1Char('`'), QLatin1Char('`')))
+        return name;
+    // Brackets have no escape for ']' in SQLite: such names take double quotes.
+    if (name.contains(QLatin1Char(']')))
+        return WrapIdentifier(name, QLatin1Char('"'), QLatin1Char('"'));
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+QString TSqliteDBHelper::BuildUpsertSQL(const QString &schema, const QString &table, const QStringList &values,
+                                        const QStringList &columns, const QString &keyColumn) const
+{
+    const UpsertParts p = PrepareUpsert(schema, table, values, columns, keyColumn);
+    QStringList lines;
+    lines << QStringLiteral("INSERT OR REPLACE INTO ") + p.qualified + QStringLiteral(" (") +
+                 p.quotedColumns.join(QLatin1Char(',')) + QLatin1Char(')')
+          << QStringLiteral("VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+bool TSqliteDBHelper::NeedsStringToDateFunction() const { return false; }
+
+QString TSqliteDBHelper::LimitRows(const QString &sql, int count) const
+{
+    return sql + QStringLiteral(" limit ") + QString::number(count);
+}
+
+QV_REGISTER_CLASS(USqliteDBHelper, TSqliteDBHelper)

@@ -1,0 +1,330 @@
+// Dialect helpers: quoting, qualified names and statement forms of the nine
+// dialects, and hostile names run against the live databases.
+#include "db/UDBHelper.h"
+#include "db/URttiUtil.h"
+#include "platform/Exceptions.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <memory>
+
+namespace {
+
+const QStringList kKeys = {QStringLiteral("Access"), QStringLiteral("DB2"),   QStringLiteral("DBF"),
+                           QStringLiteral("MsSql"),  QStringLiteral("Mysql"), QStringLiteral("ODBC"),
+                           QStringLiteral("Oracle"), QStringLiteral("Postgres"), QStringLiteral("Sqlite")};
+
+std::unique_ptr<TDBHelper> helper(const QString &key)
+{
+    return std::unique_ptr<TDBHelper>(
+        TRttiUtil::CreateObjectAs<TDBHelper>(QStringLiteral("U%1DBHelper.T%1DBHelper").arg(key)));
+}
+
+struct QuoteCase {
+    const char *name;
+    // Expected per dialect in kKeys order.
+    const char *expected[9];
+};
+
+// Columns: Access, DB2, DBF, MsSql, Mysql, ODBC, Oracle, Postgres, Sqlite
+const QuoteCase kQuoteCases[] = {
+    {"Order", {"[Order]", "\"Order\"", "Order", "[Order]", "`Order`", "Order", "\"Order\"", "\"Order\"", "[Order]"}},
+    {"[Order]", {"[Order]", "\"[Order]\"", "[Order]", "[Order]", "`[Order]`", "[Order]", "\"[Order]\"", "\"[Order]\"", "[Order]"}},
+    {"\"Order\"", {"[\"Order\"]", "\"Order\"", "\"Order\"", "[\"Order\"]", "`\"Order\"`", "\"Order\"", "\"Order\"", "\"Order\"", "\"Order\""}},
+    {"`Order`", {"[`Order`]", "\"`Order`\"", "\"`Order`\"", "[`Order`]", "`Order`", "`Order`", "\"`Order`\"", "\"`Order`\"", "`Order`"}},
+    {"a[b", {"[a[b]", "\"a[b\"", "\"a[b\"", "[a[b]", "`a[b`", "\"a[b\"", "\"a[b\"", "\"a[b\"", "[a[b]"}},
+    {"a]b", {"[a]]b]", "\"a]b\"", "\"a]b\"", "[a]]b]", "`a]b`", "\"a]b\"", "\"a]b\"", "\"a]b\"", "\"a]b\""}},
+    {"x\"y", {"[x\"y]", "\"x\"\"y\"", "\"x\"\"y\"", "[x\"y]", "`x\"y`", "\"x\"\"y\"", "\"x\"\"y\"", "\"x\"\"y\"", "[x\"y]"}},
+    {"a`b", {"[a`b]", "\"a`b\"", "\"a`b\"", "[a`b]", "`a``b`", "\"a`b\"", "\"a`b\"", "\"a`b\"", "[a`b]"}},
+    {"my col", {"[my col]", "\"my col\"", "\"my col\"", "[my col]", "`my col`", "\"my col\"", "\"my col\"", "\"my col\"", "[my col]"}},
+    {"a;drop table t", {"[a;drop table t]", "\"a;drop table t\"", "\"a;drop table t\"", "[a;drop table t]", "`a;drop table t`",
+                        "\"a;drop table t\"", "\"a;drop table t\"", "\"a;drop table t\"", "[a;drop table t]"}},
+    // Starts and ends like a wrapped name but a lone close character inside
+    // would end it early: it must be escaped, not trusted.
+    {"[a]; drop table t; [b]", {"[[a]]; drop table t; [b]]]", "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\"",
+                                "[[a]]; drop table t; [b]]]", "`[a]; drop table t; [b]`", "\"[a]; drop table t; [b]\"",
+                                "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\""}},
+    {"\"a\"; drop table t; \"b\"", {"[\"a\"; drop table t; \"b\"]", "\"\"\"a\"\"; drop table t; \"\"b\"\"\"",
+                                    "\"\"\"a\"\"; drop table t; \"\"b\"\"\"", "[\"a\"; drop table t; \"b\"]",
+                                    "`\"a\"; drop table t; \"b\"`", "\"\"\"a\"\"; drop table t; \"\"b\"\"\"",
+                                    "\"\"\"a\"\"; drop table t; \"\"b\"\"\"", "\"\"\"a\"\"; drop table t; \"\"b\"\"\"",
+                                    "[\"a\"; drop table t; \"b\"]"}},
+    {"`a`; drop table t; `b`", {"[`a`; drop table t; `b`]", "\"`a`; drop table t; `b`\"", "\"`a`; drop table t; `b`\"",
+                                "[`a`; drop table t; `b`]", "```a``; drop table t; ``b```", "\"`a`; drop table t; `b`\"",
+                                "\"`a`; drop table t; `b`\"", "\"`a`; drop table t; `b`\"", "[`a`; drop table t; `b`]"}},
+    // Properly escaped wrapped names stay as given.
+    {"[a]]b]", {"[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "[a]]b]", "`[a]]b]`", "[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "\"[a]]b]\""}},
+    {"\"a\"\"b\"", {"[\"a\"\"b\"]", "\"a\"\"b\"", "\"a\"\"b\"", "[\"a\"\"b\"]", "`\"a\"\"b\"`", "\"a\"\"b\"", "\"a\"\"b\"", "\"a\"\"b\"", "\"a\"\"b\""}},
+    {"Straße_1", {"[Straße_1]", "\"Straße_1\"", "Straße_1", "[Straße_1]", "`Straße_1`", "Straße_1", "\"Straße_1\"", "\"Straße_1\"", "[Straße_1]"}},
+};
+
+} // namespace
+
+TEST(DBHelper, EveryDialectIsRegisteredAsADialect)
+{
+    for (const QString &key : kKeys) {
+        auto h = helper(key);
+        ASSERT_TRUE(h) << key.toStdString();
+        EXPECT_EQ(h->ClassName(), QStringLiteral("T%1DBHelper").arg(key));
+    }
+}
+
+TEST(DBHelper, QuoteIdentifierOfEveryDialect)
+{
+    for (int d = 0; d < kKeys.size(); ++d) {
+        auto h = helper(kKeys.at(d));
+        for (const QuoteCase &c : kQuoteCases) {
+            EXPECT_EQ(h->QuoteIdentifier(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected[d]))
+                << kKeys.at(d).toStdString() << " quoting " << c.name;
+        }
+    }
+}
+
+TEST(DBHelper, QualifiedNamesTrimAndQuoteEachPart)
+{
+    struct Case { const char *key, *schema, *table, *expected; };
+    const Case cases[] = {
+        {"MsSql", " dbo ", " T1 ", "[dbo].[T1]"},
+        {"MsSql", "", "T1", "[T1]"},
+        {"MsSql", "   ", "T1", "[T1]"},
+        {"MsSql", "d]bo", "t;x", "[d]]bo].[t;x]"},
+        {"DBF", "s", "t", "s.t"},
+        {"Postgres", "public", "My Table", "\"public\".\"My Table\""},
+        {"Postgres", "a\"b", "t", "\"a\"\"b\".\"t\""},
+        {"Mysql", "db", "t`x", "`db`.`t``x`"},
+        {"Oracle", "SCOTT", "EMP", "\"SCOTT\".\"EMP\""},
+        {"Sqlite", "main", "a]b", "[main].\"a]b\""},
+        {"ODBC", "", "plain", "plain"},
+        {"ODBC", "dbo", "my table", "dbo.\"my table\""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(helper(QString::fromUtf8(c.key))->GetQualifiedName(QString::fromUtf8(c.schema), QString::fromUtf8(c.table)),
+                  QString::fromUtf8(c.expected))
+            << c.key << " " << c.schema << "." << c.table;
+    }
+}
+
+TEST(DBHelper, LimitRowsPerDialect)
+{
+    struct Case { const char *key, *sql, *expected; };
+    const Case cases[] = {
+        {"MsSql", "select * from t", "select top 10 * from t"},
+        {"Access", "select * from t", "select top 10 * from t"},
+        {"MsSql", "SELECT * FROM t", "select top 10 * FROM t"},
+        {"MsSql", "exec p", "exec p"},
+        {"Mysql", "select * from t", "select * from t limit 10"},
+        {"Postgres", "select * from t", "select * from t limit 10"},
+        {"Sqlite", "select * from t", "select * from t limit 10"},
+        {"Oracle", "select * from t", "select * from t where ROWNUM <= 10"},
+        {"Oracle", "select * from t where a=1", "select * from t where a=1 and ROWNUM <= 10"},
+        {"Oracle", "select * from somewhere", "select * from somewhere where ROWNUM <= 10"},
+        {"DB2", "select * from t", "select * from t fetch first 10 rows only"},
+        {"ODBC", "select * from t", "select * from t"},
+        {"DBF", "select * from t", "select * from t"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(helper(QString::fromUtf8(c.key))->LimitRows(QString::fromUtf8(c.sql), 10), QString::fromUtf8(c.expected)) << c.key;
+}
+
+TEST(DBHelper, UpsertStatements)
+{
+    const QStringList cols = {QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("b")};
+    const QStringList vals = {QStringLiteral(":a"), QStringLiteral(":k"), QStringLiteral(":b")};
+    EXPECT_EQ(helper(QStringLiteral("Mysql"))->BuildUpsertSQL(QStringLiteral("db"), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
+              QStringLiteral("INSERT INTO `db`.`t` (`a`,`k`,`b`)\r\nVALUES (:a,:k,:b)\r\nON DUPLICATE KEY UPDATE `a`=:a,`b`=:b"));
+    // Key first or last: the same update list.
+    EXPECT_TRUE(helper(QStringLiteral("Mysql"))
+                    ->BuildUpsertSQL(QString(), QStringLiteral("t"), {QStringLiteral(":k"), QStringLiteral(":a"), QStringLiteral(":b")},
+                                     {QStringLiteral("k"), QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("k"))
+                    .endsWith(QStringLiteral("UPDATE `a`=:a,`b`=:b")));
+    EXPECT_EQ(helper(QStringLiteral("Sqlite"))->BuildUpsertSQL(QString(), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
+              QStringLiteral("INSERT OR REPLACE INTO [t] ([a],[k],[b])\r\nVALUES (:a,:k,:b)"));
+    EXPECT_EQ(helper(QStringLiteral("Postgres"))->BuildUpsertSQL(QStringLiteral("s"), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
+              QStringLiteral("WITH upsert AS (UPDATE \"s\".\"t\" SET \"a\"=:a,\"b\"=:b WHERE \"k\"=:k RETURNING *)\r\n"
+                             "INSERT INTO \"s\".\"t\" (\"a\",\"k\",\"b\") SELECT :a,:k,:b WHERE NOT EXISTS (SELECT * FROM upsert)"));
+    EXPECT_EQ(helper(QStringLiteral("Oracle"))->BuildUpsertSQL(QString(), QStringLiteral("T"), vals, cols, QStringLiteral("k")),
+              QStringLiteral("MERGE INTO \"T\" USING dual ON (\"k\"=:k)\r\nWHEN MATCHED THEN UPDATE SET \"a\"=:a,\"b\"=:b\r\n"
+                             "WHEN NOT MATCHED THEN INSERT (\"a\",\"k\",\"b\")\r\nVALUES (:a,:k,:b)"));
+    EXPECT_EQ(helper(QStringLiteral("MsSql"))->BuildUpsertSQL(QStringLiteral("dbo"), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
+              QStringLiteral("if not exists (select 1 from [dbo].[t] where [k]=:k)\r\n\tinsert into [dbo].[t] ([a],[k],[b]) values (:a,:k,:b)\r\n"
+                             "else\r\n\tupdate [dbo].[t] set [a]=:a,[k]=:k,[b]=:b where [k]=:k"));
+    EXPECT_EQ(helper(QStringLiteral("DB2"))->BuildUpsertSQL(QString(), QStringLiteral("T"), vals, cols, QStringLiteral("k")),
+              QStringLiteral("MERGE INTO \"T\" AS tab\r\nUSING (VALUES\r\n\t(:a,:k,:b)\r\n) AS merge (\"a\",\"k\",\"b\")\r\n"
+                             "ON tab.\"k\" = merge.\"k\"\r\nWHEN MATCHED THEN\r\n\tUPDATE SET tab.\"a\"=merge.\"a\",tab.\"k\"=merge.\"k\",tab.\"b\"=merge.\"b\"\r\n"
+                             "WHEN NOT MATCHED THEN\r\n\tINSERT (\"a\",\"k\",\"b\")\r\n\tVALUES (merge.\"a\",merge.\"k\",merge.\"b\")"));
+    for (const char *key : {"Access", "DBF", "ODBC"})
+        EXPECT_THROW(helper(QString::fromUtf8(key))->BuildUpsertSQL(QString(), QStringLiteral("t"), vals, cols, QStringLiteral("k")), EAbstractError);
+    // A key that is not among the columns, or lists of different length, are refused.
+    EXPECT_THROW(helper(QStringLiteral("Mysql"))->BuildUpsertSQL(QString(), QStringLiteral("t"), vals, cols, QStringLiteral("K")), Exception);
+    EXPECT_THROW(helper(QStringLiteral("Mysql"))->BuildUpsertSQL(QString(), QStringLiteral("t"), vals.mid(1), cols, QStringLiteral("k")), Exception);
+}
+
+TEST(DBHelper, SmallDialectAnswers)
+{
+    EXPECT_EQ(helper(QStringLiteral("Mysql"))->QuoteStringLiteral(QStringLiteral("O'Brien\\")), QStringLiteral("O\\'Brien\\\\"));
+    EXPECT_EQ(helper(QStringLiteral("Postgres"))->QuoteStringLiteral(QStringLiteral("O'Brien\\")), QStringLiteral("O''Brien\\"));
+    EXPECT_EQ(helper(QStringLiteral("Mysql"))->GetBatchSize(), 50);
+    EXPECT_EQ(helper(QStringLiteral("Sqlite"))->GetBatchSize(), 1000);
+    EXPECT_FALSE(helper(QStringLiteral("Postgres"))->DialectFlagA());
+    EXPECT_TRUE(helper(QStringLiteral("Oracle"))->DialectFlagD());
+    EXPECT_EQ(helper(QStringLiteral("MsSql"))->GetParamExpression(QStringLiteral("p"), QStringLiteral("datetime")),
+              QStringLiteral("convert(datetime,:p)"));
+    EXPECT_EQ(helper(QStringLiteral("Sqlite"))->GetParamExpression(QStringLiteral("p"), QStringLiteral("datetime")), QStringLiteral(":p"));
+    EXPECT_EQ(helper(QStringLiteral("Oracle"))->GetFormattedColumn(QStringLiteral("D"), QStringLiteral("yyyy")),
+              QStringLiteral("to_char(\"D\",'yyyy') \"D\""));
+    EXPECT_EQ(helper(QStringLiteral("Oracle"))->GetFormattedColumn(QStringLiteral("D"), QStringLiteral("Default")), QStringLiteral("\"D\""));
+    EXPECT_EQ(helper(QStringLiteral("Oracle"))->GetTrimmedFormattedColumn(QStringLiteral("D"), QStringLiteral("99'9")),
+              QStringLiteral("ltrim(to_char(\"D\",'99''9')) \"D\""));
+    EXPECT_TRUE(helper(QStringLiteral("Mysql"))->CanCountRecords(nullptr, QStringLiteral("select * from t")));
+    EXPECT_FALSE(helper(QStringLiteral("Mysql"))->CanCountRecords(nullptr, QStringLiteral("select * from (SELECT 1) x")));
+    EXPECT_FALSE(helper(QStringLiteral("Oracle"))->CanCountRecords(nullptr, QStringLiteral("select * from t pivot (x)")));
+    EXPECT_EQ(helper(QStringLiteral("MsSql"))->GetBlobTypeNames(), QStringLiteral("IMAGE, VARBINARY(MAX)"));
+    EXPECT_EQ(helper(QStringLiteral("Access"))->GetClobTypeNames(), QStringLiteral("Memo"));
+    EXPECT_EQ(helper(QStringLiteral("DB2"))->GetCurrentTimeSQL(), QStringLiteral("select current time from (values 1) as test"));
+
+    struct NeedsCase { const char *key; bool needs; const char *fn; };
+    const NeedsCase needs[] = {{"Access", false, ""}, {"DB2", true, "TIMESTAMP_FORMAT"}, {"DBF", false, ""},
+                               {"MsSql", false, ""}, {"Mysql", true, "str_to_date"}, {"ODBC", false, ""},
+                               {"Postgres", true, "to_timestamp"}, {"Sqlite", false, ""}};
+    for (const auto &n : needs) {
+        auto h = helper(QString::fromUtf8(n.key));
+        EXPECT_EQ(h->NeedsStringToDateFunction(), n.needs) << n.key;
+        EXPECT_EQ(h->GetStringToDateFunction(0), QString::fromUtf8(n.fn)) << n.key;
+    }
+}
+
+namespace {
+class TNeedyDBHelper : public TDBHelper {
+public:
+    bool NeedsStringToDateFunction() const override { return true; }
+};
+}
+
+TEST(DBHelper, BaseOperationsRaiseWhereLeftOpen)
+{
+    TNeedyDBHelper needy;
+    try {
+        needy.GetStringToDateFunction(0);
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Class: TNeedyDBHelper Should implement GetStringToDateFunction"));
+    }
+    TDBHelper base;
+    EXPECT_THROW(base.NeedsStringToDateFunction(), EAbstractError);
+    EXPECT_EQ(base.QuoteIdentifier(QStringLiteral("a b")), QStringLiteral("a b"));
+}
+
+// Hostile names quoted by each dialect must create, fill and read back a table
+// of exactly that name on the real engine, and must not run anything else.
+namespace {
+
+const QStringList kHostileNames = {
+    QStringLiteral("plain_name"),
+    QStringLiteral("my col"),
+    QStringLiteral("a;drop table victim"),
+    QStringLiteral("q'uote"),
+    QStringLiteral("d\"ouble"),
+    QStringLiteral("b`ack"),
+    QStringLiteral("br]acket"),
+    QStringLiteral("[a]; drop table victim; [b]"),
+    QStringLiteral("\"a\"; drop table victim; \"b\""),
+    QStringLiteral("`a`; drop table victim; `b`"),
+    QStringLiteral("x -- comment"),
+};
+
+void roundTripHostileNames(QSqlDatabase db, const QString &dialectKey, bool lowerCaseTables = false)
+{
+    auto h = helper(dialectKey);
+    QSqlQuery q(db);
+    const QString victim = testenv::uniqueName(QStringLiteral("victim"));
+    ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (id int)").arg(victim))) << q.lastError().text().toStdString();
+    int n = 0;
+    for (const QString &hostile : kHostileNames) {
+        QString table = testenv::uniqueName(QStringLiteral("h")) + QLatin1Char('_') + hostile;
+        if (lowerCaseTables)
+            table = table.toLower();
+        const QString t = h->QuoteIdentifier(table);
+        const QString c = h->QuoteIdentifier(hostile);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (%2 int)").arg(t, c)))
+            << dialectKey.toStdString() << " " << hostile.toStdString() << ": " << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(t, c).arg(++n)))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("select %2 from %1").arg(t, c))) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), n);
+        if (db.driverName() == QLatin1String("QSQLITE")) {
+            // Qt's SQLite driver drops '"' from result column names: ask the catalog.
+            QSqlQuery info(db);
+            ASSERT_TRUE(info.prepare(QStringLiteral("select name from pragma_table_info(?)")));
+            info.addBindValue(table);
+            ASSERT_TRUE(info.exec()) << info.lastError().text().toStdString();
+            ASSERT_TRUE(info.next());
+            EXPECT_EQ(info.value(0).toString(), hostile) << dialectKey.toStdString();
+        } else {
+            EXPECT_EQ(q.record().fieldName(0), hostile) << dialectKey.toStdString();
+        }
+        ASSERT_TRUE(q.exec(QStringLiteral("drop table %1").arg(t))) << q.lastError().text().toStdString();
+    }
+    // The victim table survived every name.
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from %1").arg(victim))) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.exec(QStringLiteral("drop table %1").arg(victim)));
+}
+
+QSqlDatabase openServer(const QString &driver, const testenv::Server &s)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, testenv::uniqueName(QStringLiteral("c")));
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setUserName(s.user);
+    db.setPassword(s.password);
+    db.setDatabaseName(s.database);
+    return db;
+}
+
+} // namespace
+
+TEST(DBHelperLive, HostileNamesOnSqliteAndDbfEngine)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), testenv::uniqueName(QStringLiteral("c")));
+    db.setDatabaseName(testenv::makeTempDir() + QStringLiteral("/h.db"));
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    roundTripHostileNames(db, QStringLiteral("Sqlite"));
+    roundTripHostileNames(db, QStringLiteral("DBF"));
+    db.close();
+}
+
+TEST(DBHelperLive, HostileNamesOnPostgres)
+{
+    QSqlDatabase db = openServer(QStringLiteral("QPSQL"), testenv::postgres());
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    roundTripHostileNames(db, QStringLiteral("Postgres"));
+    db.close();
+}
+
+TEST(DBHelperLive, HostileNamesOnMariaDb)
+{
+    QSqlDatabase db = openServer(QStringLiteral("QMYSQL"), testenv::mariadb());
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    roundTripHostileNames(db, QStringLiteral("Mysql"));
+    db.close();
+}
+
+TEST(DBHelperLive, HostileNamesThroughOdbc)
+{
+    for (const QString &dsn : {testenv::odbcPostgresDsn(), testenv::odbcSqliteDsn()}) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), testenv::uniqueName(QStringLiteral("c")));
+        db.setDatabaseName(dsn);
+        if (dsn == testenv::odbcPostgresDsn()) {
+            db.setUserName(testenv::postgres().user);
+            db.setPassword(testenv::postgres().password);
+        }
+        ASSERT_TRUE(db.open()) << dsn.toStdString() << ": " << db.lastError().text().toStdString();
+        roundTripHostileNames(db, QStringLiteral("ODBC"));
+        db.close();
+    }
+}
