@@ -1,6 +1,6 @@
 #pragma once
 // The SQL dialect of one database type: identifier quoting, qualified table
-// names and a few dialect-specific statement forms. Stateless.
+// names and a few statement forms that differ per dialect. Stateless.
 #include "platform/TObject.h"
 
 #include <QString>
