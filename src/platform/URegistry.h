@@ -1,0 +1,70 @@
+#pragma once
+// The current user's registry. On Windows it is the registry itself; elsewhere
+// an INI file under the user's configuration folder (Kelvaron/registry.ini),
+// readable by its owner only because saved logons keep passwords there.
+// Key paths are written with backslashes ("Software\Kelvaron\Quorvane") and,
+// like value names, compare case-insensitively while keeping the spelling they
+// were created with.
+#include "platform/Exceptions.h"
+#include "platform/TObject.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QSettings;
+
+class ERegistryException : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("ERegistryException"); }
+};
+
+class TRegistry : public TObject {
+public:
+    TRegistry();
+    ~TRegistry() override;
+
+    // Opens a key relative to the current key (absolute when it starts with
+    // "\"; the root is the current user's hive). Without canCreate a missing
+    // key is not opened and false is returned.
+    bool OpenKey(const QString &key, bool canCreate);
+    bool OpenKeyReadOnly(const QString &key) { return OpenKey(key, false); }
+    void CloseKey();
+    // The open key's path as created ("Software\Kelvaron\Quorvane"); empty at the root.
+    QString CurrentPath() const;
+
+    bool KeyExists(const QString &key) const;
+    bool DeleteKey(const QString &key);
+    bool HasSubKeys() const;
+    // Names of the subkeys / values of the open key, in stored order.
+    void GetKeyNames(QStringList &names) const;
+    void GetValueNames(QStringList &names) const;
+
+    bool ValueExists(const QString &name) const;
+    bool DeleteValue(const QString &name);
+
+    // Missing values read as an empty text.
+    QString ReadString(const QString &name) const;
+    // Missing or non-numeric values raise ERegistryException "Invalid data type for '<name>'".
+    int ReadInteger(const QString &name) const;
+    bool ReadBool(const QString &name) const;
+
+    // Write failures raise ERegistryException "Failed to set data for '<name>'".
+    void WriteString(const QString &name, const QString &value);
+    void WriteInteger(const QString &name, int value);
+    void WriteBool(const QString &name, bool value);
+
+    // Where the store lives (for tests and diagnostics).
+    static QString StoreFileName();
+
+private:
+    // Resolves a key path to its stored group; empty optional-like result via ok.
+    QString resolve(const QString &key, bool create, bool *ok) const;
+    QString valueKey(const QString &name) const; // stored key of a value name, or empty
+    void flush(const QString &name);
+
+    std::unique_ptr<QSettings> m_settings;
+    QString m_group;  // stored group of the open key ("" = root)
+    QString m_path;   // display path of the open key
+};

@@ -1,0 +1,132 @@
+#include "shell/UFileUtil.h"
+#include "platform/Exceptions.h"
+#include "shell/UStringUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+QString fileError(const QString &action, const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("%1 \"%2\": %3").arg(action, QDir::toNativeSeparators(fileName), reason);
+}
+
+// The extension as the path routines see it: from the last "." of the last
+// path element, "" when there is none.
+QString extractFileExt(const QString &fileName)
+{
+    const qsizetype slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? fileName.mid(dot) : QString();
+}
+}
+
+void SaveTextToFile(const QString &text, const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(fileError(QStringLiteral("Cannot create file"), fileName, f.errorString()));
+    const QByteArray bytes = text.toLocal8Bit() + "\r\n";
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        throw EInOutError(fileError(QStringLiteral("Cannot write file"), fileName, f.errorString()));
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(fileError(QStringLiteral("Cannot close file"), fileName, f.errorString()));
+}
+
+QString TryCreateFile(const QString &fileName)
+{
+    try {
+        SaveTextToFile(QString(), fileName);
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QString LoadTextFromFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(fileError(QStringLiteral("Cannot open file"), fileName, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(fileError(QStringLiteral("Cannot read file"), fileName, f.errorString()));
+    QString text;
+    if (auto enc = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder dec(*enc, QStringDecoder::Flag::Stateless);
+        text = dec.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    } else {
+        text = QString::fromLocal8Bit(bytes);
+    }
+    QString out;
+    out.reserve(text.size() + 16);
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out += QStringView(text).mid(start, i - start);
+            out += QStringLiteral("\r\n");
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n) {
+        out += QStringView(text).mid(start);
+        out += QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+qint32 GetFileSizeByName(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(fileError(QStringLiteral("Cannot open file"), fileName, f.errorString()));
+    return qint32(quint32(quint64(f.size()) & 0xFFFFFFFFu));
+}
+
+QString RemoveFileExt(const QString &fileName)
+{
+    const QString ext = extractFileExt(fileName);
+    if (ext.isEmpty())
+        return fileName;
+    QString out = fileName;
+    out.remove(out.indexOf(ext), ext.size());
+    return out;
+}
+
+QString GetFileBaseName(const QString &path)
+{
+    return RemoveFileExt(QFileInfo(path).fileName());
+}
+
+QString StripLeadingDot(const QString &ext)
+{
+    return ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext;
+}
+
+void CreateFolderPath(const QString &path)
+{
+    // Both separators split, so a path written either way builds the same folders.
+    QString p = TrimControl(path);
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList pieces;
+    SplitText(p, QStringLiteral("/"), pieces);
+    QString prefix = p.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    for (const QString &piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        prefix += (prefix.isEmpty() || prefix.endsWith(QLatin1Char('/'))) ? piece : QLatin1Char('/') + piece;
+        if (!QFileInfo::exists(prefix))
+            QDir().mkdir(prefix);
+    }
+}

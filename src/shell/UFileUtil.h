@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file text reading and writing, file names and folder creation.
+#include <QString>
+#include <QtGlobal>
+
+// Nothing for an empty name; otherwise creates or empties the file and writes
+// the text and CR LF in the locale's 8-bit encoding. Raises EInOutError.
+void SaveTextToFile(const QString &text, const QString &fileName);
+// SaveTextToFile with an empty text; "" on success, else the failure's message.
+QString TryCreateFile(const QString &fileName);
+// The whole text (Unicode signature honoured, else the locale's 8-bit
+// encoding), every line followed by CR LF. Raises EInOutError when the file
+// cannot be read.
+QString LoadTextFromFile(const QString &fileName);
+// The low 32 bits of the file's size. Raises EInOutError for a missing file.
+qint32 GetFileSizeByName(const QString &fileName);
+// RemoveFileExt of the file-name part of the path.
+QString GetFileBaseName(const QString &path);
+// Removes the first occurrence of the extension text (from the last ".") from
+// the name, case-sensitively: "a.txt.b.txt" gives "a.b.txt".
+QString RemoveFileExt(const QString &fileName);
+QString StripLeadingDot(const QString &ext);
+// Creates every missing folder along the path; failures are ignored here.
+void CreateFolderPath(const QString &path);

@@ -1,0 +1,150 @@
+#include "platform/UMruList.h"
+#include "platform/URegistry.h"
+#include "platform/UStrings.h"
+#include "shell/URegistryUtil.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+QString uniqueKey()
+{
+    return QStringLiteral("Software\\Kelvaron\\Test\\") + testenv::uniqueName(QStringLiteral("k"));
+}
+}
+
+TEST(Registry, ReadingAMissingValueCreatesItEmpty)
+{
+    const QString key = uniqueKey();
+    {
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey(key, false));
+    }
+    EXPECT_EQ(ReadRegString(key, QStringLiteral("CheckUpdateDate")), QString());
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(key, false));
+    EXPECT_TRUE(reg.ValueExists(QStringLiteral("CheckUpdateDate")));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("CheckUpdateDate")), QString());
+
+    WriteRegString(key, QStringLiteral("CheckUpdateDate"), QStringLiteral("20190110"));
+    EXPECT_EQ(ReadRegString(key, QStringLiteral("checkupdatedate")), QStringLiteral("20190110"));
+    EXPECT_EQ(ReadUserRegString(key, QStringLiteral("CHECKUPDATEDATE")), QStringLiteral("20190110"));
+}
+
+TEST(Registry, KeyPathsCompareCaseInsensitivelyAndKeepTheirSpelling)
+{
+    const QString name = testenv::uniqueName(QStringLiteral("case"));
+    WriteRegString(QStringLiteral("Software\\Kelvaron\\") + name, QStringLiteral("tempfolder"), QStringLiteral("/tmp/a"));
+    EXPECT_EQ(ReadRegString(QStringLiteral("Software\\kelvaron\\") + name.toUpper(), QStringLiteral("TempFolder")),
+              QStringLiteral("/tmp/a"));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\KELVARON"), false));
+    QStringList keys;
+    reg.GetKeyNames(keys);
+    EXPECT_TRUE(keys.contains(name)) << keys.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(keys.contains(name.toUpper()));
+    ASSERT_TRUE(reg.OpenKey(name.toLower(), false));
+    EXPECT_EQ(reg.CurrentPath(), QStringLiteral("Software\\Kelvaron\\") + name);
+    QStringList values;
+    reg.GetValueNames(values);
+    EXPECT_EQ(values, QStringList{QStringLiteral("tempfolder")});
+}
+
+TEST(Registry, SubkeyNamesWithSeparatorsAndEmptyKeys)
+{
+    const QString type = uniqueKey() + QStringLiteral("\\SqlServerList");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(type, true));
+    // Saved-logon names hold "//", "%", "@" and ":"; an empty key must still be listed.
+    const QStringList names{QStringLiteral("sa@HOST//INSTANCE:1433:db"), QStringLiteral("u%20x@h:1:d"),
+                            QStringLiteral("LastTime")};
+    for (const QString &n : names) {
+        TRegistry sub;
+        ASSERT_TRUE(sub.OpenKey(type + QLatin1Char('\\') + n, true));
+    }
+    reg.WriteString(QStringLiteral("LastServer"), QStringLiteral("sa@HOST\\INSTANCE:1433:db"));
+    QStringList listed;
+    reg.GetKeyNames(listed);
+    EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(names.begin(), names.end()));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("LastServer")), QStringLiteral("sa@HOST\\INSTANCE:1433:db"));
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("LASTTIME")));
+    EXPECT_TRUE(reg.DeleteKey(QStringLiteral("lasttime")));
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("LastTime")));
+}
+
+TEST(Registry, IntegersBooleansAndReadErrors)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(uniqueKey(), true));
+    reg.WriteInteger(QStringLiteral("SSHPort"), 2222);
+    reg.WriteBool(QStringLiteral("UseSSH"), true);
+    reg.WriteBool(QStringLiteral("Save Password"), false);
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("sshport")), 2222);
+    EXPECT_TRUE(reg.ReadBool(QStringLiteral("USESSH")));
+    EXPECT_FALSE(reg.ReadBool(QStringLiteral("Save Password")));
+    try {
+        reg.ReadInteger(QStringLiteral("SSHSavePassword"));
+        ADD_FAILURE();
+    } catch (const ERegistryException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid data type for 'SSHSavePassword'"));
+    }
+    EXPECT_EQ(reg.ReadString(QStringLiteral("missing")), QString());
+    EXPECT_TRUE(reg.DeleteValue(QStringLiteral("sshPORT")));
+    EXPECT_FALSE(reg.ValueExists(QStringLiteral("SSHPort")));
+}
+
+TEST(Registry, StoreFileIsOwnerOnly)
+{
+    WriteRegString(uniqueKey(), QStringLiteral("Password"), QStringLiteral("ABCDEF"));
+    const QFileInfo info(TRegistry::StoreFileName());
+    ASSERT_TRUE(info.exists());
+    EXPECT_TRUE(info.filePath().endsWith(QStringLiteral("/Kelvaron/registry.ini")));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_FALSE(info.permissions() & others);
+}
+
+TEST(MruList, KeepsTenMostRecentSharedThroughTheStore)
+{
+    const QString key = uniqueKey() + QStringLiteral("\\ImportLobTasks");
+    TMruList list(key);
+    for (int i = 1; i <= 12; ++i)
+        list.AddString(QStringLiteral("/tasks/t%1.ilt").arg(i));
+    QStringList items = list.Items();
+    ASSERT_EQ(items.size(), 10);
+    EXPECT_EQ(items.first(), QStringLiteral("/tasks/t12.ilt"));
+    EXPECT_EQ(items.last(), QStringLiteral("/tasks/t3.ilt"));
+
+    // Re-adding an entry (any letter case) moves it to the top without a duplicate.
+    TMruList other(key);
+    other.AddString(QStringLiteral("/TASKS/t5.ilt"));
+    items = list.Items();
+    ASSERT_EQ(items.size(), 10);
+    EXPECT_EQ(items.first().toLower(), QStringLiteral("/tasks/t5.ilt"));
+    EXPECT_EQ(items.filter(QStringLiteral("/tasks/t5.ilt"), Qt::CaseInsensitive).size(), 1);
+    EXPECT_EQ(items.at(1), QStringLiteral("/tasks/t12.ilt"));
+
+    EXPECT_TRUE(list.DeleteString(QStringLiteral("/tasks/t12.ilt")));
+    EXPECT_EQ(list.Count(), 9);
+    EXPECT_FALSE(list.Items().contains(QStringLiteral("/tasks/t12.ilt")));
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(Strings, NameValueLines)
+{
+    QStringList lines{QStringLiteral("Server=db1"), QStringLiteral("novalue"), QStringLiteral("Port=5432"),
+                      QStringLiteral("where=a=b")};
+    EXPECT_EQ(StringsValue(lines, QStringLiteral("SERVER")), QStringLiteral("db1"));
+    EXPECT_EQ(StringsValue(lines, QStringLiteral("where")), QStringLiteral("a=b"));
+    EXPECT_EQ(StringsValue(lines, QStringLiteral("novalue")), QString());
+    EXPECT_EQ(StringsIndexOfName(lines, QStringLiteral("port")), 2);
+    SetStringsValue(lines, QStringLiteral("PORT"), QStringLiteral("6543"));
+    EXPECT_EQ(lines.at(2), QStringLiteral("PORT=6543"));
+    SetStringsValue(lines, QStringLiteral("user"), QStringLiteral("sa"));
+    EXPECT_EQ(lines.last(), QStringLiteral("user=sa"));
+    SetStringsValue(lines, QStringLiteral("server"), QString());
+    EXPECT_EQ(StringsIndexOfName(lines, QStringLiteral("Server")), -1);
+    EXPECT_EQ(StringsNames(lines), (QStringList{QString(), QStringLiteral("PORT"), QStringLiteral("where"), QStringLiteral("user")}));
+}
