@@ -1,0 +1,58 @@
+#include "lob/UVarnellSettings.h"
+#include "platform/UIniFile.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}
+
+TEST(ExportSettings, FileBelowPerUserFolder)
+{
+    const QString file = GetConfigIniFile();
+    EXPECT_TRUE(file.startsWith(testenv::homeDir())) << file.toStdString();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/Quorvane/config.ini"))) << file.toStdString();
+}
+
+TEST(ExportSettings, SaveWritesOneOrZeroAndKeepsOtherSections)
+{
+    const QString file = GetConfigIniFile();
+    QFile::remove(file);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DBImport]\r\nDefaultFieldType=blob\r\n");
+    }
+    UseLobValueAsName = true;
+    SaveExportSettings();
+    const QByteArray text = readAll(file);
+    EXPECT_TRUE(text.contains("[DBImport]\r\nDefaultFieldType=blob\r\n")) << text.constData();
+    EXPECT_TRUE(text.contains("[Export]\r\nUseLobValueAsName=1\r\n")) << text.constData();
+
+    UseLobValueAsName = false;
+    LoadExportSettings();
+    EXPECT_TRUE(UseLobValueAsName);
+
+    UseLobValueAsName = false;
+    SaveExportSettings();
+    EXPECT_TRUE(readAll(file).contains("UseLobValueAsName=0")) << readAll(file).constData();
+    UseLobValueAsName = true;
+    LoadExportSettings();
+    EXPECT_FALSE(UseLobValueAsName);
+}
+
+TEST(ExportSettings, MissingFileLeavesValueAlone)
+{
+    QFile::remove(GetConfigIniFile());
+    UseLobValueAsName = false;
+    LoadExportSettings();
+    EXPECT_FALSE(UseLobValueAsName);
+    EXPECT_FALSE(QFileInfo::exists(GetConfigIniFile()));
+}
