@@ -1,0 +1,54 @@
+#include "shell/ULog.h"
+#include "db/URttiUtil.h"
+#include "shell/ULogAppender.h"
+
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <memory>
+
+namespace {
+struct LoggerList {
+    QMutex lock;
+    QList<QPair<QString, std::shared_ptr<TLogger>>> loggers; // owned, unsorted
+    bool alive = true;
+    ~LoggerList() { alive = false; }
+};
+
+// Made on first use, so appenders created in other units' initialisation find
+// it; it is freed after them.
+LoggerList &loggerList()
+{
+    static LoggerList list;
+    return list;
+}
+
+void logClassLookupError(const QString &text)
+{
+    TLog::GlobalLogger()->LogError(text);
+}
+
+// Class lookups that fail are logged on "Global".
+[[maybe_unused]] const bool g_rttiLoggerSet = (TRttiUtil::SetErrorLogger(&logClassLookupError), true);
+}
+
+TLogger *TLog::GetLogger(const QString &name)
+{
+    LoggerList &list = loggerList();
+    QMutexLocker locker(&list.lock);
+    for (const auto &entry : list.loggers)
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return entry.second.get();
+    list.loggers.append({name, std::make_shared<TLogger>()});
+    return list.loggers.last().second.get();
+}
+
+void TLog::DetachAppender(TLogAppender *appender)
+{
+    LoggerList &list = loggerList();
+    if (!list.alive)
+        return;
+    QMutexLocker locker(&list.lock);
+    for (const auto &entry : list.loggers)
+        entry.second->RemoveAppender(appender);
+}
