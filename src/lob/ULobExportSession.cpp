@@ -1,0 +1,121 @@
+#include "lob/ULobExportSession.h"
+
+#include "shell/UMyIniFile.h"
+
+TLobExportSession::TLobExportSession()
+{
+    MruList().SetSubKey(QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks"));
+    SetFilter(QStringLiteral("Export Lob Task (*.elt)|*.elt"));
+    SetDefaultExt(QStringLiteral("elt"));
+}
+
+void TLobExportSession::SetSubFolderCreateType(int value)
+{
+    SubFolderCreateType = (value == 1 || value == 2) ? value : 0;
+}
+
+void TLobExportSession::SaveToFile(const QString &fileName)
+{
+    TTaskSession::SaveToFile(fileName);
+    WriteToIniFile(fileName);
+}
+
+void TLobExportSession::WriteToIniFile(const QString &fileName) const
+{
+    TIniFile ini(AbsolutePath(fileName));
+    ini.WriteInteger(Section, QStringLiteral("FromType"), FromType);
+    ini.WriteString(Section, QStringLiteral("Schema"), Schema);
+    ini.WriteString(Section, QStringLiteral("Table"), Table);
+    ini.WriteString(Section, QStringLiteral("Where"), OneLine(Where));
+    ini.WriteString(Section, QStringLiteral("Query"), OneLine(Query));
+    ini.WriteString(Section, QStringLiteral("LobField"), LobField);
+    ini.WriteInteger(Section, QStringLiteral("NameType"), NameType);
+    ini.WriteString(Section, QStringLiteral("NameField"), NameField);
+    ini.WriteInteger(Section, QStringLiteral("ExtType"), ExtType);
+    ini.WriteString(Section, QStringLiteral("ExtField"), ExtField);
+    ini.WriteString(Section, QStringLiteral("Ext"), Ext);
+    ini.WriteString(Section, QStringLiteral("UnloadFolder"), UnloadFolder);
+    ini.WriteInteger(Section, QStringLiteral("SubFolderCreateType"), SubFolderCreateType);
+    ini.WriteInteger(Section, QStringLiteral("SubCount"), SubCount);
+    ini.WriteString(Section, QStringLiteral("SubField"), SubField);
+}
+
+void TLobExportSession::LoadFromFile(const QString &fileName)
+{
+    TTaskSession::LoadFromFile(fileName);
+    const TMyIniFile ini(AbsolutePath(fileName));
+    FromType = ini.ReadInteger(Section, QStringLiteral("FromType"), 0);
+    Schema = ini.ReadString(Section, QStringLiteral("Schema"), QString());
+    Table = ini.ReadString(Section, QStringLiteral("Table"), QString());
+    Where = ini.ReadString(Section, QStringLiteral("Where"), QString());
+    Query = ini.ReadString(Section, QStringLiteral("Query"), QString());
+    LobField = ini.ReadString(Section, QStringLiteral("LobField"), QString());
+    NameType = ini.ReadInteger(Section, QStringLiteral("NameType"), 0);
+    NameField = ini.ReadString(Section, QStringLiteral("NameField"), QString());
+    ExtType = ini.ReadInteger(Section, QStringLiteral("ExtType"), 0);
+    ExtField = ini.ReadString(Section, QStringLiteral("ExtField"), QString());
+    Ext = ini.ReadString(Section, QStringLiteral("Ext"), QString());
+    UnloadFolder = ini.ReadString(Section, QStringLiteral("UnloadFolder"), QString());
+    const int subFolderCreateType = ini.ReadInteger(Section, QStringLiteral("SubFolderCreateType"), -1);
+    if (subFolderCreateType != -1)
+        SetSubFolderCreateType(subFolderCreateType);
+    else // files of older versions kept only a yes/no switch
+        SubFolderCreateType = ini.ReadBool(Section, QStringLiteral("CreateSubFolder"), false) ? 1 : 0;
+    SubCount = ini.ReadInteger(Section, QStringLiteral("SubCount"), 0);
+    SubField = ini.ReadString(Section, QStringLiteral("SubField"), QString());
+}
+
+bool TLobExportSession::SameAs(const TTaskSession &other) const
+{
+    const auto *o = dynamic_cast<const TLobExportSession *>(&other);
+    return o && FromType == o->FromType && Schema == o->Schema && Table == o->Table && Where == o->Where
+        && Query == o->Query && LobField == o->LobField && NameType == o->NameType
+        && NameField == o->NameField && ExtType == o->ExtType && ExtField == o->ExtField && Ext == o->Ext
+        && UnloadFolder == o->UnloadFolder && SubFolderCreateType == o->SubFolderCreateType
+        && SubCount == o->SubCount && SubField == o->SubField;
+}
+
+bool TLobExportSession::IsBlank() const
+{
+    return FileName().isEmpty() && (UnloadFolder.isEmpty() || UnloadFolder == SelectADirectory);
+}
+
+std::unique_ptr<TTaskSession> TLobExportSession::NewSession() const
+{
+    return std::make_unique<TLobExportSession>();
+}
+
+QString TLobExportSession::GetFromText() const
+{
+    if (FromType == 0)
+        return QStringLiteral("From : ") + Table;
+    if (FromType == 1)
+        return QStringLiteral("From : ") + Query;
+    return QString();
+}
+
+QString TLobExportSession::GetToText() const
+{
+    return QStringLiteral("To : ") + UnloadFolder;
+}
+
+QString TLobExportSession::GetDescription() const
+{
+    return GetFromText() + QStringLiteral("\r\n") + GetToText();
+}
+
+void TLobExportSession::RemoveTrailingSemicolon()
+{
+    if (Query.endsWith(u';'))
+        Query.chop(1);
+}
+
+QString TLobExportSession::AddWhereClause(const QString &selectText) const
+{
+    const QString condition = Where.trimmed().toLower();
+    if (condition.isEmpty())
+        return selectText;
+    if (condition.startsWith(QStringLiteral("where")) || condition.startsWith(QStringLiteral("limit")))
+        return selectText + u' ' + Where;
+    return selectText + QStringLiteral(" where ") + Where;
+}

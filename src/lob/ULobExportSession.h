@@ -1,0 +1,53 @@
+#pragma once
+// The export task: which column of which table or query goes to files, how
+// the files are named and grouped into sub-folders. Kept in ".elt" files,
+// section [Export].
+#include "lob/UTaskSession.h"
+
+class TDBDictionary;
+
+class TLobExportSession : public TTaskSession {
+public:
+    static inline const QString Section = QStringLiteral("Export");
+
+    TLobExportSession();
+
+    int FromType = 0; // 0 table (with Where), 1 query
+    QString Schema;
+    QString Table;
+    QString Where;
+    QString Query; // the select the exporter runs; empty: built from the table settings
+    QString LobField;
+    int NameType = 0; // 0 by NameField, otherwise by serial number
+    QString NameField;
+    int ExtType = 0; // 0 from ExtField, otherwise the fixed Ext
+    QString ExtField;
+    QString Ext;
+    QString UnloadFolder;
+    int SubFolderCreateType = 0; // 0 none, 1 numbered per SubCount files, 2 per SubField value
+    int SubCount = 0;
+    QString SubField;
+
+    // 1 and 2 are kept, anything else becomes 0.
+    void SetSubFolderCreateType(int value);
+
+    void SaveToFile(const QString &fileName) override;
+    void LoadFromFile(const QString &fileName) override;
+    bool SameAs(const TTaskSession &other) const override;
+    void WriteToIniFile(const QString &fileName) const override;
+    bool IsBlank() const override;
+    std::unique_ptr<TTaskSession> NewSession() const override;
+    QString GetDescription() const override;
+
+    QString GetFromText() const;
+    QString GetToText() const;
+
+    // Fills Query from the table settings when it is empty (names quoted by
+    // the dictionary; the current database's when none is given), then drops
+    // one trailing ";".
+    void BuildQuery(const TDBDictionary *dictionary = nullptr);
+    void RemoveTrailingSemicolon();
+    // The select text with Where appended: after one blank when Where starts
+    // with "where" or "limit", else after " where ".
+    QString AddWhereClause(const QString &selectText) const;
+};
