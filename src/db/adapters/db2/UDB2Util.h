@@ -1,0 +1,16 @@
+#pragma once
+// The folder of the DB2 CLI driver: remembered per user, and its bin folder
+// put on the user's search path.
+#include <QString>
+
+// "CLIDriverFolder" of "Software\Kelvaron\DB2List" (created empty when missing).
+QString LoadCLIDriverFolder();
+void SaveCLIDriverFolder(const QString &folder);
+
+// The message the set-up shows for a blank folder.
+QString CLIDriverFolderMissingMessage();
+
+// What the set-up dialog's OK does: refuses a blank folder (false, with the
+// message in *error), otherwise adds <folder>/bin to the user's search path
+// and stores the folder as typed.
+bool ConfigureCLIDriverFolder(const QString &folder, QString *error = nullptr);
