@@ -1,0 +1,143 @@
+#include "lob/UIterativeConverter.h"
+
+#include "platform/Exceptions.h"
+#include "shell/ULog.h"
+
+#include <QCoreApplication>
+
+TIterativeConverter::TIterativeConverter() : m_status(std::make_unique<TConvertStatus>()) {}
+
+TIterativeConverter::~TIterativeConverter()
+{
+    Stop();
+}
+
+bool TIterativeConverter::Execute()
+{
+    try {
+        Init();
+        BeforeConvert();
+        ConvertRecords();
+        AfterConvert();
+    } catch (...) {
+        Cleanup();
+        throw;
+    }
+    Cleanup();
+    return true;
+}
+
+void TIterativeConverter::Stop()
+{
+    m_stopRequested = true;
+}
+
+void TIterativeConverter::BeforeConvert()
+{
+    m_stopRequested = false; // a Stop pressed before the run is forgotten
+    m_loggedErrorCount = 0;
+    CountTotal();
+    m_status->Start();
+}
+
+void TIterativeConverter::AfterConvert()
+{
+    if (!m_stopRequested)
+        m_status->AdjustTotalCount();
+    m_status->Finish();
+}
+
+bool TIterativeConverter::HasNext()
+{
+    throw EAbstractError();
+}
+
+void TIterativeConverter::Next()
+{
+    throw EAbstractError();
+}
+
+void TIterativeConverter::ConvertOneRecord()
+{
+    throw EAbstractError();
+}
+
+bool TIterativeConverter::IsTotalUnknown() const
+{
+    return m_status->TotalCount == -1;
+}
+
+void TIterativeConverter::CountTotal()
+{
+    throw EAbstractError();
+}
+
+int TIterativeConverter::GetRecordNo() const
+{
+    throw EAbstractError();
+}
+
+void TIterativeConverter::ConvertRecords()
+{
+    while (HasNext()) {
+        if (ShouldStop())
+            break;
+        ConvertOneRecord();
+        DoAfterConvertOneRecord();
+        Next();
+    }
+}
+
+bool TIterativeConverter::ShouldStop() const
+{
+    return m_stopRequested || IsTotalReached();
+}
+
+bool TIterativeConverter::IsTotalReached() const
+{
+    if (IsTotalUnknown())
+        return false;
+    return m_status->TotalCount < GetRecordNo();
+}
+
+void TIterativeConverter::DoAfterConvertOneRecord()
+{
+    UpdateProcessedCount();
+    m_status->DoProgress();
+    // The loop runs on the main thread: let a Stop click and repaints through.
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void TIterativeConverter::UpdateProcessedCount()
+{
+    const int processed = GetRecordNo() - m_status->ErrorCount;
+    m_status->ProcessedCount = processed < 0 ? 0 : processed;
+}
+
+QString TIterativeConverter::MessageOf(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+void TIterativeConverter::HandleError(const QString &itemText, const std::exception &error)
+{
+    HandleError(itemText, MessageOf(error));
+}
+
+void TIterativeConverter::HandleError(const QString &itemText, const QString &message)
+{
+    m_status->ErrorLog = itemText + QStringLiteral("\r\n") + message;
+    m_status->DoError();
+    LogFirstErrors(message);
+}
+
+void TIterativeConverter::LogFirstErrors(const QString &message)
+{
+    if (m_loggedErrorCount < MaxLoggedErrors) {
+        TLog::GlobalLogger()->LogError(message);
+        ++m_loggedErrorCount;
+    }
+}

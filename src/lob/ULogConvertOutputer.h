@@ -1,0 +1,15 @@
+#pragma once
+// Writes a command-line run's failed items and its summary line into the log file.
+#include "lob/UConvertOutputer.h"
+
+class TLogConvertOutputer : public TConvertOutputer {
+public:
+    void ConvertError(TConvertStatus &sender) override;
+    void ConvertMessage(TConvertStatus &sender) override;
+    void ConvertStart(TConvertStatus &sender) override;
+    void ConvertFinish(TConvertStatus &sender) override;
+    void ConvertProgress(TConvertStatus &sender) override;
+
+    // "<n> records    Elapsed: hh:mm:ss", and ".  <e> rows can not convert." when any failed.
+    static QString FinishLine(const TConvertStatus &status);
+};
