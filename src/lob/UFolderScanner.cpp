@@ -1,0 +1,65 @@
+#include "lob/UFolderScanner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The text from the last "." of a name; empty when there is none.
+QString ExtensionOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+}
+
+void TFolderScanner::SetFolder(const QString &folder)
+{
+    QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    if (!clean.endsWith(u'/'))
+        clean += u'/';
+    m_folder = clean;
+}
+
+void TFolderScanner::Clear()
+{
+    m_fileCount = 0;
+    m_files.clear();
+}
+
+void TFolderScanner::Scan()
+{
+    QStringList visited;
+    ScanFolder(m_folder, visited);
+}
+
+void TFolderScanner::ScanFolder(const QString &folder, QStringList &visited)
+{
+    // A link back up the tree must not make the scan endless.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical))
+        return;
+    visited << canonical;
+
+    const QString maskExt = ExtensionOf(m_mask);
+    const bool allFiles = maskExt == QStringLiteral(".*");
+    QDir dir(folder);
+    if (!allFiles)
+        dir.setNameFilters({m_mask}); // the wildcard first, as the file search does
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : names) {
+        if (name.contains(QStringLiteral("DS_Store")))
+            continue;
+        if (!allFiles && ExtensionOf(name) != maskExt)
+            continue;
+        m_files << folder + name;
+        ++m_fileCount;
+    }
+    if (!m_includeSubFolders)
+        return;
+    QDir subDirs(folder);
+    const QStringList folders = subDirs.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : folders)
+        ScanFolder(folder + name + u'/', visited);
+}

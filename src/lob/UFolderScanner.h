@@ -1,0 +1,37 @@
+#pragma once
+// Lists the files of a folder (optionally of its sub-folders, at every depth)
+// that carry the extension of a mask.
+#include "platform/TObject.h"
+
+#include <QString>
+#include <QStringList>
+
+class TFolderScanner : public TObject {
+public:
+    const QString &Folder() const { return m_folder; }
+    const QString &Mask() const { return m_mask; }
+    bool IncludeSubFolders() const { return m_includeSubFolders; }
+    int FileCount() const { return m_fileCount; }
+    const QStringList &Files() const { return m_files; }
+
+    // The folder, kept with a trailing separator.
+    void SetFolder(const QString &folder);
+    // "*.*" or "*.<ext>".
+    void SetMask(const QString &mask) { m_mask = mask; }
+    void SetIncludeSubFolders(bool include) { m_includeSubFolders = include; }
+    void Clear();
+    // Adds the full paths of the accepted files: the folder's own files by
+    // name, then each sub-folder's, depth first. Hidden files are included,
+    // hidden folders are not; names holding "DS_Store" are never taken; the
+    // extension must equal the mask's exactly (case included).
+    void Scan();
+
+private:
+    void ScanFolder(const QString &folder, QStringList &visited);
+
+    QString m_folder;
+    QString m_mask = QStringLiteral("*.*");
+    bool m_includeSubFolders = false;
+    int m_fileCount = 0;
+    QStringList m_files;
+};
