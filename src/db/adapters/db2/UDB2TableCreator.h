@@ -1,0 +1,16 @@
+#pragma once
+// Table creator of the DB2 adapter: its column types, large-object types,
+// DEFAULT and identity clauses and name rules.
+#include "db/UTableCreator.h"
+
+class TDB2TableCreator : public TTableCreator {
+public:
+    void CreateDBHelper() override;
+    QString GetDefaultClause() const override;
+    QString GetAutoIncrementClause() const override;
+    void FillFieldTypes() override;
+    void FillLobTypes() override;
+    bool IsIndexNamePerTable() const override;
+    QString ConvertNameCase(const QString &name) const override;
+    bool SupportsAutoIncrement() const override;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Table creator of the DBF adapter: its column types, large-object types,
+// DEFAULT and identity clauses and name rules.
+#include "db/UTableCreator.h"
+
+class TDBFTableCreator : public TTableCreator {
+public:
+    void CreateDBHelper() override;
+    QString GetDefaultClause() const override;
+    QString GetAutoIncrementClause() const override;
+    void FillFieldTypes() override;
+    void FillLobTypes() override;
+    int GetMaxFieldNameLength() const override;
+    bool SupportsDefaultValue() const override;
+    bool SupportsNotNull() const override;
+    bool SupportsIndexes() const override;
+};
