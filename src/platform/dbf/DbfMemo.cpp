@@ -1,0 +1,241 @@
+#include "platform/dbf/DbfMemo.h"
+
+#include "platform/Exceptions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace dbf {
+
+namespace {
+const char kDBase4Mark[4] = {'\xFF', '\xFF', '\x08', '\x00'};
+const int kHeaderSize = 512;
+const quint32 kFoxProBlockSize = 64;
+}
+
+MemoFile::MemoFile(const QString &path, MemoKind kind, bool readOnly)
+    : m_path(path), m_file(path), m_kind(kind)
+{
+    if (!m_file.open(readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite))
+        fail(QStringLiteral("Cannot open the memo file %1: %2").arg(QDir::toNativeSeparators(path), m_file.errorString()));
+    const QByteArray header = m_file.read(kHeaderSize);
+    if (header.size() < 8)
+        fail(QStringLiteral("The memo file %1 is too short to be a memo file").arg(QDir::toNativeSeparators(path)));
+    const auto *h = reinterpret_cast<const uchar *>(header.constData());
+    switch (kind) {
+    case MemoKind::DBase3:
+        m_blockSize = 512;
+        break;
+    case MemoKind::DBase4:
+        m_blockSize = header.size() >= 22 ? qFromLittleEndian<quint16>(h + 20) : 0;
+        if (m_blockSize == 0)
+            m_blockSize = 512;
+        break;
+    case MemoKind::FoxPro:
+        m_blockSize = qFromBigEndian<quint16>(h + 6);
+        if (m_blockSize == 0)
+            m_blockSize = kFoxProBlockSize;
+        break;
+    }
+}
+
+void MemoFile::create(const QString &path, MemoKind kind, const QString &tableBaseName)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+        throw EInOutError(QStringLiteral("Cannot create the memo file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    QByteArray header(kHeaderSize, '\0');
+    auto *h = reinterpret_cast<uchar *>(header.data());
+    switch (kind) {
+    case MemoKind::DBase3:
+        qToLittleEndian<quint32>(1, h);
+        break;
+    case MemoKind::DBase4: {
+        qToLittleEndian<quint32>(1, h);
+        const QByteArray name = tableBaseName.toLatin1().toUpper().left(8);
+        memcpy(h + 8, name.constData(), size_t(name.size()));
+        qToLittleEndian<quint16>(512, h + 20);
+        break;
+    }
+    case MemoKind::FoxPro:
+        qToBigEndian<quint32>(kHeaderSize / kFoxProBlockSize, h);
+        qToBigEndian<quint16>(quint16(kFoxProBlockSize), h + 6);
+        break;
+    }
+    if (f.write(header) != header.size() || !f.flush())
+        throw EInOutError(QStringLiteral("Cannot write the memo file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+}
+
+void MemoFile::fail(const QString &message) const
+{
+    throw EInOutError(message);
+}
+
+void MemoFile::seekOrFail(qint64 pos)
+{
+    if (!m_file.seek(pos))
+        fail(QStringLiteral("Cannot seek in the memo file %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+}
+
+void MemoFile::writeOrFail(const QByteArray &bytes)
+{
+    if (m_file.write(bytes) != bytes.size())
+        fail(QStringLiteral("Cannot write the memo file %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+}
+
+QByteArray MemoFile::read(quint32 block, bool *binary)
+{
+    if (binary)
+        *binary = false;
+    if (block == 0)
+        return QByteArray();
+    const qint64 pos = qint64(block) * m_blockSize;
+    if (pos >= m_file.size())
+        fail(QStringLiteral("Memo block %1 lies beyond the end of the memo file %2").arg(block).arg(QDir::toNativeSeparators(m_path)));
+    seekOrFail(pos);
+    if (m_kind == MemoKind::FoxPro) {
+        const QByteArray head = m_file.read(8);
+        if (head.size() < 8)
+            fail(QStringLiteral("Memo block %1 of %2 is cut short").arg(block).arg(QDir::toNativeSeparators(m_path)));
+        const auto *h = reinterpret_cast<const uchar *>(head.constData());
+        const quint32 type = qFromBigEndian<quint32>(h);
+        const quint32 length = qFromBigEndian<quint32>(h + 4);
+        if (binary)
+            *binary = type != 1;
+        if (qint64(length) > m_file.size() - pos - 8)
+            fail(QStringLiteral("Memo block %1 of %2 claims %3 bytes beyond the end of the file").arg(block).arg(QDir::toNativeSeparators(m_path)).arg(length));
+        const QByteArray data = m_file.read(length);
+        if (data.size() != qsizetype(length))
+            fail(QStringLiteral("Cannot read memo block %1 of %2: %3").arg(block).arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+        return data;
+    }
+    const QByteArray head = m_file.peek(8);
+    if (m_kind == MemoKind::DBase4 || (head.size() == 8 && memcmp(head.constData(), kDBase4Mark, 4) == 0)) {
+        if (head.size() == 8 && memcmp(head.constData(), kDBase4Mark, 4) == 0) {
+            m_file.read(8);
+            const quint32 total = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(head.constData()) + 4);
+            const quint32 length = total >= 8 ? total - 8 : 0;
+            if (qint64(length) > m_file.size() - pos - 8)
+                fail(QStringLiteral("Memo block %1 of %2 claims %3 bytes beyond the end of the file").arg(block).arg(QDir::toNativeSeparators(m_path)).arg(length));
+            const QByteArray data = m_file.read(length);
+            if (data.size() != qsizetype(length))
+                fail(QStringLiteral("Cannot read memo block %1 of %2: %3").arg(block).arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+            return data;
+        }
+    }
+    // dBase III: text up to the first end-of-file byte.
+    QByteArray data;
+    for (;;) {
+        const QByteArray chunk = m_file.read(64 * 1024);
+        if (chunk.isEmpty())
+            return data;
+        const qsizetype end = chunk.indexOf('\x1A');
+        if (end >= 0) {
+            data.append(chunk.constData(), end);
+            return data;
+        }
+        data.append(chunk);
+    }
+}
+
+qint64 MemoFile::storedSize(quint32 block)
+{
+    const qint64 pos = qint64(block) * m_blockSize;
+    if (block == 0 || pos >= m_file.size())
+        return -1;
+    seekOrFail(pos);
+    const QByteArray head = m_file.read(8);
+    if (head.size() < 8)
+        return -1;
+    const auto *h = reinterpret_cast<const uchar *>(head.constData());
+    if (m_kind == MemoKind::FoxPro)
+        return 8 + qint64(qFromBigEndian<quint32>(h + 4));
+    if (memcmp(head.constData(), kDBase4Mark, 4) == 0)
+        return qint64(qFromLittleEndian<quint32>(h + 4)) + 2;
+    bool binary = false;
+    return read(block, &binary).size() + 2;
+}
+
+quint32 MemoFile::nextFreeBlock()
+{
+    seekOrFail(0);
+    const QByteArray head = m_file.read(4);
+    if (head.size() < 4)
+        fail(QStringLiteral("The memo file %1 has no header").arg(QDir::toNativeSeparators(m_path)));
+    const auto *h = reinterpret_cast<const uchar *>(head.constData());
+    const quint32 stated = m_kind == MemoKind::FoxPro ? qFromBigEndian<quint32>(h) : qFromLittleEndian<quint32>(h);
+    // Never trust a header that points into data already stored.
+    const quint32 byEnd = blocksFor(m_file.size());
+    const quint32 first = blocksFor(kHeaderSize);
+    return std::max({stated, byEnd, first});
+}
+
+void MemoFile::setNextFreeBlock(quint32 block)
+{
+    uchar b[4];
+    if (m_kind == MemoKind::FoxPro)
+        qToBigEndian<quint32>(block, b);
+    else
+        qToLittleEndian<quint32>(block, b);
+    seekOrFail(0);
+    writeOrFail(QByteArray(reinterpret_cast<const char *>(b), 4));
+}
+
+quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
+{
+    QByteArray stored;
+    switch (m_kind) {
+    case MemoKind::DBase3:
+        if (data.contains('\x1A'))
+            fail(QStringLiteral("a dBase III memo holds text only, and this value contains the byte 1A (hex) that ends a dBase III memo; "
+                                "store it in a dBase IV or FoxPro table instead"));
+        stored = data + QByteArray("\x1A\x1A", 2);
+        break;
+    case MemoKind::DBase4: {
+        stored.reserve(data.size() + 10);
+        stored.append(kDBase4Mark, 4);
+        uchar len[4];
+        qToLittleEndian<quint32>(quint32(data.size() + 8), len);
+        stored.append(reinterpret_cast<const char *>(len), 4);
+        stored.append(data);
+        // Readers that ignore the length stop at this mark.
+        stored.append("\x1F\x1F", 2);
+        break;
+    }
+    case MemoKind::FoxPro: {
+        stored.reserve(data.size() + 8);
+        uchar head[8];
+        qToBigEndian<quint32>(binary ? 0u : 1u, head);
+        qToBigEndian<quint32>(quint32(data.size()), head + 4);
+        stored.append(reinterpret_cast<const char *>(head), 8);
+        stored.append(data);
+        break;
+    }
+    }
+    if (qint64(data.size()) > 0xFFFFFFF0LL)
+        fail(QStringLiteral("a memo value of %1 bytes is too large for a memo file").arg(data.size()));
+
+    const qint64 oldSize = oldBlock ? storedSize(oldBlock) : -1;
+    quint32 block;
+    if (oldSize > 0 && blocksFor(stored.size()) <= blocksFor(oldSize)) {
+        block = oldBlock;
+        seekOrFail(qint64(block) * m_blockSize);
+        writeOrFail(stored);
+    } else {
+        block = nextFreeBlock();
+        const quint32 next = block + blocksFor(stored.size());
+        if (qint64(next) * m_blockSize > 0xFFFFFFFFLL)
+            fail(QStringLiteral("the memo file %1 is full").arg(QDir::toNativeSeparators(m_path)));
+        // Keep whole blocks so the next free block is where the header says.
+        stored.append(QByteArray(qsizetype(next - block) * m_blockSize - stored.size(), '\0'));
+        seekOrFail(qint64(block) * m_blockSize);
+        writeOrFail(stored);
+        setNextFreeBlock(next);
+    }
+    if (!m_file.flush())
+        fail(QStringLiteral("Cannot write the memo file %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+    return block;
+}
+
+}

@@ -1,0 +1,422 @@
+#include "platform/dbf/DbfModule.h"
+
+#include "platform/Exceptions.h"
+
+#include <QDir>
+#include <QHash>
+#include <QMutex>
+#include <sqlite3.h>
+
+namespace dbf {
+
+namespace {
+
+QMutex g_mutex;
+QHash<sqlite3 *, ConnectionState *> g_states;
+
+struct VTab {
+    sqlite3_vtab base;
+    std::unique_ptr<DbfTable> table;
+    ConnectionState *state = nullptr;
+};
+
+struct Cursor {
+    sqlite3_vtab_cursor base;
+    quint32 recno = 0;      // current record
+    quint32 last = 0;       // last record of this scan
+    QByteArray buf;         // records bufFirst .. bufFirst + bufCount - 1
+    quint32 bufFirst = 0;
+    int bufCount = 0;
+    bool eof = true;
+};
+
+VTab *vtabOf(sqlite3_vtab *v) { return reinterpret_cast<VTab *>(v); }
+Cursor *cursorOf(sqlite3_vtab_cursor *c) { return reinterpret_cast<Cursor *>(c); }
+
+void setError(sqlite3_vtab *v, const QString &message)
+{
+    sqlite3_free(v->zErrMsg);
+    v->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
+}
+
+char *mprintf(const QString &message) { return sqlite3_mprintf("%s", message.toUtf8().constData()); }
+
+QString unquoteArg(const char *arg)
+{
+    QString s = QString::fromUtf8(arg).trimmed();
+    if (s.size() >= 2 && (s.front() == QLatin1Char('\'') || s.front() == QLatin1Char('"')) && s.back() == s.front()) {
+        const QChar q = s.front();
+        s = s.mid(1, s.size() - 2);
+        s.replace(QString(2, q), QString(q));
+    }
+    return s;
+}
+
+QString quoteIdent(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_vtab **out, char **err)
+{
+    auto *state = static_cast<ConnectionState *>(aux);
+    if (argc < 4) {
+        *err = mprintf(QStringLiteral("The dbf module needs the path of a .dbf file"));
+        return SQLITE_ERROR;
+    }
+    QString path = unquoteArg(argv[3]);
+    if (QDir::isRelativePath(path) && !state->folder.isEmpty())
+        path = QDir(state->folder).filePath(path);
+    std::unique_ptr<DbfTable> table;
+    try {
+        table = DbfTable::open(path);
+    } catch (const Exception &e) {
+        *err = mprintf(e.message());
+        return SQLITE_ERROR;
+    }
+    QStringList cols;
+    for (int i = 0; i < table->columnCount(); ++i)
+        cols << quoteIdent(table->column(i).name) + QLatin1Char(' ') + table->declaredType(i);
+    if (cols.isEmpty()) {
+        *err = mprintf(QStringLiteral("%1 has no columns").arg(QDir::toNativeSeparators(path)));
+        return SQLITE_ERROR;
+    }
+    const QByteArray ddl = (QStringLiteral("CREATE TABLE x(") + cols.join(QLatin1Char(',')) + QLatin1Char(')')).toUtf8();
+    const bool wasInternal = state->internal;
+    state->internal = true;
+    const int rc = sqlite3_declare_vtab(db, ddl.constData());
+    state->internal = wasInternal;
+    if (rc != SQLITE_OK) {
+        *err = mprintf(QStringLiteral("Cannot present %1 as a table: %2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(sqlite3_errmsg(db))));
+        return rc;
+    }
+    auto *v = new VTab();
+    memset(&v->base, 0, sizeof(v->base));
+    v->table = std::move(table);
+    v->state = state;
+    *out = &v->base;
+    return SQLITE_OK;
+}
+
+int disconnect(sqlite3_vtab *v)
+{
+    delete vtabOf(v);
+    return SQLITE_OK;
+}
+
+int destroy(sqlite3_vtab *v)
+{
+    // DROP TABLE: the table is its files.
+    try {
+        vtabOf(v)->table->removeFiles();
+    } catch (const Exception &e) {
+        setError(v, e.message());
+        return SQLITE_ERROR;
+    }
+    delete vtabOf(v);
+    return SQLITE_OK;
+}
+
+int bestIndex(sqlite3_vtab *v, sqlite3_index_info *info)
+{
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto &c = info->aConstraint[i];
+        if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            info->idxNum = 1;
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 1;
+            info->estimatedCost = 1;
+            info->estimatedRows = 1;
+            info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+            return SQLITE_OK;
+        }
+    }
+    info->idxNum = 0;
+    const double rows = std::max<quint32>(vtabOf(v)->table->recordCount(), 1);
+    info->estimatedCost = rows * 10;
+    info->estimatedRows = sqlite3_int64(rows);
+    return SQLITE_OK;
+}
+
+int openCursor(sqlite3_vtab *, sqlite3_vtab_cursor **out)
+{
+    auto *c = new Cursor();
+    memset(&c->base, 0, sizeof(c->base));
+    *out = &c->base;
+    return SQLITE_OK;
+}
+
+int closeCursor(sqlite3_vtab_cursor *c)
+{
+    delete cursorOf(c);
+    return SQLITE_OK;
+}
+
+// Moves to the first live record at or after c->recno.
+void seekLive(VTab *v, Cursor *c)
+{
+    const int recLen = v->table->recordLength();
+    const int chunk = std::max(1, (256 * 1024) / recLen);
+    while (c->recno <= c->last) {
+        if (c->recno < c->bufFirst || c->recno >= c->bufFirst + quint32(c->bufCount)) {
+            c->bufFirst = c->recno;
+            c->bufCount = v->table->readRecords(c->recno, int(std::min<quint32>(quint32(chunk), c->last - c->recno + 1)), c->buf);
+            if (c->bufCount <= 0)
+                break;
+        }
+        const char *rec = c->buf.constData() + qsizetype(c->recno - c->bufFirst) * recLen;
+        if (!DbfTable::isDeleted(rec)) {
+            c->eof = false;
+            return;
+        }
+        ++c->recno;
+    }
+    c->eof = true;
+}
+
+int filter(sqlite3_vtab_cursor *cur, int idxNum, const char *, int argc, sqlite3_value **argv)
+{
+    Cursor *c = cursorOf(cur);
+    VTab *v = vtabOf(cur->pVtab);
+    c->bufCount = 0;
+    c->bufFirst = 0;
+    const quint32 count = v->table->refresh();
+    if (idxNum == 1 && argc == 1) {
+        const sqlite3_int64 want = sqlite3_value_int64(argv[0]);
+        if (sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER || want < 1 || want > sqlite3_int64(count)) {
+            c->eof = true;
+            return SQLITE_OK;
+        }
+        c->recno = quint32(want);
+        c->last = quint32(want);
+    } else {
+        c->recno = 1;
+        c->last = count;
+    }
+    seekLive(v, c);
+    return SQLITE_OK;
+}
+
+int next(sqlite3_vtab_cursor *cur)
+{
+    Cursor *c = cursorOf(cur);
+    ++c->recno;
+    seekLive(vtabOf(cur->pVtab), c);
+    return SQLITE_OK;
+}
+
+int eof(sqlite3_vtab_cursor *cur) { return cursorOf(cur)->eof ? 1 : 0; }
+
+void resultOf(sqlite3_context *ctx, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        sqlite3_result_int64(ctx, value.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_result_double(ctx, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        sqlite3_result_blob64(ctx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray t = value.toString().toUtf8();
+        sqlite3_result_text64(ctx, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    }
+}
+
+QVariant variantOf(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_value_int64(value));
+    case SQLITE_FLOAT: return sqlite3_value_double(value);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+    case SQLITE_BLOB: {
+        const int n = sqlite3_value_bytes(value);
+        const void *p = sqlite3_value_blob(value);
+        return p ? QByteArray(static_cast<const char *>(p), n) : QByteArray("");
+    }
+    default: return QVariant();
+    }
+}
+
+int column(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int i)
+{
+    // UPDATE leaves unchanged columns alone; no need to read their memos.
+    if (sqlite3_vtab_nochange(ctx))
+        return SQLITE_OK;
+    Cursor *c = cursorOf(cur);
+    VTab *v = vtabOf(cur->pVtab);
+    const char *rec = c->buf.constData() + qsizetype(c->recno - c->bufFirst) * v->table->recordLength();
+    try {
+        resultOf(ctx, v->table->value(rec, i));
+    } catch (const Exception &e) {
+        const QByteArray m = e.message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    }
+    return SQLITE_OK;
+}
+
+int rowid(sqlite3_vtab_cursor *cur, sqlite3_int64 *out)
+{
+    *out = cursorOf(cur)->recno;
+    return SQLITE_OK;
+}
+
+int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outRowid)
+{
+    VTab *v = vtabOf(vt);
+    DbfTable &t = *v->table;
+    try {
+        t.checkWritable();
+        t.refresh();
+        if (argc == 1) {
+            const sqlite3_int64 recno = sqlite3_value_int64(argv[0]);
+            t.deleteRecord(quint32(recno));
+            return SQLITE_OK;
+        }
+        const int columns = argc - 2;
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
+                throw EDatabaseError(QStringLiteral("The rowid of a DBF table is its record number, which cannot be chosen"));
+            QByteArray rec = t.blankRecord();
+            for (int i = 0; i < columns && i < t.columnCount(); ++i) {
+                const QVariant val = variantOf(argv[2 + i]);
+                if (val.isValid())
+                    t.setValue(rec, i, val);
+            }
+            *outRowid = t.appendRecord(rec);
+            return SQLITE_OK;
+        }
+        const sqlite3_int64 oldId = sqlite3_value_int64(argv[0]);
+        if (sqlite3_value_type(argv[1]) != SQLITE_NULL && sqlite3_value_int64(argv[1]) != oldId)
+            throw EDatabaseError(QStringLiteral("The rowid of a DBF table is its record number, which cannot be changed"));
+        QByteArray rec;
+        if (!t.readRecord(quint32(oldId), rec))
+            throw EDatabaseError(QStringLiteral("Record %1 of %2 does not exist").arg(oldId).arg(QDir::toNativeSeparators(t.path())));
+        for (int i = 0; i < columns && i < t.columnCount(); ++i) {
+            if (sqlite3_value_nochange(argv[2 + i]))
+                continue;
+            t.setValue(rec, i, variantOf(argv[2 + i]));
+        }
+        t.writeRecord(quint32(oldId), rec);
+        return SQLITE_OK;
+    } catch (const Exception &e) {
+        setError(vt, e.message());
+        return SQLITE_ERROR;
+    }
+}
+
+sqlite3_module g_module = {
+    /* iVersion */ 1,
+    /* xCreate */ connect,
+    /* xConnect */ connect,
+    /* xBestIndex */ bestIndex,
+    /* xDisconnect */ disconnect,
+    /* xDestroy */ destroy,
+    /* xOpen */ openCursor,
+    /* xClose */ closeCursor,
+    /* xFilter */ filter,
+    /* xNext */ next,
+    /* xEof */ eof,
+    /* xColumn */ column,
+    /* xRowid */ rowid,
+    /* xUpdate */ update,
+    /* xBegin */ nullptr,
+    /* xSync */ nullptr,
+    /* xCommit */ nullptr,
+    /* xRollback */ nullptr,
+    /* xFindFunction */ nullptr,
+    /* xRename */ nullptr,
+    /* xSavepoint */ nullptr,
+    /* xRelease */ nullptr,
+    /* xRollbackTo */ nullptr,
+    /* xShadowName */ nullptr,
+#if SQLITE_VERSION_NUMBER >= 3044000
+    /* xIntegrity */ nullptr,
+#endif
+};
+
+void destroyState(void *p)
+{
+    auto *state = static_cast<ConnectionState *>(p);
+    {
+        QMutexLocker lock(&g_mutex);
+        if (g_states.value(state->db) == state)
+            g_states.remove(state->db);
+    }
+    delete state;
+}
+
+// Objects created in the in-memory schema would vanish with the connection:
+// only the engine may create tables there (as views on the files).
+int guard(void *p, int action, const char *a, const char *, const char *, const char *)
+{
+    auto *state = static_cast<ConnectionState *>(p);
+    if (state->internal)
+        return SQLITE_OK;
+    QString what;
+    switch (action) {
+    case SQLITE_CREATE_TABLE: what = QStringLiteral("CREATE TABLE"); break;
+    case SQLITE_CREATE_INDEX: what = QStringLiteral("CREATE INDEX"); break;
+    case SQLITE_CREATE_VIEW: what = QStringLiteral("CREATE VIEW"); break;
+    case SQLITE_CREATE_TRIGGER: what = QStringLiteral("CREATE TRIGGER"); break;
+    case SQLITE_CREATE_VTABLE: what = QStringLiteral("CREATE VIRTUAL TABLE"); break;
+    case SQLITE_ALTER_TABLE: what = QStringLiteral("ALTER TABLE"); break;
+    default: return SQLITE_OK;
+    }
+    state->lastRefusal = QStringLiteral("%1 %2 is not supported on DBF tables: it would not change the DBF files").arg(what, QString::fromUtf8(a ? a : ""));
+    return SQLITE_DENY;
+}
+
+}
+
+ConnectionState *stateOf(sqlite3 *db)
+{
+    QMutexLocker lock(&g_mutex);
+    return g_states.value(db);
+}
+
+ConnectionState *registerModule(sqlite3 *db)
+{
+    if (ConnectionState *s = stateOf(db))
+        return s;
+    auto *state = new ConnectionState();
+    state->db = db;
+    {
+        QMutexLocker lock(&g_mutex);
+        g_states.insert(db, state);
+    }
+    // The module owns the state from here: it is freed when the connection closes.
+    const int rc = sqlite3_create_module_v2(db, "dbf", &g_module, state, destroyState);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("Cannot register the DBF module: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    sqlite3_set_authorizer(db, guard, state);
+    return state;
+}
+
+void execInternal(ConnectionState *state, const QString &sql)
+{
+    state->internal = true;
+    char *err = nullptr;
+    const int rc = sqlite3_exec(state->db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    state->internal = false;
+    if (rc != SQLITE_OK) {
+        const QString message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(state->db));
+        sqlite3_free(err);
+        throw EDatabaseError(message);
+    }
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The SQLite virtual-table module "dbf" and the per-connection state it shares
+// with the engine. Private to src/platform/dbf.
+#include "platform/dbf/DbfTable.h"
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace dbf {
+
+struct ConnectionState {
+    sqlite3 *db = nullptr;
+    QString folder;
+    Format format = Format::DBase4;
+    bool internal = false;   // the engine itself is running DDL
+    QString lastRefusal;
+    QStringList skipped;
+};
+
+// Registers the module (idempotent per connection) and the guard that keeps
+// SQLite from creating objects that would vanish with the connection.
+ConnectionState *registerModule(sqlite3 *db);
+ConnectionState *stateOf(sqlite3 *db);
+
+// Runs SQL on db with the guard lowered; throws EDatabaseError on failure.
+void execInternal(ConnectionState *state, const QString &sql);
+
+}

@@ -1,0 +1,893 @@
+#include "platform/dbf/DbfTable.h"
+
+#include "platform/Exceptions.h"
+#include "platform/dbf/DbfMemo.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtEndian>
+#include <cmath>
+#include <limits>
+
+namespace dbf {
+
+namespace {
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+bool isVfpVersion(quint8 v) { return v == 0x30 || v == 0x31 || v == 0x32; }
+bool isFoxProVersion(quint8 v) { return isVfpVersion(v) || v == 0xF5 || v == 0xFB; }
+
+// Language driver byte to a character set name the converters know.
+const char *codecForDriver(quint8 ldid)
+{
+    switch (ldid) {
+    case 0x01: return "IBM437";
+    case 0x02: return "IBM850";
+    case 0x03: case 0x57: case 0x58: case 0x59: return "windows-1252";
+    case 0x08: case 0x09: case 0x0B: case 0x0D: case 0x0E: case 0x0F:
+    case 0x10: case 0x11: case 0x14: case 0x15: case 0x16: case 0x17:
+    case 0x18: case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1D:
+    case 0x1F: case 0x22: case 0x23: case 0x24: case 0x25: case 0x37:
+    case 0x40: case 0x26: return nullptr; // DOS variants: kept as 8-bit bytes
+    case 0x64: return "IBM852";
+    case 0x65: return "IBM866";
+    case 0x66: return "IBM865";
+    case 0x67: return "IBM861";
+    case 0x6A: return "IBM737";
+    case 0x6B: return "IBM857";
+    case 0x7D: return "windows-1255";
+    case 0x7E: return "windows-1256";
+    case 0xC8: return "windows-1250";
+    case 0xC9: return "windows-1251";
+    case 0xCA: return "windows-1254";
+    case 0xCB: return "windows-1253";
+    case 0xCC: return "windows-1257";
+    default: return nullptr;
+    }
+}
+
+bool isMemoType(char type, quint8 version)
+{
+    switch (type) {
+    case 'M': case 'G': case 'P': case 'W': return true;
+    case 'B': return !isVfpVersion(version);
+    default: return false;
+    }
+}
+
+// Binary memo types: content is kept as bytes.
+bool isBinaryMemoType(char type) { return type == 'G' || type == 'P' || type == 'W' || type == 'B'; }
+
+// A memo whose bytes hold control characters other than tab, CR, LF and
+// form feed is binary content, whatever the field type says.
+bool looksBinary(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        const auto u = uchar(c);
+        if (u < 0x20 && u != '\t' && u != '\r' && u != '\n' && u != '\f')
+            return true;
+    }
+    return false;
+}
+
+QString valueText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 17);
+    return v.toString();
+}
+
+bool isTextValue(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
+}
+
+bool parseDate(const QString &text, QDate *date, QTime *time)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4})-?(\\d{2})-?(\\d{2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3})\\d*)?)?)?$"));
+    const auto m = iso.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid())
+        return false;
+    QTime t(0, 0);
+    if (m.capturedLength(4) > 0) {
+        QString ms = m.captured(7);
+        while (ms.size() < 3 && !ms.isEmpty())
+            ms.append(QLatin1Char('0'));
+        t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms.toInt());
+        if (!t.isValid())
+            return false;
+    }
+    *date = d;
+    if (time)
+        *time = t;
+    return true;
+}
+
+}
+
+Format formatFromOption(const QString &option)
+{
+    QString f = option.trimmed().toLower();
+    if (f.startsWith(QLatin1String("df")))
+        f = f.mid(2);
+    if (f == QLatin1String("dbaseiii") || f == QLatin1String("clipper") || f == QLatin1String("hipersix"))
+        return Format::DBase3;
+    if (f == QLatin1String("foxpro2") || f == QLatin1String("codebase"))
+        return Format::FoxPro2;
+    if (f == QLatin1String("visualfoxpro"))
+        return Format::VisualFoxPro;
+    // "dBaseIV", "dBaseV", "dBaseVII", "Auto" and anything else: dBase IV layout,
+    // the newest one whose files every common reader understands.
+    return Format::DBase4;
+}
+
+QString formatName(Format f)
+{
+    switch (f) {
+    case Format::DBase3: return QStringLiteral("dBase III");
+    case Format::DBase4: return QStringLiteral("dBase IV");
+    case Format::FoxPro2: return QStringLiteral("FoxPro 2");
+    case Format::VisualFoxPro: return QStringLiteral("Visual FoxPro");
+    }
+    return QString();
+}
+
+DbfTable::~DbfTable() = default;
+
+void DbfTable::fail(const QString &message) const
+{
+    throw EDatabaseError(message);
+}
+
+bool DbfTable::isFoxPro() const { return isFoxProVersion(m_version); }
+bool DbfTable::isVisualFoxPro() const { return isVfpVersion(m_version); }
+
+std::unique_ptr<DbfTable> DbfTable::open(const QString &path)
+{
+    std::unique_ptr<DbfTable> t(new DbfTable());
+    t->m_path = path;
+    t->m_file.setFileName(path);
+    if (!t->m_file.open(QIODevice::ReadWrite)) {
+        if (!t->m_file.open(QIODevice::ReadOnly))
+            throw EInOutError(QStringLiteral("Cannot open the DBF file %1: %2").arg(native(path), t->m_file.errorString()));
+        t->m_readOnly = true;
+    }
+    t->readHeader();
+    return t;
+}
+
+void DbfTable::readHeader()
+{
+    m_file.seek(0);
+    const QByteArray head = m_file.read(32);
+    if (head.size() < 32)
+        fail(QStringLiteral("%1 is not a DBF file: it is shorter than a DBF header").arg(native(m_path)));
+    const auto *h = reinterpret_cast<const uchar *>(head.constData());
+    m_version = h[0];
+    static const QList<quint8> known = {0x02, 0x03, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
+    if (m_version == 0x04 || m_version == 0x8C)
+        fail(QStringLiteral("%1 is a dBase 7 table, which this program cannot open").arg(native(m_path)));
+    if (!known.contains(m_version))
+        fail(QStringLiteral("%1 is not a DBF file (unknown version byte %2)").arg(native(m_path)).arg(m_version, 2, 16, QLatin1Char('0')));
+    m_recordCount = qFromLittleEndian<quint32>(h + 4);
+    m_headerLength = qFromLittleEndian<quint16>(h + 8);
+    m_recordLength = qFromLittleEndian<quint16>(h + 10);
+    m_tableFlags = h[28];
+    m_languageDriver = h[29];
+    if (m_headerLength < 33 || m_recordLength < 1)
+        fail(QStringLiteral("%1 is not a DBF file: its header is damaged").arg(native(m_path)));
+
+    const QByteArray desc = m_file.read(m_headerLength - 32);
+    m_fields.clear();
+    m_columns.clear();
+    m_nullFlagsField = -1;
+    int offset = 1;
+    int nullBit = 0;
+    for (qsizetype pos = 0; pos + 32 <= desc.size() && uchar(desc[pos]) != 0x0D; pos += 32) {
+        const auto *d = reinterpret_cast<const uchar *>(desc.constData() + pos);
+        FieldDef f;
+        const QByteArray rawName(reinterpret_cast<const char *>(d), 11);
+        const qsizetype nul = rawName.indexOf('\0');
+        f.name = QString::fromLatin1(nul >= 0 ? rawName.left(nul) : rawName).trimmed();
+        f.type = char(d[11]);
+        f.length = d[16];
+        f.decimals = d[17];
+        if (f.type == 'C' && f.decimals > 0 && !isVfpVersion(m_version)) {
+            // Clipper / FoxPro wide character fields keep the high byte of the width here.
+            f.length += f.decimals * 256;
+            f.decimals = 0;
+        }
+        f.flags = isVfpVersion(m_version) ? d[18] : 0;
+        f.offset = offset;
+        offset += f.length;
+        f.system = (f.flags & 0x01) || f.type == '0';
+        if (f.system) {
+            if (f.name.compare(QLatin1String("_NullFlags"), Qt::CaseInsensitive) == 0)
+                m_nullFlagsField = int(m_fields.size());
+        } else if (isVfpVersion(m_version)) {
+            if (f.type == 'V' || f.type == 'Q')
+                ++nullBit; // their length bit comes first
+            if (f.flags & 0x02)
+                f.nullBit = nullBit++;
+        }
+        if (!f.system)
+            m_columns.append(int(m_fields.size()));
+        m_fields.append(f);
+    }
+    if (offset > m_recordLength)
+        fail(QStringLiteral("%1 is damaged: its fields are wider than its records").arg(native(m_path)));
+
+    const char *codec = codecForDriver(m_languageDriver);
+    m_codecName = codec ? QString::fromLatin1(codec) : QString();
+    if (!m_codecName.isEmpty() && !QStringDecoder(m_codecName.toLatin1().constData()).isValid())
+        m_codecName.clear();
+
+    // An index file that the header marks as the table's own would go stale
+    // on every write of ours.
+    m_indexFile.clear();
+    if (m_tableFlags & 0x01) {
+        const QFileInfo fi(m_path);
+        const QStringList found = fi.dir().entryList(
+            {fi.completeBaseName() + QStringLiteral(".mdx"), fi.completeBaseName() + QStringLiteral(".cdx")},
+            QDir::Files | QDir::CaseSensitive);
+        for (const QString &entry : fi.dir().entryList(QDir::Files)) {
+            const QFileInfo e(entry);
+            if (e.completeBaseName().compare(fi.completeBaseName(), Qt::CaseInsensitive) == 0
+                && (e.suffix().compare(QLatin1String("mdx"), Qt::CaseInsensitive) == 0
+                    || e.suffix().compare(QLatin1String("cdx"), Qt::CaseInsensitive) == 0))
+                m_indexFile = fi.dir().filePath(entry);
+        }
+        Q_UNUSED(found);
+    }
+}
+
+QString DbfTable::memoPath() const
+{
+    const QFileInfo fi(m_path);
+    const QString base = fi.completeBaseName();
+    const QStringList entries = fi.dir().entryList(QDir::Files);
+    for (const char *ext : {"fpt", "dbt"}) {
+        for (const QString &entry : entries) {
+            const QFileInfo e(entry);
+            if (e.completeBaseName() == base && e.suffix().compare(QLatin1String(ext), Qt::CaseInsensitive) == 0)
+                return fi.dir().filePath(entry);
+        }
+        for (const QString &entry : entries) {
+            const QFileInfo e(entry);
+            if (e.completeBaseName().compare(base, Qt::CaseInsensitive) == 0
+                && e.suffix().compare(QLatin1String(ext), Qt::CaseInsensitive) == 0)
+                return fi.dir().filePath(entry);
+        }
+    }
+    return QString();
+}
+
+MemoFile &DbfTable::memo()
+{
+    if (!m_memo) {
+        const QString p = memoPath();
+        if (p.isEmpty())
+            fail(QStringLiteral("The memo file of %1 (.dbt or .fpt) is missing").arg(native(m_path)));
+        MemoKind kind = MemoKind::DBase4;
+        if (p.endsWith(QLatin1String("fpt"), Qt::CaseInsensitive))
+            kind = MemoKind::FoxPro;
+        else if (m_version == 0x83)
+            kind = MemoKind::DBase3;
+        m_memo = std::make_unique<MemoFile>(p, kind, m_readOnly);
+    }
+    return *m_memo;
+}
+
+QString DbfTable::declaredType(int i) const
+{
+    const FieldDef &f = column(i);
+    switch (f.type) {
+    case 'C': return QStringLiteral("VARCHAR(%1)").arg(f.length);
+    case 'N': return QStringLiteral("NUMERIC(%1,%2)").arg(f.length).arg(f.decimals);
+    case 'F': return QStringLiteral("FLOAT(%1,%2)").arg(f.length).arg(f.decimals);
+    case 'D': return QStringLiteral("DATE");
+    case 'T': case '@': return QStringLiteral("DATETIME");
+    case 'L': return QStringLiteral("LOGICAL");
+    case 'M': return QStringLiteral("MEMO");
+    case 'G': return QStringLiteral("GENERAL");
+    case 'P': case 'W': return QStringLiteral("BLOB");
+    case 'B': return isVisualFoxPro() ? QStringLiteral("DOUBLE") : QStringLiteral("BLOB");
+    case 'O': return QStringLiteral("DOUBLE");
+    case 'I': return QStringLiteral("INTEGER");
+    case 'Y': return QStringLiteral("CURRENCY");
+    default: return QStringLiteral("CHAR(%1)").arg(f.length);
+    }
+}
+
+bool DbfTable::isMemoColumn(int i) const { return isMemoType(column(i).type, m_version); }
+
+quint32 DbfTable::refresh()
+{
+    m_file.seek(4);
+    const QByteArray b = m_file.read(4);
+    if (b.size() == 4)
+        m_recordCount = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(b.constData()));
+    // A header count beyond the records actually present (an interrupted
+    // writer) must not make us read garbage.
+    const qint64 present = (m_file.size() - m_headerLength) / m_recordLength;
+    if (present >= 0 && qint64(m_recordCount) > present)
+        m_recordCount = quint32(present);
+    return m_recordCount;
+}
+
+bool DbfTable::readRecord(quint32 recno, QByteArray &rec)
+{
+    if (recno == 0 || recno > m_recordCount)
+        return false;
+    if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength))
+        return false;
+    rec = m_file.read(m_recordLength);
+    return rec.size() == m_recordLength;
+}
+
+int DbfTable::readRecords(quint32 recno, int count, QByteArray &buf)
+{
+    if (recno == 0 || recno > m_recordCount)
+        return 0;
+    count = int(std::min<qint64>(count, qint64(m_recordCount) - recno + 1));
+    if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength))
+        return 0;
+    buf = m_file.read(qint64(count) * m_recordLength);
+    return int(buf.size() / m_recordLength);
+}
+
+QString DbfTable::decode(const QByteArray &bytes) const
+{
+    if (m_codecName.isEmpty())
+        return QString::fromLatin1(bytes);
+    QStringDecoder dec(m_codecName.toLatin1().constData(), QStringConverter::Flag::Stateless);
+    return dec.decode(bytes);
+}
+
+QByteArray DbfTable::encode(const QString &text, const FieldDef &f) const
+{
+    if (m_codecName.isEmpty()) {
+        for (QChar c : text) {
+            if (c.unicode() > 0xFF)
+                fail(QStringLiteral("The character '%1' of the value for column %2 cannot be stored in %3, which holds 8-bit Latin-1 text")
+                         .arg(c).arg(f.name, QFileInfo(m_path).fileName()));
+        }
+        return text.toLatin1();
+    }
+    QStringEncoder enc(m_codecName.toLatin1().constData(), QStringConverter::Flag::Stateless);
+    QByteArray out = enc.encode(text);
+    if (enc.hasError())
+        fail(QStringLiteral("The value for column %1 holds characters that the code page %2 of %3 cannot store")
+                 .arg(f.name, m_codecName, QFileInfo(m_path).fileName()));
+    return out;
+}
+
+bool DbfTable::isNull(const char *rec, const FieldDef &f) const
+{
+    if (f.nullBit < 0 || m_nullFlagsField < 0)
+        return false;
+    const FieldDef &nf = m_fields[m_nullFlagsField];
+    const int byte = f.nullBit / 8;
+    if (byte >= nf.length)
+        return false;
+    return (uchar(rec[nf.offset + byte]) >> (f.nullBit % 8)) & 1;
+}
+
+void DbfTable::setNull(QByteArray &rec, const FieldDef &f, bool null) const
+{
+    if (f.nullBit < 0 || m_nullFlagsField < 0)
+        return;
+    const FieldDef &nf = m_fields[m_nullFlagsField];
+    const int byte = f.nullBit / 8;
+    if (byte >= nf.length)
+        return;
+    uchar b = uchar(rec[nf.offset + byte]);
+    if (null)
+        b |= uchar(1 << (f.nullBit % 8));
+    else
+        b &= uchar(~(1 << (f.nullBit % 8)));
+    rec[nf.offset + byte] = char(b);
+}
+
+quint32 DbfTable::memoBlock(const char *rec, const FieldDef &f) const
+{
+    if (f.length == 4)
+        return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(rec + f.offset));
+    const QByteArray text = QByteArray(rec + f.offset, f.length).trimmed();
+    bool ok = false;
+    const quint32 block = text.toUInt(&ok);
+    return ok ? block : 0;
+}
+
+void DbfTable::setMemoBlock(QByteArray &rec, const FieldDef &f, quint32 block) const
+{
+    if (f.length == 4) {
+        qToLittleEndian<quint32>(block, reinterpret_cast<uchar *>(rec.data() + f.offset));
+        return;
+    }
+    const QByteArray text = block ? QByteArray::number(block).rightJustified(f.length, ' ') : QByteArray(f.length, ' ');
+    memcpy(rec.data() + f.offset, text.constData(), size_t(f.length));
+}
+
+QVariant DbfTable::value(const char *rec, int column)
+{
+    const FieldDef &f = this->column(column);
+    if (isNull(rec, f))
+        return QVariant();
+    const char *p = rec + f.offset;
+    const QByteArray raw = QByteArray::fromRawData(p, f.length);
+    switch (f.type) {
+    case 'C': {
+        qsizetype n = f.length;
+        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+            --n;
+        return decode(QByteArray(p, n));
+    }
+    case 'N': case 'F': {
+        QByteArray t = raw.trimmed();
+        if (t.isEmpty() || t.count('*') == t.size())
+            return QVariant();
+        bool ok = false;
+        if (!t.contains('.') && !t.contains(',') && !t.contains('e') && !t.contains('E')) {
+            const qlonglong n = t.toLongLong(&ok);
+            if (ok)
+                return n;
+        }
+        t.replace(',', '.');
+        const double d = t.toDouble(&ok);
+        if (ok)
+            return d;
+        return QString::fromLatin1(raw.trimmed());
+    }
+    case 'D': {
+        const QByteArray t = raw.trimmed();
+        if (t.isEmpty() || t.count('0') == t.size())
+            return QVariant();
+        const QDate d = QDate::fromString(QString::fromLatin1(t), QStringLiteral("yyyyMMdd"));
+        if (!d.isValid())
+            return QString::fromLatin1(t);
+        return d.toString(Qt::ISODate);
+    }
+    case 'L': {
+        switch (p[0]) {
+        case 'T': case 't': case 'Y': case 'y': return qlonglong(1);
+        case 'F': case 'f': case 'N': case 'n': return qlonglong(0);
+        default: return QVariant();
+        }
+    }
+    case 'I':
+        if (f.length == 4)
+            return qlonglong(qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(p)));
+        break;
+    case 'Y':
+        if (f.length == 8)
+            return double(qFromLittleEndian<qint64>(reinterpret_cast<const uchar *>(p))) / 10000.0;
+        break;
+    case 'O':
+        if (f.length == 8) {
+            double d;
+            memcpy(&d, p, 8);
+            return qFromLittleEndian(d);
+        }
+        break;
+    case 'T':
+        if (f.length == 8) {
+            const qint32 day = qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(p));
+            const qint32 ms = qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(p + 4));
+            if (day <= 0)
+                return QVariant();
+            const QDateTime dt(QDate::fromJulianDay(day), QTime(0, 0).addMSecs(ms));
+            return dt.toString(ms % 1000 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        break;
+    default:
+        break;
+    }
+    if (f.type == 'B' && isVisualFoxPro() && f.length == 8) {
+        double d;
+        memcpy(&d, p, 8);
+        return qFromLittleEndian(d);
+    }
+    if (isMemoType(f.type, m_version)) {
+        const quint32 block = memoBlock(rec, f);
+        if (block == 0)
+            return QVariant();
+        bool binary = false;
+        const QByteArray data = memo().read(block, &binary);
+        if (binary || isBinaryMemoType(f.type) || (f.flags & 0x04) || looksBinary(data))
+            return data;
+        return decode(data);
+    }
+    // A field type we do not know: show its bytes as they are.
+    return QString::fromLatin1(raw).trimmed();
+}
+
+void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
+{
+    const FieldDef &f = this->column(column);
+    char *p = rec.data() + f.offset;
+    const QString table = QFileInfo(m_path).fileName();
+    const bool null = !v.isValid() || v.isNull();
+    setNull(rec, f, null && f.nullBit >= 0);
+
+    auto notA = [&](const QString &what) {
+        fail(QStringLiteral("'%1' is not %2 for column %3 of %4").arg(valueText(v), what, f.name, table));
+    };
+    auto put = [&](const QByteArray &bytes) {
+        memcpy(p, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), f.length)));
+    };
+    auto putNumber = [&](double d, qlonglong n, bool isInt) {
+        QByteArray text;
+        if (f.decimals == 0)
+            text = isInt ? QByteArray::number(n) : QByteArray::number(std::llround(d));
+        else
+            text = QByteArray::number(isInt ? double(n) : d, 'f', f.decimals);
+        if (text.size() > f.length)
+            fail(QStringLiteral("The number %1 does not fit column %2 of %3 (width %4, %5 decimals)")
+                     .arg(valueText(v), f.name, table).arg(f.length).arg(f.decimals));
+        put(text.rightJustified(f.length, ' '));
+    };
+
+    if (isMemoType(f.type, m_version)) {
+        checkWritable();
+        if (null) {
+            setMemoBlock(rec, f, 0);
+            return;
+        }
+        QByteArray data;
+        bool binary = false;
+        if (v.typeId() == QMetaType::QByteArray) {
+            data = v.toByteArray();
+            binary = true;
+        } else {
+            data = encode(valueText(v), f);
+            binary = isBinaryMemoType(f.type) || (f.flags & 0x04);
+        }
+        quint32 block = 0;
+        try {
+            block = memo().write(data, binary, memoBlock(rec.constData(), f));
+        } catch (const Exception &e) {
+            fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, table, e.message()));
+        }
+        setMemoBlock(rec, f, block);
+        return;
+    }
+
+    switch (f.type) {
+    case 'C': {
+        if (null) {
+            memset(p, ' ', size_t(f.length));
+            return;
+        }
+        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encode(valueText(v), f);
+        if (bytes.size() > f.length)
+            fail(QStringLiteral("The value for column %1 of %2 is %3 characters long; the column holds %4")
+                     .arg(f.name, table).arg(bytes.size()).arg(f.length));
+        memset(p, ' ', size_t(f.length));
+        put(bytes);
+        return;
+    }
+    case 'N': case 'F': {
+        memset(p, ' ', size_t(f.length));
+        if (null)
+            return;
+        if (isTextValue(v)) {
+            const QString t = v.toString().trimmed();
+            if (t.isEmpty())
+                return;
+            bool ok = false;
+            const qlonglong n = t.toLongLong(&ok);
+            if (ok) {
+                putNumber(0, n, true);
+                return;
+            }
+            const double d = t.toDouble(&ok);
+            if (!ok || !std::isfinite(d))
+                notA(QStringLiteral("a number"));
+            putNumber(d, 0, false);
+            return;
+        }
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool) {
+            putNumber(0, v.toLongLong(), true);
+            return;
+        }
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            notA(QStringLiteral("a finite number"));
+        putNumber(d, 0, false);
+        return;
+    }
+    case 'D': {
+        memset(p, ' ', size_t(f.length));
+        if (null || (isTextValue(v) && v.toString().trimmed().isEmpty()))
+            return;
+        QDate d;
+        if (!isTextValue(v) || !parseDate(v.toString(), &d, nullptr))
+            notA(QStringLiteral("a date (yyyy-mm-dd)"));
+        if (d.year() < 1 || d.year() > 9999)
+            notA(QStringLiteral("a date between the years 1 and 9999"));
+        put(d.toString(QStringLiteral("yyyyMMdd")).toLatin1());
+        return;
+    }
+    case 'L': {
+        char c = '?';
+        if (!null) {
+            if (isTextValue(v)) {
+                const QString t = v.toString().trimmed().toLower();
+                if (t.isEmpty())
+                    c = '?';
+                else if (t == QLatin1String("t") || t == QLatin1String("y") || t == QLatin1String("1")
+                         || t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String(".t."))
+                    c = 'T';
+                else if (t == QLatin1String("f") || t == QLatin1String("n") || t == QLatin1String("0")
+                         || t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String(".f."))
+                    c = 'F';
+                else
+                    notA(QStringLiteral("a logical value (true/false)"));
+            } else {
+                c = v.toDouble() != 0 ? 'T' : 'F';
+            }
+        }
+        *p = c;
+        return;
+    }
+    default:
+        break;
+    }
+
+    if (f.length == 4 && f.type == 'I') {
+        qlonglong n = 0;
+        if (!null) {
+            bool ok = true;
+            if (isTextValue(v)) {
+                const QString t = v.toString().trimmed();
+                n = t.isEmpty() ? 0 : t.toLongLong(&ok);
+            } else if (v.typeId() == QMetaType::Double) {
+                const double d = v.toDouble();
+                ok = std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 4e9;
+                n = qlonglong(d);
+            } else {
+                n = v.toLongLong();
+            }
+            if (!ok)
+                notA(QStringLiteral("a whole number"));
+            if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+                fail(QStringLiteral("The number %1 does not fit the integer column %2 of %3").arg(n).arg(f.name, table));
+        }
+        qToLittleEndian<qint32>(qint32(n), reinterpret_cast<uchar *>(p));
+        return;
+    }
+    const bool isDouble = f.length == 8 && (f.type == 'O' || (f.type == 'B' && isVisualFoxPro()));
+    if (isDouble || (f.type == 'Y' && f.length == 8)) {
+        double d = 0;
+        if (!null) {
+            bool ok = true;
+            if (isTextValue(v)) {
+                const QString t = v.toString().trimmed();
+                d = t.isEmpty() ? 0 : t.toDouble(&ok);
+            } else {
+                d = v.toDouble();
+            }
+            if (!ok || !std::isfinite(d))
+                notA(QStringLiteral("a number"));
+        }
+        if (isDouble) {
+            qToLittleEndian<double>(d, p);
+        } else {
+            const double scaled = std::round(d * 10000.0);
+            if (std::fabs(scaled) > 9.2e18)
+                fail(QStringLiteral("The number %1 does not fit the currency column %2 of %3").arg(valueText(v), f.name, table));
+            qToLittleEndian<qint64>(qint64(scaled), reinterpret_cast<uchar *>(p));
+        }
+        return;
+    }
+    if (f.type == 'T' && f.length == 8) {
+        qint32 day = 0, ms = 0;
+        if (!null && !(isTextValue(v) && v.toString().trimmed().isEmpty())) {
+            QDate d;
+            QTime t;
+            if (!isTextValue(v) || !parseDate(v.toString(), &d, &t))
+                notA(QStringLiteral("a date and time (yyyy-mm-dd hh:mm:ss)"));
+            day = qint32(d.toJulianDay());
+            ms = t.msecsSinceStartOfDay();
+        }
+        qToLittleEndian<qint32>(day, reinterpret_cast<uchar *>(p));
+        qToLittleEndian<qint32>(ms, reinterpret_cast<uchar *>(p + 4));
+        return;
+    }
+    fail(QStringLiteral("Column %1 of %2 has the field type '%3', which this program cannot write")
+             .arg(f.name, table, QString(QLatin1Char(f.type))));
+}
+
+QByteArray DbfTable::blankRecord() const
+{
+    QByteArray rec(m_recordLength, ' ');
+    for (const FieldDef &f : m_fields) {
+        const bool binaryField = f.system || f.type == 'I' || f.type == 'Y' || f.type == 'T' || f.type == 'O'
+            || (f.type == 'B' && isVisualFoxPro()) || (isMemoType(f.type, m_version) && f.length == 4);
+        if (binaryField)
+            memset(rec.data() + f.offset, 0, size_t(f.length));
+        if (f.type == 'L')
+            rec[f.offset] = '?';
+    }
+    for (const FieldDef &f : m_fields) {
+        if (f.nullBit >= 0)
+            setNull(rec, f, true);
+    }
+    return rec;
+}
+
+void DbfTable::checkWritable() const
+{
+    if (m_readOnly)
+        fail(QStringLiteral("The DBF file %1 is read-only").arg(native(m_path)));
+    if (!m_indexFile.isEmpty())
+        fail(QStringLiteral("%1 has the index file %2, which this program cannot keep up to date; "
+                            "the table is read-only here so that the index stays valid")
+                 .arg(QFileInfo(m_path).fileName(), QFileInfo(m_indexFile).fileName()));
+}
+
+void DbfTable::writeHeaderCount()
+{
+    const QDate today = QDate::currentDate();
+    uchar h[7];
+    h[0] = uchar(std::clamp(today.year() - 1900, 0, 255));
+    h[1] = uchar(today.month());
+    h[2] = uchar(today.day());
+    qToLittleEndian<quint32>(m_recordCount, h + 3);
+    if (!m_file.seek(1) || m_file.write(reinterpret_cast<const char *>(h), 7) != 7)
+        throw EInOutError(QStringLiteral("Cannot write the header of %1: %2").arg(native(m_path), m_file.errorString()));
+}
+
+quint32 DbfTable::appendRecord(const QByteArray &rec)
+{
+    checkWritable();
+    Q_ASSERT(rec.size() == m_recordLength);
+    refresh();
+    const qint64 pos = qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength;
+    if (!m_file.seek(pos) || m_file.write(rec) != rec.size() || m_file.write("\x1A", 1) != 1)
+        throw EInOutError(QStringLiteral("Cannot write a record to %1: %2").arg(native(m_path), m_file.errorString()));
+    ++m_recordCount;
+    writeHeaderCount();
+    if (!m_file.flush())
+        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(native(m_path), m_file.errorString()));
+    return m_recordCount;
+}
+
+void DbfTable::writeRecord(quint32 recno, const QByteArray &rec)
+{
+    checkWritable();
+    Q_ASSERT(rec.size() == m_recordLength);
+    if (recno == 0 || recno > m_recordCount)
+        fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(QFileInfo(m_path).fileName()));
+    if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength) || m_file.write(rec) != rec.size())
+        throw EInOutError(QStringLiteral("Cannot write a record to %1: %2").arg(native(m_path), m_file.errorString()));
+    writeHeaderCount();
+    if (!m_file.flush())
+        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(native(m_path), m_file.errorString()));
+}
+
+void DbfTable::deleteRecord(quint32 recno)
+{
+    checkWritable();
+    if (recno == 0 || recno > m_recordCount)
+        fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(QFileInfo(m_path).fileName()));
+    if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength) || m_file.write("*", 1) != 1)
+        throw EInOutError(QStringLiteral("Cannot write a record to %1: %2").arg(native(m_path), m_file.errorString()));
+    writeHeaderCount();
+    if (!m_file.flush())
+        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(native(m_path), m_file.errorString()));
+}
+
+void DbfTable::removeFiles()
+{
+    checkWritable();
+    const QString memoFile = memoPath();
+    m_memo.reset();
+    m_file.close();
+    if (!QFile::remove(m_path))
+        throw EInOutError(QStringLiteral("Cannot delete %1").arg(native(m_path)));
+    if (!memoFile.isEmpty() && !QFile::remove(memoFile))
+        throw EInOutError(QStringLiteral("Cannot delete %1").arg(native(memoFile)));
+}
+
+void DbfTable::create(const QString &path, Format format, const QList<FieldSpec> &fields)
+{
+    const QFileInfo fi(path);
+    if (fields.isEmpty())
+        throw EDatabaseError(QStringLiteral("A DBF table needs at least one column"));
+    if (fields.size() > 255)
+        throw EDatabaseError(QStringLiteral("A DBF table holds at most 255 columns"));
+
+    bool hasMemo = false;
+    int recordLength = 1;
+    for (const FieldSpec &s : fields) {
+        if (isMemoType(s.type, format == Format::VisualFoxPro ? 0x30 : 0x03))
+            hasMemo = true;
+        recordLength += s.length;
+    }
+    if (recordLength > 65535)
+        throw EDatabaseError(QStringLiteral("The columns of table %1 need %2 bytes per record; a DBF record holds at most 65535")
+                                 .arg(fi.completeBaseName()).arg(recordLength));
+
+    quint8 version = 0x03;
+    switch (format) {
+    case Format::DBase3: version = hasMemo ? 0x83 : 0x03; break;
+    case Format::DBase4: version = hasMemo ? 0x8B : 0x03; break;
+    case Format::FoxPro2: version = hasMemo ? 0xF5 : 0x03; break;
+    case Format::VisualFoxPro: version = 0x30; break;
+    }
+    const bool vfp = format == Format::VisualFoxPro;
+    const int headerLength = 32 + 32 * int(fields.size()) + 1 + (vfp ? 263 : 0);
+
+    QByteArray header(headerLength, '\0');
+    auto *h = reinterpret_cast<uchar *>(header.data());
+    h[0] = version;
+    const QDate today = QDate::currentDate();
+    h[1] = uchar(std::clamp(today.year() - 1900, 0, 255));
+    h[2] = uchar(today.month());
+    h[3] = uchar(today.day());
+    qToLittleEndian<quint32>(0, h + 4);
+    qToLittleEndian<quint16>(quint16(headerLength), h + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), h + 10);
+    h[28] = (vfp && hasMemo) ? 0x02 : 0x00;
+    h[29] = 0x03; // Windows ANSI (cp1252)
+    int offset = 1;
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldSpec &s = fields[i];
+        uchar *d = h + 32 + 32 * i;
+        const QByteArray name = s.name.toLatin1().toUpper();
+        memcpy(d, name.constData(), size_t(std::min<qsizetype>(name.size(), 10)));
+        d[11] = uchar(s.type);
+        if (format != Format::DBase3 && format != Format::DBase4)
+            qToLittleEndian<quint32>(quint32(offset), d + 12);
+        if (s.type == 'C' && s.length > 255) {
+            d[16] = uchar(s.length & 0xFF);
+            d[17] = uchar(s.length >> 8);
+        } else {
+            d[16] = uchar(s.length);
+            d[17] = uchar(s.decimals);
+        }
+        if (vfp && isMemoType(s.type, 0x30) && s.type != 'M')
+            d[18] = 0x04; // binary: no code page translation
+        offset += s.length;
+    }
+    h[32 + 32 * fields.size()] = 0x0D;
+
+    const QString memoPath = fi.dir().filePath(fi.completeBaseName() + (format == Format::FoxPro2 || vfp ? QStringLiteral(".fpt") : QStringLiteral(".dbt")));
+    if (hasMemo && QFileInfo::exists(memoPath))
+        throw EDatabaseError(QStringLiteral("Cannot create table %1: the memo file %2 already exists")
+                                 .arg(fi.completeBaseName(), native(memoPath)));
+    QFile f(path);
+    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+        throw EInOutError(QStringLiteral("Cannot create the DBF file %1: %2").arg(native(path), f.errorString()));
+    header.append('\x1A');
+    if (f.write(header) != header.size() || !f.flush()) {
+        const QString err = f.errorString();
+        f.close();
+        QFile::remove(path);
+        throw EInOutError(QStringLiteral("Cannot write the DBF file %1: %2").arg(native(path), err));
+    }
+    f.close();
+    if (hasMemo) {
+        try {
+            MemoFile::create(memoPath,
+                             format == Format::DBase3 ? MemoKind::DBase3
+                                 : format == Format::DBase4 ? MemoKind::DBase4 : MemoKind::FoxPro,
+                             fi.completeBaseName());
+        } catch (...) {
+            QFile::remove(path);
+            throw;
+        }
+    }
+}
+
+}

@@ -1,0 +1,127 @@
+#pragma once
+// One DBF file (with its .dbt / .fpt memo file) read and written in place.
+// Values cross this class as QVariant: invalid = NULL, qlonglong, double,
+// QString (text) or QByteArray (binary memo content).
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QVariant>
+#include <memory>
+
+namespace dbf {
+
+// Layouts written for new tables; reading takes whatever the file says.
+enum class Format { DBase3, DBase4, FoxPro2, VisualFoxPro };
+
+// "dfdBaseIII", "dfFoxPro2", ... (the logon option's DBFFormat) to a layout.
+Format formatFromOption(const QString &option);
+QString formatName(Format f);
+
+struct FieldDef {
+    QString name;
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+    int offset = 0;      // byte offset in the record (after the deletion flag byte)
+    quint8 flags = 0;    // Visual FoxPro field flags
+    int nullBit = -1;    // bit in _NullFlags when the field is nullable
+    bool system = false; // hidden system column (_NullFlags)
+};
+
+// A column of a table to create: type letter, width and decimals already decided.
+struct FieldSpec {
+    QString name;
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+};
+
+class MemoFile;
+
+class DbfTable {
+public:
+    ~DbfTable();
+    DbfTable(const DbfTable &) = delete;
+    DbfTable &operator=(const DbfTable &) = delete;
+
+    // Opens an existing table for reading and writing (read-only when the
+    // file cannot be written).
+    static std::unique_ptr<DbfTable> open(const QString &path);
+    // Writes a new table file (and its memo file when a field needs one).
+    // Fails when the file exists.
+    static void create(const QString &path, Format format, const QList<FieldSpec> &fields);
+
+    QString path() const { return m_path; }
+    QString memoPath() const;
+    quint8 version() const { return m_version; }
+    bool isFoxPro() const;
+    bool isVisualFoxPro() const;
+
+    // Visible (non-system) columns.
+    int columnCount() const { return int(m_columns.size()); }
+    const FieldDef &column(int i) const { return m_fields[m_columns[i]]; }
+    // The type text declared to SQLite for a column ("VARCHAR(10)", "MEMO", ...).
+    QString declaredType(int i) const;
+    bool isMemoColumn(int i) const;
+
+    // Re-reads the record count from the header (other writers may have appended).
+    quint32 refresh();
+    quint32 recordCount() const { return m_recordCount; }
+    int recordLength() const { return m_recordLength; }
+
+    // Reads record recno (1-based) into rec; false past the end.
+    bool readRecord(quint32 recno, QByteArray &rec);
+    // Reads up to count records starting at recno into buf (contiguous).
+    int readRecords(quint32 recno, int count, QByteArray &buf);
+    static bool isDeleted(const char *rec) { return rec[0] == '*'; }
+
+    QVariant value(const char *rec, int column);
+    // Puts a value into the record buffer; memo content is written to the
+    // memo file at once (reusing the old blocks when the new content fits).
+    void setValue(QByteArray &rec, int column, const QVariant &v);
+
+    QByteArray blankRecord() const;
+    quint32 appendRecord(const QByteArray &rec);
+    void writeRecord(quint32 recno, const QByteArray &rec);
+    void deleteRecord(quint32 recno);
+
+    // Refuses writing when another program's index file would go stale.
+    void checkWritable() const;
+
+    // Deletes the table file and its memo file.
+    void removeFiles();
+
+private:
+    DbfTable() = default;
+    void readHeader();
+    void writeHeaderCount();
+    QString decode(const QByteArray &bytes) const;
+    QByteArray encode(const QString &text, const FieldDef &f) const;
+    bool isNull(const char *rec, const FieldDef &f) const;
+    void setNull(QByteArray &rec, const FieldDef &f, bool null) const;
+    quint32 memoBlock(const char *rec, const FieldDef &f) const;
+    void setMemoBlock(QByteArray &rec, const FieldDef &f, quint32 block) const;
+    MemoFile &memo();
+    [[noreturn]] void fail(const QString &message) const;
+
+    QString m_path;
+    QFile m_file;
+    bool m_readOnly = false;
+    quint8 m_version = 0;
+    quint8 m_tableFlags = 0;
+    quint8 m_languageDriver = 0;
+    quint32 m_recordCount = 0;
+    int m_headerLength = 0;
+    int m_recordLength = 0;
+    QList<FieldDef> m_fields;
+    QList<int> m_columns;
+    int m_nullFlagsField = -1;
+    QString m_codecName;
+    std::unique_ptr<MemoFile> m_memo;
+    QString m_indexFile;
+};
+
+}

@@ -1,0 +1,476 @@
+// The DBF engine seen from outside: SQL on the connection, the files on disk,
+// and independent Python readers and writers of DBF files.
+#include "support/DbfTestSupport.h"
+#include "support/TestEnv.h"
+
+#include "platform/Exceptions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using dbf::Format;
+using dbftest::Conn;
+
+namespace {
+
+QByteArray binarySample(int size, quint32 seed)
+{
+    QByteArray b(size, '\0');
+    QRandomGenerator rng(seed);
+    for (int i = 0; i < size; ++i)
+        b[i] = char(rng.bounded(256));
+    // The bytes that end memos in some layouts must survive too.
+    if (size > 8) {
+        b[1] = '\0';
+        b[2] = '\x1A';
+        b[3] = '\x1A';
+        b[4] = '\x1F';
+    }
+    return b;
+}
+
+QJsonObject dumpWithDbfread(const QString &path)
+{
+    return dbftest::pythonJson(dbftest::dbfreadDumpCode() + QStringLiteral("\nprint(json.dumps(dump(sys.argv[1])))"), {path}).object();
+}
+
+std::string msgOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.message().toStdString();
+    }
+    return "<no error>";
+}
+
+struct FormatCase {
+    Format format;
+    const char *memoExt;
+    quint8 version;
+};
+
+class EngineFormats : public ::testing::TestWithParam<FormatCase> {};
+
+}
+
+// Rows written through SQL read back identically through the engine and
+// through dbfread, memo content included.
+TEST_P(EngineFormats, WrittenTableReadsBackIdenticallyInDbfread)
+{
+    const FormatCase fc = GetParam();
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfw"));
+    {
+        Conn c(dir, fc.format);
+        c.exec(QStringLiteral("create table people (\r\nNAME Varchar(20),\r\nAMOUNT Numeric(10,2),\r\nQTY Integer,\r\nBORN Date,\r\nOK Logical,\r\nNOTES Memo\r\n)"));
+        const QString longText = QString(3000, QLatin1Char('x')) + QStringLiteral(" end");
+        c.exec(QStringLiteral("insert into people (NAME, AMOUNT, QTY, BORN, OK, NOTES) values (?,?,?,?,?,?)"),
+               {QStringLiteral("Zoë Müller"), 1234.5, 42, QStringLiteral("2024-02-29"), 1, QStringLiteral("first line\r\nsecond line é")});
+        c.exec(QStringLiteral("insert into people (NAME, AMOUNT, QTY, BORN, OK, NOTES) values (?,?,?,?,?,?)"),
+               {QStringLiteral("  lead"), -7, -3, QStringLiteral("1999-12-31"), 0, longText});
+        c.exec(QStringLiteral("insert into people (NAME) values ('only name')"));
+
+        const auto rows = c.query(QStringLiteral("select rowid, NAME, AMOUNT, QTY, BORN, OK, NOTES from people order by rowid"));
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0][0].toLongLong(), 1);
+        EXPECT_EQ(rows[0][1].toString(), QStringLiteral("Zoë Müller"));
+        EXPECT_DOUBLE_EQ(rows[0][2].toDouble(), 1234.5);
+        EXPECT_EQ(rows[0][3].toLongLong(), 42);
+        EXPECT_EQ(rows[0][4].toString(), QStringLiteral("2024-02-29"));
+        EXPECT_EQ(rows[0][5].toLongLong(), 1);
+        EXPECT_EQ(rows[0][6].toString(), QStringLiteral("first line\r\nsecond line é"));
+        EXPECT_EQ(rows[1][1].toString(), QStringLiteral("  lead"));
+        EXPECT_EQ(rows[1][6].toString(), longText);
+        EXPECT_FALSE(rows[2][2].isValid());
+        EXPECT_FALSE(rows[2][4].isValid());
+        EXPECT_FALSE(rows[2][5].isValid());
+        EXPECT_FALSE(rows[2][6].isValid());
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("people.dbf"));
+    ASSERT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("people.") + QLatin1String(fc.memoExt))));
+    EXPECT_EQ(quint8(dbftest::readFile(path).at(0)), fc.version);
+
+    const QJsonObject d = dumpWithDbfread(path);
+    const QJsonArray recs = d[QStringLiteral("records")].toArray();
+    ASSERT_EQ(recs.size(), 3);
+    const QJsonArray r0 = recs[0].toArray();
+    EXPECT_EQ(r0[0].toString(), QStringLiteral("Zoë Müller"));
+    EXPECT_DOUBLE_EQ(r0[1].toDouble(), 1234.5);
+    EXPECT_EQ(r0[2].toInt(), 42);
+    EXPECT_EQ(r0[3].toString(), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(r0[4].toBool(), true);
+    EXPECT_EQ(r0[5].toString(), QStringLiteral("first line\r\nsecond line é"));
+    const QJsonArray r1 = recs[1].toArray();
+    EXPECT_EQ(r1[0].toString(), QStringLiteral("  lead"));
+    EXPECT_DOUBLE_EQ(r1[1].toDouble(), -7);
+    EXPECT_EQ(r1[2].toInt(), -3);
+    EXPECT_EQ(r1[4].toBool(true), false);
+    EXPECT_EQ(r1[5].toString(), QString(3000, QLatin1Char('x')) + QStringLiteral(" end"));
+    const QJsonArray r2 = recs[2].toArray();
+    EXPECT_TRUE(r2[1].isNull());
+    EXPECT_TRUE(r2[3].isNull());
+    EXPECT_TRUE(r2[4].isNull());
+    EXPECT_TRUE(r2[5].isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EngineFormats,
+                         ::testing::Values(FormatCase{Format::DBase3, "dbt", 0x83}, FormatCase{Format::DBase4, "dbt", 0x8B},
+                                           FormatCase{Format::FoxPro2, "fpt", 0xF5}, FormatCase{Format::VisualFoxPro, "fpt", 0x30}),
+                         [](const ::testing::TestParamInfo<FormatCase> &i) {
+                             return dbf::formatName(i.param.format).remove(QLatin1Char(' ')).toStdString();
+                         });
+
+// Binary content (NUL, 1A, 1F bytes) goes into a FoxPro memo and comes back
+// byte for byte, through the engine and through dbfread; rewriting memos
+// (shorter: in place; longer: new blocks) keeps every other value intact.
+TEST(DbfEngine, BinaryMemoRoundTripsByteExactlyInFoxPro)
+{
+    for (Format format : {Format::FoxPro2, Format::VisualFoxPro}) {
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfbin"));
+        const QByteArray a = binarySample(5000, 1), b = binarySample(70, 2), c2 = binarySample(9000, 3);
+        {
+            Conn c(dir, format);
+            c.exec(QStringLiteral("create table files (FNAME Varchar(40), DATA Blob, TXT Memo)"));
+            c.exec(QStringLiteral("insert into files values (?,?,?)"), {QStringLiteral("a.bin"), a, QStringLiteral("keep me")});
+            c.exec(QStringLiteral("insert into files values (?,?,?)"), {QStringLiteral("b.bin"), b, QByteArray("bytes\0in text memo", 18)});
+            EXPECT_EQ(c.scalar(QStringLiteral("select DATA from files where FNAME='a.bin'")).toByteArray(), a);
+            // A text memo given binary content keeps it as binary.
+            EXPECT_EQ(c.scalar(QStringLiteral("select TXT from files where FNAME='b.bin'")).toByteArray(), QByteArray("bytes\0in text memo", 18));
+            const qint64 sizeBefore = QFileInfo(QDir(dir).filePath(QStringLiteral("files.fpt"))).size();
+            c.exec(QStringLiteral("update files set DATA = ? where FNAME = 'a.bin'"), {b});   // fits: same blocks
+            EXPECT_EQ(QFileInfo(QDir(dir).filePath(QStringLiteral("files.fpt"))).size(), sizeBefore);
+            c.exec(QStringLiteral("update files set DATA = ? where FNAME = 'b.bin'"), {c2});  // grows: new blocks
+            EXPECT_EQ(c.scalar(QStringLiteral("select DATA from files where FNAME='a.bin'")).toByteArray(), b);
+            EXPECT_EQ(c.scalar(QStringLiteral("select DATA from files where FNAME='b.bin'")).toByteArray(), c2);
+            EXPECT_EQ(c.scalar(QStringLiteral("select TXT from files where FNAME='a.bin'")).toString(), QStringLiteral("keep me"));
+        }
+        const QJsonArray recs = dumpWithDbfread(QDir(dir).filePath(QStringLiteral("files.dbf")))[QStringLiteral("records")].toArray();
+        ASSERT_EQ(recs.size(), 2);
+        EXPECT_EQ(QByteArray::fromBase64(recs[0].toArray()[1].toObject()[QStringLiteral("b64")].toString().toLatin1()), b);
+        EXPECT_EQ(QByteArray::fromBase64(recs[1].toArray()[1].toObject()[QStringLiteral("b64")].toString().toLatin1()), c2);
+        EXPECT_EQ(recs[0].toArray()[2].toString(), QStringLiteral("keep me"));
+    }
+}
+
+// A dBase III memo ends at the byte 1A: such content is refused with a clear
+// message and nothing is written; other binary content is kept.
+TEST(DbfEngine, DBase3MemoRefusesTheEndOfMemoByte)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbf3"));
+    Conn c(dir, Format::DBase3);
+    c.exec(QStringLiteral("create table m3 (K Integer, NOTES Memo)"));
+    const std::string m = msgOf([&] { c.exec(QStringLiteral("insert into m3 values (1, ?)"), {QByteArray("ab\x1A" "cd", 5)}); });
+    EXPECT_NE(m.find("dBase III"), std::string::npos) << m;
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from m3")).toLongLong(), 0);
+    c.exec(QStringLiteral("insert into m3 values (2, ?)"), {QByteArray("nul\0inside", 10)});
+    EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from m3")).toByteArray(), QByteArray("nul\0inside", 10));
+    // Blob columns need a layout with binary memos.
+    const std::string b = msgOf([&] { c.exec(QStringLiteral("create table b3 (DATA Blob)")); });
+    EXPECT_NE(b.find("dBase III"), std::string::npos) << b;
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("b3.dbf"))));
+}
+
+// A 16 MB binary value through FoxPro and dBase IV memo files.
+TEST(DbfEngine, LargeMemo)
+{
+    const QByteArray big = binarySample(16 * 1024 * 1024, 7);
+    for (Format format : {Format::VisualFoxPro, Format::DBase4}) {
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfbig"));
+        {
+            Conn c(dir, format);
+            c.exec(QStringLiteral("create table big (ID Integer, DATA Blob)"));
+            c.exec(QStringLiteral("insert into big values (1, ?)"), {big});
+            c.exec(QStringLiteral("insert into big values (2, ?)"), {QByteArray("small")});
+        }
+        Conn c(dir, format);
+        EXPECT_EQ(c.scalar(QStringLiteral("select DATA from big where ID = 1")).toByteArray(), big);
+        EXPECT_EQ(c.scalar(QStringLiteral("select DATA from big where ID = 2")).toByteArray(), QByteArray("small"));
+        EXPECT_EQ(c.scalar(QStringLiteral("select length(DATA) from big where ID = 1")).toLongLong(), big.size());
+    }
+}
+
+// Files written by python's dbf package (dBase III with .dbt, FoxPro with
+// .fpt) read correctly; a memo update through the engine is seen by python.
+TEST(DbfEngine, ReadsAndUpdatesFilesWrittenByPythonDbf)
+{
+    struct Case { const char *type; const char *memoExt; };
+    for (const Case &k : {Case{"db3", "dbt"}, Case{"fp", "fpt"}, Case{"vfp", "fpt"}}) {
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfpy"));
+        const QString path = QDir(dir).filePath(QStringLiteral("pyt.dbf"));
+        dbftest::python(QStringLiteral(R"PY(
+import sys, datetime, dbf
+t = dbf.Table(sys.argv[1], 'name C(20); qty N(6,0); price N(8,2); born D; ok L; notes M', dbf_type=sys.argv[2], codepage='cp1252')
+t.open(dbf.READ_WRITE)
+t.append(('Alpha', 1, 2.5, datetime.date(2001, 2, 3), True, 'memo one'))
+t.append(('Beta', 2, 0.25, None, False, 'memo two ' + 'y' * 2000))
+t.append(('Gone', 3, 1, None, None, 'deleted memo'))
+t.append(('Gamma', 4, 99.99, datetime.date(1970, 1, 1), None, ''))
+with t[2] as r:
+    dbf.delete(r)
+t.close()
+)PY"), {path, QLatin1String(k.type)});
+        ASSERT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("pyt.") + QLatin1String(k.memoExt)))) << k.type;
+        {
+            Conn c(dir, Format::DBase4);
+            const auto rows = c.query(QStringLiteral("select rowid, NAME, QTY, PRICE, BORN, OK, NOTES from pyt order by rowid"));
+            ASSERT_EQ(rows.size(), 3) << k.type;
+            EXPECT_EQ(rows[0][1].toString(), QStringLiteral("Alpha"));
+            EXPECT_EQ(rows[0][2].toLongLong(), 1);
+            EXPECT_DOUBLE_EQ(rows[0][3].toDouble(), 2.5);
+            EXPECT_EQ(rows[0][4].toString(), QStringLiteral("2001-02-03"));
+            EXPECT_EQ(rows[0][5].toLongLong(), 1);
+            EXPECT_EQ(rows[0][6].toString(), QStringLiteral("memo one"));
+            EXPECT_EQ(rows[1][6].toString(), QStringLiteral("memo two ") + QString(2000, QLatin1Char('y')));
+            EXPECT_FALSE(rows[1][4].isValid());
+            EXPECT_EQ(rows[1][5].toLongLong(), 0);
+            EXPECT_EQ(rows[2][0].toLongLong(), 4); // record 3 is deleted and hidden
+            EXPECT_EQ(rows[2][1].toString(), QStringLiteral("Gamma"));
+            c.exec(QStringLiteral("update pyt set NOTES = ? where NAME = 'Alpha'"), {QStringLiteral("changed by the engine, now longer than before: ") + QString(1500, QLatin1Char('z'))});
+            c.exec(QStringLiteral("update pyt set NOTES = 'short' where NAME = 'Beta'"));
+            c.exec(QStringLiteral("delete from pyt where NAME = 'Gamma'"));
+            c.exec(QStringLiteral("insert into pyt (NAME, QTY, NOTES) values ('Delta', 5, 'new row')"));
+        }
+        const QByteArray out = dbftest::python(QStringLiteral(R"PY(
+import sys, json, dbf
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+rows = [[r.name.strip(), r.notes, dbf.is_deleted(r)] for r in t]
+t.close()
+print(json.dumps(rows))
+)PY"), {path});
+        const QJsonArray rows = QJsonDocument::fromJson(out).array();
+        ASSERT_EQ(rows.size(), 5) << k.type << out.toStdString();
+        EXPECT_EQ(rows[0].toArray()[1].toString(), QStringLiteral("changed by the engine, now longer than before: ") + QString(1500, QLatin1Char('z')));
+        EXPECT_EQ(rows[1].toArray()[1].toString(), QStringLiteral("short"));
+        EXPECT_TRUE(rows[2].toArray()[2].toBool());
+        EXPECT_TRUE(rows[3].toArray()[2].toBool()); // Gamma, deleted by the engine
+        EXPECT_EQ(rows[4].toArray()[0].toString(), QStringLiteral("Delta"));
+        EXPECT_EQ(rows[4].toArray()[1].toString(), QStringLiteral("new row"));
+    }
+}
+
+// CREATE TABLE writes a lasting .dbf file: a new connection on the folder
+// sees the table with its columns, and so does dbfread.
+TEST(DbfEngine, CreateTableWritesALastingFile)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfct"));
+    {
+        Conn c(dir, Format::DBase4);
+        c.exec(QStringLiteral("create table orders (\r\nORDER_NO Varchar(254),\r\nTOTAL Numeric,\r\nPAID Double,\r\nDUE Date,\r\nDONE Logical,\r\nDOC Blob,\r\nPIC General,\r\nNOTE Memo\r\n)"));
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from orders")).toLongLong(), 0);
+        const auto cols = c.query(QStringLiteral("select name, type from pragma_table_info('orders')"));
+        QStringList got;
+        for (const auto &r : cols)
+            got << r[0].toString() + QLatin1Char(' ') + r[1].toString();
+        EXPECT_EQ(got.join(QLatin1String(", ")).toStdString(),
+                  "ORDER_NO VARCHAR(254), TOTAL NUMERIC(18,0), PAID FLOAT(20,10), DUE DATE, DONE LOGICAL, DOC BLOB, PIC GENERAL, NOTE MEMO");
+        // IF NOT EXISTS on an existing table is a no-op; without it, an error.
+        c.exec(QStringLiteral("create table if not exists orders (X Integer)"));
+        EXPECT_NE(msgOf([&] { c.exec(QStringLiteral("create table ORDERS (X Integer)")); }).find("already exists"), std::string::npos);
+    }
+    ASSERT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("orders.dbf"))));
+    ASSERT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("orders.dbt"))));
+    {
+        Conn c(dir, Format::DBase4);
+        c.exec(QStringLiteral("insert into orders (ORDER_NO, TOTAL, DONE) values ('A-1', 15, 'true')"));
+        EXPECT_EQ(c.scalar(QStringLiteral("select TOTAL from orders where ORDER_NO = 'A-1'")).toLongLong(), 15);
+    }
+    const QJsonObject d = dumpWithDbfread(QDir(dir).filePath(QStringLiteral("orders.dbf")));
+    const QJsonArray fields = d[QStringLiteral("fields")].toArray();
+    ASSERT_EQ(fields.size(), 8);
+    EXPECT_EQ(fields[0].toArray()[0].toString(), QStringLiteral("ORDER_NO"));
+    EXPECT_EQ(fields[0].toArray()[2].toInt(), 254);
+    EXPECT_EQ(fields[1].toArray()[1].toString(), QStringLiteral("N"));
+    const QJsonArray rec = d[QStringLiteral("records")].toArray()[0].toArray();
+    EXPECT_EQ(rec[0].toString(), QStringLiteral("A-1"));
+    EXPECT_EQ(rec[1].toInt(), 15);
+    EXPECT_EQ(rec[4].toBool(), true);
+}
+
+// Statements the files cannot honour fail with a message naming the problem
+// and leave no file behind; SQLite is never allowed to make an in-memory table.
+TEST(DbfEngine, UnsupportedStatementsFailClearly)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfno"));
+    Conn c(dir, Format::DBase4);
+    c.exec(QStringLiteral("create table t1 (A Integer, B Varchar(10))"));
+    struct Case { const char *sql; const char *expect; };
+    const Case cases[] = {
+        {"create index ix_a on t1 (A)", "CREATE INDEX"},
+        {"create unique index ix_b on t1 (B)", "CREATE INDEX"},
+        {"alter table t1 add column C Integer", "ALTER TABLE"},
+        {"create view v1 as select * from t1", "CREATE VIEW"},
+        {"create table k1 (\r\nID Integer not null ,\r\nNAME Varchar(10),\r\nCONSTRAINT pk_k1 PRIMARY KEY(ID)\r\n)", "primary key"},
+        {"create table k2 (ID Integer primary key)", "primary key"},
+        {"create table k3 (ID Integer not null)", "NOT NULL"},
+        {"create table k4 (ID Integer default 5)", "DEFAULT"},
+        {"create table k5 (WHEN_ Datetime)", "Visual FoxPro"},
+        {"create table k6 (A Varchar(300))", "254"},
+        {"create table k7 (A_VERY_LONG_NAME Integer)", "10 characters"},
+        {"create table k8 (A Hyperlink)", "cannot hold"},
+        {"create table k9 as select * from t1", "AS SELECT"},
+        {"create table \"a/b\" (A Integer)", "file name"},
+    };
+    for (const Case &k : cases) {
+        const std::string m = msgOf([&] { c.exec(QString::fromLatin1(k.sql)); });
+        EXPECT_NE(m.find(k.expect), std::string::npos) << k.sql << " -> " << m;
+    }
+    QStringList files = QDir(dir).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files.join(QLatin1Char(',')).toStdString(), "t1.dbf");
+    // Bypassing the engine: SQLite's own CREATE TABLE is refused, not run in memory.
+    EXPECT_NE(sqlite3_exec(c.db(), "create table mem1 (a int)", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_NE(dbf::DbfEngine::lastRefusal(c.db()).indexOf(QLatin1String("CREATE TABLE")), -1);
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from sqlite_master where name = 'mem1'")).toLongLong(), 0);
+    EXPECT_NE(sqlite3_exec(c.db(), "create index ix on t1(A)", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Explicitly temporary objects stay SQLite's own.
+    c.exec(QStringLiteral("create temp table scratch (a int)"));
+    c.exec(QStringLiteral("insert into scratch values (1)"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from scratch")).toLongLong(), 1);
+}
+
+// Bad values fail with the column named and change nothing.
+TEST(DbfEngine, BadValuesAreRefusedAndNothingIsWritten)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfbad"));
+    Conn c(dir, Format::FoxPro2);
+    c.exec(QStringLiteral("create table v (NAME Varchar(5), N Numeric(5,2), D Date, L Logical)"));
+    c.exec(QStringLiteral("insert into v values ('ok', 1.5, '2020-01-02', 1)"));
+    const QByteArray before = dbftest::readFile(QDir(dir).filePath(QStringLiteral("v.dbf")));
+    struct Case { const char *sql; const char *expect; };
+    const Case cases[] = {
+        {"insert into v (NAME) values ('toolong')", "NAME"},
+        {"insert into v (N) values (1234.5)", "does not fit column N"},
+        {"insert into v (N) values ('abc')", "not a number"},
+        {"insert into v (D) values ('2020-02-30')", "not a date"},
+        {"insert into v (D) values ('yesterday')", "not a date"},
+        {"insert into v (L) values ('maybe')", "logical"},
+        {"update v set NAME = 'far too long'", "NAME"},
+        {"update v set rowid = 5", "record number"},
+    };
+    for (const Case &k : cases) {
+        const std::string m = msgOf([&] { c.exec(QString::fromLatin1(k.sql)); });
+        EXPECT_NE(m.find(k.expect), std::string::npos) << k.sql << " -> " << m;
+    }
+    EXPECT_EQ(dbftest::readFile(QDir(dir).filePath(QStringLiteral("v.dbf"))), before);
+    // A character the code page cannot hold is refused, not replaced.
+    EXPECT_NE(msgOf([&] { c.exec(QStringLiteral("update v set NAME = ?"), {QStringLiteral("日本")}); }).find("code page"), std::string::npos);
+    EXPECT_EQ(c.scalar(QStringLiteral("select NAME from v")).toString(), QStringLiteral("ok"));
+}
+
+// Deleted records are hidden; DELETE marks them; rowid is the record number
+// and finds a record directly.
+TEST(DbfEngine, DeleteMarksRecordsAndHidesThem)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfdel"));
+    {
+        Conn c(dir, Format::DBase4);
+        c.exec(QStringLiteral("create table d (K Integer, T Memo)"));
+        for (int i = 1; i <= 5; ++i)
+            c.exec(QStringLiteral("insert into d values (?, ?)"), {i, QStringLiteral("row %1").arg(i)});
+        c.exec(QStringLiteral("delete from d where K in (2, 4)"));
+        EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(K) from d")).toString(), QStringLiteral("1,3,5"));
+        EXPECT_EQ(c.scalar(QStringLiteral("select T from d where rowid = 3")).toString(), QStringLiteral("row 3"));
+        EXPECT_FALSE(c.scalar(QStringLiteral("select T from d where rowid = 4")).isValid());
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from d where rowid = 4")).toLongLong(), 0);
+    }
+    const QJsonObject dump = dumpWithDbfread(QDir(dir).filePath(QStringLiteral("d.dbf")));
+    EXPECT_EQ(dump[QStringLiteral("records")].toArray().size(), 3);
+    EXPECT_EQ(dump[QStringLiteral("deleted")].toInt(), 2);
+    const QByteArray file = dbftest::readFile(QDir(dir).filePath(QStringLiteral("d.dbf")));
+    EXPECT_EQ(file.back(), '\x1A');
+    EXPECT_EQ(qFromLittleEndian<quint32>(file.constData() + 4), 5u);
+}
+
+// DROP TABLE removes the table's files.
+TEST(DbfEngine, DropTableRemovesItsFiles)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfdrop"));
+    Conn c(dir, Format::FoxPro2);
+    c.exec(QStringLiteral("create table gone (A Integer, M Memo)"));
+    c.exec(QStringLiteral("create table kept (A Integer)"));
+    c.exec(QStringLiteral("drop table gone"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files).join(QLatin1Char(',')).toStdString(), "kept.dbf");
+}
+
+// A table whose own index file would go stale is readable but not writable.
+TEST(DbfEngine, TableWithIndexFileIsReadOnly)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfidx"));
+    {
+        Conn c(dir, Format::FoxPro2);
+        c.exec(QStringLiteral("create table ix (A Integer)"));
+        c.exec(QStringLiteral("insert into ix values (1)"));
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("ix.dbf"));
+    QByteArray bytes = dbftest::readFile(path);
+    bytes[28] = '\x01';
+    dbftest::writeFile(path, bytes);
+    dbftest::writeFile(QDir(dir).filePath(QStringLiteral("IX.CDX")), QByteArray(1024, '\0'));
+    Conn c(dir, Format::FoxPro2);
+    EXPECT_EQ(c.scalar(QStringLiteral("select A from ix")).toLongLong(), 1);
+    const std::string m = msgOf([&] { c.exec(QStringLiteral("insert into ix values (2)")); });
+    EXPECT_NE(m.find("IX.CDX"), std::string::npos) << m;
+    EXPECT_EQ(dbftest::readFile(path), bytes);
+}
+
+// Opening: missing folder, upper-case file names, files that are not DBF.
+TEST(DbfEngine, OpensFolderWithMixedFiles)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    EXPECT_NE(msgOf([&] { dbf::DbfEngine::attach(db, QStringLiteral("/nonexistent/qv-dbf"), Format::DBase4); }).find("not exists"), std::string::npos);
+    sqlite3_close(db);
+
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfmix"));
+    {
+        Conn c(dir, Format::FoxPro2);
+        c.exec(QStringLiteral("create table upper (A Integer, M Memo)"));
+        c.exec(QStringLiteral("insert into upper values (7, 'memo')"));
+    }
+    QDir(dir).rename(QStringLiteral("upper.dbf"), QStringLiteral("UPPER.DBF"));
+    QDir(dir).rename(QStringLiteral("upper.fpt"), QStringLiteral("UPPER.FPT"));
+    dbftest::writeFile(QDir(dir).filePath(QStringLiteral("junk.dbf")), QByteArray("this is not a table"));
+    Conn c(dir, Format::FoxPro2);
+    EXPECT_EQ(c.scalar(QStringLiteral("select M from upper where A = 7")).toString(), QStringLiteral("memo"));
+    const QStringList skipped = dbf::DbfEngine::skippedFiles(c.db());
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_TRUE(skipped[0].startsWith(QLatin1String("junk.dbf: "))) << skipped[0].toStdString();
+}
+
+// Through Qt's QSQLITE driver, as the data-access layer uses it: the engine
+// attaches to the driver's own handle; bound QByteArray values are blobs.
+TEST(DbfEngine, WorksOnAQtSqliteConnection)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfqt"));
+    const QString name = testenv::uniqueName(QStringLiteral("dbfconn"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        dbf::DbfEngine::attach(db, dir, QStringLiteral("dfVisualFoxPro"));
+        ASSERT_TRUE(dbf::DbfEngine::executeSpecial(db, QStringLiteral("create table qt1 (NAME Varchar(30), DATA Blob)")));
+        const QByteArray payload("\x00\x01\x02\xFF" "jpeg?", 9);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(QStringLiteral("insert into qt1 (NAME, DATA) values (?, ?)")));
+        q.addBindValue(QStringLiteral("one"));
+        q.addBindValue(payload);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("select NAME, DATA from qt1")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("one"));
+        EXPECT_EQ(q.value(1).toByteArray(), payload);
+        EXPECT_FALSE(dbf::DbfEngine::executeSpecial(db, QStringLiteral("select 1")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(quint8(dbftest::readFile(QDir(dir).filePath(QStringLiteral("qt1.dbf"))).at(0)), 0x30);
+}
