@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -136,6 +139,51 @@ TEST(SSHConnection, ForwardsToMariaDbAndAsksForAnUnknownKeyOnce)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(tunnel.LocalPort, port);
     EXPECT_EQ(queryThroughTunnel(port, QStringLiteral("select 'again'")), QStringLiteral("again"));
+}
+
+TEST(SSHConnection, CarriesLargeValuesBothWaysIntact)
+{
+    writeKnownHosts(serverKeyLine());
+    TSSHConnection tunnel;
+    setUpTunnel(tunnel);
+    tunnel.LocalPort = privatePortBase() + 7;
+    ASSERT_EQ(connectError(tunnel), QString());
+
+    // 24 MB of bytes that do not compress, up and back down.
+    QByteArray blob(24 * 1024 * 1024, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (char &c : blob) {
+        x ^= x << 13; x ^= x >> 17; x ^= x << 5;
+        c = char(x);
+    }
+    const auto my = testenv::mariadb();
+    const QString name = testenv::uniqueName(QStringLiteral("sshbig"));
+    const QString table = testenv::uniqueName(QStringLiteral("t_ssh"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(tunnel.LocalPort);
+        db.setUserName(my.user);
+        db.setPassword(my.password);
+        db.setDatabaseName(my.database);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (id int primary key, v longblob)").arg(table)));
+        QElapsedTimer timer;
+        timer.start();
+        q.prepare(QStringLiteral("insert into %1 values (1, ?)").arg(table));
+        q.addBindValue(blob);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        const qint64 upMs = timer.restart();
+        ASSERT_TRUE(q.exec(QStringLiteral("select md5(v), v from %1").arg(table)) && q.next());
+        const qint64 downMs = timer.elapsed();
+        EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Md5).toHex()));
+        EXPECT_TRUE(q.value(1).toByteArray() == blob);
+        std::printf("24 MB through the tunnel: up %lld ms, down %lld ms\n", upMs, downMs);
+        q.exec(QStringLiteral("drop table %1").arg(table));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 TEST(SSHConnection, ListensOnLoopbackOnly)
