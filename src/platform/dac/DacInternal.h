@@ -1,0 +1,36 @@
+#pragma once
+// Helpers shared by the data-access layer's own units.
+#include <QString>
+
+class QSqlError;
+
+namespace dac {
+// The server's message of an error, else the driver's.
+QString ErrorText(const QSqlError &error);
+}
+
+#include "platform/dac/DacFieldTypes.h"
+#include "platform/dac/UniConnection.h"
+
+class QSqlField;
+class QVariant;
+
+namespace dac {
+
+struct TColumnType {
+    TFieldType type = ftUnknown;
+    int size = 0;
+    int native = 0;
+    QString nativeName;
+};
+
+// The field type of result column `column` from the driver's native type
+// information: PostgreSQL oid, MySQL type code with its binary flag, ODBC
+// SQL type, SQLite declared type (read from the statement handle).
+// `wide`: text kinds become their wide variants (option "UseUnicode").
+TColumnType DescribeColumn(TProviderKind kind, const QSqlField &field, const QVariant &statementHandle, int column,
+                           bool wide);
+
+// The field type of an SQLite declared type text ("varchar(30)", "BLOB", ...).
+TColumnType SqliteDeclaredType(const QString &declared, bool wide);
+}

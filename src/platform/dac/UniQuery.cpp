@@ -1,0 +1,631 @@
+#include "platform/dac/UniQuery.h"
+#include "platform/dac/DacInternal.h"
+
+#include <QFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QStringDecoder>
+
+// ---- TUniField ------------------------------------------------------------------
+
+TUniField::TUniField(QString name, TFieldType type, int index) : m_name(std::move(name)), m_type(type), m_index(index)
+{
+}
+
+QString TUniField::AsString() const
+{
+    if (m_value.isNull())
+        return QString();
+    switch (m_value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = m_value.toByteArray();
+        return IsTextBlobFieldType(m_type) || IsStringFieldType(m_type) ? QString::fromUtf8(bytes)
+                                                                         : QString::fromLatin1(bytes);
+    }
+    case QMetaType::Bool: return m_value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime: return m_value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::QDate: return m_value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime: return m_value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    default: return m_value.toString();
+    }
+}
+
+int TUniField::AsInteger() const
+{
+    return int(AsLargeInt());
+}
+
+qint64 TUniField::AsLargeInt() const
+{
+    if (m_value.isNull())
+        return 0;
+    bool ok = false;
+    qint64 v = m_value.toLongLong(&ok);
+    if (ok)
+        return v;
+    const QString text = AsString().trimmed();
+    v = text.toLongLong(&ok);
+    if (ok)
+        return v;
+    const double d = text.toDouble(&ok);
+    if (ok)
+        return qint64(d);
+    if (m_value.typeId() == QMetaType::Bool)
+        return m_value.toBool() ? 1 : 0;
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+double TUniField::AsFloat() const
+{
+    if (m_value.isNull())
+        return 0;
+    bool ok = false;
+    const double d = m_value.toDouble(&ok);
+    if (ok)
+        return d;
+    const QString text = AsString().trimmed();
+    const double e = text.toDouble(&ok);
+    if (ok)
+        return e;
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+bool TUniField::AsBoolean() const
+{
+    if (m_value.isNull())
+        return false;
+    if (m_value.typeId() == QMetaType::Bool)
+        return m_value.toBool();
+    const QString text = AsString().trimmed();
+    if (text.compare(u"true", Qt::CaseInsensitive) == 0 || text.compare(u"t", Qt::CaseInsensitive) == 0
+        || text.compare(u"yes", Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(u"false", Qt::CaseInsensitive) == 0 || text.compare(u"f", Qt::CaseInsensitive) == 0
+        || text.compare(u"no", Qt::CaseInsensitive) == 0 || text.isEmpty())
+        return false;
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (ok)
+        return d != 0;
+    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+}
+
+QDateTime TUniField::AsDateTime() const
+{
+    if (m_value.isNull())
+        return QDateTime();
+    switch (m_value.typeId()) {
+    case QMetaType::QDateTime: return m_value.toDateTime();
+    case QMetaType::QDate: return QDateTime(m_value.toDate(), QTime(0, 0));
+    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), m_value.toTime());
+    default: break;
+    }
+    const QString text = AsString().trimmed();
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(QString(text).replace(u' ', u'T'), Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (!dt.isValid()) {
+        const QTime t = QTime::fromString(text, Qt::ISODateWithMs);
+        if (t.isValid())
+            dt = QDateTime(QDate(1899, 12, 30), t);
+    }
+    if (!dt.isValid())
+        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    return dt;
+}
+
+QByteArray TUniField::AsBytes() const
+{
+    if (m_value.isNull())
+        return QByteArray();
+    if (m_value.typeId() == QMetaType::QByteArray)
+        return m_value.toByteArray();
+    return AsString().toUtf8();
+}
+
+qint64 TUniField::DataSize() const
+{
+    if (m_value.isNull())
+        return 0;
+    if (m_value.typeId() == QMetaType::QByteArray)
+        return m_value.toByteArray().size();
+    return AsBytes().size();
+}
+
+void TUniField::SaveToFile(const QString &fileName) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    const QByteArray bytes = AsBytes();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.close();
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, error));
+    }
+    file.close();
+}
+
+// ---- TUniFields -----------------------------------------------------------------
+
+TUniField *TUniFields::FindField(const QString &name) const
+{
+    for (const auto &f : m_fields)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TUniField &TUniFields::FieldByName(const QString &name) const
+{
+    if (TUniField *f = FindField(name))
+        return *f;
+    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+QStringList TUniFields::Names() const
+{
+    QStringList names;
+    for (const auto &f : m_fields)
+        names << f->FieldName();
+    return names;
+}
+
+TUniField &TUniFields::add(const QString &name, TFieldType type)
+{
+    m_fields.push_back(std::make_unique<TUniField>(name, type, int(m_fields.size())));
+    return *m_fields.back();
+}
+
+// ---- TUniParam ------------------------------------------------------------------
+
+void TUniParam::SetValue(const QVariant &value)
+{
+    m_value = value;
+    m_rawText = false;
+    if (m_type != ftUnknown)
+        return;
+    switch (value.typeId()) {
+    case QMetaType::QString: m_type = ftString; break;
+    case QMetaType::Int: m_type = ftInteger; break;
+    case QMetaType::LongLong: m_type = ftLargeint; break;
+    case QMetaType::Double: m_type = ftFloat; break;
+    case QMetaType::Bool: m_type = ftBoolean; break;
+    case QMetaType::QDate: m_type = ftDate; break;
+    case QMetaType::QTime: m_type = ftTime; break;
+    case QMetaType::QDateTime: m_type = ftDateTime; break;
+    case QMetaType::QByteArray: m_type = ftBlob; break;
+    default: break;
+    }
+}
+
+void TUniParam::SetAsString(const QString &value) { m_type = ftString; m_rawText = false; m_value = value; }
+void TUniParam::SetAsWideString(const QString &value) { m_type = ftWideString; m_rawText = false; m_value = value; }
+void TUniParam::SetAsInteger(int value) { m_type = ftInteger; m_rawText = false; m_value = value; }
+void TUniParam::SetAsLargeInt(qint64 value) { m_type = ftLargeint; m_rawText = false; m_value = value; }
+void TUniParam::SetAsFloat(double value) { m_type = ftFloat; m_rawText = false; m_value = value; }
+void TUniParam::SetAsBoolean(bool value) { m_type = ftBoolean; m_rawText = false; m_value = value; }
+void TUniParam::SetAsDateTime(const QDateTime &value) { m_type = ftDateTime; m_rawText = false; m_value = value; }
+void TUniParam::SetAsDate(const QDate &value) { m_type = ftDate; m_rawText = false; m_value = value; }
+void TUniParam::SetAsTime(const QTime &value) { m_type = ftTime; m_rawText = false; m_value = value; }
+void TUniParam::SetAsBytes(const QByteArray &value) { m_type = ftVarBytes; m_rawText = false; m_value = value; }
+void TUniParam::SetAsBlob(const QByteArray &value) { m_type = ftBlob; m_rawText = false; m_value = value; }
+void TUniParam::SetAsMemo(const QString &value) { m_type = ftMemo; m_rawText = false; m_value = value; }
+
+void TUniParam::LoadFromBytes(const QByteArray &bytes, TFieldType blobType)
+{
+    if (!IsLobParamType(blobType))
+        throw EDatabaseError(QStringLiteral("Data type is not supported"));
+    m_type = blobType;
+    m_paramType = ptInput;
+    m_rawText = false;
+    if (!IsTextBlobFieldType(blobType)) {
+        m_value = bytes;
+        return;
+    }
+    // Text: UTF-16 when the bytes carry its byte-order mark, else UTF-8.
+    // Bytes that are not valid text are kept raw, never replaced.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                                      QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(bytes.mid(2));
+        if (!decoder.hasError()) {
+            m_value = text;
+            return;
+        }
+    } else {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError()) {
+            m_value = text;
+            return;
+        }
+    }
+    m_value = bytes;
+    m_rawText = true;
+}
+
+void TUniParam::LoadFromFile(const QString &fileName, TFieldType blobType)
+{
+    if (!IsLobParamType(blobType))
+        throw EDatabaseError(QStringLiteral("Data type is not supported"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    LoadFromBytes(bytes, blobType);
+}
+
+QVariant TUniParam::boundValue(TProviderKind provider) const
+{
+    const bool sqlite = provider == TProviderKind::SQLite || provider == TProviderKind::DBF;
+    auto typedNull = [this]() {
+        if (IsBlobFieldType(m_type) && !IsTextBlobFieldType(m_type))
+            return QVariant(QMetaType(QMetaType::QByteArray));
+        if (IsBytesFieldType(m_type))
+            return QVariant(QMetaType(QMetaType::QByteArray));
+        switch (m_type) {
+        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
+            return QVariant(QMetaType(QMetaType::Int));
+        case ftLargeint: case ftLongWord: return QVariant(QMetaType(QMetaType::LongLong));
+        case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle:
+            return QVariant(QMetaType(QMetaType::Double));
+        case ftBoolean: return QVariant(QMetaType(QMetaType::Bool));
+        default: return QVariant(QMetaType(QMetaType::QString));
+        }
+    };
+    if (m_value.isNull())
+        return typedNull();
+    if (IsTextBlobFieldType(m_type)) {
+        if (m_rawText) {
+            if (sqlite)
+                return m_value; // SQLite keeps any bytes in any column
+            throw EDatabaseError(QStringLiteral("Parameter '%1': the value is not valid UTF-8 or UTF-16 text and cannot be stored in a text column")
+                                     .arg(m_name));
+        }
+        return m_value.toString();
+    }
+    if ((IsBlobFieldType(m_type) || IsBytesFieldType(m_type)) && m_value.typeId() != QMetaType::QByteArray)
+        return m_value.toString().toUtf8();
+    if (IsDateTimeFieldType(m_type) && (sqlite || provider == TProviderKind::PostgreSQL)) {
+        // Text in the server's own format: no time-zone shift, and the form
+        // SQLite's date functions read.
+        switch (m_value.typeId()) {
+        case QMetaType::QDate: return m_value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case QMetaType::QTime: {
+            const QTime t = m_value.toTime();
+            return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = m_value.toDateTime();
+            if (m_type == ftDate)
+                return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+            if (m_type == ftTime)
+                return dt.time().toString(QStringLiteral("hh:mm:ss"));
+            return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                                : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        }
+        default: return m_value;
+        }
+    }
+    if (m_type == ftDate && m_value.typeId() == QMetaType::QDateTime)
+        return m_value.toDateTime().date();
+    return m_value;
+}
+
+// ---- TUniParams -----------------------------------------------------------------
+
+TUniParam *TUniParams::FindParam(const QString &name) const
+{
+    for (const auto &p : m_params)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+TUniParam &TUniParams::ParamByName(const QString &name) const
+{
+    if (TUniParam *p = FindParam(name))
+        return *p;
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+void TUniParams::rebuild(const QStringList &names)
+{
+    std::vector<std::unique_ptr<TUniParam>> next;
+    for (const QString &name : names) {
+        std::unique_ptr<TUniParam> kept;
+        for (auto &old : m_params)
+            if (old && old->Name().compare(name, Qt::CaseInsensitive) == 0) {
+                kept = std::move(old);
+                break;
+            }
+        next.push_back(kept ? std::move(kept) : std::make_unique<TUniParam>(name));
+    }
+    m_params = std::move(next);
+}
+
+// ---- TUniQuery ------------------------------------------------------------------
+
+TUniQuery::TUniQuery(TUniConnection *connection)
+{
+    SetConnection(connection);
+}
+
+TUniQuery::~TUniQuery()
+{
+    releaseStatement();
+    if (m_connection)
+        m_connection->detachQuery(this);
+}
+
+void TUniQuery::SetConnection(TUniConnection *connection)
+{
+    if (connection == m_connection)
+        return;
+    releaseStatement();
+    if (m_connection)
+        m_connection->detachQuery(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->attachQuery(this);
+    // The dialect decides what counts as quoted text.
+    SetSQL(m_sql);
+}
+
+void TUniQuery::releaseStatement()
+{
+    Close();
+    m_query.reset();
+    m_prepared = false;
+}
+
+void TUniQuery::detachConnection()
+{
+    releaseStatement();
+    m_connection = nullptr;
+}
+
+void TUniQuery::SetSQL(const QString &sql)
+{
+    releaseStatement();
+    m_sql = sql;
+    m_parsed = ParseSqlParams(sql, m_connection ? m_connection->Dialect() : TSqlDialect::Generic);
+    m_params.rebuild(m_parsed.names);
+}
+
+void TUniQuery::AddSQL(const QString &line)
+{
+    SetSQL(m_sql.isEmpty() ? line : m_sql + u'\n' + line);
+}
+
+void TUniQuery::requireConnection() const
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("No connection is assigned to the query"));
+    if (!m_connection->Connected())
+        m_connection->Connect();
+}
+
+void TUniQuery::raise(const QString &what) const
+{
+    throw EDatabaseError(what);
+}
+
+void TUniQuery::Prepare()
+{
+    requireConnection();
+    if (m_prepared)
+        return;
+    if (m_sql.trimmed().isEmpty())
+        raise(QStringLiteral("SQL statement is empty"));
+    m_query = std::make_unique<QSqlQuery>(m_connection->SqlDatabase());
+    m_query->setForwardOnly(m_options.UniDirectional);
+    m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!m_parsed.positions.isEmpty()) {
+        if (!m_query->prepare(m_parsed.text)) {
+            const QString error = dac::ErrorText(m_query->lastError());
+            m_query.reset();
+            raise(error);
+        }
+    }
+    m_prepared = true;
+}
+
+void TUniQuery::UnPrepare()
+{
+    releaseStatement();
+}
+
+void TUniQuery::Close()
+{
+    if (m_query && m_active)
+        m_query->finish();
+    m_active = false;
+    m_eof = true;
+    m_recNo = 0;
+    for (int i = 0; i < m_fields.Count(); ++i)
+        m_fields[i].setValue(QVariant());
+}
+
+void TUniQuery::bindAll()
+{
+    const TProviderKind kind = m_connection->ProviderKind();
+    for (int i = 0; i < m_parsed.positions.size(); ++i) {
+        const TUniParam &p = m_params.ParamByName(m_parsed.positions.at(i));
+        m_query->bindValue(i, p.boundValue(kind));
+    }
+}
+
+void TUniQuery::runStatement()
+{
+    bool ok;
+    if (m_parsed.positions.isEmpty()) {
+        // No parameters: run the text as it stands, so nothing in it is
+        // mistaken for a placeholder.
+        m_query = std::make_unique<QSqlQuery>(m_connection->SqlDatabase());
+        m_query->setForwardOnly(m_options.UniDirectional);
+        m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        ok = m_query->exec(m_parsed.text);
+    } else {
+        bindAll();
+        ok = m_query->exec();
+    }
+    if (!ok)
+        raise(dac::ErrorText(m_query->lastError()));
+}
+
+void TUniQuery::Execute()
+{
+    requireConnection();
+    Close();
+    if (m_sql.trimmed().isEmpty())
+        raise(QStringLiteral("SQL statement is empty"));
+    if (!m_prepared || !m_query)
+        Prepare();
+    m_countKnown = false;
+    m_countError.clear();
+    if (m_options.QueryRecCount && SqlLooksLikeQuery(m_sql))
+        countRows(); // before the statement: a pending forward-only result must not be disturbed
+    runStatement();
+    m_isQuery = m_query->isSelect();
+    if (!m_isQuery) {
+        m_rowsAffected = m_query->numRowsAffected();
+        return;
+    }
+    m_rowsAffected = -1;
+    readFieldDefs();
+    m_active = true;
+    m_recNo = 0;
+    m_eof = false;
+    Next();
+}
+
+void TUniQuery::ExecuteText()
+{
+    m_parsed = TParsedSql{m_sql, {}, {}};
+    m_params.rebuild({});
+    Execute();
+}
+
+void TUniQuery::Open()
+{
+    Execute();
+    if (!m_isQuery)
+        raise(QStringLiteral("The statement returns no rows: %1").arg(m_sql.left(200)));
+}
+
+void TUniQuery::readFieldDefs()
+{
+    const QSqlRecord record = m_query->record();
+    const bool wide = m_connection->SpecificOptions().BoolValue(QStringLiteral("UseUnicode"));
+    const QVariant handle = m_query->result() ? m_query->result()->handle() : QVariant();
+    const TProviderKind kind = m_connection->ProviderKind();
+    m_fields.clear();
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        const dac::TColumnType t = dac::DescribeColumn(kind, f, handle, i, wide);
+        // Some ODBC drivers report the byte length of a non-ASCII name as its
+        // character count, which leaves a NUL and stray characters behind.
+        QString name = f.name();
+        const qsizetype nul = name.indexOf(QChar(0));
+        if (nul >= 0)
+            name.truncate(nul);
+        TUniField &field = m_fields.add(name, t.type);
+        field.setSize(t.size);
+        field.setNative(t.native, t.nativeName);
+        field.setRequired(f.requiredStatus() == QSqlField::Required);
+    }
+}
+
+void TUniQuery::readRow()
+{
+    for (int i = 0; i < m_fields.Count(); ++i) {
+        if (m_query->isNull(i))
+            m_fields[i].setValue(QVariant());
+        else
+            m_fields[i].setValue(m_query->value(i));
+    }
+}
+
+void TUniQuery::Next()
+{
+    if (!m_active || m_eof)
+        return;
+    if (m_query->next()) {
+        ++m_recNo;
+        readRow();
+        return;
+    }
+    m_eof = true;
+    for (int i = 0; i < m_fields.Count(); ++i)
+        m_fields[i].setValue(QVariant());
+    const QSqlError error = m_query->lastError();
+    if (error.isValid())
+        raise(dac::ErrorText(error));
+}
+
+void TUniQuery::First()
+{
+    if (!m_active)
+        return;
+    if (!m_options.UniDirectional && m_query->first()) {
+        m_recNo = 1;
+        m_eof = false;
+        readRow();
+        return;
+    }
+    Execute();
+}
+
+void TUniQuery::countRows()
+{
+    QString inner = m_parsed.text.trimmed();
+    while (inner.endsWith(u';'))
+        inner.chop(1);
+    QSqlQuery count(m_connection->SqlDatabase());
+    count.setForwardOnly(true);
+    const QString sql = QStringLiteral("select count(*) from (") + inner + QStringLiteral("\n) qv_count");
+    bool ok;
+    if (m_parsed.positions.isEmpty()) {
+        ok = count.exec(sql);
+    } else {
+        ok = count.prepare(sql);
+        if (ok) {
+            const TProviderKind kind = m_connection->ProviderKind();
+            for (int i = 0; i < m_parsed.positions.size(); ++i)
+                count.bindValue(i, m_params.ParamByName(m_parsed.positions.at(i)).boundValue(kind));
+            ok = count.exec();
+        }
+    }
+    if (ok && count.next()) {
+        m_count = count.value(0).toLongLong();
+        m_countKnown = true;
+    } else {
+        m_countError = dac::ErrorText(count.lastError());
+    }
+}
+
+int TUniQuery::RecordCount()
+{
+    if (!m_active)
+        return 0;
+    if (m_options.QueryRecCount) {
+        if (!m_countKnown)
+            raise(m_countError.isEmpty() ? QStringLiteral("The record count is not available") : m_countError);
+        return int(m_count);
+    }
+    const int size = m_query ? m_query->size() : -1;
+    return size >= 0 ? size : -1;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Runs a script of several statements on a connection, one statement at a
+// time, stopping at the first failure unless the error handler says go on.
+#include "platform/dac/UniQuery.h"
+
+#include <functional>
+
+enum TErrorAction { eaAbort, eaFail, eaException, eaContinue };
+
+class TUniScript : public TObject {
+public:
+    // Called for a failing statement with its error and text. The action
+    // starts as eaFail: raise the error from Execute. eaAbort stops quietly,
+    // eaContinue goes on with the next statement. The handler may also throw.
+    using TErrorHandler = std::function<void(TUniScript &script, const EDatabaseError &error,
+                                             const QString &statement, TErrorAction &action)>;
+
+    explicit TUniScript(TUniConnection *connection = nullptr);
+    ~TUniScript() override;
+
+    TUniConnection *Connection() const { return m_connection; }
+    void SetConnection(TUniConnection *connection) { m_connection = connection; }
+    QString SQLText() const { return m_sql; }
+    void SetSQL(const QString &sql) { m_sql = sql; }
+    void AddSQL(const QString &line);
+    // When set, statements run through this query, so a statement that
+    // returns rows leaves them there (not owned).
+    TUniQuery *DataSet() const { return m_dataSet; }
+    void SetDataSet(TUniQuery *query) { m_dataSet = query; }
+    void SetOnError(TErrorHandler handler) { m_onError = std::move(handler); }
+
+    // The statements Execute would run, in order.
+    QStringList Statements() const;
+    void Execute();
+    // Statements that ran without error in the last Execute.
+    int ExecutedCount() const { return m_executed; }
+    // False when the last Execute stopped early (abort).
+    bool Completed() const { return m_completed; }
+
+private:
+    TUniConnection *m_connection = nullptr;
+    QString m_sql;
+    TUniQuery *m_dataSet = nullptr;
+    TErrorHandler m_onError;
+    int m_executed = 0;
+    bool m_completed = false;
+};

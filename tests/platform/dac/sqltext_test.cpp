@@ -1,0 +1,100 @@
+#include "platform/dac/UniSqlText.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ParamCase {
+    const char *sql;
+    TSqlDialect dialect;
+    const char *text;
+    QStringList positions;
+};
+
+} // namespace
+
+TEST(SqlText, NamedParametersBecomePositionalOutsideQuotesAndComments)
+{
+    const ParamCase cases[] = {
+        {"insert into t (a,b) values (:a,:b)", TSqlDialect::Generic, "insert into t (a,b) values (?,?)", {"a", "b"}},
+        {"select * from t where a = :x or b = :x", TSqlDialect::Generic, "select * from t where a = ? or b = ?", {"x", "x"}},
+        {"update t set \"file name\" = :\"file name\" where id=:id", TSqlDialect::PostgreSQL,
+         "update t set \"file name\" = ? where id=?", {"file name", "id"}},
+        {"values (:t.col,:größe)", TSqlDialect::Generic, "values (?,?)", {"t.col", "größe"}},
+        {"select ':no', \":no\" from t -- :no\n where /* :no */ a=:yes", TSqlDialect::Generic,
+         "select ':no', \":no\" from t -- :no\n where /* :no */ a=?", {"yes"}},
+        {"select a::int, '12:30' from t where b = :b", TSqlDialect::PostgreSQL,
+         "select a::int, '12:30' from t where b = ?", {"b"}},
+        {"select $$ :no $$, $tag$ it's :no $tag$ where c=:c", TSqlDialect::PostgreSQL,
+         "select $$ :no $$, $tag$ it's :no $tag$ where c=?", {"c"}},
+        {"select 'it''s :no' where x=:[odd name]", TSqlDialect::SQLServer, "select 'it''s :no' where x=?", {"odd name"}},
+        {"select 'a\\':no' , :p", TSqlDialect::MySQL, "select 'a\\':no' , ?", {"p"}},
+        {"set @a := 1", TSqlDialect::MySQL, "set @a := 1", {}},
+        {"select `a:b` from t", TSqlDialect::MySQL, "select `a:b` from t", {}},
+    };
+    for (const ParamCase &c : cases) {
+        const TParsedSql parsed = ParseSqlParams(QString::fromUtf8(c.sql), c.dialect);
+        EXPECT_EQ(parsed.text, QString::fromUtf8(c.text)) << c.sql;
+        EXPECT_EQ(parsed.positions, c.positions) << c.sql;
+    }
+}
+
+TEST(SqlText, DistinctNamesKeepFirstUseOrderIgnoringCase)
+{
+    const TParsedSql parsed = ParseSqlParams(QStringLiteral("select :B, :a, :b, :A"));
+    EXPECT_EQ(parsed.names, QStringList({QStringLiteral("B"), QStringLiteral("a")}));
+    EXPECT_EQ(parsed.positions.size(), 4);
+}
+
+namespace {
+struct SplitCase {
+    const char *script;
+    TSqlDialect dialect;
+    QStringList statements;
+};
+}
+
+TEST(SqlText, ScriptSplitsAtTerminatorsAndSeparatorLines)
+{
+    const SplitCase cases[] = {
+        {"create table a(x int);\ninsert into a values (1);\n\n", TSqlDialect::Generic,
+         {"create table a(x int)", "insert into a values (1)"}},
+        {"insert into a values ('x;y'); -- c;omment\ninsert into a values (\"q;\")", TSqlDialect::Generic,
+         {"insert into a values ('x;y')", "-- c;omment\ninsert into a values (\"q;\")"}},
+        {"/* a; b */ select 1;;  ;", TSqlDialect::Generic, {"/* a; b */ select 1"}},
+        {"select 1\nGO\nselect 2\ngo\n", TSqlDialect::SQLServer, {"select 1", "select 2"}},
+        {"create procedure p as\nbegin\n select 1;\n select 2;\nend\nGO\nexec p", TSqlDialect::SQLServer,
+         {"create procedure p as\nbegin\n select 1;\n select 2;\nend", "exec p"}},
+        {"create or replace procedure p is\nbegin\n null;\nend;\n/\nselect 1 from dual;", TSqlDialect::Oracle,
+         {"create or replace procedure p is\nbegin\n null;\nend;", "select 1 from dual"}},
+        {"create function f() returns int as $$ begin return 1; end; $$ language plpgsql;\nselect f();",
+         TSqlDialect::PostgreSQL,
+         {"create function f() returns int as $$ begin return 1; end; $$ language plpgsql", "select f()"}},
+        {"create trigger tr after insert on a begin\n insert into b values (case when 1 then 2 end);\n"
+         " update c set x = 1;\nend;\nselect 1;",
+         TSqlDialect::SQLite,
+         {"create trigger tr after insert on a begin\n insert into b values (case when 1 then 2 end);\n"
+          " update c set x = 1;\nend",
+          "select 1"}},
+        {"DELIMITER $$\ncreate procedure p() begin if 1 then select 1; end if; end$$\nDELIMITER ;\nselect 2;",
+         TSqlDialect::MySQL,
+         {"create procedure p() begin if 1 then select 1; end if; end", "select 2"}},
+        {"create procedure p() begin if 1 then select 1; end if; select 3; end;\nselect 2;", TSqlDialect::MySQL,
+         {"create procedure p() begin if 1 then select 1; end if; select 3; end", "select 2"}},
+        {"select 'a\\';b' from t; select 2", TSqlDialect::MySQL, {"select 'a\\';b' from t", "select 2"}},
+        {"-- only a comment\n", TSqlDialect::Generic, {}},
+    };
+    for (const SplitCase &c : cases)
+        EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.script), c.dialect), c.statements) << c.script;
+}
+
+TEST(SqlText, QueryDetectionLooksAtTheFirstKeyword)
+{
+    EXPECT_TRUE(SqlLooksLikeQuery(QStringLiteral("  SELECT 1")));
+    EXPECT_TRUE(SqlLooksLikeQuery(QStringLiteral("-- c\n(select 1)")));
+    EXPECT_TRUE(SqlLooksLikeQuery(QStringLiteral("with a as (select 1) select * from a")));
+    EXPECT_FALSE(SqlLooksLikeQuery(QStringLiteral("insert into t select 1")));
+    EXPECT_FALSE(SqlLooksLikeQuery(QString()));
+}

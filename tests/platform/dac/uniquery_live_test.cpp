@@ -1,0 +1,437 @@
+// The data-access layer against the live servers: every backend gets the
+// same table and the same checks.
+#include "platform/dac/UniMetaData.h"
+#include "platform/dac/UniQuery.h"
+#include "platform/dac/UniScript.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct Backend {
+    const char *label;
+    const char *provider;
+    // Column types: id, name, blob, text, date
+    const char *idType;
+    const char *nameType;
+    const char *blobType;
+    const char *textType;
+    const char *dateType;
+    char quote; // identifier quote
+    TFieldType expectedId;
+};
+
+const Backend kBackends[] = {
+    {"SQLite", "SQLite", "integer", "varchar(100)", "blob", "text", "date", '"', ftLargeint},
+    {"PostgreSQL", "PostgreSQL", "integer", "varchar(100)", "bytea", "text", "date", '"', ftInteger},
+    {"MariaDB", "MySQL", "int", "varchar(100)", "longblob", "longtext", "date", '`', ftInteger},
+    {"OdbcPostgres", "ODBC", "integer", "varchar(100)", "bytea", "text", "date", '"', ftInteger},
+    {"OdbcMariaDB", "ODBC", "int", "varchar(100)", "longblob", "longtext", "date", '`', ftInteger},
+    {"OdbcSqlite", "ODBC", "integer", "varchar(100)", "blob", "text", "date", '"', ftInteger},
+};
+
+void PrintTo(const Backend &b, std::ostream *os) { *os << b.label; }
+
+std::unique_ptr<TUniConnection> connect(const Backend &b)
+{
+    auto c = std::make_unique<TUniConnection>(QString::fromLatin1(b.provider));
+    const QString label = QString::fromLatin1(b.label);
+    if (label == u"SQLite") {
+        c->SetDatabase(QDir(testenv::makeTempDir(QStringLiteral("sqlite"))).filePath(QStringLiteral("t.db")));
+        c->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
+    } else if (label == u"PostgreSQL" || label == u"MariaDB") {
+        const testenv::Server s = label == u"PostgreSQL" ? testenv::postgres() : testenv::mariadb();
+        c->SetServer(s.host);
+        c->SetPort(s.port);
+        c->SetUsername(s.user);
+        c->SetPassword(s.password);
+        c->SetDatabase(s.database);
+    } else if (label == u"OdbcPostgres") {
+        c->SetServer(testenv::odbcPostgresDsn());
+    } else if (label == u"OdbcMariaDB") {
+        c->SetServer(testenv::odbcMariaDbDsn());
+    } else {
+        c->SetServer(testenv::odbcSqliteDsn());
+    }
+    c->Connect();
+    return c;
+}
+
+QString q(const Backend &b, const QString &name)
+{
+    return QChar::fromLatin1(b.quote) + name + QChar::fromLatin1(b.quote);
+}
+
+QByteArray binaryValue(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(42);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(gen.bounded(256));
+    bytes[0] = 0;
+    bytes[size / 2] = 0;
+    bytes[size - 1] = 0;
+    return bytes;
+}
+
+const QString kText = QString::fromUtf8("Grüße aus Köln – 日本語テキスト 😀\r\nzweite Zeile\t'quoted' \"x\"");
+
+class LiveBackend : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        conn = connect(GetParam());
+        table = testenv::uniqueName(QStringLiteral("dac"));
+        const Backend &b = GetParam();
+        conn->ExecSQL(QStringLiteral("create table %1 (id %2 not null primary key, %3 %4, data %5, %6 %7, d %8)")
+                          .arg(table, QString::fromLatin1(b.idType), q(b, QStringLiteral("file name")),
+                               QString::fromLatin1(b.nameType), QString::fromLatin1(b.blobType),
+                               q(b, QString::fromUtf8("größe")), QString::fromLatin1(b.textType),
+                               QString::fromLatin1(b.dateType)));
+    }
+    void TearDown() override
+    {
+        if (conn && conn->Connected())
+            conn->ExecSQL(QStringLiteral("drop table %1").arg(table));
+    }
+    std::unique_ptr<TUniConnection> conn;
+    QString table;
+};
+
+} // namespace
+
+TEST_P(LiveBackend, LargeBinaryAndNonAsciiTextRoundTripByteExactThroughParameters)
+{
+    const Backend &b = GetParam();
+    const QByteArray blob = binaryValue(5 * 1024 * 1024);
+    const QString dir = testenv::makeTempDir(QStringLiteral("rt"));
+    const QString source = QDir(dir).filePath(QStringLiteral("in.bin"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(blob);
+    }
+    TUniQuery ins(conn.get());
+    ins.SetSQL(QStringLiteral("insert into %1 (id, %2, data, %3, d) values (:id, :\"file name\", :data, :größe, :d)")
+                   .arg(table, q(b, QStringLiteral("file name")), q(b, QString::fromUtf8("größe"))));
+    ASSERT_EQ(ins.Params().Count(), 5);
+    ins.Prepare();
+    ins.ParamByName(QStringLiteral("id")).SetAsInteger(1);
+    ins.ParamByName(QStringLiteral("FILE NAME")).SetAsString(QString::fromUtf8("Ärger.txt"));
+    ins.ParamByName(QStringLiteral("data")).LoadFromFile(source, ftBlob);
+    ins.ParamByName(QString::fromUtf8("größe")).LoadFromBytes(kText.toUtf8(), ftMemo);
+    ins.ParamByName(QStringLiteral("d")).SetAsDate(QDate(2024, 2, 29));
+    ins.ExecSQL();
+    EXPECT_EQ(ins.RowsAffected(), 1);
+    // Re-executed prepared statement with a NULL large value.
+    ins.ParamByName(QStringLiteral("id")).SetAsInteger(2);
+    ins.ParamByName(QStringLiteral("data")).Clear();
+    ins.ParamByName(QString::fromUtf8("größe")).Clear();
+    ins.ExecSQL();
+
+    TUniQuery sel(conn.get());
+    sel.SetUniDirectional(true);
+    sel.SetSQL(QStringLiteral("select id, %1, data, %2, d from %3 order by id")
+                   .arg(q(b, QStringLiteral("file name")), q(b, QString::fromUtf8("größe")), table));
+    sel.Open();
+    ASSERT_FALSE(sel.Eof());
+    ASSERT_TRUE(sel.FindField(QString::fromUtf8("größe"))) << sel.Fields().Names().join(u'|').toStdString();
+    EXPECT_EQ(sel.FieldByName(QStringLiteral("id")).AsInteger(), 1);
+    EXPECT_EQ(sel.FieldByName(QStringLiteral("file name")).AsString(), QString::fromUtf8("Ärger.txt"));
+    const QByteArray back = sel.FieldByName(QStringLiteral("data")).AsBytes();
+    EXPECT_EQ(back.size(), blob.size());
+    EXPECT_TRUE(back == blob);
+    EXPECT_EQ(sel.FieldByName(QString::fromUtf8("größe")).AsString(), kText);
+    EXPECT_EQ(sel.FieldByName(QStringLiteral("d")).AsDateTime().date(), QDate(2024, 2, 29));
+    const QString target = QDir(dir).filePath(QStringLiteral("out.bin"));
+    sel.FieldByName(QStringLiteral("data")).SaveToFile(target);
+    QFile out(target);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll() == blob);
+    sel.Next();
+    ASSERT_FALSE(sel.Eof());
+    EXPECT_TRUE(sel.FieldByName(QStringLiteral("data")).IsNull());
+    EXPECT_TRUE(sel.FieldByName(QString::fromUtf8("größe")).IsNull());
+    sel.Next();
+    EXPECT_TRUE(sel.Eof());
+}
+
+TEST_P(LiveBackend, FieldTypesComeFromTheNativeColumnTypes)
+{
+    const Backend &b = GetParam();
+    TUniQuery sel(conn.get());
+    sel.SetSQL(QStringLiteral("select id, %1, data, %2, d from %3 where 1=0")
+                   .arg(q(b, QStringLiteral("file name")), q(b, QString::fromUtf8("größe")), table));
+    sel.Execute();
+    ASSERT_TRUE(sel.IsQuery());
+    EXPECT_TRUE(sel.Eof());
+    ASSERT_EQ(sel.FieldCount(), 5);
+    EXPECT_EQ(FieldTypeName(sel.Fields()[0].DataType()), FieldTypeName(b.expectedId));
+    EXPECT_EQ(FieldTypeName(sel.Fields()[1].DataType()), QStringLiteral("ftString"));
+    EXPECT_EQ(FieldTypeName(sel.Fields()[2].DataType()), QStringLiteral("ftBlob"));
+    EXPECT_EQ(FieldTypeName(sel.Fields()[3].DataType()), QStringLiteral("ftMemo"));
+    EXPECT_EQ(FieldTypeName(sel.Fields()[4].DataType()), QStringLiteral("ftDate"));
+    EXPECT_TRUE(sel.Fields()[2].IsBlob());
+    EXPECT_TRUE(sel.Fields()[3].IsBlob());
+    EXPECT_FALSE(sel.Fields()[1].IsBlob());
+
+    // With UseUnicode the text kinds turn wide.
+    conn->SpecificOptions().SetValue(QStringLiteral("UseUnicode"), QStringLiteral("True"));
+    sel.Execute();
+    EXPECT_EQ(FieldTypeName(sel.Fields()[1].DataType()), QStringLiteral("ftWideString"));
+    EXPECT_EQ(FieldTypeName(sel.Fields()[3].DataType()), QStringLiteral("ftWideMemo"));
+}
+
+TEST_P(LiveBackend, ScriptStopsAtTheFirstFailingStatementWithItsMessage)
+{
+    TUniScript script(conn.get());
+    script.SetSQL(QStringLiteral("insert into %1 (id) values (10);\n"
+                                 "insert into %1 (id) values (11);\n"
+                                 "insert into no_such_table_qv (id) values (1);\n"
+                                 "insert into %1 (id) values (12);\n")
+                      .arg(table));
+    try {
+        script.Execute();
+        FAIL() << "the script did not fail";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table_qv"), Qt::CaseInsensitive)) << e.what();
+    }
+    EXPECT_EQ(script.ExecutedCount(), 2);
+    TUniQuery count(conn.get());
+    count.SetSQL(QStringLiteral("select count(*) from %1").arg(table));
+    count.Open();
+    EXPECT_EQ(count.Fields()[0].AsInteger(), 2);
+
+    // A handler that aborts stops quietly; one that continues runs the rest.
+    QString seen;
+    script.SetOnError([&seen](TUniScript &, const EDatabaseError &e, const QString &, TErrorAction &action) {
+        seen = e.message();
+        action = eaContinue;
+    });
+    script.SetSQL(QStringLiteral("insert into no_such_table_qv (id) values (1);\ninsert into %1 (id) values (13)").arg(table));
+    script.Execute();
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(script.Completed());
+    count.Open();
+    EXPECT_EQ(count.Fields()[0].AsInteger(), 3);
+}
+
+TEST_P(LiveBackend, RecordCountByCountQueryAndMetadataLists)
+{
+    const Backend &b = GetParam();
+    conn->ExecSQL(QStringLiteral("insert into %1 (id) values (1)").arg(table));
+    conn->ExecSQL(QStringLiteral("insert into %1 (id) values (2)").arg(table));
+    conn->ExecSQL(QStringLiteral("create index %1_ix on %1 (%2, d)").arg(table, q(b, QStringLiteral("file name"))));
+
+    TUniQuery sel(conn.get());
+    sel.SetUniDirectional(true);
+    sel.Options().QueryRecCount = true;
+    sel.SetSQL(QStringLiteral("select id from %1 where id >= :low order by id").arg(table));
+    sel.ParamByName(QStringLiteral("low")).SetAsInteger(1);
+    sel.Open();
+    EXPECT_EQ(sel.RecordCount(), 2);
+    // The count did not disturb the open forward-only result.
+    int rows = 0;
+    for (; !sel.Eof(); sel.Next())
+        ++rows;
+    EXPECT_EQ(rows, 2);
+
+    TUniMetaData md(conn.get());
+    md.SetMetaDataKind(QStringLiteral("Tables"));
+    md.Restrictions().SetValue(QStringLiteral("TABLE_TYPE"), QStringLiteral("TABLE"));
+    md.Open();
+    QStringList tables;
+    for (; !md.Eof(); md.Next())
+        tables << md.FieldByName(QStringLiteral("TABLE_NAME")).AsString();
+    EXPECT_TRUE(tables.contains(table)) << tables.join(u',').toStdString();
+
+    md.SetMetaDataKind(QStringLiteral("Columns"));
+    md.Restrictions().Clear();
+    md.Restrictions().SetValue(QStringLiteral("TABLE_NAME"), table);
+    md.Open();
+    QStringList columns;
+    QString nameType, nameLength, idNullable;
+    for (; !md.Eof(); md.Next()) {
+        const QString column = md.FieldByName(QStringLiteral("COLUMN_NAME")).AsString();
+        columns << column;
+        if (column == u"file name") {
+            nameType = md.FieldByName(QStringLiteral("DATA_TYPE")).AsString().toLower();
+            nameLength = md.FieldByName(QStringLiteral("DATA_LENGTH")).AsString();
+        }
+        if (column == u"id")
+            idNullable = md.FieldByName(QStringLiteral("NULLABLE")).AsString();
+    }
+    EXPECT_EQ(columns, QStringList({QStringLiteral("id"), QStringLiteral("file name"), QStringLiteral("data"),
+                                    QString::fromUtf8("größe"), QStringLiteral("d")}));
+    EXPECT_TRUE(nameType.contains(QStringLiteral("varchar"))) << nameType.toStdString();
+    EXPECT_EQ(nameLength, QStringLiteral("100"));
+    EXPECT_EQ(idNullable, QStringLiteral("0"));
+
+    md.SetMetaDataKind(QStringLiteral("IndexColumns"));
+    md.Open();
+    QStringList indexColumns;
+    for (; !md.Eof(); md.Next())
+        if (md.FieldByName(QStringLiteral("INDEX_NAME")).AsString() == table + QStringLiteral("_ix"))
+            indexColumns << md.FieldByName(QStringLiteral("COLUMN_NAME")).AsString();
+    EXPECT_EQ(indexColumns, QStringList({QStringLiteral("file name"), QStringLiteral("d")}));
+
+    md.SetMetaDataKind(QStringLiteral("Indexes"));
+    md.Open();
+    bool found = false;
+    for (; !md.Eof(); md.Next())
+        if (md.FieldByName(QStringLiteral("INDEX_NAME")).AsString() == table + QStringLiteral("_ix")) {
+            found = true;
+            EXPECT_FALSE(md.FieldByName(QStringLiteral("UNIQUE")).AsBoolean());
+        }
+    EXPECT_TRUE(found);
+
+    md.SetMetaDataKind(QStringLiteral("SpecialColumns"));
+    md.Open();
+    ASSERT_FALSE(md.Eof());
+    EXPECT_EQ(md.FieldByName(QStringLiteral("COLUMN_NAME")).AsString(), QStringLiteral("id"));
+}
+
+TEST_P(LiveBackend, TransactionsAndSavepointsUndoWork)
+{
+    conn->StartTransaction();
+    conn->ExecSQL(QStringLiteral("insert into %1 (id) values (1)").arg(table));
+    conn->Savepoint(QStringLiteral("sp1"));
+    conn->ExecSQL(QStringLiteral("insert into %1 (id) values (2)").arg(table));
+    conn->RollbackToSavepoint(QStringLiteral("sp1"));
+    conn->Commit();
+    EXPECT_FALSE(conn->InTransaction());
+    conn->StartTransaction();
+    conn->ExecSQL(QStringLiteral("insert into %1 (id) values (3)").arg(table));
+    conn->Rollback();
+    TUniQuery sel(conn.get());
+    sel.SetSQL(QStringLiteral("select id from %1").arg(table));
+    sel.Open();
+    ASSERT_FALSE(sel.Eof());
+    EXPECT_EQ(sel.Fields()[0].AsInteger(), 1);
+    sel.Next();
+    EXPECT_TRUE(sel.Eof());
+}
+
+TEST_P(LiveBackend, FailingStatementsRaiseTheServersMessage)
+{
+    TUniQuery sel(conn.get());
+    sel.SetSQL(QStringLiteral("select nope_column from %1").arg(table));
+    try {
+        sel.Open();
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("nope_column"), Qt::CaseInsensitive)) << e.what();
+    }
+    EXPECT_FALSE(sel.Active());
+    EXPECT_THROW(sel.ParamByName(QStringLiteral("missing")), EDatabaseError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dac, LiveBackend, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.label); });
+
+TEST(DacConnect, MissingQtDriversAndBadSettingsFailWithClearMessages)
+{
+    struct Case {
+        const char *provider;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"Oracle", "\"QOCI\" for Oracle is not installed"},
+        {"DB2", "\"QDB2\" for DB2 is not installed"},
+        {"Nonsense", "Unknown provider name \"Nonsense\""},
+    };
+    for (const Case &c : cases) {
+        TUniConnection conn(QString::fromLatin1(c.provider));
+        try {
+            conn.Connect();
+            ADD_FAILURE() << c.provider << " connected";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.expected))) << e.what();
+        }
+        EXPECT_FALSE(conn.Connected());
+    }
+
+    TUniConnection pg(QStringLiteral("PostgreSQL"));
+    pg.SetServer(testenv::postgres().host);
+    pg.SetPort(testenv::postgres().port);
+    pg.SetUsername(testenv::postgres().user);
+    pg.SetPassword(QStringLiteral("wrong-password"));
+    pg.SetDatabase(testenv::postgres().database);
+    try {
+        pg.Connect();
+        ADD_FAILURE() << "wrong password connected";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Can not connect to PostgreSQL: "))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("password"), Qt::CaseInsensitive)) << e.what();
+    }
+    EXPECT_FALSE(pg.Connected());
+
+    TUniConnection missing(QStringLiteral("SQLite"));
+    missing.SetDatabase(QDir(testenv::makeTempDir()).filePath(QStringLiteral("nope.db")));
+    EXPECT_THROW(missing.Connect(), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(missing.Database()));
+
+    const QString notDb = QDir(testenv::makeTempDir()).filePath(QStringLiteral("text.db"));
+    {
+        QFile f(notDb);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    TUniConnection bad(QStringLiteral("SQLite"));
+    bad.SetDatabase(notDb);
+    EXPECT_THROW(bad.Connect(), EDatabaseError);
+
+    TUniConnection dsn(QStringLiteral("ODBC"));
+    dsn.SetServer(QStringLiteral("qv_no_such_dsn"));
+    EXPECT_THROW(dsn.Connect(), EDatabaseError);
+}
+
+TEST(DacConnect, SqlServerAndAccessBuildDriverConnectionStrings)
+{
+    TUniConnection ms(QStringLiteral("SQL Server"));
+    ms.SetServer(QStringLiteral("db.example,1500"));
+    ms.SetDatabase(QStringLiteral("sales"));
+    ms.SetUsername(QStringLiteral("sa"));
+    ms.SetPassword(QStringLiteral("p;w}d"));
+    const QString text = ms.OdbcConnectionString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("DRIVER={FreeTDS};SERVER=db.example;PORT=1500;DATABASE=sales;UID=sa;PWD={p;w}}d}")))
+        << text.toStdString();
+
+    TUniConnection access(QStringLiteral("Access"));
+    access.SetDatabase(QStringLiteral("/tmp/none.mdb"));
+    try {
+        access.Connect();
+        ADD_FAILURE() << "Access connected";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("MDBTools"))) << e.what();
+    }
+}
+
+TEST(DacParams, TextLargeObjectsLoadAsUtf8OrUtf16AndOtherTypesAreRefused)
+{
+    TUniParam p(QStringLiteral("x"));
+    p.LoadFromBytes(QByteArray("\xFF\xFE" "A\0\xE4\0", 6), ftWideMemo);
+    EXPECT_EQ(p.AsString(), QString::fromUtf8("Aä"));
+    p.LoadFromBytes(QString::fromUtf8("Aä").toUtf8(), ftWideMemo);
+    EXPECT_EQ(p.AsString(), QString::fromUtf8("Aä"));
+    p.LoadFromBytes(QByteArray("\x00\x01\xFF", 3), ftBlob);
+    EXPECT_EQ(p.AsBytes(), QByteArray("\x00\x01\xFF", 3));
+    // Bytes that are no text stay as they are for SQLite and are refused elsewhere.
+    p.LoadFromBytes(QByteArray("\xC3\x28", 2), ftMemo);
+    EXPECT_EQ(p.boundValue(TProviderKind::SQLite).toByteArray(), QByteArray("\xC3\x28", 2));
+    EXPECT_THROW(p.boundValue(TProviderKind::PostgreSQL), EDatabaseError);
+    try {
+        p.LoadFromBytes(QByteArray("1"), ftString);
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Data type is not supported"));
+    }
+    EXPECT_THROW(p.LoadFromFile(QStringLiteral("/nonexistent/file.bin"), ftBlob), EInOutError);
+}
