@@ -1,0 +1,170 @@
+#include "db/UDBLogon.h"
+
+#include "db/UDBLogonOption.h"
+#include "db/UDBUtil.h"
+#include "db/URttiUtil.h"
+#include "db/USSHConnection.h"
+#include "platform/Exceptions.h"
+#include "platform/dac/UniConnection.h"
+#include "shell/ULog.h"
+
+namespace {
+
+const QStringList &knownTypes()
+{
+    static const QStringList names = {QStringLiteral("Access"), QStringLiteral("DB2"), QStringLiteral("Sql Server"),
+                                      QStringLiteral("Mysql"),  QStringLiteral("ODBC"), QStringLiteral("Oracle"),
+                                      QStringLiteral("PostgreSQL"), QStringLiteral("SQLite"), QStringLiteral("DBF")};
+    return names;
+}
+
+// The tunnel's last forwarding failure, when there is one, tells more than
+// the driver's "lost connection".
+QString withTunnelError(const QString &message, TSSHConnection *tunnel, bool usedTunnel)
+{
+    if (!usedTunnel)
+        return message;
+    const QString channel = tunnel->LastChannelError();
+    return channel.isEmpty() ? message : message + QStringLiteral(" (SSH tunnel: ") + channel + QLatin1Char(')');
+}
+
+} // namespace
+
+QString TDBLogon::LogonOptionClassName(const QString &dbType) { return GetAdapterClassName(dbType, QStringLiteral("DBLogonOption")); }
+
+QString TDBLogon::LogonFormClassName(const QString &dbType) { return GetAdapterClassName(dbType, QStringLiteral("LogonForm")); }
+
+TDBLogon::TDBLogon(const QString &dbType) : m_dbType(dbType)
+{
+    const QString optionClass = LogonOptionClassName(dbType);
+    if (!TRttiUtil::IsRegistered(optionClass))
+        throw Exception(QStringLiteral("Unknown database type \"%1\". The database types are: %2.")
+                            .arg(dbType, knownTypes().join(QStringLiteral(", "))));
+    m_connection = std::make_unique<TUniConnection>(GetProviderDisplayName(GetProviderKey(dbType)));
+    m_connection->SetLoginPrompt(false);
+    m_tunnel = std::make_unique<TSSHConnection>();
+    m_option.reset(TRttiUtil::CreateObjectAs<TDBLogonOption>(optionClass));
+    // The only time: connection options that hold for every logon of the type.
+    m_option->BeforeConnect(m_connection.get());
+}
+
+TDBLogon::~TDBLogon()
+{
+    m_form = nullptr;
+    m_formObject.reset();
+    m_option.reset();
+    if (m_tunnel)
+        m_tunnel->Disconnect();
+    m_tunnel.reset();
+    m_connection.reset();
+}
+
+IDBLogonForm *TDBLogon::GetLogonForm()
+{
+    if (!m_form) {
+        const QString formClass = LogonFormClassName(m_dbType);
+        if (!TRttiUtil::IsRegistered(formClass))
+            throw Exception(QStringLiteral("The logon form of %1 is not available in this mode.").arg(m_dbType));
+        std::unique_ptr<TObject> object(TRttiUtil::CreateComponentByName(formClass));
+        auto *form = dynamic_cast<IDBLogonForm *>(object.get());
+        if (!form)
+            throw Exception(QStringLiteral("Cast Error: TComponent to TDBLogonForm, Real type: ") + object->ClassName());
+        form->SetSSHConnection(m_tunnel.get());
+        form->SetDBLogonOption(m_option.get());
+        m_formObject = std::move(object);
+        m_form = form;
+    }
+    m_form->SetConnection(m_connection.get());
+    return m_form;
+}
+
+void TDBLogon::Connect(TDBLogonOption *option, TUniConnection *connection, TSSHConnection *tunnel)
+{
+    if (option->UseSSH) {
+        tunnel->DestPort = connection->Port();
+        tunnel->Connect();
+        connection->SetServer(QStringLiteral("127.0.0.1"));
+        connection->SetPort(tunnel->LocalPort);
+    }
+    connection->Connect();
+}
+
+void TDBLogon::ConnectAndRemember(TDBLogonOption *option, TUniConnection *connection, TSSHConnection *tunnel,
+                                  const QString &role)
+{
+    option->ApplyToConnectionAndSSH(connection, tunnel);
+    Connect(option, connection, tunnel);
+    if (!connection->Connected())
+        return;
+    const QString key = option->GetConnectionKey(connection);
+    option->SaveToRegistry(key);
+    option->SetLastServer(key, role);
+    TLog::GlobalLogger()->LogDebug(option->GetDescription());
+}
+
+bool TDBLogon::LogonFromIni(const QString &fileName, const QString &section)
+{
+    // New settings must reach a fresh session.
+    m_connection->Disconnect();
+    m_option->LoadFromIni(fileName, section);
+    m_option->ApplyToConnectionAndSSH(m_connection.get(), m_tunnel.get());
+    if (m_option->UseSSH) {
+        try {
+            m_tunnel->DestPort = m_connection->Port();
+            m_tunnel->Connect();
+            m_connection->SetServer(QStringLiteral("127.0.0.1"));
+            m_connection->SetPort(m_tunnel->LocalPort);
+        } catch (const Exception &e) {
+            throw Exception(QStringLiteral("Can not via ini login database ") + m_connection->Database()
+                            + QStringLiteral(". At SSH connect: ") + e.message());
+        }
+    }
+    try {
+        m_connection->Connect();
+    } catch (const Exception &e) {
+        const QString message = withTunnelError(e.message(), m_tunnel.get(), m_option->UseSSH);
+        if (m_option->UseSSH)
+            m_tunnel->Disconnect();
+        throw Exception(QStringLiteral("Can not via ini login database ") + m_connection->Database()
+                        + QStringLiteral(". ") + message);
+    }
+    const bool result = m_connection->Connected();
+    m_option->AfterConnect(m_connection.get());
+    return result;
+}
+
+bool TDBLogon::LogonFromParams(const QStringList &params)
+{
+    m_connection->Disconnect();
+    m_option->LoadFromParams(params);
+    m_option->ApplyToConnectionAndSSH(m_connection.get(), m_tunnel.get());
+    // The command line has no SSH settings: this path never opens the tunnel.
+    try {
+        m_connection->Connect();
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("Can not via cmd login database ") + m_connection->Database()
+                        + QStringLiteral(". ") + e.message());
+    }
+    const bool result = m_connection->Connected();
+    m_option->AfterConnect(m_connection.get());
+    return result;
+}
+
+bool TDBLogon::LogonByDialog()
+{
+    IDBLogonForm *form = GetLogonForm();
+    form->SetFormUseMode(fumSingleLogon);
+    form->ShowModal();
+    const bool result = m_connection->Connected();
+    // The option acts only on an open connection.
+    m_option->AfterConnect(m_connection.get());
+    return result;
+}
+
+void TDBLogon::Logoff()
+{
+    m_connection->Disconnect();
+    m_tunnel->Disconnect();
+}
+
+bool TDBLogon::IsConnected() const { return m_connection->Connected(); }

@@ -1,0 +1,3 @@
+#include "db/UDBTypeChangeNotifier.h"
+
+void TDBTypeChangeNotifier::DBTypeChanged(const QString &) {}

@@ -1,0 +1,148 @@
+#include "db/adapters/oracle/UOracleDBLogonOption.h"
+
+#include "db/URttiUtil.h"
+#include "platform/dac/UniConnection.h"
+
+QV_REGISTER_CLASS(UOracleDBLogonOption, TOracleDBLogonOption)
+
+QString TOracleDBLogonOption::GetDBType() const { return QStringLiteral("Oracle"); }
+
+bool TOracleDBLogonOption::Validate()
+{
+    if (Username.isEmpty()) {
+        ValidationMessage = QStringLiteral("Please enter Username.");
+        return false;
+    }
+    if (Password.isEmpty()) {
+        ValidationMessage = QStringLiteral("Please enter Password.");
+        return false;
+    }
+    if (Database.isEmpty()) {
+        ValidationMessage = QStringLiteral("Please select or input Database");
+        return false;
+    }
+    return true;
+}
+
+void TOracleDBLogonOption::LoadFromRegistry(const QString &serverName)
+{
+    TDBLogonOption::LoadFromRegistry(serverName);
+    ReadRegStrings(serverName, {{"Username", &Username},
+                                {"Protocol", &Protocol},
+                                {"Server", &Server},
+                                {"Port", &Port},
+                                {"Database", &Database},
+                                {"Mode", &Mode}});
+}
+
+void TOracleDBLogonOption::SaveToRegistry(const QString &serverName)
+{
+    TDBLogonOption::SaveToRegistry(serverName);
+    WriteRegStrings(serverName, {{"Username", Username},
+                                 {"Protocol", Protocol},
+                                 {"Server", Server},
+                                 {"Port", Port},
+                                 {"Database", Database},
+                                 {"Mode", Mode}});
+}
+
+void TOracleDBLogonOption::LoadFromIni(const QString &fileName, const QString &section)
+{
+    TDBLogonOption::LoadFromIni(fileName, section);
+    ReadIniStrings(fileName, section, {{"Username", &Username, {}},
+                                       {"Protocol", &Protocol, {}},
+                                       {"Server", &Server, {}},
+                                       {"Port", &Port, QStringLiteral("1521")},
+                                       {"Database", &Database, {}},
+                                       {"Mode", &Mode, {}}});
+}
+
+void TOracleDBLogonOption::SaveToIni(const QString &fileName, const QString &section)
+{
+    TDBLogonOption::SaveToIni(fileName, section);
+    WriteIniStrings(fileName, section, {{"Username", Username},
+                                        {"Protocol", Protocol},
+                                        {"Server", Server},
+                                        {"Port", Port},
+                                        {"Database", Database},
+                                        {"Mode", Mode}});
+}
+
+void TOracleDBLogonOption::LoadFromParams(const QStringList &params)
+{
+    Username = ParamValue(params, QStringLiteral("oracle_username"), QStringLiteral("username"));
+    Password = ParamValue(params, QStringLiteral("oracle_password"), QStringLiteral("password"));
+    Database = ParamValue(params, QStringLiteral("oracle_database"), QStringLiteral("database"));
+    Mode = ParamValue(params, QStringLiteral("oracle_mode"), QStringLiteral("mode"), true, false);
+    UseUnicode = ParamValue(params, QStringLiteral("oracle_unicode"), QStringLiteral("unicode"), true, false,
+                            QStringLiteral("False"));
+    // The command line names the database alone: a host:port:SID text or a
+    // net service alias. An alias must reach the connection as it is, not
+    // glued to host and port settings the command line never gave.
+    if (Database.count(QLatin1Char(':')) < 2)
+        Protocol = QStringLiteral("OCI Connect");
+}
+
+QString TOracleDBLogonOption::GetParamsText() const
+{
+    return ParamsText({{QStringLiteral("oracle_username"), Username},
+                       {QStringLiteral("oracle_password"), Password},
+                       {QStringLiteral("oracle_database"), GetServerText()},
+                       {QStringLiteral("oracle_mode"), Mode},
+                       {QStringLiteral("oracle_unicode"), UseUnicode}});
+}
+
+QString TOracleDBLogonOption::GetServerText() const
+{
+    if (Protocol != QLatin1String("OCI Connect"))
+        return Server + QLatin1Char(':') + Port + QLatin1Char(':') + Database;
+    return Database;
+}
+
+void TOracleDBLogonOption::ParseServerText(const QString &text)
+{
+    Server.clear();
+    Port.clear();
+    Database.clear();
+    if (!text.contains(QLatin1Char(':'))) {
+        Protocol = QStringLiteral("OCI Connect");
+        Database = text;
+        return;
+    }
+    Protocol = QStringLiteral("TCP/IP Connect");
+    const QStringList parts = text.split(QLatin1Char(':'));
+    Server = parts.value(0);
+    Port = parts.value(1);
+    Database = parts.value(2);
+}
+
+void TOracleDBLogonOption::LoadFromConnection(TUniConnection *connection)
+{
+    Username = connection->Username();
+    Password = connection->Password();
+    ParseServerText(connection->Server());
+    UseUnicode = SpecificOption(connection, QStringLiteral("UseUnicode"));
+    const QString mode = SpecificOption(connection, QStringLiteral("ConnectMode"));
+    Mode = mode == QLatin1String("cmSysDBA")    ? QStringLiteral("sysdba")
+           : mode == QLatin1String("cmSysOper") ? QStringLiteral("sysoper")
+                                                : QStringLiteral("normal");
+}
+
+void TOracleDBLogonOption::ApplyToConnection(TUniConnection *connection)
+{
+    connection->SetUsername(Username);
+    connection->SetPassword(Password);
+    connection->SetServer(Database.count(QLatin1Char(':')) >= 2 ? Database : GetServerText());
+    // The connection lives for the run: an alias after a direct logon must
+    // not keep the earlier "Direct" (an empty value removes the option).
+    SetSpecificOption(connection, QStringLiteral("Direct"),
+                      connection->Server().count(QLatin1Char(':')) >= 2 ? QStringLiteral("True") : QString());
+    SetSpecificOption(connection, QStringLiteral("UseUnicode"), UseUnicode);
+    SetSpecificOption(connection, QStringLiteral("CharLength"),
+                      UseUnicode.toLower() == QLatin1String("true") ? QStringLiteral("0") : QStringLiteral("1"));
+    const QString mode = Mode.toLower();
+    SetSpecificOption(connection, QStringLiteral("ConnectMode"),
+                      mode == QLatin1String("sysdba")    ? QStringLiteral("cmSysDBA")
+                      : mode == QLatin1String("sysoper") ? QStringLiteral("cmSysOper")
+                                                         : QStringLiteral("cmNormal"));
+}
