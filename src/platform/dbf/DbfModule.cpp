@@ -28,6 +28,8 @@ struct Cursor {
     quint32 bufFirst = 0;
     int bufCount = 0;
     bool eof = true;
+    int matchColumn = -1;   // scan only records whose character field holds matchBytes
+    QByteArray matchBytes;
 };
 
 VTab *vtabOf(sqlite3_vtab *v) { return reinterpret_cast<VTab *>(v); }
@@ -133,8 +135,26 @@ int bestIndex(sqlite3_vtab *v, sqlite3_index_info *info)
             return SQLITE_OK;
         }
     }
+    const DbfTable &t = *vtabOf(v)->table;
+    const double rows = std::max<quint32>(t.recordCount(), 1);
+    // Equality on a character column: the scan skips other records by their
+    // bytes (SQLite still checks every row it gets).
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto &c = info->aConstraint[i];
+        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0 || c.iColumn >= t.columnCount())
+            continue;
+        if (t.column(c.iColumn).type != 'C' || sqlite3_stricmp(sqlite3_vtab_collation(info, i), "BINARY") != 0)
+            continue;
+        info->idxNum = 2;
+        info->idxStr = sqlite3_mprintf("%d", c.iColumn);
+        info->needToFreeIdxStr = 1;
+        info->aConstraintUsage[i].argvIndex = 1;
+        info->aConstraintUsage[i].omit = 0;
+        info->estimatedCost = rows * 2;
+        info->estimatedRows = 10;
+        return SQLITE_OK;
+    }
     info->idxNum = 0;
-    const double rows = std::max<quint32>(vtabOf(v)->table->recordCount(), 1);
     info->estimatedCost = rows * 10;
     info->estimatedRows = sqlite3_int64(rows);
     return SQLITE_OK;
@@ -167,7 +187,7 @@ void seekLive(VTab *v, Cursor *c)
                 break;
         }
         const char *rec = c->buf.constData() + qsizetype(c->recno - c->bufFirst) * recLen;
-        if (!DbfTable::isDeleted(rec)) {
+        if (!DbfTable::isDeleted(rec) && (c->matchColumn < 0 || v->table->holdsText(rec, c->matchColumn, c->matchBytes))) {
             c->eof = false;
             return;
         }
@@ -176,12 +196,19 @@ void seekLive(VTab *v, Cursor *c)
     c->eof = true;
 }
 
-int filter(sqlite3_vtab_cursor *cur, int idxNum, const char *, int argc, sqlite3_value **argv)
+int filter(sqlite3_vtab_cursor *cur, int idxNum, const char *idxStr, int argc, sqlite3_value **argv)
 {
     Cursor *c = cursorOf(cur);
     VTab *v = vtabOf(cur->pVtab);
     c->bufCount = 0;
     c->bufFirst = 0;
+    c->matchColumn = -1;
+    if (idxNum == 2 && argc == 1 && idxStr && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const int col = atoi(idxStr);
+        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+        if (col >= 0 && col < v->table->columnCount() && v->table->storedText(col, text, &c->matchBytes))
+            c->matchColumn = col;
+    }
     const quint32 count = v->table->refresh();
     if (idxNum == 1 && argc == 1) {
         const sqlite3_int64 want = sqlite3_value_int64(argv[0]);

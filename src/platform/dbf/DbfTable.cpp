@@ -227,8 +227,12 @@ void DbfTable::readHeader()
 
     const char *codec = codecForDriver(m_languageDriver);
     m_codecName = codec ? QString::fromLatin1(codec) : QString();
-    if (!m_codecName.isEmpty() && !QStringDecoder(m_codecName.toLatin1().constData()).isValid())
-        m_codecName.clear();
+    if (!m_codecName.isEmpty()) {
+        m_decoder = QStringDecoder(m_codecName.toLatin1().constData(), QStringConverter::Flag::Stateless);
+        m_encoder = QStringEncoder(m_codecName.toLatin1().constData(), QStringConverter::Flag::Stateless);
+        if (!m_decoder.isValid() || !m_encoder.isValid())
+            m_codecName.clear();
+    }
 
     // An index file that the header marks as the table's own would go stale
     // on every write of ours.
@@ -348,8 +352,8 @@ QString DbfTable::decode(const QByteArray &bytes) const
 {
     if (m_codecName.isEmpty())
         return QString::fromLatin1(bytes);
-    QStringDecoder dec(m_codecName.toLatin1().constData(), QStringConverter::Flag::Stateless);
-    return dec.decode(bytes);
+    m_decoder.resetState();
+    return m_decoder.decode(bytes);
 }
 
 QByteArray DbfTable::encode(const QString &text, const FieldDef &f) const
@@ -362,9 +366,10 @@ QByteArray DbfTable::encode(const QString &text, const FieldDef &f) const
         }
         return text.toLatin1();
     }
-    QStringEncoder enc(m_codecName.toLatin1().constData(), QStringConverter::Flag::Stateless);
-    QByteArray out = enc.encode(text);
-    if (enc.hasError())
+    m_encoder.resetState();
+    QByteArray out = m_encoder.encode(text);
+    // A converter may substitute what it cannot store: only a lossless round trip counts.
+    if (m_encoder.hasError() || decode(out) != text)
         fail(QStringLiteral("The value for column %1 holds characters that the code page %2 of %3 cannot store")
                  .arg(f.name, m_codecName, QFileInfo(m_path).fileName()));
     return out;
@@ -508,6 +513,30 @@ QVariant DbfTable::value(const char *rec, int column)
     }
     // A field type we do not know: show its bytes as they are.
     return QString::fromLatin1(raw).trimmed();
+}
+
+bool DbfTable::storedText(int column, const QString &text, QByteArray *bytes) const
+{
+    const FieldDef &f = this->column(column);
+    if (f.type != 'C' || f.nullBit >= 0)
+        return false;
+    try {
+        *bytes = encode(text, f);
+    } catch (const Exception &) {
+        return false;
+    }
+    // Decoding must give the text back, or byte equality would not be text equality.
+    return decode(*bytes) == text;
+}
+
+bool DbfTable::holdsText(const char *rec, int column, const QByteArray &bytes) const
+{
+    const FieldDef &f = this->column(column);
+    const char *p = rec + f.offset;
+    qsizetype n = f.length;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+        --n;
+    return n == bytes.size() && memcmp(p, bytes.constData(), size_t(n)) == 0;
 }
 
 void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)

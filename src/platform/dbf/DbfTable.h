@@ -79,6 +79,11 @@ public:
     static bool isDeleted(const char *rec) { return rec[0] == '*'; }
 
     QVariant value(const char *rec, int column);
+    // For scans that look for one text in a character column: the bytes the
+    // text is stored as (false when it cannot be stored, then no shortcut),
+    // and whether a record holds exactly those bytes.
+    bool storedText(int column, const QString &text, QByteArray *bytes) const;
+    bool holdsText(const char *rec, int column, const QByteArray &bytes) const;
     // Puts a value into the record buffer; memo content is written to the
     // memo file at once (reusing the old blocks when the new content fits).
     void setValue(QByteArray &rec, int column, const QVariant &v);
@@ -120,6 +125,8 @@ private:
     QList<int> m_columns;
     int m_nullFlagsField = -1;
     QString m_codecName;
+    mutable QStringDecoder m_decoder;
+    mutable QStringEncoder m_encoder;
     std::unique_ptr<MemoFile> m_memo;
     QString m_indexFile;
 };

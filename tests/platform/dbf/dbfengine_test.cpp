@@ -474,3 +474,36 @@ TEST(DbfEngine, WorksOnAQtSqliteConnection)
     QSqlDatabase::removeDatabase(name);
     EXPECT_EQ(quint8(dbftest::readFile(QDir(dir).filePath(QStringLiteral("qt1.dbf"))).at(0)), 0x30);
 }
+
+// Lookups by a character column (the import's "where name = :name") skip
+// records by their bytes; they must find exactly what SQLite's own
+// comparison finds.
+TEST(DbfEngine, LookupByCharacterColumnFindsExactlyTheMatchingRows)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfeq"));
+    Conn c(dir, Format::DBase4);
+    c.exec(QStringLiteral("create table n (NAME Varchar(12), K Integer)"));
+    const QStringList names = {QStringLiteral("a.jpg"), QStringLiteral("A.JPG"), QStringLiteral(" a.jpg"), QStringLiteral("a.jpg"),
+                               QStringLiteral("é.jpg"), QStringLiteral("15"), QString(), QStringLiteral("a.jpg")};
+    for (int i = 0; i < names.size(); ++i)
+        c.exec(QStringLiteral("insert into n values (?, ?)"), {names[i].isNull() ? QVariant() : QVariant(names[i]), i + 1});
+    c.exec(QStringLiteral("delete from n where K = 8"));
+    struct Case { QString where; QVariantList binds; const char *keys; };
+    const Case cases[] = {
+        {QStringLiteral("NAME = ?"), {QStringLiteral("a.jpg")}, "1,4"},
+        {QStringLiteral("NAME = ?"), {QStringLiteral("a.jpg ")}, ""},
+        {QStringLiteral("NAME = ?"), {QStringLiteral(" a.jpg")}, "3"},
+        {QStringLiteral("NAME = ?"), {QStringLiteral("é.jpg")}, "5"},
+        {QStringLiteral("NAME = ?"), {QStringLiteral("日本")}, ""},
+        {QStringLiteral("NAME = ?"), {15}, "6"},
+        {QStringLiteral("NAME = ?"), {QStringLiteral("")}, "7"},
+        {QStringLiteral("NAME = ? COLLATE NOCASE"), {QStringLiteral("a.jpg")}, "1,2,4"},
+        {QStringLiteral("NAME = 'a.jpg' and K > 1"), {}, "4"},
+    };
+    for (const Case &k : cases) {
+        const QString got = c.scalar(QStringLiteral("select group_concat(K) from (select K from n where ") + k.where + QStringLiteral(" order by K)"), k.binds).toString();
+        EXPECT_EQ(got.toStdString(), k.keys) << k.where.toStdString() << " " << k.binds.value(0).toString().toStdString();
+    }
+    c.exec(QStringLiteral("update n set K = K + 100 where NAME = ?"), {QStringLiteral("a.jpg")});
+    EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(K) from n")).toString(), QStringLiteral("101,2,3,104,5,6,7"));
+}
