@@ -308,6 +308,7 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
     try {
         t.checkWritable();
         t.refresh();
+        v->state->writtenInTransaction = true;
         if (argc == 1) {
             const sqlite3_int64 recno = sqlite3_value_int64(argv[0]);
             t.deleteRecord(quint32(recno));
@@ -394,6 +395,21 @@ int guard(void *p, int action, const char *a, const char *, const char *, const 
     if (state->internal)
         return SQLITE_OK;
     QString what;
+    if (action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT) {
+        const QString op = QString::fromUtf8(a ? a : "").toUpper();
+        if ((op == QLatin1String("BEGIN") && sqlite3_get_autocommit(state->db))
+            || (action == SQLITE_TRANSACTION && op == QLatin1String("COMMIT"))) {
+            state->writtenInTransaction = false;
+            return SQLITE_OK;
+        }
+        // The files were written at once; a rollback could not undo it.
+        if (op == QLatin1String("ROLLBACK") && state->writtenInTransaction) {
+            state->lastRefusal = QStringLiteral("ROLLBACK cannot undo changes to DBF tables: they are written to the files at once. "
+                                                "The changes stay; end the transaction with COMMIT");
+            return SQLITE_DENY;
+        }
+        return SQLITE_OK;
+    }
     switch (action) {
     case SQLITE_CREATE_TABLE: what = QStringLiteral("CREATE TABLE"); break;
     case SQLITE_CREATE_INDEX: what = QStringLiteral("CREATE INDEX"); break;

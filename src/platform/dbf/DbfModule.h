@@ -16,6 +16,7 @@ struct ConnectionState {
     Format format = Format::DBase4;
     bool internal = false;   // the engine itself is running DDL
     QString lastRefusal;
+    bool writtenInTransaction = false; // a file changed since BEGIN
     QStringList skipped;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -506,4 +507,30 @@ TEST(DbfEngine, LookupByCharacterColumnFindsExactlyTheMatchingRows)
     }
     c.exec(QStringLiteral("update n set K = K + 100 where NAME = ?"), {QStringLiteral("a.jpg")});
     EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(K) from n")).toString(), QStringLiteral("101,2,3,104,5,6,7"));
+}
+
+// Changes are in the files at once: a ROLLBACK after a write is refused
+// instead of pretending to undo it; one without writes is harmless. The
+// header keeps the record count and the date of the last change.
+TEST(DbfEngine, RollbackAfterWritesIsRefusedAndHeaderIsMaintained)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbftx"));
+    Conn c(dir, Format::DBase4);
+    c.exec(QStringLiteral("create table tx (A Integer)"));
+    c.exec(QStringLiteral("begin"));
+    c.exec(QStringLiteral("rollback"));
+    c.exec(QStringLiteral("begin"));
+    c.exec(QStringLiteral("insert into tx values (1)"));
+    c.exec(QStringLiteral("savepoint s1"));
+    EXPECT_NE(msgOf([&] { c.exec(QStringLiteral("rollback")); }), "<no error>");
+    EXPECT_NE(dbf::DbfEngine::lastRefusal(c.db()).indexOf(QLatin1String("ROLLBACK cannot undo")), -1);
+    EXPECT_NE(msgOf([&] { c.exec(QStringLiteral("rollback to s1")); }), "<no error>");
+    c.exec(QStringLiteral("commit"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from tx")).toLongLong(), 1);
+    const QByteArray head = dbftest::readFile(QDir(dir).filePath(QStringLiteral("tx.dbf"))).left(8);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(int(quint8(head[1])) + 1900, today.year());
+    EXPECT_EQ(int(quint8(head[2])), today.month());
+    EXPECT_EQ(int(quint8(head[3])), today.day());
+    EXPECT_EQ(qFromLittleEndian<quint32>(head.constData() + 4), 1u);
 }
