@@ -92,6 +92,11 @@ QHash<QString, TUniConnection::TOpenHook> &openHooks()
     static QHash<QString, TUniConnection::TOpenHook> hooks;
     return hooks;
 }
+QHash<QString, TUniConnection::TStatementHook> &statementHooks()
+{
+    static QHash<QString, TUniConnection::TStatementHook> hooks;
+    return hooks;
+}
 QMutex g_hookMutex;
 
 QString providerTitle(TProviderKind kind)
@@ -253,6 +258,24 @@ void TUniConnection::RegisterOpenHook(const QString &providerName, TOpenHook hoo
 {
     QMutexLocker lock(&g_hookMutex);
     openHooks().insert(providerName.trimmed().toLower(), std::move(hook));
+}
+
+void TUniConnection::RegisterStatementHook(const QString &providerName, TStatementHook hook)
+{
+    QMutexLocker lock(&g_hookMutex);
+    statementHooks().insert(providerName.trimmed().toLower(), std::move(hook));
+}
+
+bool TUniConnection::RunStatementHook(const QString &sql)
+{
+    if (ProviderKind() != TProviderKind::DBF)
+        return false;
+    TStatementHook hook;
+    {
+        QMutexLocker lock(&g_hookMutex);
+        hook = statementHooks().value(QStringLiteral("dbf"));
+    }
+    return hook && hook(*this, sql);
 }
 
 QString TUniConnection::OdbcConnectionString() const
@@ -589,6 +612,7 @@ void TUniConnection::Rollback()
     QSqlDatabase db = SqlDatabase();
     if (!m_inTransaction)
         return;
+    RunStatementHook(QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
     if (!db.rollback())
         throw EDatabaseError(QStringLiteral("Can not roll back: %1").arg(dac::ErrorText(db.lastError())));
@@ -630,6 +654,8 @@ void TUniConnection::ReleaseSavepoint(const QString &name)
 
 int TUniConnection::ExecSQL(const QString &sql)
 {
+    if (RunStatementHook(sql))
+        return 0;
     QSqlQuery q(SqlDatabase());
     if (!q.exec(sql))
         throw EDatabaseError(dac::ErrorText(q.lastError()));

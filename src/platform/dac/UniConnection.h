@@ -106,6 +106,13 @@ public:
     // right after the in-memory SQLite connection of that provider opened.
     using TOpenHook = std::function<void(TUniConnection &)>;
     static void RegisterOpenHook(const QString &providerName, TOpenHook hook);
+    // ...and a hook that sees every statement before the driver does: it
+    // returns true when it ran the statement itself (DBF: CREATE TABLE writes
+    // a file) and raises for statements its engine refuses.
+    using TStatementHook = std::function<bool(TUniConnection &, const QString &sql)>;
+    static void RegisterStatementHook(const QString &providerName, TStatementHook hook);
+    // Runs the provider's statement hook; false when there is none or it left the statement to the driver.
+    bool RunStatementHook(const QString &sql);
 
     // The Qt driver a provider needs ("QSQLITE", "QPSQL", ...).
     static QString QtDriverName(TProviderKind kind);

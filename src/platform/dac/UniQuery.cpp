@@ -492,6 +492,11 @@ void TUniQuery::Execute()
     Close();
     if (m_sql.trimmed().isEmpty())
         raise(QStringLiteral("SQL statement is empty"));
+    if (m_connection->RunStatementHook(m_sql)) {
+        m_isQuery = false;
+        m_rowsAffected = 0;
+        return;
+    }
     if (!m_prepared || !m_query)
         Prepare();
     m_countKnown = false;

@@ -108,6 +108,30 @@ QList<Token> tokenize(const QString &sql)
     return out;
 }
 
+// The first keyword of a statement, upper-cased, past blanks and comments.
+QString firstWord(const QString &sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && sql[i].isSpace())
+            ++i;
+        if (i + 1 < n && sql[i] == QLatin1Char('-') && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (i + 1 < n && sql[i] == QLatin1Char('/') && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && sql[j].isLetter())
+        ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
 const char *kTypeList = "Varchar(n), Memo, Blob, Numeric(p,s), Integer, Double, Float, DateTime, Date, Currency, Logical, General";
 
 FieldSpec mapType(const QString &column, const QString &typeName, const QList<int> &args, Format format)
@@ -418,8 +442,18 @@ bool DbfEngine::executeSpecial(sqlite3 *db, const QString &sql)
     ConnectionState *state = stateOf(db);
     if (!state)
         return false;
+    // Most statements are queries and row changes: leave them at the first word.
+    const QString first = firstWord(sql);
+    if (first != QLatin1String("CREATE") && first != QLatin1String("ALTER") && first != QLatin1String("ROLLBACK"))
+        return false;
     const QList<Token> tk = tokenize(sql);
     qsizetype pos = 0;
+    if (tk[pos].is("ROLLBACK")) {
+        if (state->writtenInTransaction && !sqlite3_get_autocommit(db))
+            throw EDatabaseError(QStringLiteral("ROLLBACK cannot undo changes to DBF tables: they are written to the files at once. "
+                                                "The changes stay; end the transaction with COMMIT"));
+        return false;
+    }
     if (tk[pos].is("CREATE")) {
         ++pos;
         if (tk[pos].is("TEMP") || tk[pos].is("TEMPORARY"))

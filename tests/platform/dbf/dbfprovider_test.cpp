@@ -1,0 +1,121 @@
+// The DBF engine behind the data-access layer's "DBF" provider: what the
+// program does to DBF folders (scripts, parameter queries with LOB values,
+// field types, reconnecting) goes to real files.
+#include "support/DbfTestSupport.h"
+#include "support/TestEnv.h"
+
+#include "platform/dac/UniConnection.h"
+#include "platform/dac/UniQuery.h"
+#include "platform/dac/UniScript.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TUniConnection> dbfConnection(const QString &folder, const QString &format)
+{
+    auto c = std::make_unique<TUniConnection>(QStringLiteral("DBF"));
+    c->SetDatabase(folder);
+    c->SpecificOptions().SetValue(QStringLiteral("DBFFormat"), format);
+    c->Connect();
+    return c;
+}
+
+std::string errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.message().toStdString();
+    }
+    return "<no error>";
+}
+
+}
+
+TEST(DbfProvider, ImportLikeRunThroughTheDataAccessLayer)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfdac"));
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + QByteArray(70000, '\x1A') + QByteArray("\xFF\xD9", 2);
+    const QString file = QDir(dir).filePath(QStringLiteral("photo.jpg"));
+    dbftest::writeFile(file, jpeg);
+    {
+        auto c = dbfConnection(dir, QStringLiteral("dfFoxPro2"));
+        TUniScript script(c.get());
+        script.SetSQL(QStringLiteral("create table pics (\r\nFNAME Varchar(254),\r\nTAKEN Date,\r\nPIC Blob,\r\nNOTE Memo\r\n);\r\n"
+                                     "insert into pics (FNAME) values ('placeholder');"));
+        script.Execute();
+        EXPECT_EQ(script.ExecutedCount(), 2);
+
+        // The importer's statements: learn the column types, then insert with a LOB parameter.
+        TUniQuery types(c.get());
+        types.SetSQL(QStringLiteral("select PIC,FNAME,NOTE,TAKEN from pics where 1=0"));
+        types.Open();
+        EXPECT_EQ(types.Fields()[0].DataType(), ftBlob);
+        EXPECT_EQ(types.Fields()[1].DataType(), ftString);
+        EXPECT_EQ(types.Fields()[2].DataType(), ftMemo);
+        EXPECT_EQ(types.Fields()[3].DataType(), ftDate);
+        types.Close();
+
+        TUniQuery ins(c.get());
+        ins.SetSQL(QStringLiteral("insert into pics (FNAME,PIC,TAKEN) values (:FNAME,:PIC,:TAKEN)"));
+        ins.ParamByName(QStringLiteral("FNAME")).SetAsString(QStringLiteral("photo.jpg"));
+        ins.ParamByName(QStringLiteral("PIC")).LoadFromFile(file, ftBlob);
+        ins.ParamByName(QStringLiteral("TAKEN")).SetAsDateTime(QDateTime(QDate(2023, 7, 14), QTime(9, 30)));
+        ins.Execute();
+
+        TUniQuery upd(c.get());
+        upd.SetSQL(QStringLiteral("update pics set NOTE = :NOTE where FNAME = :FNAME"));
+        upd.ParamByName(QStringLiteral("NOTE")).SetAsMemo(QStringLiteral("memo text"));
+        upd.ParamByName(QStringLiteral("FNAME")).SetAsString(QStringLiteral("photo.jpg"));
+        upd.Execute();
+        EXPECT_EQ(upd.RowsAffected(), 1);
+
+        // Statements the files cannot honour fail through the layer too, with the engine's words.
+        TUniQuery idx(c.get());
+        idx.SetSQL(QStringLiteral("create index ix_f on pics (FNAME)"));
+        EXPECT_NE(errorOf([&] { idx.Execute(); }).find("CREATE INDEX did not run"), std::string::npos);
+        EXPECT_NE(errorOf([&] { c->ExecSQL(QStringLiteral("alter table pics add X Integer")); }).find("ALTER TABLE"), std::string::npos);
+        c->StartTransaction();
+        c->ExecSQL(QStringLiteral("delete from pics where FNAME = 'placeholder'"));
+        EXPECT_NE(errorOf([&] { c->Rollback(); }).find("ROLLBACK cannot undo"), std::string::npos);
+        c->Commit();
+
+        // Reconnecting (what ReopenDBFConnection does) presents the new table again.
+        c->Disconnect();
+        c->Connect();
+        TUniQuery sel(c.get());
+        sel.SetSQL(QStringLiteral("select FNAME, PIC, TAKEN, NOTE from pics"));
+        sel.Open();
+        ASSERT_FALSE(sel.Eof());
+        EXPECT_EQ(sel.Fields()[0].AsString(), QStringLiteral("photo.jpg"));
+        EXPECT_EQ(sel.Fields()[1].AsBytes(), jpeg);
+        EXPECT_EQ(sel.Fields()[2].AsDateTime().date(), QDate(2023, 7, 14));
+        EXPECT_EQ(sel.Fields()[3].AsString(), QStringLiteral("memo text"));
+        const QString exported = QDir(dir).filePath(QStringLiteral("out.jpg"));
+        sel.Fields()[1].SaveToFile(exported);
+        EXPECT_EQ(dbftest::readFile(exported), jpeg);
+        sel.Next();
+        EXPECT_TRUE(sel.Eof());
+    }
+    const QJsonObject d = dbftest::pythonJson(dbftest::dbfreadDumpCode() + QStringLiteral("\nprint(json.dumps(dump(sys.argv[1])))"),
+                                              {QDir(dir).filePath(QStringLiteral("pics.dbf"))}).object();
+    const QJsonArray recs = d[QStringLiteral("records")].toArray();
+    ASSERT_EQ(recs.size(), 1);
+    EXPECT_EQ(recs[0].toArray()[0].toString(), QStringLiteral("photo.jpg"));
+    EXPECT_EQ(recs[0].toArray()[1].toString(), QStringLiteral("2023-07-14"));
+    EXPECT_EQ(QByteArray::fromBase64(recs[0].toArray()[2].toObject()[QStringLiteral("b64")].toString().toLatin1()), jpeg);
+    EXPECT_EQ(d[QStringLiteral("deleted")].toInt(), 1);
+}
+
+TEST(DbfProvider, LogonChecksTheFolder)
+{
+    EXPECT_NE(errorOf([] { dbfConnection(QString(), QStringLiteral("dfdBaseVII")); }).find("Please choose DBF path."), std::string::npos);
+    EXPECT_NE(errorOf([] { dbfConnection(QStringLiteral("/no/such/qv-folder"), QStringLiteral("dfdBaseVII")); })
+                  .find("Path /no/such/qv-folder not exists."), std::string::npos);
+}
