@@ -1,0 +1,216 @@
+#include "db/UCatalogQuery.h"
+
+#include "platform/Exceptions.h"
+#include "platform/dac/UniMetaData.h"
+#include "platform/dac/UniQuery.h"
+#include "shell/ULog.h"
+#include "shell/ULogger.h"
+
+#include <memory>
+
+namespace {
+TCatalogQuery::Runner &currentRunner()
+{
+    static TCatalogQuery::Runner runner;
+    return runner;
+}
+}
+
+int TCatalogRows::columnIndex(const QString &column) const
+{
+    for (int i = 0; i < Columns.size(); ++i)
+        if (Columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(column));
+}
+
+QVariant TCatalogRows::Value(int row, const QString &column) const
+{
+    const int c = columnIndex(column);
+    const QVariantList &values = Rows.at(row);
+    return c < values.size() ? values.at(c) : QVariant();
+}
+
+QString TCatalogRows::Text(int row, const QString &column) const
+{
+    const QVariant v = Value(row, column);
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+QString TCatalogRows::First(int row) const
+{
+    if (Columns.isEmpty())
+        throw EDatabaseError(QStringLiteral("Field index out of range"));
+    const QVariant v = Rows.at(row).value(0);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int TCatalogRows::Integer(int row, const QString &column) const
+{
+    bool ok = false;
+    const int n = Text(row, column).trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool TCatalogRows::Boolean(int row, const QString &column) const
+{
+    const QVariant v = Value(row, column);
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString t = v.toString().trimmed().toLower();
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (ok)
+        return n != 0;
+    return t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("yes")
+        || t == QLatin1String("y");
+}
+
+TCatalogRows TCatalogQuery::RunOnConnection(TUniConnection *connection, const TCatalogCall &call)
+{
+    if (!call.metaDataKind.isEmpty()) {
+        TUniMetaData meta(connection);
+        meta.SetMetaDataKind(call.metaDataKind);
+        for (const auto &p : call.params)
+            meta.Restrictions().SetValue(p.first, p.second);
+        meta.Open();
+        TCatalogRows rows;
+        for (int i = 0; i < meta.Fields().Count(); ++i)
+            rows.Columns << meta.Fields()[i].FieldName();
+        while (!meta.Eof()) {
+            QVariantList values;
+            for (int i = 0; i < meta.Fields().Count(); ++i)
+                values << meta.Fields()[i].Value();
+            rows.Rows << values;
+            meta.Next();
+        }
+        meta.Close();
+        return rows;
+    }
+    auto query = std::make_unique<TUniQuery>(connection);
+    query->SetSQL(call.sql);
+    for (const auto &p : call.params)
+        query->ParamByName(p.first).SetAsString(p.second);
+    query->Open();
+    TCatalogRows rows;
+    for (int i = 0; i < query->FieldCount(); ++i)
+        rows.Columns << query->Fields()[i].FieldName();
+    while (!query->Eof()) {
+        QVariantList values;
+        values.reserve(query->FieldCount());
+        for (int i = 0; i < query->FieldCount(); ++i)
+            values << query->Fields()[i].Value();
+        rows.Rows << values;
+        query->Next();
+    }
+    query->Close();
+    return rows;
+}
+
+TCatalogRows TCatalogQuery::Run(TUniConnection *connection, const QString &sql, const TCatalogParams &params)
+{
+    TCatalogCall call;
+    call.sql = sql;
+    call.params = params;
+    if (currentRunner())
+        return currentRunner()(connection, call);
+    return RunOnConnection(connection, call);
+}
+
+TCatalogRows TCatalogQuery::RunMetaData(TUniConnection *connection, const QString &kind,
+                                       const TCatalogParams &restrictions)
+{
+    TCatalogCall call;
+    call.params = restrictions;
+    call.metaDataKind = kind;
+    if (currentRunner())
+        return currentRunner()(connection, call);
+    return RunOnConnection(connection, call);
+}
+
+TCatalogQuery::Runner TCatalogQuery::SetRunner(Runner runner)
+{
+    Runner previous = std::move(currentRunner());
+    currentRunner() = std::move(runner);
+    return previous;
+}
+
+QString TypeWithPrecision(const QString &type, const QString &precision, const QString &scale)
+{
+    return type + QLatin1Char('(') + precision + QLatin1Char(',') + scale + QLatin1Char(')');
+}
+
+QString TypeWithLength(const QString &type, const QString &length)
+{
+    return type + QLatin1Char('(') + length + QLatin1Char(')');
+}
+
+void AppendIndexColumn(QStringList &indexColumns, const QString &index, const QString &column)
+{
+    const QString current = ListValue(indexColumns, index);
+    SetListValue(indexColumns, index, current.isEmpty() ? column : current + QLatin1Char(',') + column);
+}
+
+namespace {
+int indexOfName(const QStringList &lines, const QString &name)
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines.at(i).startsWith(prefix, Qt::CaseInsensitive))
+            return i;
+    return -1;
+}
+
+std::function<void(const QString &)> &logSink()
+{
+    static std::function<void(const QString &)> sink;
+    return sink;
+}
+}
+
+QString ListValue(const QStringList &lines, const QString &name)
+{
+    const int i = indexOfName(lines, name);
+    return i < 0 ? QString() : lines.at(i).mid(name.size() + 1);
+}
+
+void SetListValue(QStringList &lines, const QString &name, const QString &value)
+{
+    const int i = indexOfName(lines, name);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            lines.removeAt(i);
+        return;
+    }
+    if (i >= 0)
+        lines[i] = name + QLatin1Char('=') + value;
+    else
+        lines << name + QLatin1Char('=') + value;
+}
+
+QStringList ListNames(const QStringList &lines)
+{
+    QStringList names;
+    for (const QString &line : lines)
+        names << line.section(QLatin1Char('='), 0, 0);
+    return names;
+}
+
+void CatalogLog(const QString &text)
+{
+    if (logSink())
+        logSink()(text);
+    if (TLogger *logger = TLog::GlobalLogger())
+        logger->LogInfo(text);
+}
+
+void SetCatalogLogSink(std::function<void(const QString &)> sink)
+{
+    logSink() = std::move(sink);
+}
