@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs what is needed, builds, starts the test servers on loopback and runs
-# every test. QV_SANITIZE=1 adds an ASan+UBSan build and run of the core tests.
+# every test; then the same tests again in an ASan+UBSan build
+# (QV_SANITIZE=0 skips that second run).
 set -e
 cd "$(dirname "$0")/.."
+ROOT=$(pwd)
 sh scripts/install-deps.sh
 sh scripts/start-servers.sh
 BUILD=${QV_BUILD_DIR:-build}
@@ -10,5 +12,14 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 export QV_SERVERS_DIR=${QV_SERVERS_DIR:-/tmp/qv-servers}
 export QT_QPA_PLATFORM=offscreen
-cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+(cd "$BUILD" && ctest --output-on-failure -j "$(nproc)" --timeout 900)
+
+if [ "${QV_SANITIZE:-1}" != 0 ]; then
+  echo "== sanitizer build (ASan+UBSan) =="
+  cmake -S . -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
+  cmake --build "$ROOT/build-asan" -j "$(nproc)"
+  # Leak checking is off: the database client libraries keep process-lifetime allocations.
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  (cd "$ROOT/build-asan" && ctest --output-on-failure -j "$(nproc)" --timeout 900)
+fi
