@@ -522,9 +522,11 @@ TEST(DbfEngine, RollbackAfterWritesIsRefusedAndHeaderIsMaintained)
     c.exec(QStringLiteral("begin"));
     c.exec(QStringLiteral("insert into tx values (1)"));
     c.exec(QStringLiteral("savepoint s1"));
-    EXPECT_NE(msgOf([&] { c.exec(QStringLiteral("rollback")); }), "<no error>");
+    EXPECT_NE(msgOf([&] { c.exec(QStringLiteral("rollback")); }).find("ROLLBACK cannot undo"), std::string::npos);
+    EXPECT_NE(msgOf([&] { c.exec(QStringLiteral("rollback to s1")); }).find("ROLLBACK cannot undo"), std::string::npos);
+    // SQLite's own guard refuses it too when the engine is bypassed.
+    EXPECT_NE(sqlite3_exec(c.db(), "rollback", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_NE(dbf::DbfEngine::lastRefusal(c.db()).indexOf(QLatin1String("ROLLBACK cannot undo")), -1);
-    EXPECT_NE(msgOf([&] { c.exec(QStringLiteral("rollback to s1")); }), "<no error>");
     c.exec(QStringLiteral("commit"));
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from tx")).toLongLong(), 1);
     const QByteArray head = dbftest::readFile(QDir(dir).filePath(QStringLiteral("tx.dbf"))).left(8);
