@@ -222,7 +222,7 @@ TColumnType SqliteDeclaredType(const QString &declared, bool wide)
         return c;
     }
     auto has = [&base](const char *part) { return base.contains(QLatin1String(part)); };
-    if (base == u"BOOLEAN" || base == u"BOOL" || base == u"BIT")
+    if (base == u"BOOLEAN" || base == u"BOOL" || base == u"BIT" || base == u"LOGICAL")
         c.type = ftBoolean;
     else if (base == u"BIGINT" || base == u"INT8" || base == u"INTEGER" || base == u"UNSIGNED BIG INT")
         c.type = ftLargeint;
@@ -230,7 +230,8 @@ TColumnType SqliteDeclaredType(const QString &declared, bool wide)
         c.type = ftSmallint;
     else if (has("INT"))
         c.type = ftInteger;
-    else if (has("BLOB") || base == u"IMAGE" || base == u"GRAPHIC" || base == u"BYTEA" || base == u"LONGVARBINARY")
+    else if (has("BLOB") || base == u"IMAGE" || base == u"GRAPHIC" || base == u"BYTEA" || base == u"LONGVARBINARY"
+             || base == u"GENERAL") // DBF general (OLE) fields hold binary memos
         c.type = ftBlob;
     else if (base == u"VARBINARY" || base == u"BINARY")
         c.type = c.size > 0 ? (base == u"BINARY" ? ftBytes : ftVarBytes) : ftBlob;

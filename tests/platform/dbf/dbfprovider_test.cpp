@@ -4,6 +4,9 @@
 #include "support/DbfTestSupport.h"
 #include "support/TestEnv.h"
 
+#include "db/UTableInfo.h"
+#include "db/USqlExecutor.h"
+#include "db/adapters/dbf/UDBFTableCreator.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 #include "platform/dac/UniScript.h"
@@ -60,6 +63,16 @@ TEST(DbfProvider, ImportLikeRunThroughTheDataAccessLayer)
         EXPECT_EQ(types.Fields()[1].DataType(), ftString);
         EXPECT_EQ(types.Fields()[2].DataType(), ftMemo);
         EXPECT_EQ(types.Fields()[3].DataType(), ftDate);
+        types.Close();
+        c->ExecSQL(QStringLiteral("create table kinds (G General, L Logical, N Numeric(8,2), D Double, C Currency)"));
+        types.SetSQL(QStringLiteral("select * from kinds where 1=0"));
+        types.Open();
+        EXPECT_EQ(types.Fields()[0].DataType(), ftBlob);
+        EXPECT_TRUE(types.Fields()[0].IsBlob());
+        EXPECT_EQ(types.Fields()[1].DataType(), ftBoolean);
+        EXPECT_EQ(types.Fields()[2].DataType(), ftBCD);
+        EXPECT_EQ(types.Fields()[3].DataType(), ftFloat);
+        EXPECT_EQ(types.Fields()[4].DataType(), ftBCD); // FoxPro 2 keeps currency as N(20,4)
         types.Close();
 
         TUniQuery ins(c.get());
@@ -118,4 +131,82 @@ TEST(DbfProvider, LogonChecksTheFolder)
     EXPECT_NE(errorOf([] { dbfConnection(QString(), QStringLiteral("dfdBaseVII")); }).find("Please choose DBF path."), std::string::npos);
     EXPECT_NE(errorOf([] { dbfConnection(QStringLiteral("/no/such/qv-folder"), QStringLiteral("dfdBaseVII")); })
                   .find("Path /no/such/qv-folder not exists."), std::string::npos);
+}
+
+namespace {
+class ConnectionExecutor : public TSqlExecutor {
+public:
+    explicit ConnectionExecutor(TUniConnection *c) : m_c(c) {}
+    bool Execute(const QString &sql) override
+    {
+        m_c->ExecSQL(sql);
+        return true;
+    }
+
+private:
+    TUniConnection *m_c;
+};
+}
+
+// What the create-table dialog sends for a DBF folder: every offered type
+// becomes a field where the chosen layout has one, and is refused by name
+// where it has none; a key or an index is refused, never faked.
+TEST(DbfProvider, TableCreatorStatementsMakeFilesInEveryLayout)
+{
+    struct Case { const char *format; QStringList refused; };
+    const Case cases[] = {
+        {"dfdBaseIII", {QStringLiteral("Blob"), QStringLiteral("DateTime"), QStringLiteral("General")}},
+        {"dfdBaseVII", {QStringLiteral("DateTime")}},
+        {"dfFoxPro2", {QStringLiteral("DateTime")}},
+        {"dfVisualFoxPro", {}},
+    };
+    for (const Case &k : cases) {
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbftc"));
+        auto c = dbfConnection(dir, QLatin1String(k.format));
+        ConnectionExecutor exec(c.get());
+        TDBFTableCreator creator;
+        creator.SetSqlExecutor(&exec);
+        TTableInfo info(QString(), QStringLiteral("alltypes"));
+        QStringList expected;
+        int n = 0;
+        for (const QString &type : creator.FieldTypes()) {
+            if (k.refused.contains(type))
+                continue;
+            const QString col = QStringLiteral("F%1").arg(++n);
+            info.FieldNames << col;
+            info.FieldTypes << col + QLatin1Char('=') + type;
+        }
+        creator.SetTableInfo(&info);
+        ASSERT_TRUE(creator.CreateTable()) << k.format;
+        TUniQuery q(c.get());
+        q.SetSQL(QStringLiteral("select * from alltypes"));
+        q.Open();
+        EXPECT_EQ(q.Fields().Count(), n) << k.format;
+        EXPECT_TRUE(q.Eof());
+        q.Close();
+        for (const QString &type : k.refused) {
+            TTableInfo bad(QString(), QStringLiteral("bad"));
+            bad.FieldNames << QStringLiteral("X");
+            bad.FieldTypes << QStringLiteral("X=") + type;
+            creator.SetTableInfo(&bad);
+            EXPECT_NE(errorOf([&] { creator.CreateTable(); }).find(type.toStdString()), std::string::npos) << k.format << " " << type.toStdString();
+        }
+        TTableInfo keyed(QString(), QStringLiteral("keyed"));
+        keyed.FieldNames << QStringLiteral("ID") << QStringLiteral("NAME");
+        keyed.FieldTypes << QStringLiteral("ID=Integer") << QStringLiteral("NAME=Varchar(254)");
+        keyed.PrimaryKeys << QStringLiteral("ID=-1");
+        creator.SetTableInfo(&keyed);
+        EXPECT_NE(errorOf([&] { creator.CreateTable(); }).find("primary key"), std::string::npos) << k.format;
+        TTableInfo indexed(QString(), QStringLiteral("indexed"));
+        indexed.FieldNames << QStringLiteral("NAME");
+        indexed.FieldTypes << QStringLiteral("NAME=Varchar(20)");
+        indexed.IndexColumns << QStringLiteral("ix_name=NAME");
+        indexed.IndexKinds << QStringLiteral("ix_name=NON_UNIQUE");
+        creator.SetTableInfo(&indexed);
+        EXPECT_NE(errorOf([&] { creator.CreateTable(); }).find("CREATE INDEX did not run"), std::string::npos) << k.format;
+        QStringList files = QDir(dir).entryList({QStringLiteral("*.dbf")}, QDir::Files);
+        files.sort();
+        // The table made before its index failed stays, as any database keeps it.
+        EXPECT_EQ(files.join(QLatin1Char(',')).toStdString(), "alltypes.dbf,indexed.dbf") << k.format;
+    }
 }
