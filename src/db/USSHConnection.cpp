@@ -438,14 +438,18 @@ void TSSHConnection::Connect()
     }
     d->connected = true;
     m_stop = false;
-    m_worker = std::thread([this] { ServeLoop(); });
+    // The worker works on a copy of the settings: the public fields may be
+    // changed by the next logon while this tunnel still runs.
+    m_worker = std::thread([this, host = SSHHost.trimmed(), destPort = DestPort, localPort = LocalPort] {
+        ServeLoop(host, destPort, localPort);
+    });
 }
 
-void TSSHConnection::ServeLoop()
+void TSSHConnection::ServeLoop(const QString &host, int destPort, int localPort)
 {
     std::vector<char> buffer(kChunk);
     std::vector<qv_pollfd> fds;
-    const QByteArray destHost = SSHHost.trimmed().toUtf8();
+    const QByteArray destHost = host.toUtf8();
     bool pending = false;
     while (!m_stop.load()) {
         fds.clear();
@@ -476,13 +480,13 @@ void TSSHConnection::ServeLoop()
                 c.fd = fd;
                 c.channel = ssh_channel_new(d->session);
                 if (c.channel
-                    && ssh_channel_open_forward(c.channel, destHost.constData(), DestPort, "127.0.0.1", LocalPort)
+                    && ssh_channel_open_forward(c.channel, destHost.constData(), destPort, "127.0.0.1", localPort)
                         == SSH_OK) {
                     d->clients.push_back(c);
                 } else {
                     SetChannelError(QStringLiteral("The SSH server can not forward to %1:%2: %3")
-                                        .arg(SSHHost.trimmed())
-                                        .arg(DestPort)
+                                        .arg(host)
+                                        .arg(destPort)
                                         .arg(d->sessionError()));
                     d->closeClient(c);
                 }
@@ -526,7 +530,7 @@ void TSSHConnection::ServeLoop()
             }
         }
         if (!ssh_is_connected(d->session)) {
-            SetChannelError(QStringLiteral("The SSH connection to %1 was closed.").arg(SSHHost.trimmed()));
+            SetChannelError(QStringLiteral("The SSH connection to %1 was closed.").arg(host));
             d->connected = false;
             d->closeClients();
             // Nobody serves the port any more: refuse new connects at once

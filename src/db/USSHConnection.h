@@ -59,7 +59,7 @@ private:
     void ClientBeforeConnect();
     void ClientServerKeyValidate();
     void OpenProbeChannel();
-    void ServeLoop();
+    void ServeLoop(const QString &host, int destPort, int localPort);
     void SetChannelError(const QString &text);
 
     std::thread m_worker;
