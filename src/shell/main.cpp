@@ -1,21 +1,40 @@
 // Entry point: any command-line parameter selects command-line mode, which
-// needs no display; no parameters start the interactive program.
-#include <QApplication>
+// needs no display (a QCoreApplication only); no parameters start the
+// interactive program with its main window.
+#include "platform/Exceptions.h"
+#include "platform/gui/UGuiApplication.h"
+#include "shell/UExceptionReport.h"
+#include "shell/UQuorvane.h"
+#include "ui/UMainForm.h"
+
 #include <QCoreApplication>
-#include <QMainWindow>
-#include <cstdio>
 #include <memory>
+
+static int ProgramMain(int argc, char *argv[])
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        app = std::make_unique<TGuiApplication>(argc, argv);
+        TVarnell::SetGUIRunner(&RunMainForm);
+    }
+    try {
+        // Run frees the application object when it is done.
+        return TQuorvane::Instance()->Run();
+    } catch (const EAbort &) {
+        // Construction was abandoned after its failure was reported.
+        return 1;
+    } catch (const Exception &e) {
+        WriteErrorToStderr(e.message());
+        return 1;
+    } catch (const std::exception &e) {
+        WriteErrorToStderr(QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+}
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1) {
-        QCoreApplication app(argc, argv);
-        std::fprintf(stdout, "Quorvane %s\n", QV_VERSION);
-        return 0;
-    }
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Quorvane"));
-    w.show();
-    return app.exec();
+    return ProgramMain(argc, argv);
 }

@@ -1,0 +1,290 @@
+#include "db/UDBObjectFactory.h"
+#include "lob/UCmdLineProcessor.h"
+#include "lob/ULobCmdLineProcessor.h"
+#include "lob/ULogonBatchFileCreator.h"
+#include "lob/UMultipleProxyLobObjectFactory.h"
+#include "lob/USessionManager.h"
+#include "lob/UVarnellSessionObjectFactory.h"
+#include "shell/UApp.h"
+#include "shell/UDebugHelper.h"
+#include "shell/UExceptionReport.h"
+#include "shell/UExceptionStat.h"
+#include "shell/UFileLogAppender.h"
+#include "shell/ULog.h"
+#include "shell/UMemoryLogAppender.h"
+#include "shell/UQuorvane.h"
+#include "shell/USystemUtil.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Settings of the next test application object.
+struct Script {
+    bool commandLine = true;
+    bool failLobFactory = false;
+    std::function<bool()> process; // the command-line run
+};
+Script g_script;
+
+class ScriptedProcessor : public TLobCmdLineProcessor {
+public:
+    bool Process() override
+    {
+        EXPECT_NE(DBFactory, nullptr);
+        EXPECT_NE(dynamic_cast<TVarnellSessionObjectFactory *>(SessionFactory), nullptr);
+        return g_script.process();
+    }
+};
+
+class TestApp : public TQuorvane {
+public:
+    bool IsCommandLineMode() override { return g_script.commandLine; }
+    TLobObjectFactory *CreateLobObjectFactory() override
+    {
+        if (g_script.failLobFactory)
+            throw Exception(QStringLiteral("no LOB factory today"));
+        return TQuorvane::CreateLobObjectFactory();
+    }
+    TCmdLineProcessor *CreateCmdLineProcessor() override { return new ScriptedProcessor(); }
+};
+
+struct ReportCatcher {
+    QStringList reports;
+    ReportCatcher()
+    {
+        SetExceptionReportHandler([this](const QString &m) { reports.append(m); });
+    }
+    ~ReportCatcher() { SetExceptionReportHandler({}); }
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_script = Script(); }
+    void TearDown() override
+    {
+        delete AppInstance; // a test that failed half-way leaves nothing behind
+        TVarnell::SetGUIRunner({});
+    }
+};
+
+QString expectMessage(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+} // namespace
+
+TEST_F(AppTest, AccessorsBeforeDuringAndAfterTheApplicationObject)
+{
+    EXPECT_EQ(expectMessage([] { TApp::Instance(); }), QStringLiteral("TApp not create."));
+    EXPECT_EQ(expectMessage([] { TVarnell::VarnellInstance(); }), QStringLiteral("TVarnell not create."));
+    EXPECT_FALSE(TApp::IsGUIMode());
+
+    TVarnell *app = TQuorvane::Instance();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(TQuorvane::Instance(), app);
+    EXPECT_EQ(TApp::Instance(), app);
+    EXPECT_EQ(TVarnell::VarnellInstance(), app);
+    EXPECT_EQ(app->ClassName(), QStringLiteral("TQuorvane"));
+    EXPECT_FALSE(TApp::IsGUIMode());
+
+    // The owned services, wired as the task forms and the command line expect them.
+    EXPECT_NE(dynamic_cast<TMultipleProxyDBObjectFactory *>(app->DBObjectFactory.get()), nullptr);
+    EXPECT_NE(dynamic_cast<TMultipleProxyLobObjectFactory *>(app->LobObjectFactory.get()), nullptr);
+    ASSERT_NE(app->BatchFileCreator, nullptr);
+    EXPECT_EQ(app->BatchFileCreator->ParamName, QStringLiteral("task"));
+    ASSERT_NE(app->SessionManager, nullptr);
+    EXPECT_EQ(app->SessionManager->BatchFileCreator, app->BatchFileCreator.get());
+
+    // A second application object is refused silently; the first stays.
+    EXPECT_THROW(TVarnell::Construct<TQuorvane>(), EAbort);
+    EXPECT_EQ(TVarnell::VarnellInstance(), app);
+
+    delete app;
+    EXPECT_EQ(AppInstance, nullptr);
+    EXPECT_EQ(expectMessage([] { TApp::Instance(); }), QStringLiteral("TApp not create."));
+    EXPECT_EQ(expectMessage([] { TVarnell::VarnellInstance(); }), QStringLiteral("TVarnell not create."));
+}
+
+TEST_F(AppTest, ModeChoiceByParameterCount)
+{
+    EXPECT_FALSE(TApp::HasCommandLineParameters({QStringLiteral("/usr/bin/quorvane")}));
+    EXPECT_TRUE(TApp::HasCommandLineParameters({QStringLiteral("quorvane"), QStringLiteral("x")}));
+    EXPECT_TRUE(TApp::HasCommandLineParameters({QStringLiteral("quorvane"), QString()}));
+    EXPECT_TRUE(TApp::HasCommandLineParameters(
+        {QStringLiteral("quorvane"), QStringLiteral("task=/t/a.ilt"), QStringLiteral("logfile=/t/a.log")}));
+}
+
+TEST_F(AppTest, ApplicationNameAndExceptionLogFolder)
+{
+    struct Case { const char *path, *name; } cases[] = {
+        {"C:/tools/Tool.exe", "Tool"}, {"/opt/TOOL.EXE", "TOOL.EXE"}, {"a.exe.exe", "a.exe"},
+        {"/usr/bin/quorvane", "quorvane"}, {"/x/my.exe.tool", "my.tool"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TApp::AppNameFromPath(QString::fromLatin1(c.path)), QString::fromLatin1(c.name)) << c.path;
+    EXPECT_EQ(TApp::ExceptionLogFolderName(QStringLiteral("quorvane")), QStringLiteral("Quorvane"));
+    EXPECT_EQ(TApp::ExceptionLogFolderName(QStringLiteral("Tool")), QStringLiteral("Tool"));
+}
+
+TEST_F(AppTest, ConstructionFailureInCommandLineModeGoesToStderr)
+{
+    g_script.failLobFactory = true;
+    ReportCatcher catcher;
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(TVarnell::Construct<TestApp>(), EAbort);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "no LOB factory today\n");
+    EXPECT_TRUE(catcher.reports.isEmpty()); // no dialog in command-line mode
+    EXPECT_EQ(AppInstance, nullptr);        // the half-built object is gone
+
+    g_script.commandLine = false;
+    EXPECT_THROW(TVarnell::Construct<TestApp>(), EAbort);
+    EXPECT_EQ(catcher.reports, QStringList{QStringLiteral("no LOB factory today")});
+    EXPECT_EQ(AppInstance, nullptr);
+}
+
+TEST_F(AppTest, CommandLineRunExitCodes)
+{
+    struct Case { const char *what; std::function<bool()> process; int code; std::string err; } cases[] = {
+        {"success", [] { return true; }, 0, ""},
+        {"failed run", [] { return false; }, 1, ""},
+        {"escaping exception", []() -> bool { throw Exception(QStringLiteral("task blew up")); }, 1, "task blew up\n"},
+    };
+    for (const Case &c : cases) {
+        g_script.process = c.process;
+        TDebugHelper::ClearDebugLog();
+        TVarnell *app = TVarnell::Construct<TestApp>();
+        const QString appName = app->AppName;
+        testing::internal::CaptureStderr();
+        const int code = app->Run(); // frees the application object
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.what;
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(AppInstance, nullptr) << c.what;
+        const QString log = TDebugHelper::GetDebugLogText();
+        EXPECT_TRUE(log.contains(QStringLiteral("\t[debug]\tStart ") + appName + QStringLiteral("\r\n"))) << c.what;
+        if (!c.err.empty()) {
+            EXPECT_TRUE(log.contains(QStringLiteral("\t[debug]\ttask blew up\r\n")));
+        }
+    }
+    // Command-line mode adds nothing to "Global".
+    EXPECT_EQ(TLog::GlobalLogger()->Appenders, QList<TLogAppender *>{TDebugHelper::DebugLog()});
+}
+
+TEST_F(AppTest, InteractiveRunCapturesErrorsOnlyWhileItRuns)
+{
+    g_script.commandLine = false;
+    ReportCatcher catcher;
+    TVarnell *app = TVarnell::Construct<TestApp>();
+    const QString logFile = GetExceptionLogFile(TApp::ExceptionLogFolderName(app->AppName));
+    QFile::remove(logFile);
+    bool ran = false;
+    TVarnell::SetGUIRunner([&] {
+        ran = true;
+        EXPECT_TRUE(TApp::IsGUIMode());
+        const auto &appenders = TLog::GlobalLogger()->Appenders;
+        EXPECT_EQ(appenders.size(), 3);
+        EXPECT_TRUE(appenders.contains(app->ErrorLogAppender.get()));
+        EXPECT_TRUE(appenders.contains(TExceptionStat::ErrorMemoryLog()));
+        EXPECT_EQ(app->ErrorLogAppender->Level, 3);
+        EXPECT_EQ(app->ErrorLogAppender->FileName, logFile);
+
+        TLog::GlobalLogger()->LogInfo(QStringLiteral("not an error"));
+        EXPECT_FALSE(TExceptionStat::HasErrors());
+        // An exception reaching the event loop: logged, reported, then cleared.
+        app->HandleException(nullptr, Exception(QStringLiteral("disk full")));
+        EXPECT_EQ(catcher.reports, QStringList{QStringLiteral("disk full")});
+        EXPECT_FALSE(TExceptionStat::HasErrors());
+        TLog::GlobalLogger()->LogError(QStringLiteral("second"));
+        TExceptionStat::ReportIfErrors(QStringLiteral("Lob Import Has Exception."));
+        EXPECT_EQ(catcher.reports.last(), QStringLiteral("Lob Import Has Exception."));
+        return 7;
+    });
+    EXPECT_EQ(app->Run(), 7);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(AppInstance, nullptr);
+    EXPECT_EQ(TLog::GlobalLogger()->Appenders, QList<TLogAppender *>{TDebugHelper::DebugLog()});
+    EXPECT_EQ(TExceptionStat::ErrorMemoryLog(), nullptr);
+    TExceptionStat::ReportIfErrors(QStringLiteral("outside the run")); // nothing happens
+    EXPECT_EQ(catcher.reports.size(), 2);
+
+    QFile f(logFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLocal8Bit(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("] [error]\tdisk full\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("] [error]\tsecond\r\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("not an error")));
+}
+
+TEST_F(AppTest, SystemInfoLines)
+{
+    TVarnell *app = TQuorvane::Instance();
+    const QStringList lines = app->GetSystemInfo().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), GetOSVersionText());
+    EXPECT_EQ(lines.at(1), QStringLiteral("System Language: ") + GetSystemLanguage());
+    EXPECT_EQ(lines.at(2), QStringLiteral("System Decimal Separator: ") + GetDecimalSeparator());
+}
+
+namespace {
+QProcessEnvironment headlessEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("HOME"), testenv::homeDir());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), testenv::homeDir() + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), testenv::homeDir() + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), testenv::makeTempDir(QStringLiteral("run")));
+    return env;
+}
+}
+
+TEST(ProgramBinary, AnyParameterRunsWithoutADisplay)
+{
+    QProcess p;
+    p.setProcessEnvironment(headlessEnvironment());
+    p.start(QStringLiteral(QV_BINARY), {QStringLiteral("x")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(out, QString());
+    // Only what the failure needs: no platform noise.
+    EXPECT_FALSE(err.contains(QStringLiteral("qt.qpa"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("display"), Qt::CaseInsensitive)) << err.toStdString();
+}
+
+TEST(ProgramBinary, NoParameterStartsTheInteractiveProgram)
+{
+    // Offscreen: the window opens and the event loop keeps running.
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess gui;
+    gui.setProcessEnvironment(env);
+    gui.start(QStringLiteral(QV_BINARY), QStringList());
+    ASSERT_TRUE(gui.waitForStarted());
+    EXPECT_FALSE(gui.waitForFinished(1500)) << gui.readAllStandardError().toStdString();
+    gui.kill();
+    gui.waitForFinished();
+
+    // Without any display the interactive path fails where it needs one.
+    QProcess headless;
+    headless.setProcessEnvironment(headlessEnvironment());
+    headless.start(QStringLiteral(QV_BINARY), QStringList());
+    ASSERT_TRUE(headless.waitForFinished(60000));
+    EXPECT_TRUE(headless.exitStatus() == QProcess::CrashExit || headless.exitCode() != 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(headless.readAllStandardError()).contains(QStringLiteral("platform plugin")));
+}
