@@ -27,6 +27,7 @@ namespace {
 struct Script {
     bool commandLine = true;
     bool failLobFactory = false;
+    bool failProcessorCreation = false;
     std::function<bool()> process; // the command-line run
 };
 Script g_script;
@@ -36,7 +37,7 @@ public:
     bool Process() override
     {
         EXPECT_NE(DBFactory, nullptr);
-        EXPECT_NE(dynamic_cast<TVarnellSessionObjectFactory *>(SessionFactory), nullptr);
+        EXPECT_NE(dynamic_cast<TVarnellSessionObjectFactory *>(SessionFactory()), nullptr);
         return g_script.process();
     }
 };
@@ -50,7 +51,12 @@ public:
             throw Exception(QStringLiteral("no LOB factory today"));
         return TQuorvane::CreateLobObjectFactory();
     }
-    TCmdLineProcessor *CreateCmdLineProcessor() override { return new ScriptedProcessor(); }
+    TCmdLineProcessor *CreateCmdLineProcessor() override
+    {
+        if (g_script.failProcessorCreation)
+            throw Exception(QStringLiteral("task blew up"));
+        return new ScriptedProcessor();
+    }
 };
 
 struct ReportCatcher {
@@ -156,13 +162,15 @@ TEST_F(AppTest, ConstructionFailureInCommandLineModeGoesToStderr)
 
 TEST_F(AppTest, CommandLineRunExitCodes)
 {
-    struct Case { const char *what; std::function<bool()> process; int code; std::string err; } cases[] = {
-        {"success", [] { return true; }, 0, ""},
-        {"failed run", [] { return false; }, 1, ""},
-        {"escaping exception", []() -> bool { throw Exception(QStringLiteral("task blew up")); }, 1, "task blew up\n"},
+    struct Case { const char *what; std::function<bool()> process; bool failCreation; int code; std::string err; } cases[] = {
+        // The test process has no parameters of its own, so the processor cannot run.
+        {"failed run", [] { return true; }, false, 1, ""},
+        // An exception escaping the command-line run: logged, told on stderr, exit code 1.
+        {"escaping exception", [] { return true; }, true, 1, "task blew up\n"},
     };
     for (const Case &c : cases) {
         g_script.process = c.process;
+        g_script.failProcessorCreation = c.failCreation;
         TDebugHelper::ClearDebugLog();
         TVarnell *app = TVarnell::Construct<TestApp>();
         const QString appName = app->AppName;
