@@ -536,3 +536,71 @@ TEST(DbfEngine, RollbackAfterWritesIsRefusedAndHeaderIsMaintained)
     EXPECT_EQ(int(quint8(head[3])), today.day());
     EXPECT_EQ(qFromLittleEndian<quint32>(head.constData() + 4), 1u);
 }
+
+// Visual FoxPro nullable fields (the _NullFlags column) written by python's
+// dbf read as NULL here and the other way round; integer, currency and
+// date-time fields keep their binary layouts. Rows another program appends
+// while the connection is open are seen by the next statement.
+TEST(DbfEngine, VisualFoxProNullsAndRowsAppendedByAnotherProgram)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfvfp"));
+    const QString path = QDir(dir).filePath(QStringLiteral("vn.dbf"));
+    dbftest::python(QStringLiteral(R"PY(
+import sys, dbf
+t = dbf.Table(sys.argv[1], 'name C(10) null; qty N(5,0) null; born D null; notes M null; cnt I; amt Y; ts T null', dbf_type='vfp', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+t.append(('a', None, None, None, 5, 1.25, None))
+t.append(('b', 7, None, 'm', -2, 0, dbf.DateTime(2020, 1, 2, 3, 4, 5)))
+t.close()
+)PY"), {path});
+    Conn c(dir, Format::VisualFoxPro);
+    const auto cols = c.query(QStringLiteral("select group_concat(name || ' ' || type, ', ') from pragma_table_info('vn')"));
+    EXPECT_EQ(cols[0][0].toString().toStdString(),
+              "NAME VARCHAR(10), QTY NUMERIC(5,0), BORN DATE, NOTES MEMO, CNT INTEGER, AMT CURRENCY, TS DATETIME");
+    auto rows = c.query(QStringLiteral("select NAME, QTY, BORN, NOTES, CNT, AMT, TS from vn order by rowid"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][0].toString(), QStringLiteral("a"));
+    EXPECT_FALSE(rows[0][1].isValid());
+    EXPECT_FALSE(rows[0][3].isValid());
+    EXPECT_EQ(rows[0][4].toLongLong(), 5);
+    EXPECT_DOUBLE_EQ(rows[0][5].toDouble(), 1.25);
+    EXPECT_FALSE(rows[0][6].isValid());
+    EXPECT_EQ(rows[1][1].toLongLong(), 7);
+    EXPECT_EQ(rows[1][3].toString(), QStringLiteral("m"));
+    EXPECT_EQ(rows[1][4].toLongLong(), -2);
+    EXPECT_EQ(rows[1][6].toString(), QStringLiteral("2020-01-02 03:04:05"));
+
+    c.exec(QStringLiteral("insert into vn (NAME, QTY, BORN, CNT, AMT, TS) values (NULL, 12, '2021-05-06', 99, 10.5, '2022-03-04 05:06:07')"));
+    c.exec(QStringLiteral("update vn set QTY = NULL, NOTES = NULL where NAME = 'b'"));
+    dbftest::python(QStringLiteral(R"PY(
+import sys, dbf
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_WRITE)
+t.append(('ext', 3, None, 'from python', 1, 2, None))
+t.close()
+)PY"), {path});
+    EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from vn where NAME = 'ext'")).toString(), QStringLiteral("from python"));
+    c.exec(QStringLiteral("insert into vn (NAME, CNT) values ('last', 4)"));
+
+    const QByteArray out = dbftest::python(QStringLiteral(R"PY(
+import sys, json, dbf
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+def n(v, f=lambda x: x):
+    return None if v is None or type(v).__name__ == 'NullType' else f(v)
+rows = [[n(r.name, str.strip), n(r.qty), n(r.born, str), n(r.notes), n(r.cnt), n(r.amt, float), n(r.ts, str)] for r in t]
+t.close()
+print(json.dumps(rows))
+)PY"), {path});
+    const QJsonArray r = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(r.size(), 5) << out.toStdString();
+    const QJsonArray added = r[2].toArray();
+    EXPECT_TRUE(added[0].isNull()) << out.toStdString();
+    EXPECT_EQ(added[1].toInt(), 12);
+    EXPECT_EQ(added[2].toString(), QStringLiteral("2021-05-06"));
+    EXPECT_EQ(added[4].toInt(), 99);
+    EXPECT_DOUBLE_EQ(added[5].toDouble(), 10.5);
+    EXPECT_EQ(added[6].toString(), QStringLiteral("2022-03-04 05:06:07"));
+    EXPECT_TRUE(r[1].toArray()[1].isNull());
+    EXPECT_EQ(r[4].toArray()[0].toString(), QStringLiteral("last"));
+}
