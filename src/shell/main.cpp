@@ -3,6 +3,7 @@
 // interactive program with its main window.
 #include "platform/Exceptions.h"
 #include "platform/gui/UGuiApplication.h"
+#include "platform/gui/USSHHostKeyQuestion.h"
 #include "shell/UExceptionReport.h"
 #include "shell/UQuorvane.h"
 #include "ui/UMainForm.h"
@@ -18,6 +19,8 @@ static int ProgramMain(int argc, char *argv[])
     } else {
         app = std::make_unique<TGuiApplication>(argc, argv);
         TVarnell::SetGUIRunner(&RunMainForm);
+        // Only here can somebody confirm an unknown SSH host key.
+        InstallSSHHostKeyQuestion();
     }
     try {
         // Run frees the application object when it is done.
