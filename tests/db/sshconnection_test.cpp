@@ -93,10 +93,11 @@ QString connectError(TSSHConnection &tunnel)
     return QString();
 }
 
-// A base port for this process, away from 4217 so parallel tests don't meet.
+// A base port for this process, away from 4217 and below the ephemeral
+// range, so parallel tests and outgoing connections do not meet.
 int privatePortBase()
 {
-    return 40000 + int(QCoreApplication::applicationPid() % 2000) * 10;
+    return 20000 + int(QCoreApplication::applicationPid() % 400) * 30;
 }
 
 } // namespace
