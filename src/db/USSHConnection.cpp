@@ -1,10 +1,10 @@
 #include "db/USSHConnection.h"
 
 #include "platform/Exceptions.h"
+#include "shell/USystemUtil.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <libssh/libssh.h>
@@ -205,11 +205,7 @@ TSSHConnection::~TSSHConnection()
 
 QString TSSHConnection::KeyStoreFolder()
 {
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                               .filePath(QStringLiteral("Quorvane"));
-    if (!QDir().mkpath(folder))
-        throw Exception(QStringLiteral("Cannot create \"%1\"").arg(QDir::toNativeSeparators(folder)));
-    return folder;
+    return GetAppDataSubFolder(QStringLiteral("Quorvane"));
 }
 
 QString TSSHConnection::KnownHostsFile()
