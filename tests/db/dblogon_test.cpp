@@ -366,3 +366,28 @@ TEST(DBLogon, ConnectAndRememberSavesTheLogonUnderItsKey)
     failing.GetLogonOption()->GetSavedServers(saved);
     EXPECT_EQ(saved, QStringList{key});
 }
+
+TEST(DBLogon, EveryTypeNameOfTheProxyAndTheLogonWindowMakesItsLogon)
+{
+    // type name -> option type, connection provider
+    const QList<std::tuple<QString, QString, QString>> cases = {
+        {"Access", "Access", "Access"},         {"DB2", "DB2", "DB2"},
+        {"Sql Server", "SQL Server", "SQL Server"}, {"SQL Server", "SQL Server", "SQL Server"},
+        {"Mysql", "Mysql", "MySQL"},            {"MySQL", "Mysql", "MySQL"},
+        {"ODBC", "ODBC", "ODBC"},               {"Oracle", "Oracle", "Oracle"},
+        {"PostgreSQL", "PostgreSQL", "PostgreSQL"}, {"SQLite", "Sqlite", "SQLite"},
+        {"DBF", "DBF", "DBF"},
+    };
+    for (const auto &[name, optionType, provider] : cases) {
+        TDBLogon logon(name);
+        EXPECT_EQ(logon.GetDBType(), name);
+        EXPECT_EQ(logon.GetLogonOption()->GetDBType(), optionType) << name.toStdString();
+        EXPECT_EQ(logon.GetConnection()->ProviderName(), provider) << name.toStdString();
+        EXPECT_FALSE(logon.GetConnection()->LoginPrompt());
+        EXPECT_FALSE(logon.IsConnected());
+        EXPECT_FALSE(logon.GetSSHConnection()->IsConnected());
+    }
+    // The SQLite option's connection settings hold from creation on.
+    TDBLogon sqlite(QStringLiteral("SQLite"));
+    EXPECT_EQ(sqlite.GetConnection()->SpecificOptions().Values(QStringLiteral("NativeDate")), QStringLiteral("False"));
+}
