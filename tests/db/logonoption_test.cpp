@@ -638,3 +638,19 @@ TEST(LogonOption, PortsThatAreNotNumbers)
     my.ApplyToConnection(&conn);
     EXPECT_EQ(conn.Port(), 3306);
 }
+
+TEST(LogonOption, FilePathKeysListBackUnchanged)
+{
+    // SQLite and Access logons are keyed by their file path.
+    TSqliteDBLogonOption o;
+    const QString path = QStringLiteral("/home/me/data/lobs.db");
+    o.Database = path;
+    o.SaveToRegistry(path);
+    o.SetLastServer(path);
+    QStringList saved;
+    o.GetSavedServers(saved);
+    EXPECT_EQ(saved, QStringList{path});
+    TSqliteDBLogonOption back;
+    back.LoadFromRegistry(back.GetLastServer());
+    EXPECT_EQ(back.Database, path);
+}
