@@ -391,3 +391,29 @@ TEST(DBLogon, EveryTypeNameOfTheProxyAndTheLogonWindowMakesItsLogon)
     TDBLogon sqlite(QStringLiteral("SQLite"));
     EXPECT_EQ(sqlite.GetConnection()->SpecificOptions().Values(QStringLiteral("NativeDate")), QStringLiteral("False"));
 }
+
+TEST(DBLogon, ThroughTheSshTunnelReachesPostgres)
+{
+    trustTestSshServer();
+    const auto pg = testenv::postgres();
+    const QString section = QStringLiteral("DBType=PostgreSQL\r\nServer=pg.invalid\r\nPort=%1\r\nUsername=%2\r\n"
+                                           "PasswordEncrypted=1\r\nPassword=%3\r\nDatabase=%4\r\n")
+                                .arg(pg.port)
+                                .arg(pg.user, EncryptPassword(pg.password), pg.database)
+                            + sshSection();
+    TDBLogon logon(QStringLiteral("PostgreSQL"));
+    ASSERT_TRUE(logon.LogonFromIni(writeTask(section), QStringLiteral("SourceDB")));
+    EXPECT_EQ(logon.GetConnection()->Port(), logon.GetSSHConnection()->LocalPort);
+    EXPECT_EQ(scalar(logon.GetConnection(), QStringLiteral("select current_database()")), pg.database);
+    logon.Logoff();
+    EXPECT_FALSE(logon.GetSSHConnection()->IsConnected());
+
+    // A database refusal through the tunnel: the database's message, and the tunnel closed again.
+    const QString wrong = failure([&] {
+        logon.LogonFromIni(writeTask(QString(section).replace(EncryptPassword(pg.password), EncryptPassword(QStringLiteral("bad")))),
+                           QStringLiteral("SourceDB"));
+    });
+    EXPECT_TRUE(wrong.startsWith(QStringLiteral("Can not via ini login database %1. ").arg(pg.database))) << wrong.toStdString();
+    EXPECT_TRUE(wrong.contains(QStringLiteral("password authentication failed"))) << wrong.toStdString();
+    EXPECT_FALSE(logon.GetSSHConnection()->IsConnected());
+}
