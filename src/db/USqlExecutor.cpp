@@ -1,0 +1,38 @@
+#include "db/USqlExecutor.h"
+
+#include "platform/dac/UniScript.h"
+#include "shell/ULog.h"
+#include "shell/ULogger.h"
+
+TUniSqlExecutor::TUniSqlExecutor() : m_script(std::make_unique<TUniScript>())
+{
+    // ScriptError: stop the script and raise the statement's message.
+    m_script->SetOnError([this](TUniScript &, const EDatabaseError &error, const QString &, TErrorAction &action) {
+        action = eaAbort;
+        m_success = false;
+        throw EDatabaseError(error.message());
+    });
+}
+
+TUniSqlExecutor::~TUniSqlExecutor() = default;
+
+void TUniSqlExecutor::SetConnection(TUniConnection *connection)
+{
+    m_connection = connection;
+}
+
+bool TUniSqlExecutor::Execute(const QString &sql)
+{
+    if (TLogger *logger = TLog::GlobalLogger())
+        logger->LogDebug(sql);
+    m_success = true;
+    m_script->SetConnection(m_connection);
+    m_script->SetSQL(sql);
+    m_script->Execute();
+    // The DBF engine reads its folder on connect: reopen so it sees what the script changed.
+    if (m_connection && m_connection->ProviderName() == u"DBF") {
+        m_connection->Disconnect();
+        m_connection->Connect();
+    }
+    return m_success;
+}
