@@ -1,6 +1,7 @@
 #include "db/UFieldTypesInfo.h"
 
 #include "db/UDBDictionary.h"
+#include "db/UDBObjectFactory.h"
 #include "platform/dac/UniQuery.h"
 
 void TFieldTypesInfo::Clear()
@@ -81,18 +82,15 @@ void TTableFieldTypesInfo::LoadFromTable(TUniConnection *connection, TDBDictiona
     OtherFields = query.OtherFields;
 }
 
-#if __has_include("db/UDBObjectFactory.h")
-#include "db/UDBObjectFactory.h"
-
 void TTableFieldTypesInfo::LoadFromTable(const QString &schema, const QString &table)
 {
     if (!m_factory)
         throw Exception(QStringLiteral("No database object factory is set for the field list"));
-    LoadFromTable(m_factory->GetConnection(), m_factory->GetDBDictionary(), schema, table);
+    TUniConnection *connection = m_factory->GetConnection();
+    if (!connection)
+        throw EDatabaseError(QStringLiteral("No database connection for the field list"));
+    // The dictionary's qualified name is its dialect's: use the dialect directly.
+    TUniDBDictionary dictionary;
+    dictionary.SetConnection(connection);
+    LoadFromTable(connection, &dictionary, schema, table);
 }
-#else
-void TTableFieldTypesInfo::LoadFromTable(const QString &, const QString &)
-{
-    throw Exception(QStringLiteral("No database object factory is available for the field list"));
-}
-#endif
