@@ -137,8 +137,11 @@ void TTableCreator::SetKeyColumnsNotNull()
     // offers them); key columns and single-column unique-index columns are
     // not null in any case.
     QStringList &notNulls = info.NotNulls;
-    if (!SupportsNotNull())
+    if (!SupportsNotNull()) {
+        // Nothing can be not null here (DBF fields always take empty values).
         notNulls.clear();
+        return;
+    }
     for (const QString &field : info.FieldNames) {
         if (ReadFlag(StringsValue(info.PrimaryKeys, field)))
             SetStringsValue(notNulls, field, QStringLiteral("-1"));
@@ -232,6 +235,8 @@ void TTableCreator::BuildCreateIndexSQL()
 {
     TTableInfo &info = *m_tableInfo;
     m_extraStatements.clear();
+    if (!SupportsIndexes())
+        return;
     QStringList used;
     const QString qualified = m_dbHelper->GetQualifiedName(info.Schema, info.TableName);
     int serial = 0;

@@ -133,17 +133,14 @@ const Expected kExpected[] = {
          "create index ix_multi_docs on \"docs\" (\"title\",\"created\")\r\n"},
     {"DBF",
          "create table docs (\r\n"
-         "id Integer not null ,\r\n"
+         "id Integer,\r\n"
          "body General,\r\n"
          "title Varchar(254),\r\n"
-         "amount Numeric not null ,\r\n"
+         "amount Numeric,\r\n"
          "created Date,\r\n"
          "note Varchar(254),\r\n"
          "CONSTRAINT pk_docs PRIMARY KEY(id)\r\n"
-         ")\r\n"
-         "create index ix_title on docs (title)\r\n"
-         "create unique index ux_amount on docs (amount)\r\n"
-         "create index ix_multi on docs (title,created)\r\n"},
+         ")\r\n"},
     {"MsSql",
          "create table [docs] (\r\n"
          "[id] int not null  IDENTITY,\r\n"
@@ -297,7 +294,7 @@ TEST(TableCreator, TypeListsDefaultsAndCapabilities)
         EXPECT_EQ(tc->SupportsAutoIncrement(), c.identity) << c.key;
         EXPECT_EQ(tc->SupportsDefaultValue(), c.defaults) << c.key;
         EXPECT_EQ(tc->SupportsNotNull(), c.notNull) << c.key;
-        EXPECT_TRUE(tc->SupportsIndexes()) << c.key;
+        EXPECT_EQ(tc->SupportsIndexes(), QLatin1String(c.key) != QLatin1String("DBF")) << c.key;
         EXPECT_EQ(tc->IsIndexNamePerTable(), c.perTable) << c.key;
         EXPECT_EQ(tc->DBHelper()->ClassName(), QStringLiteral("T%1DBHelper").arg(QString::fromUtf8(c.key)));
     }
