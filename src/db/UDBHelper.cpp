@@ -36,7 +36,7 @@ QString TDBHelper::GetCurrentDateFunction() const { return QString(); }
 
 bool TDBHelper::NeedsStringToDateFunction() const { throw EAbstractError(); }
 
-QString TDBHelper::GetStringToDateFunction(int) const
+QString TDBHelper::GetStringToDateFunction(TFieldType) const
 {
     if (NeedsStringToDateFunction())
         throw Exception(QStringLiteral("Class: ") + ClassName() + QStringLiteral(" Should implement GetStringToDateFunction"));

@@ -2,6 +2,7 @@
 // The SQL dialect of one database type: identifier quoting, qualified table
 // names and a few statement forms that differ per dialect. Stateless.
 #include "platform/TObject.h"
+#include "platform/dac/DacFieldTypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,8 +25,7 @@ public:
     virtual QString GetParamExpression2(const QString &paramName, const QString &typeName) const;
     virtual QString GetCurrentDateFunction() const;
     virtual bool NeedsStringToDateFunction() const;
-    // fieldType is the data-access field-type value (TFieldType).
-    virtual QString GetStringToDateFunction(int fieldType) const;
+    virtual QString GetStringToDateFunction(TFieldType fieldType) const;
     virtual QString GetCurrentTimeSQL() const;
     virtual QString LimitRows(const QString &sql, int count) const;
     virtual QString GetFormattedColumn(const QString &column, const QString &format) const;

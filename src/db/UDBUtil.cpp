@@ -1,5 +1,7 @@
 #include "db/UDBUtil.h"
 
+#include "platform/dac/UniConnection.h"
+
 QString GetProviderKey(const QString &name)
 {
     const QString lower = name.toLower();
@@ -33,4 +35,45 @@ QString GetAdapterClassName(const QString &name, const QString &kind)
 {
     const QString key = GetProviderKey(name);
     return QLatin1Char('U') + key + kind + QLatin1Char('.') + QLatin1Char('T') + key + kind;
+}
+
+QString GetConnectionDescription(const TUniConnection *connection)
+{
+    QString text;
+    if (!connection->Username().isEmpty())
+        text += connection->Username() + QLatin1Char('@');
+    if (!connection->Server().isEmpty())
+        text += connection->Server() + QLatin1Char(':');
+    if (connection->Port() > 0)
+        text += QString::number(connection->Port()) + QLatin1Char(':');
+    text += connection->Database();
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text;
+}
+
+void ReopenDBFConnection(TUniConnection *connection)
+{
+    if (!connection || connection->ProviderName() != QLatin1String("DBF"))
+        return;
+    connection->Close();
+    connection->Open();
+}
+
+bool IsNumericFieldType(TFieldType fieldType)
+{
+    switch (fieldType) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftShortint:
+        return true;
+    default:
+        return false;
+    }
 }

@@ -10,3 +10,14 @@ QString GetProviderKey(const QString &name);
 QString GetProviderDisplayName(const QString &key);
 // "U<Key><Kind>.T<Key><Kind>" for a type or provider name.
 QString GetAdapterClassName(const QString &name, const QString &kind);
+
+#include "platform/dac/DacFieldTypes.h"
+
+// "user@server:port:database", each part only when set (port only above 0),
+// one trailing ":" removed. The default key of a saved logon.
+QString GetConnectionDescription(const TUniConnection *connection);
+// Closes and reopens a connection whose provider is exactly "DBF", so the
+// engine sees the files a script changed; other connections stay as they are.
+void ReopenDBFConnection(TUniConnection *connection);
+// Smallint, Integer, Word, Float, Currency, BCD, AutoInc, Largeint, Shortint.
+bool IsNumericFieldType(TFieldType fieldType);

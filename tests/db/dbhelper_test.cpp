@@ -194,7 +194,7 @@ TEST(DBHelper, SmallDialectAnswers)
     for (const auto &n : needs) {
         auto h = helper(QString::fromUtf8(n.key));
         EXPECT_EQ(h->NeedsStringToDateFunction(), n.needs) << n.key;
-        EXPECT_EQ(h->GetStringToDateFunction(0), QString::fromUtf8(n.fn)) << n.key;
+        EXPECT_EQ(h->GetStringToDateFunction(ftDateTime), QString::fromUtf8(n.fn)) << n.key;
     }
 }
 
@@ -209,7 +209,7 @@ TEST(DBHelper, BaseOperationsRaiseWhereLeftOpen)
 {
     TNeedyDBHelper needy;
     try {
-        needy.GetStringToDateFunction(0);
+        needy.GetStringToDateFunction(ftDateTime);
         FAIL();
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Class: TNeedyDBHelper Should implement GetStringToDateFunction"));
@@ -327,4 +327,46 @@ TEST(DBHelperLive, HostileNamesThroughOdbc)
         roundTripHostileNames(db, QStringLiteral("ODBC"));
         db.close();
     }
+}
+
+#include "platform/dac/UniConnection.h"
+
+TEST(DBHelper, OracleDateFunctionsAndBulkLoader)
+{
+    auto oracle = helper(QStringLiteral("Oracle"));
+    const std::pair<TFieldType, const char *> cases[] = {{ftDate, "to_date"}, {ftTime, "to_date"}, {ftDateTime, "to_date"},
+                                                         {ftTimeStamp, "to_timestamp"}, {ftTimeStampOffset, "to_timestamp_tz"},
+                                                         {ftString, ""}, {ftInteger, ""}};
+    for (const auto &[type, fn] : cases)
+        EXPECT_EQ(oracle->GetStringToDateFunction(type), QString::fromUtf8(fn)) << int(type);
+    // No Oracle client here: never the bulk loader.
+    TUniConnection connection(QStringLiteral("Oracle"));
+    connection.SpecificOptions().SetValue(QStringLiteral("Direct"), QStringLiteral("False"));
+    qunsetenv("ORACLE_HOME");
+    EXPECT_FALSE(oracle->CanUseBulkLoader(&connection));
+    EXPECT_FALSE(oracle->CanUseBulkLoader(nullptr));
+}
+
+TEST(DBHelper, Db2CountsUnlessTheServerIsVersion6)
+{
+    // The version table read through a real connection: an SQLite database
+    // attached as "sysibm" stands in for the DB2 catalog.
+    const QString dir = testenv::makeTempDir();
+    for (const auto &[version, canCount] : {std::pair{"6.1.0", false}, std::pair{"11.5.8", true}}) {
+        TUniConnection connection(QStringLiteral("SQLite"));
+        connection.SetDatabase(dir + QStringLiteral("/main.db"));
+        connection.SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
+        connection.Connect();
+        connection.ExecSQL(QStringLiteral("attach database '%1/sysibm.db' as sysibm").arg(dir));
+        connection.ExecSQL(QStringLiteral("create table if not exists sysibm.sysversions (VERSIONNUMBER text)"));
+        connection.ExecSQL(QStringLiteral("delete from sysibm.sysversions"));
+        connection.ExecSQL(QStringLiteral("insert into sysibm.sysversions values ('%1')").arg(QString::fromUtf8(version)));
+        EXPECT_EQ(helper(QStringLiteral("DB2"))->CanCountRecords(&connection, QStringLiteral("select 1")), canCount) << version;
+    }
+    // No such catalog: the version is unknown, counting stays on.
+    TUniConnection plain(QStringLiteral("SQLite"));
+    plain.SetDatabase(QStringLiteral(":memory:"));
+    plain.Connect();
+    EXPECT_TRUE(helper(QStringLiteral("DB2"))->CanCountRecords(&plain, QStringLiteral("select 1")));
+    EXPECT_TRUE(helper(QStringLiteral("DB2"))->CanCountRecords(nullptr, QStringLiteral("select 1")));
 }

@@ -26,3 +26,45 @@ TEST(DBUtil, ProviderKeysDisplayNamesAndClassNames)
         EXPECT_EQ(GetAdapterClassName(QString::fromUtf8(n), QStringLiteral("TableCreator")),
                   QStringLiteral("UMsSqlTableCreator.TMsSqlTableCreator"));
 }
+
+#include "platform/dac/UniConnection.h"
+
+TEST(DBUtil, ConnectionDescription)
+{
+    struct Case { const char *user, *server; int port; const char *database, *expected; };
+    const Case cases[] = {{"sa", "srv", 1433, "sales", "sa@srv:1433:sales"},
+                          {"sa", "srv", 1433, "", "sa@srv:1433"},
+                          {"", "srv", 0, "", "srv"},
+                          {"sa", "srv", 0, "sales", "sa@srv:sales"},
+                          {"", "", 0, "/tmp/a.db", "/tmp/a.db"},
+                          {"", "", 0, "", ""}};
+    for (const Case &c : cases) {
+        TUniConnection connection(QStringLiteral("PostgreSQL"));
+        connection.SetUsername(QString::fromUtf8(c.user));
+        connection.SetServer(QString::fromUtf8(c.server));
+        connection.SetPort(c.port);
+        connection.SetDatabase(QString::fromUtf8(c.database));
+        EXPECT_EQ(GetConnectionDescription(&connection), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(DBUtil, NumericFieldTypes)
+{
+    for (TFieldType t : {ftSmallint, ftInteger, ftWord, ftFloat, ftCurrency, ftBCD, ftAutoInc, ftLargeint, ftShortint})
+        EXPECT_TRUE(IsNumericFieldType(t)) << int(t);
+    for (TFieldType t : {ftFMTBcd, ftLongWord, ftByte, ftExtended, ftSingle, ftString, ftDate, ftBlob, ftBoolean})
+        EXPECT_FALSE(IsNumericFieldType(t)) << int(t);
+}
+
+TEST(DBUtil, ReopenOnlyTouchesDbfConnections)
+{
+    // An SQLite connection stays open and keeps its temporary table.
+    TUniConnection sqlite(QStringLiteral("SQLite"));
+    sqlite.SetDatabase(QStringLiteral(":memory:"));
+    sqlite.Connect();
+    sqlite.ExecSQL(QStringLiteral("create temp table t (a int)"));
+    ReopenDBFConnection(&sqlite);
+    EXPECT_TRUE(sqlite.Connected());
+    EXPECT_NO_THROW(sqlite.ExecSQL(QStringLiteral("insert into t values (1)")));
+    ReopenDBFConnection(nullptr);
+}

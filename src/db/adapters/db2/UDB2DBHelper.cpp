@@ -1,6 +1,7 @@
 #include "db/adapters/db2/UDB2DBHelper.h"
 
 #include "db/URttiUtil.h"
+#include "platform/dac/UniQuery.h"
 
 QString TDB2DBHelper::QuoteIdentifier(const QString &name) const
 {
@@ -33,7 +34,7 @@ QString TDB2DBHelper::BuildUpsertSQL(const QString &schema, const QString &table
 }
 
 bool TDB2DBHelper::NeedsStringToDateFunction() const { return true; }
-QString TDB2DBHelper::GetStringToDateFunction(int) const { return QStringLiteral("TIMESTAMP_FORMAT"); }
+QString TDB2DBHelper::GetStringToDateFunction(TFieldType) const { return QStringLiteral("TIMESTAMP_FORMAT"); }
 QString TDB2DBHelper::GetCurrentTimeSQL() const { return QStringLiteral("select current time from (values 1) as test"); }
 
 QString TDB2DBHelper::LimitRows(const QString &sql, int count) const
@@ -41,11 +42,21 @@ QString TDB2DBHelper::LimitRows(const QString &sql, int count) const
     return sql + QStringLiteral(" fetch first ") + QString::number(count) + QStringLiteral(" rows only");
 }
 
-bool TDB2DBHelper::CanCountRecords(TUniConnection *, const QString &) const
+bool TDB2DBHelper::CanCountRecords(TUniConnection *connection, const QString &) const
 {
-    // DB2 6 servers cannot count; the version is only readable through a live
-    // DB2 connection, which this platform has no driver for: count.
-    return true;
+    // DB2 version 6 servers cannot count a query's rows; an unreadable
+    // version counts as a newer server.
+    if (!connection)
+        return true;
+    try {
+        TUniQuery query(connection);
+        query.SetSQL(QStringLiteral("select VERSIONNUMBER from sysibm.sysversions"));
+        query.Open();
+        const QString version = query.Eof() ? QString() : query.Fields()[0].AsString().trimmed();
+        return !version.startsWith(QLatin1Char('6'));
+    } catch (const Exception &) {
+        return true;
+    }
 }
 
 QV_REGISTER_CLASS(UDB2DBHelper, TDB2DBHelper)

@@ -29,7 +29,7 @@ QString TMysqlDBHelper::BuildUpsertSQL(const QString &schema, const QString &tab
 }
 
 bool TMysqlDBHelper::NeedsStringToDateFunction() const { return true; }
-QString TMysqlDBHelper::GetStringToDateFunction(int) const { return QStringLiteral("str_to_date"); }
+QString TMysqlDBHelper::GetStringToDateFunction(TFieldType) const { return QStringLiteral("str_to_date"); }
 QString TMysqlDBHelper::GetCurrentTimeSQL() const { return QStringLiteral("select now()"); }
 
 QString TMysqlDBHelper::LimitRows(const QString &sql, int count) const

@@ -10,7 +10,7 @@ public:
     QString BuildUpsertSQL(const QString &schema, const QString &table, const QStringList &values,
                            const QStringList &columns, const QString &keyColumn) const override;
     bool NeedsStringToDateFunction() const override;
-    QString GetStringToDateFunction(int fieldType) const override;
+    QString GetStringToDateFunction(TFieldType fieldType) const override;
     QString GetCurrentTimeSQL() const override;
     QString LimitRows(const QString &sql, int count) const override;
     QString GetClobTypeNames() const override;

@@ -1,6 +1,8 @@
 #include "db/adapters/oracle/UOracleDBHelper.h"
 
 #include "db/URttiUtil.h"
+#include "db/adapters/oracle/UOraUtil.h"
+#include "platform/dac/UniConnection.h"
 
 #include <QRegularExpression>
 
@@ -25,9 +27,20 @@ QString TOracleDBHelper::BuildUpsertSQL(const QString &schema, const QString &ta
 QString TOracleDBHelper::GetCurrentDateFunction() const { return QStringLiteral("sysdate"); }
 bool TOracleDBHelper::NeedsStringToDateFunction() const { return true; }
 
-QString TOracleDBHelper::GetStringToDateFunction(int) const
+QString TOracleDBHelper::GetStringToDateFunction(TFieldType fieldType) const
 {
-    return QString();
+    switch (fieldType) {
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        return QStringLiteral("to_date");
+    case ftTimeStamp:
+        return QStringLiteral("to_timestamp");
+    case ftTimeStampOffset:
+        return QStringLiteral("to_timestamp_tz");
+    default:
+        return QString();
+    }
 }
 
 QString TOracleDBHelper::GetCurrentTimeSQL() const { return QStringLiteral("select sysdate from dual"); }
@@ -56,9 +69,10 @@ QString TOracleDBHelper::GetTrimmedFormattedColumn(const QString &column, const 
     return q;
 }
 
-bool TOracleDBHelper::CanUseBulkLoader(TUniConnection *) const
+bool TOracleDBHelper::CanUseBulkLoader(TUniConnection *connection) const
 {
-    return false;
+    return connection && IsSqlLoaderInstalled() &&
+           connection->SpecificOptions().Values(QStringLiteral("Direct")).toLower() == QLatin1String("false");
 }
 
 bool TOracleDBHelper::CanCountRecords(TUniConnection *, const QString &sql) const

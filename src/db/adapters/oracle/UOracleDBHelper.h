@@ -9,7 +9,7 @@ public:
                            const QStringList &columns, const QString &keyColumn) const override;
     QString GetCurrentDateFunction() const override;
     bool NeedsStringToDateFunction() const override;
-    QString GetStringToDateFunction(int fieldType) const override;
+    QString GetStringToDateFunction(TFieldType fieldType) const override;
     QString GetCurrentTimeSQL() const override;
     QString LimitRows(const QString &sql, int count) const override;
     QString GetFormattedColumn(const QString &column, const QString &format) const override;

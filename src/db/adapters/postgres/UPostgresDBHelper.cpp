@@ -24,7 +24,7 @@ QString TPostgresDBHelper::BuildUpsertSQL(const QString &schema, const QString &
 }
 
 bool TPostgresDBHelper::NeedsStringToDateFunction() const { return true; }
-QString TPostgresDBHelper::GetStringToDateFunction(int) const { return QStringLiteral("to_timestamp"); }
+QString TPostgresDBHelper::GetStringToDateFunction(TFieldType) const { return QStringLiteral("to_timestamp"); }
 QString TPostgresDBHelper::GetCurrentTimeSQL() const { return QStringLiteral("select now()"); }
 
 QString TPostgresDBHelper::LimitRows(const QString &sql, int count) const
