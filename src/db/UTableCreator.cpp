@@ -235,8 +235,6 @@ void TTableCreator::BuildCreateIndexSQL()
 {
     TTableInfo &info = *m_tableInfo;
     m_extraStatements.clear();
-    if (!SupportsIndexes())
-        return;
     QStringList used;
     const QString qualified = m_dbHelper->GetQualifiedName(info.Schema, info.TableName);
     int serial = 0;

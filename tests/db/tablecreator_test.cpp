@@ -140,7 +140,10 @@ const Expected kExpected[] = {
          "created Date,\r\n"
          "note Varchar(254),\r\n"
          "CONSTRAINT pk_docs PRIMARY KEY(id)\r\n"
-         ")\r\n"},
+         ")\r\n"
+         "create index ix_title on docs (title)\r\n"
+         "create unique index ux_amount on docs (amount)\r\n"
+         "create index ix_multi on docs (title,created)\r\n"},
     {"MsSql",
          "create table [docs] (\r\n"
          "[id] int not null  IDENTITY,\r\n"

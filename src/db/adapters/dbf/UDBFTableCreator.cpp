@@ -26,8 +26,8 @@ void TDBFTableCreator::FillLobTypes() { m_lobTypes = {QStringLiteral("General"),
 int TDBFTableCreator::GetMaxFieldNameLength() const { return 10; }
 bool TDBFTableCreator::SupportsDefaultValue() const { return false; }
 bool TDBFTableCreator::SupportsNotNull() const { return false; }
-// The DBF engine keeps no index files: an index would fail after the table
-// was made, so the dialog does not offer any.
+// The DBF engine keeps no index files: the dialog offers no indexes (an
+// index statement the engine is handed anyway is refused with its message).
 bool TDBFTableCreator::SupportsIndexes() const { return false; }
 
 QV_REGISTER_CLASS(UDBFTableCreator, TDBFTableCreator)
