@@ -153,53 +153,16 @@ QString TypeWithLength(const QString &type, const QString &length)
 
 void AppendIndexColumn(QStringList &indexColumns, const QString &index, const QString &column)
 {
-    const QString current = ListValue(indexColumns, index);
-    SetListValue(indexColumns, index, current.isEmpty() ? column : current + QLatin1Char(',') + column);
+    const QString current = StringsValue(indexColumns, index);
+    SetStringsValue(indexColumns, index, current.isEmpty() ? column : current + QLatin1Char(',') + column);
 }
 
 namespace {
-int indexOfName(const QStringList &lines, const QString &name)
-{
-    const QString prefix = name + QLatin1Char('=');
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines.at(i).startsWith(prefix, Qt::CaseInsensitive))
-            return i;
-    return -1;
-}
-
 std::function<void(const QString &)> &logSink()
 {
     static std::function<void(const QString &)> sink;
     return sink;
 }
-}
-
-QString ListValue(const QStringList &lines, const QString &name)
-{
-    const int i = indexOfName(lines, name);
-    return i < 0 ? QString() : lines.at(i).mid(name.size() + 1);
-}
-
-void SetListValue(QStringList &lines, const QString &name, const QString &value)
-{
-    const int i = indexOfName(lines, name);
-    if (value.isEmpty()) {
-        if (i >= 0)
-            lines.removeAt(i);
-        return;
-    }
-    if (i >= 0)
-        lines[i] = name + QLatin1Char('=') + value;
-    else
-        lines << name + QLatin1Char('=') + value;
-}
-
-QStringList ListNames(const QStringList &lines)
-{
-    QStringList names;
-    for (const QString &line : lines)
-        names << line.section(QLatin1Char('='), 0, 0);
-    return names;
 }
 
 void CatalogLog(const QString &text)

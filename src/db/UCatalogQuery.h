@@ -3,6 +3,9 @@
 // with its names bound as parameters and is read whole, so the reading code
 // works on plain rows. Tests swap the runner to pin the statements and their
 // parameters without a server.
+#include "db/UTableInfo.h"
+#include "platform/UStrings.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -61,27 +64,6 @@ public:
     static Runner SetRunner(Runner runner);
     static TCatalogRows RunOnConnection(TUniConnection *connection, const TCatalogCall &call);
 };
-
-// One table's description as the catalogs give it; the lists are those of
-// TTableInfo (name=value lines, flags "-1"/"0").
-struct TCatalogTableInfo {
-    QString Schema;
-    QString TableName;
-    QStringList FieldNames;
-    QStringList FieldTypes;
-    QStringList NotNulls;
-    QStringList PrimaryKeys;
-    QStringList AutoIncrements;
-    QStringList DefaultValues;
-    QStringList IndexColumns;
-    QStringList IndexKinds;
-};
-
-// name=value lines: names compare without regard to case; an empty value
-// removes the line.
-QString ListValue(const QStringList &lines, const QString &name);
-void SetListValue(QStringList &lines, const QString &name, const QString &value);
-QStringList ListNames(const QStringList &lines);
 
 // The dictionaries' info lines on the "Global" logger.
 void CatalogLog(const QString &text);

@@ -38,15 +38,15 @@ TEST(PostgresCatalogLive, TableInfoSchemasDatabasesAndTypes)
         ~Drop() { c.ExecSQL("drop schema \"" + schema + "\" cascade"); }
     } drop{*c, schema};
 
-    const TCatalogTableInfo info = PostgresCatalog::TableInfo(c.get(), schema, table);
+    const TTableInfo info = PostgresCatalog::TableInfo(c.get(), schema, table);
     EXPECT_EQ(info.FieldNames, (QStringList{"id", "Doc Body", "title", "note", "code", "price", "amount", "made", "label"}));
     EXPECT_EQ(info.FieldTypes,
               (QStringList{"id=integer", "Doc Body=bytea", "title=character varying(40)", "note=text", "code=character(3)",
                            "price=numeric(10,2)", "amount=numeric", "made=date", "label=character varying"}));
-    EXPECT_EQ(ListValue(info.NotNulls, "id"), "-1");
-    EXPECT_EQ(ListValue(info.NotNulls, "title"), "-1");
-    EXPECT_EQ(ListValue(info.NotNulls, "note"), "0");
-    EXPECT_EQ(ListValue(info.DefaultValues, "title"), "'x'::character varying");
+    EXPECT_EQ(StringsValue(info.NotNulls, "id"), "-1");
+    EXPECT_EQ(StringsValue(info.NotNulls, "title"), "-1");
+    EXPECT_EQ(StringsValue(info.NotNulls, "note"), "0");
+    EXPECT_EQ(StringsValue(info.DefaultValues, "title"), "'x'::character varying");
     EXPECT_EQ(info.PrimaryKeys, QStringList{"id=-1"});
     EXPECT_EQ(info.IndexColumns, (QStringList{"ix_made_title=made,title", "ux_code=code"}));
     EXPECT_EQ(info.IndexKinds, (QStringList{"ix_made_title=NON_UNIQUE", "ux_code=UNIQUE"}));
@@ -78,22 +78,22 @@ TEST(MysqlCatalogLive, TableInfoAndDatabaseList)
         ~Drop() { c.ExecSQL("drop database `" + db + "`"); }
     } drop{*c, db};
 
-    const TCatalogTableInfo info = MysqlCatalog::TableInfo(c.get(), db, "Lob Docs");
+    const TTableInfo info = MysqlCatalog::TableInfo(c.get(), db, "Lob Docs");
     EXPECT_EQ(info.FieldNames, (QStringList{"id", "Doc Body", "title", "note", "code", "price", "made", "color", "hash"}));
     EXPECT_EQ(info.FieldTypes,
               (QStringList{"id=int", "Doc Body=longblob", "title=varchar(40)", "note=text", "code=char(3)",
                            "price=decimal(10,2)", "made=date", "color=enum('red','Green')", "hash=binary(16)"}));
-    EXPECT_EQ(ListValue(info.NotNulls, "title"), "-1");
-    EXPECT_EQ(ListValue(info.NotNulls, "note"), "0");
-    EXPECT_EQ(ListValue(info.AutoIncrements, "id"), "-1");
-    EXPECT_EQ(ListValue(info.AutoIncrements, "title"), "0");
+    EXPECT_EQ(StringsValue(info.NotNulls, "title"), "-1");
+    EXPECT_EQ(StringsValue(info.NotNulls, "note"), "0");
+    EXPECT_EQ(StringsValue(info.AutoIncrements, "id"), "-1");
+    EXPECT_EQ(StringsValue(info.AutoIncrements, "title"), "0");
     EXPECT_EQ(info.PrimaryKeys, QStringList{"id=-1"});
     EXPECT_EQ(info.IndexColumns, (QStringList{"ix_made_title=made,title", "ux_code=code"}));
     EXPECT_EQ(info.IndexKinds, (QStringList{"ix_made_title=NON_UNIQUE", "ux_code=UNIQUE"}));
 
     const QStringList types = MysqlCatalog::DBFieldTypes(c.get(), db, "Lob Docs");
-    EXPECT_EQ(ListValue(types, "price"), "decimal(10,2)");
-    EXPECT_EQ(ListValue(types, "color"), "enum('red','green')");
+    EXPECT_EQ(StringsValue(types, "price"), "decimal(10,2)");
+    EXPECT_EQ(StringsValue(types, "color"), "enum('red','green')");
     const QStringList schemas = MysqlCatalog::Schemas(c.get());
     EXPECT_TRUE(schemas.contains(db));
     EXPECT_TRUE(schemas.contains(testenv::mariadb().database));
@@ -111,7 +111,7 @@ TEST(SqliteCatalogLive, KeysAutoIncrementAndSequenceTable)
 
     // No AUTOINCREMENT table yet: no sqlite_sequence, the count fails and is logged.
     exec(*c, {"create table \"Two Keys\" (b text, a integer, doc blob, primary key (a, b))"});
-    TCatalogTableInfo two;
+    TTableInfo two;
     SqliteCatalog::Constraints(c.get(), "", "Two Keys", two);
     EXPECT_EQ(two.PrimaryKeys, (QStringList{"b=2", "a=1"}));
     EXPECT_TRUE(two.AutoIncrements.isEmpty());
@@ -123,15 +123,15 @@ TEST(SqliteCatalogLive, KeysAutoIncrementAndSequenceTable)
     // Declared AUTOINCREMENT, never inserted into: still an auto-increment key.
     exec(*c, {"create table \"Lob Docs\" (id integer primary key autoincrement, body blob, title text)",
               "create table plain (id integer primary key, x text)"});
-    TCatalogTableInfo docs;
+    TTableInfo docs;
     SqliteCatalog::Constraints(c.get(), "", "Lob Docs", docs);
     EXPECT_EQ(docs.PrimaryKeys, QStringList{"id=1"});
     EXPECT_EQ(docs.AutoIncrements, QStringList{"id=-1"});
     exec(*c, {"insert into \"Lob Docs\" (title) values ('a')"});
-    TCatalogTableInfo after;
+    TTableInfo after;
     SqliteCatalog::Constraints(c.get(), "", "Lob Docs", after);
     EXPECT_EQ(after.AutoIncrements, QStringList{"id=-1"});
-    TCatalogTableInfo plain;
+    TTableInfo plain;
     SqliteCatalog::Constraints(c.get(), "", "plain", plain);
     EXPECT_EQ(plain.PrimaryKeys, QStringList{"id=1"});
     EXPECT_TRUE(plain.AutoIncrements.isEmpty());

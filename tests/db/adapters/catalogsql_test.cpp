@@ -45,7 +45,7 @@ TEST(MsSqlCatalog, TableInfoStatementsBindNamesAndReadInOrder)
                  {1, 0, "ux_hash", "t", "hash"}});
     fake.answer("is_identity", {"column_name"}, {{"id"}});
 
-    const TCatalogTableInfo info = MsSqlCatalog::TableInfo(nullptr, kHostileSchema, kHostileTable);
+    const TTableInfo info = MsSqlCatalog::TableInfo(nullptr, kHostileSchema, kHostileTable);
 
     ASSERT_EQ(fake.calls.size(), 3);
     EXPECT_EQ(fake.statements().at(0),
@@ -115,7 +115,7 @@ TEST(OracleCatalog, StatementsDequoteAndBindNamesOwnerOnlyWithASchema)
                 {{"ID", "PK_DOCS", "UNIQUE"}, {"NAME", "IX_NAME_CODE", "NONUNIQUE"}, {"CODE", "IX_NAME_CODE", "NONUNIQUE"}});
     fake.answer("all_constraints", {"COLUMN_NAME"}, {{"ID"}});
 
-    const TCatalogTableInfo info = OracleCatalog::TableInfo(nullptr, " \"Scott\" ", "\"My \"\"Docs\"\"\"");
+    const TTableInfo info = OracleCatalog::TableInfo(nullptr, " \"Scott\" ", "\"My \"\"Docs\"\"\"");
     ASSERT_EQ(fake.calls.size(), 3);
     EXPECT_EQ(fake.statements().at(0),
               "SELECT COLUMN_NAME,DATA_TYPE,CHAR_LENGTH,DATA_PRECISION,DATA_SCALE, NULLABLE, DATA_DEFAULT "
@@ -171,7 +171,7 @@ TEST(DB2Catalog, ConstraintsSchemasAndDefaultSchema)
     CatalogFake fake;
     fake.answer("syscat.COLUMNS", {"COLNAME", "KEYSEQ", "GENERATED"},
                 {{"ID", 1, "D"}, {"SEQ", 2, "A"}, {"DOC", QVariant(), " "}, {"NAME", 0, QVariant()}});
-    TCatalogTableInfo info;
+    TTableInfo info;
     DB2Catalog::Constraints(nullptr, "LOBS", "Docs", info);
     EXPECT_EQ(fake.calls.last().sql,
               "SELECT COLNAME, KEYSEQ, GENERATED FROM syscat.COLUMNS WHERE \ntabschema=:schema and \ntabname=:table ORDER BY COLNO");
@@ -216,7 +216,7 @@ TEST(AccessCatalog, IdColumnIsTheKeyElseTheFirstSpecialColumn)
     QStringList logged;
     SetCatalogLogSink([&](const QString &line) { logged << line; });
 
-    TCatalogTableInfo withId;
+    TTableInfo withId;
     withId.FieldNames = {"name", "Id", "doc"};
     AccessCatalog::Constraints(nullptr, "", "t", withId);
     EXPECT_EQ(withId.PrimaryKeys, QStringList{"Id=-1"});
@@ -224,7 +224,7 @@ TEST(AccessCatalog, IdColumnIsTheKeyElseTheFirstSpecialColumn)
     EXPECT_EQ(logged, (QStringList{"TAccessDBDictionary.GetConstraints: .t",
                                    "TAccessDBDictionary.GetConstraints: guess pk is id column."}));
 
-    TCatalogTableInfo withoutId;
+    TTableInfo withoutId;
     withoutId.FieldNames = {"code", "part", "doc"};
     AccessCatalog::Constraints(nullptr, "", "t", withoutId);
     ASSERT_EQ(fake.calls.size(), 1);
@@ -238,7 +238,7 @@ TEST(DBFCatalog, EveryIndexedColumnIsAnIndexOfItsOwn)
 {
     CatalogFake fake;
     fake.answer("meta:IndexColumns", {"INDEX_NAME", "COLUMN_NAME"}, {{"x", "CODE"}, {"y", "NAME"}});
-    TCatalogTableInfo info;
+    TTableInfo info;
     DBFCatalog::Indexes(nullptr, "", "people", info);
     EXPECT_EQ(fake.calls.at(0).params, P({{"TABLE_SCHEMA", ""}, {"TABLE_NAME", "people"}}));
     EXPECT_EQ(info.IndexKinds, (QStringList{"CODE=NON_UNIQUE", "NAME=NON_UNIQUE"}));

@@ -2,12 +2,12 @@
 
 namespace AccessCatalog {
 
-void Constraints(TUniConnection *connection, const QString &schema, const QString &table, TCatalogTableInfo &info)
+void Constraints(TUniConnection *connection, const QString &schema, const QString &table, TTableInfo &info)
 {
     CatalogLog(QStringLiteral("TAccessDBDictionary.GetConstraints: ") + schema + QLatin1Char('.') + table);
     for (const QString &field : std::as_const(info.FieldNames)) {
         if (field.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) {
-            SetListValue(info.PrimaryKeys, field, QStringLiteral("-1"));
+            SetStringsValue(info.PrimaryKeys, field, QStringLiteral("-1"));
             CatalogLog(QStringLiteral("TAccessDBDictionary.GetConstraints: guess pk is id column."));
             return;
         }
@@ -21,7 +21,7 @@ void Constraints(TUniConnection *connection, const QString &schema, const QStrin
         if (!haveLowest || position < lowest) {
             haveLowest = true;
             lowest = position;
-            SetListValue(info.PrimaryKeys, rows.Text(r, QStringLiteral("COLUMN_NAME")), QStringLiteral("-1"));
+            SetStringsValue(info.PrimaryKeys, rows.Text(r, QStringLiteral("COLUMN_NAME")), QStringLiteral("-1"));
         }
     }
 }

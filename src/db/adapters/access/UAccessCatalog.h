@@ -5,5 +5,5 @@
 namespace AccessCatalog {
 // A column named "id" (any case) is taken as the key; otherwise the first
 // key column the driver's special-columns list gives.
-void Constraints(TUniConnection *connection, const QString &schema, const QString &table, TCatalogTableInfo &info);
+void Constraints(TUniConnection *connection, const QString &schema, const QString &table, TTableInfo &info);
 }

@@ -36,7 +36,7 @@ QString DefaultSchema(TUniConnection *connection)
     }
 }
 
-void Constraints(TUniConnection *connection, const QString &schema, const QString &table, TCatalogTableInfo &info)
+void Constraints(TUniConnection *connection, const QString &schema, const QString &table, TTableInfo &info)
 {
     CatalogLog(QStringLiteral("TDB2DBDictionary.GetConstraints: ") + schema + QLatin1Char('.') + table);
     QString sql = QStringLiteral("SELECT COLNAME, KEYSEQ, GENERATED FROM syscat.COLUMNS WHERE \n");
@@ -50,9 +50,9 @@ void Constraints(TUniConnection *connection, const QString &schema, const QStrin
     const TCatalogRows rows = TCatalogQuery::Run(connection, sql, params);
     for (int r = 0; r < rows.Count(); ++r) {
         const QString column = rows.Text(r, QStringLiteral("COLNAME"));
-        SetListValue(info.PrimaryKeys, column,
+        SetStringsValue(info.PrimaryKeys, column,
                      rows.Integer(r, QStringLiteral("KEYSEQ")) > 0 ? QStringLiteral("-1") : QStringLiteral("0"));
-        SetListValue(info.AutoIncrements, column,
+        SetStringsValue(info.AutoIncrements, column,
                      rows.Text(r, QStringLiteral("GENERATED")) == QLatin1String("D") ? QStringLiteral("-1")
                                                                                      : QStringLiteral("0"));
     }

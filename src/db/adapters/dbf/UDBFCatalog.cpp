@@ -2,26 +2,26 @@
 
 namespace DBFCatalog {
 
-void Indexes(TUniConnection *connection, const QString &schema, const QString &table, TCatalogTableInfo &info)
+void Indexes(TUniConnection *connection, const QString &schema, const QString &table, TTableInfo &info)
 {
     const TCatalogRows rows = TCatalogQuery::RunMetaData(connection, QStringLiteral("IndexColumns"),
         {{QStringLiteral("TABLE_SCHEMA"), schema}, {QStringLiteral("TABLE_NAME"), table}});
     for (int r = 0; r < rows.Count(); ++r) {
         const QString column = rows.Text(r, QStringLiteral("COLUMN_NAME"));
-        SetListValue(info.IndexKinds, column, QStringLiteral("NON_UNIQUE"));
-        SetListValue(info.IndexColumns, column, column);
+        SetStringsValue(info.IndexKinds, column, QStringLiteral("NON_UNIQUE"));
+        SetStringsValue(info.IndexColumns, column, column);
     }
 }
 
 QStringList UniqueIndexFields(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TCatalogTableInfo info;
+    TTableInfo info;
     info.Schema = schema;
     info.TableName = table;
     Indexes(connection, schema, table, info);
     QStringList list;
-    for (const QString &index : ListNames(info.IndexKinds))
-        list << ListValue(info.IndexColumns, index);
+    for (const QString &index : StringsNames(info.IndexKinds))
+        list << StringsValue(info.IndexColumns, index);
     return list;
 }
 

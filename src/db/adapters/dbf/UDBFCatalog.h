@@ -4,7 +4,7 @@
 
 namespace DBFCatalog {
 // Every indexed column is a non-unique index of its own name.
-void Indexes(TUniConnection *connection, const QString &schema, const QString &table, TCatalogTableInfo &info);
+void Indexes(TUniConnection *connection, const QString &schema, const QString &table, TTableInfo &info);
 // The columns of those indexes.
 QStringList UniqueIndexFields(TUniConnection *connection, const QString &schema, const QString &table);
 }

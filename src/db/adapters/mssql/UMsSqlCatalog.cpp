@@ -86,9 +86,9 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
     return t;
 }
 
-TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
+TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TCatalogTableInfo info;
+    TTableInfo info;
     info.Schema = schema;
     info.TableName = table;
 
@@ -96,13 +96,13 @@ TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, c
     for (int r = 0; r < columns.Count(); ++r) {
         const QString name = columns.Text(r, QStringLiteral("COLUMN_NAME"));
         info.FieldNames << name;
-        SetListValue(info.FieldTypes, name,
+        SetStringsValue(info.FieldTypes, name,
                      TypeText(columns.Text(r, QStringLiteral("DATA_TYPE")), columns.Text(r, QStringLiteral("NUMERIC_PRECISION")),
                               columns.Text(r, QStringLiteral("NUMERIC_SCALE")),
                               columns.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")), true));
-        SetListValue(info.NotNulls, name,
+        SetStringsValue(info.NotNulls, name,
                      columns.Text(r, QStringLiteral("IS_NULLABLE")) == QLatin1String("NO") ? QStringLiteral("-1") : QStringLiteral("0"));
-        SetListValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("COLUMN_DEFAULT")));
+        SetStringsValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("COLUMN_DEFAULT")));
     }
 
     const TCatalogRows indexes = TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), names(schema, table));
@@ -110,17 +110,17 @@ TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, c
         const QString index = indexes.Text(r, QStringLiteral("IndexName"));
         const QString column = indexes.Text(r, QStringLiteral("ColumnName"));
         if (indexes.Boolean(r, QStringLiteral("is_primary_key"))) {
-            SetListValue(info.PrimaryKeys, column, QStringLiteral("-1"));
+            SetStringsValue(info.PrimaryKeys, column, QStringLiteral("-1"));
             continue;
         }
         AppendIndexColumn(info.IndexColumns, index, column);
-        SetListValue(info.IndexKinds, index,
+        SetStringsValue(info.IndexKinds, index,
                      indexes.Boolean(r, QStringLiteral("is_unique")) ? QStringLiteral("UNIQUE") : QStringLiteral("NON_UNIQUE"));
     }
 
     const TCatalogRows identity = TCatalogQuery::Run(connection, QString::fromLatin1(kIdentitySql), names(schema, table));
     for (int r = 0; r < identity.Count(); ++r)
-        SetListValue(info.AutoIncrements, identity.Text(r, QStringLiteral("column_name")), QStringLiteral("-1"));
+        SetStringsValue(info.AutoIncrements, identity.Text(r, QStringLiteral("column_name")), QStringLiteral("-1"));
     return info;
 }
 
@@ -129,7 +129,7 @@ QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, cons
     const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), names(schema, table));
     QStringList list;
     for (int r = 0; r < rows.Count(); ++r)
-        SetListValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")),
+        SetStringsValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")),
                      TypeText(rows.Text(r, QStringLiteral("DATA_TYPE")), rows.Text(r, QStringLiteral("NUMERIC_PRECISION")),
                               rows.Text(r, QStringLiteral("NUMERIC_SCALE")),
                               rows.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")), false));

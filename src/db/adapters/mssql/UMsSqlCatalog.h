@@ -9,7 +9,7 @@ QStringList DatabaseNames(TUniConnection *connection);
 int ServerYear(TUniConnection *connection);
 int ServerYearOf(const QString &versionText);
 // Columns, indexes with the key, and identity columns.
-TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table);
+TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table);
 QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, const QString &table);
 // type text from DATA_TYPE, precision, scale and length.
 QString TypeText(const QString &dataType, const QString &precision, const QString &scale, const QString &length,

@@ -45,9 +45,9 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
     return t;
 }
 
-TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
+TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TCatalogTableInfo info;
+    TTableInfo info;
     info.Schema = schema;
     info.TableName = table;
 
@@ -55,15 +55,15 @@ TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, c
     for (int r = 0; r < columns.Count(); ++r) {
         const QString name = columns.Text(r, QStringLiteral("COLUMN_NAME"));
         info.FieldNames << name;
-        SetListValue(info.FieldTypes, name,
+        SetStringsValue(info.FieldTypes, name,
                      TypeText(columns.Text(r, QStringLiteral("DATA_TYPE")), columns.Text(r, QStringLiteral("NUMERIC_PRECISION")),
                               columns.Text(r, QStringLiteral("NUMERIC_SCALE")),
                               columns.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")),
                               columns.Text(r, QStringLiteral("COLUMN_TYPE"))));
-        SetListValue(info.NotNulls, name,
+        SetStringsValue(info.NotNulls, name,
                      columns.Text(r, QStringLiteral("IS_NULLABLE")) == QLatin1String("NO") ? QStringLiteral("-1") : QStringLiteral("0"));
-        SetListValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("COLUMN_DEFAULT")));
-        SetListValue(info.AutoIncrements, name,
+        SetStringsValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("COLUMN_DEFAULT")));
+        SetStringsValue(info.AutoIncrements, name,
                      columns.Text(r, QStringLiteral("EXTRA")) == QLatin1String("auto_increment") ? QStringLiteral("-1")
                                                                                                 : QStringLiteral("0"));
     }
@@ -73,11 +73,11 @@ TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, c
         const QString index = indexes.Text(r, QStringLiteral("INDEX_NAME"));
         const QString column = indexes.Text(r, QStringLiteral("COLUMN_NAME"));
         if (index == QLatin1String("PRIMARY")) {
-            SetListValue(info.PrimaryKeys, column, QStringLiteral("-1"));
+            SetStringsValue(info.PrimaryKeys, column, QStringLiteral("-1"));
             continue;
         }
         AppendIndexColumn(info.IndexColumns, index, column);
-        SetListValue(info.IndexKinds, index,
+        SetStringsValue(info.IndexKinds, index,
                      indexes.Text(r, QStringLiteral("NON_UNIQUE")) == QLatin1String("0") ? QStringLiteral("UNIQUE")
                                                                                          : QStringLiteral("NON_UNIQUE"));
     }
@@ -89,7 +89,7 @@ QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, cons
     const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), names(schema, table));
     QStringList list;
     for (int r = 0; r < rows.Count(); ++r)
-        SetListValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")), rows.Text(r, QStringLiteral("COLUMN_TYPE")).toLower());
+        SetStringsValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")), rows.Text(r, QStringLiteral("COLUMN_TYPE")).toLower());
     return list;
 }
 

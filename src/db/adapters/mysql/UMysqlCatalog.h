@@ -5,7 +5,7 @@
 namespace MysqlCatalog {
 // The server's databases (schemas).
 QStringList Schemas(TUniConnection *connection);
-TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table);
+TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table);
 QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, const QString &table);
 // columnType is COLUMN_TYPE, used for enum and set whose values are the type.
 QString TypeText(const QString &dataType, const QString &precision, const QString &scale, const QString &length,

@@ -66,9 +66,9 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
     return t;
 }
 
-TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
+TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TCatalogTableInfo info;
+    TTableInfo info;
     info.Schema = schema;
     info.TableName = table;
 
@@ -81,12 +81,12 @@ TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, c
     for (int r = 0; r < columns.Count(); ++r) {
         const QString name = columns.Text(r, QStringLiteral("COLUMN_NAME"));
         info.FieldNames << name;
-        SetListValue(info.FieldTypes, name,
+        SetStringsValue(info.FieldTypes, name,
                      TypeText(columns.Text(r, QStringLiteral("DATA_TYPE")), columns.Text(r, QStringLiteral("DATA_PRECISION")),
                               columns.Text(r, QStringLiteral("DATA_SCALE")), columns.Text(r, QStringLiteral("CHAR_LENGTH"))));
-        SetListValue(info.NotNulls, name,
+        SetStringsValue(info.NotNulls, name,
                      columns.Text(r, QStringLiteral("NULLABLE")) == QLatin1String("N") ? QStringLiteral("-1") : QStringLiteral("0"));
-        SetListValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("DATA_DEFAULT")));
+        SetStringsValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("DATA_DEFAULT")));
     }
 
     // The ALL_ views also show the indexes of tables in other schemas.
@@ -100,7 +100,7 @@ TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, c
     for (int r = 0; r < indexes.Count(); ++r) {
         const QString index = indexes.Text(r, QStringLiteral("INDEX_NAME"));
         AppendIndexColumn(info.IndexColumns, index, indexes.Text(r, QStringLiteral("COLUMN_NAME")));
-        SetListValue(info.IndexKinds, index,
+        SetStringsValue(info.IndexKinds, index,
                      indexes.Text(r, QStringLiteral("UNIQUENESS")) == QLatin1String("UNIQUE") ? QStringLiteral("UNIQUE")
                                                                                               : QStringLiteral("NON_UNIQUE"));
     }
@@ -114,7 +114,7 @@ TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, c
             + f.condition + QStringLiteral(" order by cols.position"),
         f.params);
     for (int r = 0; r < keys.Count(); ++r)
-        SetListValue(info.PrimaryKeys, keys.Text(r, QStringLiteral("COLUMN_NAME")), QStringLiteral("-1"));
+        SetStringsValue(info.PrimaryKeys, keys.Text(r, QStringLiteral("COLUMN_NAME")), QStringLiteral("-1"));
     return info;
 }
 
@@ -127,7 +127,7 @@ QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, cons
         f.params);
     QStringList list;
     for (int r = 0; r < rows.Count(); ++r)
-        SetListValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")), rows.Text(r, QStringLiteral("DATA_TYPE")));
+        SetStringsValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")), rows.Text(r, QStringLiteral("DATA_TYPE")));
     return list;
 }
 

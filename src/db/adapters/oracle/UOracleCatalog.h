@@ -8,7 +8,7 @@ namespace OracleCatalog {
 QStringList Schemas(TUniConnection *connection);
 // The session's current schema; empty when it cannot be read.
 QString DefaultSchema(TUniConnection *connection);
-TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table);
+TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table);
 QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, const QString &table);
 QString TypeText(const QString &dataType, const QString &precision, const QString &scale, const QString &charLength);
 }

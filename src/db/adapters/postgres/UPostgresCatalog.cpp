@@ -77,9 +77,9 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
     return t;
 }
 
-TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
+TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TCatalogTableInfo info;
+    TTableInfo info;
     info.Schema = schema;
     info.TableName = table;
 
@@ -87,13 +87,13 @@ TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, c
     for (int r = 0; r < columns.Count(); ++r) {
         const QString name = columns.Text(r, QStringLiteral("COLUMN_NAME"));
         info.FieldNames << name;
-        SetListValue(info.FieldTypes, name,
+        SetStringsValue(info.FieldTypes, name,
                      TypeText(columns.Text(r, QStringLiteral("DATA_TYPE")), columns.Text(r, QStringLiteral("NUMERIC_PRECISION")),
                               columns.Text(r, QStringLiteral("NUMERIC_SCALE")),
                               columns.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")), true));
-        SetListValue(info.NotNulls, name,
+        SetStringsValue(info.NotNulls, name,
                      columns.Text(r, QStringLiteral("IS_NULLABLE")) == QLatin1String("NO") ? QStringLiteral("-1") : QStringLiteral("0"));
-        SetListValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("COLUMN_DEFAULT")));
+        SetStringsValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("COLUMN_DEFAULT")));
     }
 
     const TCatalogRows indexes = TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), names(schema, table));
@@ -101,11 +101,11 @@ TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, c
         const QString index = indexes.Text(r, QStringLiteral("index_name"));
         const QString column = indexes.Text(r, QStringLiteral("column_name"));
         if (indexes.Boolean(r, QStringLiteral("indisprimary"))) {
-            SetListValue(info.PrimaryKeys, column, QStringLiteral("-1"));
+            SetStringsValue(info.PrimaryKeys, column, QStringLiteral("-1"));
             continue;
         }
         AppendIndexColumn(info.IndexColumns, index, column);
-        SetListValue(info.IndexKinds, index,
+        SetStringsValue(info.IndexKinds, index,
                      indexes.Boolean(r, QStringLiteral("indisunique")) ? QStringLiteral("UNIQUE") : QStringLiteral("NON_UNIQUE"));
     }
     return info;
@@ -116,7 +116,7 @@ QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, cons
     const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), names(schema, table));
     QStringList list;
     for (int r = 0; r < rows.Count(); ++r)
-        SetListValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")),
+        SetStringsValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")),
                      TypeText(rows.Text(r, QStringLiteral("DATA_TYPE")), rows.Text(r, QStringLiteral("NUMERIC_PRECISION")),
                               rows.Text(r, QStringLiteral("NUMERIC_SCALE")),
                               rows.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")), false));

@@ -8,7 +8,7 @@ QStringList Schemas(TUniConnection *connection);
 QString DefaultSchema(TUniConnection *connection);
 // The server's databases, templates left out.
 QStringList DatabaseNames(TUniConnection *connection);
-TCatalogTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table);
+TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table);
 QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, const QString &table);
 QString TypeText(const QString &dataType, const QString &precision, const QString &scale, const QString &length,
                  bool forTableInfo);

@@ -20,7 +20,7 @@ bool declaresAutoIncrement(TUniConnection *connection, const QString &table)
 
 namespace SqliteCatalog {
 
-void Constraints(TUniConnection *connection, const QString &schema, const QString &table, TCatalogTableInfo &info)
+void Constraints(TUniConnection *connection, const QString &schema, const QString &table, TTableInfo &info)
 {
     CatalogLog(QStringLiteral("TSqliteDBDictionary.GetConstraints: ") + schema + QLatin1Char('.') + table);
     const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kTableInfoSql),
@@ -31,7 +31,7 @@ void Constraints(TUniConnection *connection, const QString &schema, const QStrin
         if (pk.isEmpty() || pk == QLatin1String("0"))
             continue;
         const QString name = rows.Text(r, QStringLiteral("name"));
-        SetListValue(info.PrimaryKeys, name, pk);
+        SetStringsValue(info.PrimaryKeys, name, pk);
         lastKey = name;
     }
     if (lastKey.isEmpty())
@@ -45,7 +45,7 @@ void Constraints(TUniConnection *connection, const QString &schema, const QStrin
         if (!autoIncrement)
             autoIncrement = declaresAutoIncrement(connection, table);
         if (autoIncrement)
-            SetListValue(info.AutoIncrements, lastKey, QStringLiteral("-1"));
+            SetStringsValue(info.AutoIncrements, lastKey, QStringLiteral("-1"));
     } catch (const Exception &e) {
         CatalogLog(QStringLiteral("TSqliteDBDictionary.GetConstraints: ") + e.message());
     }
