@@ -73,17 +73,28 @@ QString TDateFormatParser::PatternOf(const QString &mask) const
     return m_patternByMask.value(mask.toLower());
 }
 
+const QRegularExpression &TDateFormatParser::Compiled(const QString &pattern)
+{
+    auto compiled = m_compiled.find(pattern);
+    if (compiled == m_compiled.end())
+        compiled = m_compiled.insert(pattern, QRegularExpression(pattern));
+    return *compiled;
+}
+
+bool TDateFormatParser::Fits(const QString &text, const QString &mask)
+{
+    const QString pattern = PatternOf(mask);
+    return !pattern.isEmpty() && Compiled(pattern).match(TDateFormatDetector::Normalize(text)).hasMatch();
+}
+
 QDateTime TDateFormatParser::Parse(const QString &text, const QString &mask)
 {
     const QString pattern = PatternOf(mask);
     if (pattern.isEmpty())
         throw EConvertError(QStringLiteral("A regular expression specified in RegEx is required"));
 
-    auto compiled = m_compiled.find(pattern);
-    if (compiled == m_compiled.end())
-        compiled = m_compiled.insert(pattern, QRegularExpression(pattern));
     const QString subject = TDateFormatDetector::Normalize(text);
-    const QRegularExpressionMatch match = compiled->match(subject);
+    const QRegularExpressionMatch match = Compiled(pattern).match(subject);
     if (!match.hasMatch())
         throw EConvertError(QStringLiteral("\"%1\" does not fit the date format \"%2\"").arg(text, mask));
 

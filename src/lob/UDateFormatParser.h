@@ -41,6 +41,9 @@ public:
     // the clock. Never answers with a made-up date.
     QDateTime Parse(const QString &text, const QString &mask);
 
+    // True when the text (normalised as Detect does) has the mask's layout.
+    bool Fits(const QString &text, const QString &mask);
+
     // The pattern of a mask (mask compared without regard to case), or empty.
     QString PatternOf(const QString &mask) const;
 
@@ -53,4 +56,5 @@ private:
     std::unique_ptr<TDateFormatDetector> m_detector;
     std::unique_ptr<TDateLocaleTranslator> m_translator;
     QHash<QString, QRegularExpression> m_compiled; // pattern -> compiled
+    const QRegularExpression &Compiled(const QString &pattern);
 };

@@ -229,7 +229,8 @@ void TUniParam::LoadFromBytes(const QByteArray &bytes, TFieldType blobType)
     m_paramType = ptInput;
     m_rawText = false;
     if (!IsTextBlobFieldType(blobType)) {
-        m_value = bytes;
+        // An empty file is an empty value, not NULL.
+        m_value = bytes.isNull() ? QByteArray("", 0) : bytes;
         return;
     }
     // Text: UTF-16 when the bytes carry its byte-order mark, else UTF-8.
@@ -243,10 +244,11 @@ void TUniParam::LoadFromBytes(const QByteArray &bytes, TFieldType blobType)
             return;
         }
     } else {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A UTF-8 byte-order mark stays part of the text, so the bytes come back unchanged.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString text = decoder.decode(bytes);
         if (!decoder.hasError()) {
-            m_value = text;
+            m_value = text.isNull() ? QStringLiteral("") : text;
             return;
         }
     }

@@ -1,0 +1,37 @@
+#pragma once
+// Base of the LOB converters (importer, exporter, merger): owns the one
+// query of a run and keeps a copy of the running task for the user.
+#include "lob/UIterativeConverter.h"
+
+#include <memory>
+
+class TUniConnection;
+class TUniQuery;
+class TTaskSession;
+
+class TLobConverter : public TIterativeConverter {
+public:
+    // The query runs on the given connection; without one, on the current
+    // database connection of the application's database object factory.
+    explicit TLobConverter(TUniConnection *connection = nullptr);
+    ~TLobConverter() override;
+
+    TUniQuery &Query() { return *m_query; }
+    int RecordIndex() const { return m_recordIndex; }
+    TTaskSession *Session() const { return m_session; }
+
+    // Interactive mode only: writes the task's section into
+    // <AppData>/Quorvane/recent.<ext> and logs it at debug level.
+    void SaveRecentSession();
+
+protected:
+    int GetRecordNo() const override { return m_recordIndex + 1; }
+    void SetRecordIndex(int index) { m_recordIndex = index; }
+    void SetSession(TTaskSession *session) { m_session = session; }
+    TUniConnection *Connection() const;
+
+private:
+    std::unique_ptr<TUniQuery> m_query;
+    int m_recordIndex = 0;
+    TTaskSession *m_session = nullptr;
+};

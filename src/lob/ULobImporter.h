@@ -1,0 +1,85 @@
+#pragma once
+// Imports the files of a folder into a table's LOB column, one row per file:
+// an INSERT of a new row, or an UPDATE of the row whose name column matches
+// the file's name. The name becomes text, an integer or a date according to
+// the name column's type; a second column may receive the file's folder.
+//
+// Rows are committed in batches (by row count and by time), at Stop and at
+// the end of the run. Where a failed statement spoils the whole transaction
+// (PostgreSQL), each file runs inside a savepoint so that one failing file
+// never takes the others with it.
+#include "lob/ULobConverter.h"
+#include "platform/dac/DacFieldTypes.h"
+
+#include <QString>
+#include <memory>
+
+class TDBHelper;
+class TDateFormatParser;
+class TFolderScanner;
+class TLobImportSession;
+
+class TLobImporter : public TLobConverter {
+public:
+    explicit TLobImporter(TUniConnection *connection = nullptr);
+    ~TLobImporter() override;
+
+    TLobImportSession *ImportSession() const { return m_importSession; }
+    void SetImportSession(TLobImportSession *session) { m_importSession = session; }
+    // The dialect that quotes names; when not set, that of the connection's database type.
+    void SetDBHelper(const TDBHelper *helper) { m_helper = helper; }
+
+    TFieldType LobFieldType() const { return m_lobFieldType; }
+    TFieldType NameFieldType() const { return m_nameFieldType; }
+    const QString &DateFormat() const { return m_dateFormat; }
+    TFolderScanner *Scanner() const { return m_scanner.get(); }
+
+    // A batch is committed after this many rows or this much time, whichever comes first.
+    int CommitRowCount = 1000;
+    int CommitIntervalMs = 1000;
+
+    QString BuildInsertSQL() const;
+    QString BuildUpdateSQL() const;
+    // The folder column takes part when it is set and is not the name column.
+    bool HasFolderColumn() const;
+
+protected:
+    void Init() override;
+    void BeforeConvert() override;
+    void AfterConvert() override;
+    void Cleanup() override;
+    bool HasNext() override;
+    void Next() override;
+    void ConvertOneRecord() override;
+    void CountTotal() override;
+
+    void ScanFiles();
+    void PrepareSQL();
+    void ReadFieldTypes();
+    void ImportFile(const QString &path);
+
+    QString QuoteName(const QString &name) const;
+    QString QualifiedTableName() const;
+
+private:
+    void CheckSettings() const;
+    void BindName(const QString &path);
+    void StartBatch();
+    void CommitBatchWhenDue();
+    void FinishTransaction();
+    bool UsesBatches() const;
+
+    TLobImportSession *m_importSession = nullptr;
+    const TDBHelper *m_helper = nullptr;
+    std::unique_ptr<TDBHelper> m_ownHelper;
+    TFieldType m_lobFieldType = ftUnknown;
+    TFieldType m_nameFieldType = ftUnknown;
+    QString m_dateFormat;
+    std::unique_ptr<TFolderScanner> m_scanner;
+    std::unique_ptr<TDateFormatParser> m_dateParser;
+
+    bool m_ownTransaction = false;
+    bool m_useSavepoints = false;
+    int m_rowsInBatch = 0;
+    double m_batchStartTick = 0;
+};

@@ -1,0 +1,86 @@
+#pragma once
+// The live databases the LOB tests run against, with the column types each
+// needs, and small helpers for files and rows.
+#include "platform/dac/UniConnection.h"
+#include "platform/dac/UniQuery.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <memory>
+#include <ostream>
+
+namespace lobtest {
+
+struct Backend {
+    const char *label;
+    const char *provider;
+    const char *intType;
+    const char *textType;
+    const char *blobType;
+    const char *clobType;
+    const char *dateType;
+    const char *bytesOf; // SQL giving a text column's stored bytes in hexadecimal
+};
+
+inline const Backend kBackends[] = {
+    {"SQLite", "SQLite", "integer", "varchar(400)", "blob", "text", "date", "hex(cast(%1 as blob))"},
+    {"PostgreSQL", "PostgreSQL", "integer", "varchar(400)", "bytea", "text", "date", "encode(convert_to(%1, 'UTF8'), 'hex')"},
+    {"MariaDB", "MySQL", "int", "varchar(400)", "longblob", "longtext", "date", "hex(%1)"},
+    {"OdbcPostgres", "ODBC", "integer", "varchar(400)", "bytea", "text", "date", "encode(convert_to(%1, 'UTF8'), 'hex')"},
+    {"OdbcMariaDB", "ODBC", "int", "varchar(400)", "longblob", "longtext", "date", "hex(%1)"},
+    {"OdbcSqlite", "ODBC", "integer", "varchar(400)", "blob", "text", "date", "hex(cast(%1 as blob))"},
+};
+
+inline void PrintTo(const Backend &b, std::ostream *os) { *os << b.label; }
+
+// A new connection; SQLite databases live in the given folder's "t.db".
+inline std::unique_ptr<TUniConnection> Connect(const Backend &b, const QString &sqliteFolder)
+{
+    auto c = std::make_unique<TUniConnection>(QString::fromLatin1(b.provider));
+    const QString label = QString::fromLatin1(b.label);
+    if (label == u"SQLite") {
+        c->SetDatabase(QDir(sqliteFolder).filePath(QStringLiteral("t.db")));
+        c->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
+    } else if (label == u"PostgreSQL" || label == u"MariaDB") {
+        const testenv::Server s = label == u"PostgreSQL" ? testenv::postgres() : testenv::mariadb();
+        c->SetServer(s.host);
+        c->SetPort(s.port);
+        c->SetUsername(s.user);
+        c->SetPassword(s.password);
+        c->SetDatabase(s.database);
+    } else if (label == u"OdbcPostgres") {
+        c->SetServer(testenv::odbcPostgresDsn());
+    } else if (label == u"OdbcMariaDB") {
+        c->SetServer(testenv::odbcMariaDbDsn());
+    } else {
+        c->SetServer(testenv::odbcSqliteDsn());
+    }
+    c->Connect();
+    return c;
+}
+
+inline QByteArray RandomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(gen.bounded(256));
+    if (size > 0) {
+        bytes[0] = 0;
+        bytes[size - 1] = 0;
+    }
+    return bytes;
+}
+
+inline void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("cannot write ") + path);
+    f.write(bytes);
+}
+
+}
