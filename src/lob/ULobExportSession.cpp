@@ -1,5 +1,6 @@
 #include "lob/ULobExportSession.h"
 
+#include "db/UDBHelper.h"
 #include "shell/UMyIniFile.h"
 
 TLobExportSession::TLobExportSession()
@@ -118,4 +119,20 @@ QString TLobExportSession::AddWhereClause(const QString &selectText) const
     if (condition.startsWith(QStringLiteral("where")) || condition.startsWith(QStringLiteral("limit")))
         return selectText + u' ' + Where;
     return selectText + QStringLiteral(" where ") + Where;
+}
+
+void TLobExportSession::BuildQuery(const TDBHelper &helper)
+{
+    if (Query.isEmpty()) {
+        QString sql = QStringLiteral("select ") + helper.QuoteIdentifier(LobField);
+        if (NameType == 0)
+            sql += u',' + helper.QuoteIdentifier(NameField);
+        if (ExtType == 0)
+            sql += u',' + helper.QuoteIdentifier(ExtField);
+        if (SubFolderCreateType == 2)
+            sql += u',' + helper.QuoteIdentifier(SubField);
+        sql += QStringLiteral(" from ") + helper.GetQualifiedName(Schema, Table);
+        Query = AddWhereClause(sql);
+    }
+    RemoveTrailingSemicolon();
 }

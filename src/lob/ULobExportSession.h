@@ -4,7 +4,7 @@
 // section [Export].
 #include "lob/UTaskSession.h"
 
-class TDBDictionary;
+class TDBHelper;
 
 class TLobExportSession : public TTaskSession {
 public:
@@ -42,10 +42,9 @@ public:
     QString GetFromText() const;
     QString GetToText() const;
 
-    // Fills Query from the table settings when it is empty (names quoted by
-    // the dictionary; the current database's when none is given), then drops
-    // one trailing ";".
-    void BuildQuery(const TDBDictionary *dictionary = nullptr);
+    // Fills Query from the table settings when it is empty (names quoted and
+    // the table qualified by the dialect given), then drops one trailing ";".
+    void BuildQuery(const TDBHelper &helper);
     void RemoveTrailingSemicolon();
     // The select text with Where appended: after one blank when Where starts
     // with "where" or "limit", else after " where ".

@@ -1,3 +1,5 @@
+#include "db/UDBHelper.h"
+#include "db/URttiUtil.h"
 #include "lob/QtPrint.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobImportSession.h"
@@ -341,4 +343,33 @@ TEST(LobExportSession, BlankTest)
     task.UnloadFolder = QStringLiteral("/out");
     EXPECT_FALSE(task.IsBlank());
     EXPECT_EQ(task.GetDescription(), QStringLiteral("From : \r\nTo : /out"));
+}
+
+TEST(LobExportSession, BuildQueryFromTheTableSettings)
+{
+    std::unique_ptr<TDBHelper> pg(TRttiUtil::CreateObjectAs<TDBHelper>(QStringLiteral("UPostgresDBHelper.TPostgresDBHelper")));
+    TLobExportSession task;
+    task.Schema = QStringLiteral("s");
+    task.Table = QStringLiteral("t");
+    task.LobField = QStringLiteral("data");
+    task.NameField = QStringLiteral("name");
+    task.ExtField = QStringLiteral("ext");
+    task.SubField = QStringLiteral("grp");
+    task.SetSubFolderCreateType(2);
+    task.Where = QStringLiteral("id > 1;");
+    task.BuildQuery(*pg);
+    EXPECT_EQ(task.Query, QStringLiteral(R"(select "data","name","ext","grp" from "s"."t" where id > 1)"));
+    // Once built, the text stays; only one trailing ";" goes.
+    task.Table = QStringLiteral("other");
+    task.Query += QStringLiteral(";;");
+    task.BuildQuery(*pg);
+    EXPECT_EQ(task.Query, QStringLiteral(R"(select "data","name","ext","grp" from "s"."t" where id > 1;)"));
+
+    TLobExportSession serial;
+    serial.Table = QStringLiteral("t");
+    serial.LobField = QStringLiteral("data");
+    serial.NameType = 1;
+    serial.ExtType = 1;
+    serial.BuildQuery(*pg);
+    EXPECT_EQ(serial.Query, QStringLiteral(R"(select "data" from "t")"));
 }
