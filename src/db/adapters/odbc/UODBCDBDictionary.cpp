@@ -1,0 +1,15 @@
+#include "db/adapters/odbc/UODBCDBDictionary.h"
+
+#include "db/URttiUtil.h"
+
+QStringList TODBCDBDictionary::GetSchemas()
+{
+    return QStringList();
+}
+
+QString TODBCDBDictionary::GetDefaultSchema()
+{
+    return QString();
+}
+
+QV_REGISTER_CLASS(UODBCDBDictionary, TODBCDBDictionary)
