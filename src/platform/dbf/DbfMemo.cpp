@@ -182,14 +182,24 @@ void MemoFile::setNextFreeBlock(quint32 block)
     writeOrFail(QByteArray(reinterpret_cast<const char *>(b), 4));
 }
 
+QString MemoFile::refusal(const QByteArray &data) const
+{
+    if (m_kind == MemoKind::DBase3 && data.contains('\x1A'))
+        return QStringLiteral("a dBase III memo holds text only, and this value contains the byte 1A (hex) that ends a dBase III memo; "
+                              "store it in a dBase IV or FoxPro table instead");
+    if (qint64(data.size()) > 0xFFFFFFF0LL)
+        return QStringLiteral("a memo value of %1 bytes is too large for a memo file").arg(data.size());
+    return QString();
+}
+
 quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
 {
+    const QString problem = refusal(data);
+    if (!problem.isEmpty())
+        fail(problem);
     QByteArray stored;
     switch (m_kind) {
     case MemoKind::DBase3:
-        if (data.contains('\x1A'))
-            fail(QStringLiteral("a dBase III memo holds text only, and this value contains the byte 1A (hex) that ends a dBase III memo; "
-                                "store it in a dBase IV or FoxPro table instead"));
         stored = data + QByteArray("\x1A\x1A", 2);
         break;
     case MemoKind::DBase4: {
@@ -213,9 +223,6 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
         break;
     }
     }
-    if (qint64(data.size()) > 0xFFFFFFF0LL)
-        fail(QStringLiteral("a memo value of %1 bytes is too large for a memo file").arg(data.size()));
-
     const qint64 oldSize = oldBlock ? storedSize(oldBlock) : -1;
     quint32 block;
     if (oldSize > 0 && blocksFor(stored.size()) <= blocksFor(oldSize)) {

@@ -23,6 +23,8 @@ public:
     // Content of the memo starting at block; *binary tells a FoxPro picture /
     // object block (type other than 1). Block 0 is "no memo".
     QByteArray read(quint32 block, bool *binary = nullptr);
+    // Why this file cannot hold data (empty when it can).
+    QString refusal(const QByteArray &data) const;
     // Stores data and returns its first block. The blocks of oldBlock are
     // reused when the new content fits into them.
     quint32 write(const QByteArray &data, bool binary, quint32 oldBlock);

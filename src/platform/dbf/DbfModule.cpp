@@ -319,11 +319,13 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
             if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
                 throw EDatabaseError(QStringLiteral("The rowid of a DBF table is its record number, which cannot be chosen"));
             QByteArray rec = t.blankRecord();
+            QList<QPair<int, QVariant>> values;
             for (int i = 0; i < columns && i < t.columnCount(); ++i) {
                 const QVariant val = variantOf(argv[2 + i]);
                 if (val.isValid())
-                    t.setValue(rec, i, val);
+                    values.append({i, val});
             }
+            t.setValues(rec, values);
             *outRowid = t.appendRecord(rec);
             return SQLITE_OK;
         }
@@ -333,11 +335,12 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
         QByteArray rec;
         if (!t.readRecord(quint32(oldId), rec))
             throw EDatabaseError(QStringLiteral("Record %1 of %2 does not exist").arg(oldId).arg(QDir::toNativeSeparators(t.path())));
+        QList<QPair<int, QVariant>> values;
         for (int i = 0; i < columns && i < t.columnCount(); ++i) {
-            if (sqlite3_value_nochange(argv[2 + i]))
-                continue;
-            t.setValue(rec, i, variantOf(argv[2 + i]));
+            if (!sqlite3_value_nochange(argv[2 + i]))
+                values.append({i, variantOf(argv[2 + i])});
         }
+        t.setValues(rec, values);
         t.writeRecord(quint32(oldId), rec);
         return SQLITE_OK;
     } catch (const Exception &e) {

@@ -566,27 +566,7 @@ void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
     };
 
     if (isMemoType(f.type, m_version)) {
-        checkWritable();
-        if (null) {
-            setMemoBlock(rec, f, 0);
-            return;
-        }
-        QByteArray data;
-        bool binary = false;
-        if (v.typeId() == QMetaType::QByteArray) {
-            data = v.toByteArray();
-            binary = true;
-        } else {
-            data = encode(valueText(v), f);
-            binary = isBinaryMemoType(f.type) || (f.flags & 0x04);
-        }
-        quint32 block = 0;
-        try {
-            block = memo().write(data, binary, memoBlock(rec.constData(), f));
-        } catch (const Exception &e) {
-            fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, table, e.message()));
-        }
-        setMemoBlock(rec, f, block);
+        storeMemo(rec, prepareMemo(column, v));
         return;
     }
 
@@ -734,6 +714,63 @@ void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
     }
     fail(QStringLiteral("Column %1 of %2 has the field type '%3', which this program cannot write")
              .arg(f.name, table, QString(QLatin1Char(f.type))));
+}
+
+DbfTable::PendingMemo DbfTable::prepareMemo(int column, const QVariant &v)
+{
+    checkWritable();
+    const FieldDef &f = this->column(column);
+    PendingMemo m;
+    m.column = column;
+    if (!v.isValid() || v.isNull()) {
+        m.null = true;
+        return m;
+    }
+    if (v.typeId() == QMetaType::QByteArray) {
+        m.data = v.toByteArray();
+        m.binary = true;
+    } else {
+        m.data = encode(valueText(v), f);
+        m.binary = isBinaryMemoType(f.type) || (f.flags & 0x04);
+    }
+    const QString problem = memo().refusal(m.data);
+    if (!problem.isEmpty())
+        fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, QFileInfo(m_path).fileName(), problem));
+    return m;
+}
+
+void DbfTable::storeMemo(QByteArray &rec, const PendingMemo &m)
+{
+    const FieldDef &f = column(m.column);
+    setNull(rec, f, m.null && f.nullBit >= 0);
+    if (m.null) {
+        setMemoBlock(rec, f, 0);
+        return;
+    }
+    quint32 block = 0;
+    try {
+        block = memo().write(m.data, m.binary, memoBlock(rec.constData(), f));
+    } catch (const Exception &e) {
+        fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, QFileInfo(m_path).fileName(), e.message()));
+    }
+    setMemoBlock(rec, f, block);
+}
+
+void DbfTable::setValues(QByteArray &rec, const QList<QPair<int, QVariant>> &values)
+{
+    // Every value is checked before the memo file changes, so a refused
+    // value leaves no memo rewritten under a record that keeps its old values.
+    QByteArray changed = rec;
+    QList<PendingMemo> memos;
+    for (const auto &[column, value] : values) {
+        if (isMemoColumn(column))
+            memos.append(prepareMemo(column, value));
+        else
+            setValue(changed, column, value);
+    }
+    for (const PendingMemo &m : memos)
+        storeMemo(changed, m);
+    rec = changed;
 }
 
 QByteArray DbfTable::blankRecord() const

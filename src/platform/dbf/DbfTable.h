@@ -88,6 +88,10 @@ public:
     // memo file at once (reusing the old blocks when the new content fits).
     void setValue(QByteArray &rec, int column, const QVariant &v);
 
+    // Several values of one record: all are checked (and memo content
+    // encoded) before anything is written to the memo file.
+    void setValues(QByteArray &rec, const QList<QPair<int, QVariant>> &values);
+
     QByteArray blankRecord() const;
     quint32 appendRecord(const QByteArray &rec);
     void writeRecord(quint32 recno, const QByteArray &rec);
@@ -100,6 +104,15 @@ public:
     void removeFiles();
 
 private:
+    struct PendingMemo {
+        int column = -1;
+        bool null = false;
+        bool binary = false;
+        QByteArray data;
+    };
+    PendingMemo prepareMemo(int column, const QVariant &v);
+    void storeMemo(QByteArray &rec, const PendingMemo &m);
+
     DbfTable() = default;
     void readHeader();
     void writeHeaderCount();

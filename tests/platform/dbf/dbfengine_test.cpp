@@ -172,6 +172,14 @@ TEST(DbfEngine, DBase3MemoRefusesTheEndOfMemoByte)
     EXPECT_NE(m.find("dBase III"), std::string::npos) << m;
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from m3")).toLongLong(), 0);
     c.exec(QStringLiteral("insert into m3 values (2, ?)"), {QByteArray("nul\0inside", 10)});
+    // A refused memo leaves the record's other memo as it was, even one that
+    // would have been rewritten in place.
+    c.exec(QStringLiteral("create table two (A Memo, B Memo, N Varchar(3))"));
+    c.exec(QStringLiteral("insert into two values ('old text, long enough', 'b', 'n')"));
+    const std::string two = msgOf([&] { c.exec(QStringLiteral("update two set A = 'new', B = ?"), {QByteArray("x\x1Ay", 3)}); });
+    EXPECT_NE(two.find("column B"), std::string::npos) << two;
+    EXPECT_NE(msgOf([&] { c.exec(QStringLiteral("update two set A = 'new', N = 'toolong'")); }).find("column N"), std::string::npos);
+    EXPECT_EQ(c.scalar(QStringLiteral("select A from two")).toString(), QStringLiteral("old text, long enough"));
     EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from m3")).toByteArray(), QByteArray("nul\0inside", 10));
     // Blob columns need a layout with binary memos.
     const std::string b = msgOf([&] { c.exec(QStringLiteral("create table b3 (DATA Blob)")); });
