@@ -288,3 +288,43 @@ TEST(CatalogTypeTexts, RulesOfEachServer)
     }
     EXPECT_EQ(MysqlCatalog::TypeText("enum", "", "", "5", "enum('red','Green')"), "enum('red','Green')");
 }
+
+#include "db/URttiUtil.h"
+#include "db/adapters/mssql/UMsSqlDBDictionary.h"
+#include "db/adapters/oracle/UOracleDBDictionary.h"
+
+TEST(CatalogDictionaries, SqlServerAfter2000AndOracleReadTheirOwnCatalogs)
+{
+    CatalogFake fake;
+    fake.answer("@@version", {""}, {{"Microsoft SQL Server 2019 (RTM-CU22) - 15.0.4322.2 (X64)"}});
+    fake.answer("INFORMATION_SCHEMA.COLUMNS", {"COLUMN_NAME", "DATA_TYPE", "COLUMN_DEFAULT", "IS_NULLABLE",
+                                               "NUMERIC_PRECISION", "NUMERIC_SCALE", "CHARACTER_MAXIMUM_LENGTH"},
+                {{"doc", "varbinary", QVariant(), "YES", QVariant(), QVariant(), -1}});
+    QStringList logged;
+    SetCatalogLogSink([&](const QString &line) { logged << line; });
+
+    std::unique_ptr<TMsSqlDBDictionary> mssql(
+        TRttiUtil::CreateObjectAs<TMsSqlDBDictionary>("UMsSqlDBDictionary.TMsSqlDBDictionary"));
+    auto info = mssql->GetTableInfo("dbo", "Lob Docs");
+    EXPECT_EQ(info->Schema, "dbo");
+    EXPECT_EQ(info->TableName, "Lob Docs");
+    EXPECT_EQ(info->FieldTypes, QStringList{"doc=varbinary(MAX)"});
+    ASSERT_EQ(fake.statements().size(), 4);
+    EXPECT_EQ(fake.statements().at(0), "select @@version");
+    EXPECT_TRUE(fake.statements().at(1).contains("INFORMATION_SCHEMA.COLUMNS"));
+    EXPECT_TRUE(fake.statements().at(3).contains("is_identity"));
+    EXPECT_EQ(logged, QStringList{"TMsSqlDBDictionary.GetTableInfo: dbo.Lob Docs"});
+
+    fake.calls.clear();
+    logged.clear();
+    std::unique_ptr<TOracleDBDictionary> oracle(
+        TRttiUtil::CreateObjectAs<TOracleDBDictionary>("UOracleDBDictionary.TOracleDBDictionary"));
+    oracle->GetTableInfo("", "DOCS");
+    EXPECT_EQ(logged, QStringList{"TOracleDBDictionary.GetTableInfo: .DOCS"});
+    ASSERT_EQ(fake.calls.size(), 3);
+    for (const auto &c : fake.calls) {
+        EXPECT_EQ(c.params, P({{"table_name", "DOCS"}}));
+        EXPECT_FALSE(c.sql.contains(":owner"));
+    }
+    SetCatalogLogSink(nullptr);
+}

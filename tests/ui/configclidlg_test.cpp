@@ -1,0 +1,80 @@
+// The DB2 CLI driver dialog: a blank folder is refused with its message and
+// the dialog stays; OK stores the folder and puts its bin folder on the path.
+#include "db/adapters/db2/UDB2Util.h"
+#include "ui/UConfigCliDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class ConfigCliDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void blankIsRefusedThenOkSaves()
+    {
+        SaveCLIDriverFolder(QStringLiteral("   "));
+        TConfigCliDlg dlg;
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Configure DB2 CLI Driver"));
+        const QString folder = QDir::homePath() + QStringLiteral("/clidriver");
+        QString message;
+        bool stillOpen = false;
+        QTimer::singleShot(0, this, [&] {
+            QCOMPARE(dlg.edtFolder->text(), QStringLiteral("   "));
+            // The box is modal on top of the dialog: answer it, then fill in a folder.
+            QTimer::singleShot(0, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                message = box->text();
+                box->button(QMessageBox::Ok)->click();
+                QTimer::singleShot(0, this, [&] {
+                    stillOpen = dlg.isVisible();
+                    dlg.edtFolder->setText(folder);
+                    dlg.btnSave->click();
+                });
+            });
+            dlg.btnSave->click();
+        });
+        QVERIFY(dlg.Execute());
+        QCOMPARE(message, QStringLiteral("Please enter DB2 CLI driver folder."));
+        QVERIFY(stillOpen);
+        QCOMPARE(LoadCLIDriverFolder(), folder);
+        QFile conf(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                   + QStringLiteral("/environment.d/60-quorvane-path.conf"));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromLocal8Bit(conf.readAll()).contains(folder + QStringLiteral("/bin")));
+    }
+
+    void cancelSavesNothing()
+    {
+        SaveCLIDriverFolder(QStringLiteral("/opt/old"));
+        TConfigCliDlg dlg;
+        QTimer::singleShot(0, this, [&] {
+            dlg.edtFolder->setText(QStringLiteral("/opt/new"));
+            dlg.btnCancel->click();
+        });
+        QVERIFY(!dlg.Execute());
+        QCOMPARE(LoadCLIDriverFolder(), QStringLiteral("/opt/old"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Settings and the search-path file go to a private home, never the user's.
+    QTemporaryDir home;
+    const QByteArray h = home.path().toLocal8Bit();
+    qputenv("HOME", h);
+    qputenv("XDG_CONFIG_HOME", h + "/.config");
+    qputenv("XDG_DATA_HOME", h + "/.local/share");
+    QApplication app(argc, argv);
+    ConfigCliDlgTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "configclidlg_test.moc"
