@@ -210,3 +210,49 @@ TEST(DbfProvider, TableCreatorStatementsMakeFilesInEveryLayout)
         EXPECT_EQ(files.join(QLatin1Char(',')).toStdString(), "alltypes.dbf,indexed.dbf") << k.format;
     }
 }
+
+// Files imported into a Memo column the way the importer loads them (text
+// parameters for memo columns) and saved again the way the exporter saves
+// them: UTF-8 text and binary files come back byte for byte in every memo
+// layout; a file in the table's own 8-bit code page comes back byte for byte
+// from FoxPro memos (kept as binary) and as the same text in UTF-8 from dBase
+// memos, which cannot mark a memo as binary.
+TEST(DbfProvider, MemoFilesRoundTripThroughImportAndExport)
+{
+    const QByteArray utf8 = QStringLiteral("café ünïcödé — line\r\nsecond\r\n").toUtf8();
+    const QByteArray cp1252("caf\xE9 na\xEFve\r\n", 12);
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 37) & 0xFF);
+    for (const char *format : {"dfdBaseIV", "dfFoxPro2", "dfVisualFoxPro"}) {
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfrt"));
+        auto c = dbfConnection(dir, QLatin1String(format));
+        c->ExecSQL(QStringLiteral("create table docs (FNAME Varchar(20), BODY Memo)"));
+        const QList<QPair<QString, QByteArray>> files = {{QStringLiteral("utf8.txt"), utf8}, {QStringLiteral("cp1252.txt"), cp1252},
+                                                        {QStringLiteral("data.bin"), binary}};
+        TUniQuery ins(c.get());
+        ins.SetSQL(QStringLiteral("insert into docs (FNAME,BODY) values (:FNAME,:BODY)"));
+        for (const auto &[name, bytes] : files) {
+            const QString path = QDir(dir).filePath(name);
+            dbftest::writeFile(path, bytes);
+            ins.ParamByName(QStringLiteral("FNAME")).SetAsString(name);
+            ins.ParamByName(QStringLiteral("BODY")).LoadFromFile(path, ftMemo);
+            ins.Execute();
+        }
+        TUniQuery sel(c.get());
+        sel.SetSQL(QStringLiteral("select FNAME, BODY from docs order by FNAME"));
+        sel.Open();
+        QMap<QString, QByteArray> out;
+        for (; !sel.Eof(); sel.Next()) {
+            const QString path = QDir(dir).filePath(QStringLiteral("out_") + sel.Fields()[0].AsString());
+            sel.Fields()[1].SaveToFile(path);
+            out.insert(sel.Fields()[0].AsString(), dbftest::readFile(path));
+        }
+        EXPECT_EQ(out.value(QStringLiteral("utf8.txt")), utf8) << format;
+        EXPECT_EQ(out.value(QStringLiteral("data.bin")), binary) << format;
+        if (QLatin1String(format) == QLatin1String("dfdBaseIV"))
+            EXPECT_EQ(out.value(QStringLiteral("cp1252.txt")), QStringLiteral("café naïve\r\n").toUtf8()) << format;
+        else
+            EXPECT_EQ(out.value(QStringLiteral("cp1252.txt")), cp1252) << format;
+    }
+}
