@@ -549,6 +549,7 @@ QString TUniConnection::ServerVersion()
     if (!m_connected)
         return QString();
     auto first = [this](const QString &sql) {
+        keepPendingResults();
         QSqlQuery q(SqlDatabase());
         if (q.exec(sql) && q.next())
             return q.value(0).toString();
@@ -592,6 +593,7 @@ void TUniConnection::StartTransaction()
     QSqlDatabase db = SqlDatabase();
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("A transaction is already active"));
+    keepPendingResults();
     if (!db.transaction())
         throw EDatabaseError(QStringLiteral("Can not start a transaction: %1").arg(dac::ErrorText(db.lastError())));
     m_inTransaction = true;
@@ -602,6 +604,7 @@ void TUniConnection::Commit()
     QSqlDatabase db = SqlDatabase();
     if (!m_inTransaction)
         return;
+    keepPendingResults();
     if (!db.commit())
         throw EDatabaseError(QStringLiteral("Can not commit: %1").arg(dac::ErrorText(db.lastError())));
     m_inTransaction = false;
@@ -613,6 +616,7 @@ void TUniConnection::Rollback()
     if (!m_inTransaction)
         return;
     RunStatementHook(QStringLiteral("ROLLBACK"));
+    keepPendingResults();
     m_inTransaction = false;
     if (!db.rollback())
         throw EDatabaseError(QStringLiteral("Can not roll back: %1").arg(dac::ErrorText(db.lastError())));
@@ -656,6 +660,7 @@ int TUniConnection::ExecSQL(const QString &sql)
 {
     if (RunStatementHook(sql))
         return 0;
+    keepPendingResults();
     QSqlQuery q(SqlDatabase());
     if (!q.exec(sql))
         throw EDatabaseError(dac::ErrorText(q.lastError()));
@@ -671,4 +676,13 @@ void TUniConnection::attachQuery(TUniQuery *query)
 void TUniConnection::detachQuery(TUniQuery *query)
 {
     m_queries.removeAll(query);
+}
+
+void TUniConnection::keepPendingResults(const TUniQuery *except)
+{
+    if (ProviderKind() != TProviderKind::PostgreSQL)
+        return;
+    for (TUniQuery *query : std::as_const(m_queries))
+        if (query != except)
+            query->bufferPendingRows();
 }

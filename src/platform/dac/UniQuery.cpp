@@ -432,6 +432,7 @@ void TUniQuery::Prepare()
         return;
     if (m_sql.trimmed().isEmpty())
         raise(QStringLiteral("SQL statement is empty"));
+    m_connection->keepPendingResults(this);
     m_query = std::make_unique<QSqlQuery>(m_connection->SqlDatabase());
     m_query->setForwardOnly(m_options.UniDirectional);
     m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -457,6 +458,9 @@ void TUniQuery::Close()
     m_active = false;
     m_eof = true;
     m_recNo = 0;
+    m_buffer.clear();
+    m_bufferPos = 0;
+    m_buffered = false;
     for (int i = 0; i < m_fields.Count(); ++i)
         m_fields[i].setValue(QVariant());
 }
@@ -472,6 +476,7 @@ void TUniQuery::bindAll()
 
 void TUniQuery::runStatement()
 {
+    m_connection->keepPendingResults(this);
     bool ok;
     if (m_parsed.positions.isEmpty()) {
         // No parameters: run the text as it stands, so nothing in it is
@@ -566,10 +571,43 @@ void TUniQuery::readRow()
     }
 }
 
+void TUniQuery::bufferPendingRows()
+{
+    if (!m_active || m_eof || m_buffered || !m_query || !m_query->isForwardOnly())
+        return;
+    while (m_query->next()) {
+        QVariantList row;
+        row.reserve(m_fields.Count());
+        for (int i = 0; i < m_fields.Count(); ++i)
+            row << (m_query->isNull(i) ? QVariant() : m_query->value(i));
+        m_buffer << row;
+    }
+    const QSqlError error = m_query->lastError();
+    m_buffered = true;
+    m_bufferPos = 0;
+    m_query->finish();
+    if (error.isValid())
+        raise(dac::ErrorText(error));
+}
+
 void TUniQuery::Next()
 {
     if (!m_active || m_eof)
         return;
+    if (m_buffered) {
+        if (m_bufferPos < m_buffer.size()) {
+            QVariantList row = std::move(m_buffer[m_bufferPos]);
+            m_buffer[m_bufferPos++] = QVariantList();
+            for (int i = 0; i < m_fields.Count(); ++i)
+                m_fields[i].setValue(i < row.size() ? row.at(i) : QVariant());
+            ++m_recNo;
+            return;
+        }
+        m_eof = true;
+        for (int i = 0; i < m_fields.Count(); ++i)
+            m_fields[i].setValue(QVariant());
+        return;
+    }
     if (m_query->next()) {
         ++m_recNo;
         readRow();
@@ -601,6 +639,7 @@ void TUniQuery::countRows()
     QString inner = m_parsed.text.trimmed();
     while (inner.endsWith(u';'))
         inner.chop(1);
+    m_connection->keepPendingResults(this);
     QSqlQuery count(m_connection->SqlDatabase());
     count.setForwardOnly(true);
     const QString sql = QStringLiteral("select count(*) from (") + inner + QStringLiteral("\n) qv_count");

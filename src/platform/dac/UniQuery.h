@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -237,6 +238,9 @@ public:
     // the connection (it is being destroyed).
     void releaseStatement();
     void detachConnection();
+    // Reads the rest of a streamed result into memory, so the connection can
+    // run another statement without the driver discarding those rows.
+    void bufferPendingRows();
 
 private:
     void requireConnection() const;
@@ -261,6 +265,9 @@ private:
     bool m_eof = true;
     int m_recNo = 0;
     int m_rowsAffected = -1;
+    QList<QVariantList> m_buffer;
+    qsizetype m_bufferPos = 0;
+    bool m_buffered = false;
     bool m_countKnown = false;
     qint64 m_count = 0;
     QString m_countError;

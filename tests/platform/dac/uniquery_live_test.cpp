@@ -333,6 +333,29 @@ TEST_P(LiveBackend, FailingStatementsRaiseTheServersMessage)
     EXPECT_THROW(sel.ParamByName(QStringLiteral("missing")), EDatabaseError);
 }
 
+TEST_P(LiveBackend, OtherStatementsWhileReadingForwardOnlyLoseNoRows)
+{
+    for (int i = 1; i <= 5; ++i)
+        conn->ExecSQL(QStringLiteral("insert into %1 (id) values (%2)").arg(table).arg(i));
+    TUniQuery sel(conn.get());
+    sel.SetUniDirectional(true);
+    sel.SetSQL(QStringLiteral("select id from %1 order by id").arg(table));
+    sel.Open();
+    QList<int> seen;
+    seen << sel.Fields()[0].AsInteger();
+    sel.Next();
+    // Another query, a plain statement and a transaction on the same connection.
+    TUniQuery other(conn.get());
+    other.SetSQL(QStringLiteral("select count(*) from %1 where id > :n").arg(table));
+    other.ParamByName(QStringLiteral("n")).SetAsInteger(0);
+    other.Open();
+    EXPECT_EQ(other.Fields()[0].AsInteger(), 5);
+    conn->ExecSQL(QStringLiteral("update %1 set d = null where id = 5").arg(table));
+    for (; !sel.Eof(); sel.Next())
+        seen << sel.Fields()[0].AsInteger();
+    EXPECT_EQ(seen, QList<int>({1, 2, 3, 4, 5}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Dac, LiveBackend, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.label); });
 
