@@ -61,6 +61,14 @@ TEST(PostgresCatalogLive, TableInfoSchemasDatabasesAndTypes)
 
     // A name with a quote is a value, not SQL.
     EXPECT_TRUE(PostgresCatalog::TableInfo(c.get(), schema, "x' or '1'='1").FieldNames.isEmpty());
+
+    // A partitioned table keeps its key and indexes.
+    exec(*c, {"create table \"" + schema + "\".parts (id integer not null, made date not null, doc bytea, "
+              "primary key (id, made)) partition by range (made)",
+              "create index ix_parts_made on \"" + schema + "\".parts (made)"});
+    const TTableInfo parts = PostgresCatalog::TableInfo(c.get(), schema, "parts");
+    EXPECT_EQ(parts.PrimaryKeys, (QStringList{"id=-1", "made=-1"}));
+    EXPECT_EQ(parts.IndexColumns, QStringList{"ix_parts_made=made"});
 }
 
 TEST(MysqlCatalogLive, TableInfoAndDatabaseList)

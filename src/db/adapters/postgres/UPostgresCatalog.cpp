@@ -11,7 +11,7 @@ const char *const kIndexesSql =
     "select i.relname as index_name, a.attname as column_name,  ix.indisunique, ix.indisprimary  "
     "from pg_class t, pg_class i, pg_index ix, pg_attribute a, pg_namespace n  "
     "where t.oid = ix.indrelid and i.oid = ix.indexrelid and a.attrelid = t.oid  "
-    "and a.attnum = ANY(ix.indkey) and n.oid=t.relnamespace and t.relkind = 'r'  "
+    "and a.attnum = ANY(ix.indkey) and n.oid=t.relnamespace and t.relkind in ('r', 'p')  "
     "and t.relname=:table and n.nspname=:schema "
     "order by i.relname, array_position(ix.indkey::int2[], a.attnum)";
 const char *const kFieldTypesSql =
