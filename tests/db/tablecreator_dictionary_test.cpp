@@ -12,6 +12,7 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <QSqlQuery>
 #include <memory>
 
 QT_BEGIN_NAMESPACE
@@ -170,4 +171,43 @@ TEST(TableCreatorDictionary, DbfTableReadsBackAsDesigned)
         EXPECT_TRUE(e.message().contains(QStringLiteral("primary key"))) << e.message().toStdString();
     }
     EXPECT_FALSE(dictionary->GetTables(QString()).contains(QStringLiteral("keyed"), Qt::CaseInsensitive));
+}
+
+// Names with every quote character and a semicolon go through the whole path:
+// creator, script splitter, server, dictionary.
+TEST(TableCreatorDictionary, HostileNamesThroughTheScriptRunner)
+{
+    const QString column = QStringLiteral("ti\"t`l]e; x'--");
+    for (const char *type : {"SQLite", "PostgreSQL", "Mysql"}) {
+        SCOPED_TRACE(type);
+        TDBObjectFactory factory(QString::fromUtf8(type));
+        connect(factory.GetConnection(), QString::fromUtf8(type));
+        std::unique_ptr<TTableCreator> creator(TDBObjectFactory::CreateTableCreator(factory.GetDBType()));
+        creator->SetSqlExecutor(factory.GetSqlExecutor());
+        const QString table = testenv::uniqueName(QStringLiteral("h")) + QStringLiteral(";'\"`]");
+        const QString schema = factory.GetDBDictionary()->SupportsSchemas() ? factory.GetDBDictionary()->GetDefaultSchema() : QString();
+        TTableInfo info(schema, table);
+        info.FieldNames << QStringLiteral("k") << column;
+        info.FieldTypes << QStringLiteral("k=int") << column + QStringLiteral("=varchar(20)");
+        info.PrimaryKeys << QStringLiteral("k=-1");
+        info.DefaultValues << column + QStringLiteral("=a'; drop table x; --");
+        info.IndexColumns << QStringLiteral("ix;1=") + column;
+        info.IndexKinds << QStringLiteral("ix;1=UNIQUE");
+        creator->SetTableInfo(&info);
+        ASSERT_TRUE(creator->CreateTable()) << creator->GetSQLText().toStdString();
+        TDBDictionary *dictionary = factory.GetDBDictionary();
+        auto back = dictionary->GetTableInfo(schema, table);
+        EXPECT_EQ(back->FieldNames, (QStringList{QStringLiteral("k"), column}));
+        // (SQLite adds its own index for a key that is not INTEGER.)
+        EXPECT_TRUE(indexShapes(*back).contains(column + QStringLiteral(":UNIQUE"))) << indexShapes(*back).join(QLatin1Char(' ')).toStdString();
+        // The default arrives as the literal text.
+        factory.GetSqlExecutor()->Execute(QStringLiteral("insert into %1 (k) values (1)").arg(dictionary->GetQualifiedName(schema, table)));
+        TUniConnection *c = factory.GetConnection();
+        QSqlQuery q(c->SqlDatabase());
+        ASSERT_TRUE(q.exec(QStringLiteral("select %1 from %2").arg(dictionary->QuoteName(column), dictionary->GetQualifiedName(schema, table))));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("a'; drop table x; --"));
+        q.finish();
+        factory.GetSqlExecutor()->Execute(QStringLiteral("drop table ") + dictionary->GetQualifiedName(schema, table));
+    }
 }
