@@ -2,6 +2,7 @@
 // command-line parameters and what they write into a connection.
 #include "db/UDBLogonOption.h"
 #include "db/URttiUtil.h"
+#include "db/USSHConnection.h"
 #include "db/adapters/access/UAccessDBLogonOption.h"
 #include "db/adapters/db2/UDB2DBLogonOption.h"
 #include "db/adapters/dbf/UDBFDBLogonOption.h"
@@ -653,4 +654,54 @@ TEST(LogonOption, FilePathKeysListBackUnchanged)
     TSqliteDBLogonOption back;
     back.LoadFromRegistry(back.GetLastServer());
     EXPECT_EQ(back.Database, path);
+}
+
+TEST(LogonOption, LoadFromConnectionReadsTheSettingsBack)
+{
+    TUniConnection mssqlConn(QStringLiteral("SQL Server"));
+    mssqlConn.SetServer(QStringLiteral("srv"));
+    mssqlConn.SetDatabase(QStringLiteral("db"));
+    mssqlConn.SetUsername(QStringLiteral("sa"));
+    mssqlConn.SpecificOptions().SetValue(QStringLiteral("Authentication"), QStringLiteral("auServer"));
+    TMsSqlDBLogonOption mssql;
+    mssql.LoadFromConnection(&mssqlConn);
+    EXPECT_EQ(mssql.Port, QStringLiteral("1433"));
+    EXPECT_EQ(mssql.Authentication, QStringLiteral("SQL Server Authentication"));
+    EXPECT_EQ(mssql.Username, QStringLiteral("sa"));
+    mssqlConn.SpecificOptions().SetValue(QStringLiteral("Authentication"), QStringLiteral("auWindows"));
+    mssqlConn.SetPort(1500);
+    mssql.LoadFromConnection(&mssqlConn);
+    EXPECT_EQ(mssql.Port, QStringLiteral("1500"));
+    EXPECT_EQ(mssql.Authentication, QStringLiteral("Windows Authentication"));
+
+    TUniConnection db2Conn(QStringLiteral("DB2"));
+    db2Conn.SetServer(QStringLiteral("Database=SAMPLE;Protocol=TCPIP;Hostname=dbhost;Port=50001"));
+    TDB2DBLogonOption db2;
+    db2.LoadFromConnection(&db2Conn);
+    EXPECT_EQ(db2.Database, QStringLiteral("SAMPLE"));
+    EXPECT_EQ(db2.Protocol, QStringLiteral("TCPIP"));
+    EXPECT_EQ(db2.Hostname, QStringLiteral("dbhost"));
+    EXPECT_EQ(db2.Port, QStringLiteral("50001"));
+
+    TUniConnection dbfConn(QStringLiteral("DBF"));
+    TDBFDBLogonOption dbf;
+    dbf.Database = QStringLiteral("/data/dbf");
+    dbf.DBFFormat = QStringLiteral("dfFoxPro2");
+    dbf.UseUnicode = QStringLiteral("False");
+    dbf.ApplyToConnection(&dbfConn);
+    EXPECT_EQ(dbfConn.SpecificOptions().Values(QStringLiteral("Direct")), QStringLiteral("True"));
+    TDBFDBLogonOption dbfBack;
+    dbfBack.LoadFromConnection(&dbfConn);
+    EXPECT_EQ(dbfBack.Database, QStringLiteral("/data/dbf"));
+    EXPECT_EQ(dbfBack.DBFFormat, QStringLiteral("dfFoxPro2"));
+    EXPECT_EQ(dbfBack.UseUnicode, QStringLiteral("False"));
+
+    // Through a tunnel the saved MySQL port is the database's, not the local end.
+    TSSHConnection tunnel;
+    TUniConnection myConn(QStringLiteral("MySQL"));
+    myConn.SetPort(4217);
+    TMysqlDBLogonOption my;
+    my.LoadFromConnectionAndSSH(&myConn, &tunnel);
+    EXPECT_FALSE(my.UseSSH);
+    EXPECT_EQ(my.Port, QStringLiteral("4217"));
 }
