@@ -1,5 +1,6 @@
 #include "db/UDBLogonOption.h"
 
+#include "db/UDBUtil.h"
 #include "db/USSHConnection.h"
 #include "platform/Exceptions.h"
 #include "platform/UIniFile.h"
@@ -114,18 +115,7 @@ void TDBLogonOption::AfterConnect(TUniConnection *) {}
 
 QString TDBLogonOption::GetConnectionKey(TUniConnection *connection)
 {
-    // [user "@"][server ":"][port ":" when above 0][database], one trailing ":" removed.
-    QString key;
-    if (!connection->Username().isEmpty())
-        key += connection->Username() + QLatin1Char('@');
-    if (!connection->Server().isEmpty())
-        key += connection->Server() + QLatin1Char(':');
-    if (connection->Port() > 0)
-        key += QString::number(connection->Port()) + QLatin1Char(':');
-    key += connection->Database();
-    if (key.endsWith(QLatin1Char(':')))
-        key.chop(1);
-    return key;
+    return GetConnectionDescription(connection);
 }
 
 void TDBLogonOption::ReadRegStrings(const QString &serverName,
