@@ -17,22 +17,6 @@ void logInfo(const QString &text)
         logger->LogInfo(text);
 }
 
-// "user@server:port:database" from the settings present (one trailing ":" removed).
-QString describeConnection(const TUniConnection &c)
-{
-    QString text;
-    if (!c.Username().isEmpty())
-        text += c.Username() + u'@';
-    if (!c.Server().isEmpty())
-        text += c.Server() + u':';
-    if (c.Port() > 0)
-        text += QString::number(c.Port()) + u':';
-    text += c.Database();
-    if (text.endsWith(u':'))
-        text.chop(1);
-    return text;
-}
-
 enum class LengthRule { TableInfo, FieldTypes };
 
 // The type text of one "Columns" row.
@@ -294,7 +278,7 @@ QStringList TUniDBDictionary::GetTableNames(const QString &schema, const QString
 
 QString TUniDBDictionary::GetConnectionDescription()
 {
-    return Connection() ? describeConnection(*Connection()) : QString();
+    return Connection() ? ::GetConnectionDescription(Connection()) : QString();
 }
 
 QStringList TUniDBDictionary::GetTables(const QString &schema)

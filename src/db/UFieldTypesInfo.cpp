@@ -87,10 +87,8 @@ void TTableFieldTypesInfo::LoadFromTable(const QString &schema, const QString &t
     if (!m_factory)
         throw Exception(QStringLiteral("No database object factory is set for the field list"));
     TUniConnection *connection = m_factory->GetConnection();
-    if (!connection)
+    TDBDictionary *dictionary = m_factory->GetDBDictionary();
+    if (!connection || !dictionary)
         throw EDatabaseError(QStringLiteral("No database connection for the field list"));
-    // The dictionary's qualified name is its dialect's: use the dialect directly.
-    TUniDBDictionary dictionary;
-    dictionary.SetConnection(connection);
-    LoadFromTable(connection, &dictionary, schema, table);
+    LoadFromTable(connection, dictionary, schema, table);
 }

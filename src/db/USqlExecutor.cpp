@@ -1,5 +1,6 @@
 #include "db/USqlExecutor.h"
 
+#include "db/UDBUtil.h"
 #include "platform/dac/UniScript.h"
 #include "shell/ULog.h"
 #include "shell/ULogger.h"
@@ -29,10 +30,6 @@ bool TUniSqlExecutor::Execute(const QString &sql)
     m_script->SetConnection(m_connection);
     m_script->SetSQL(sql);
     m_script->Execute();
-    // The DBF engine reads its folder on connect: reopen so it sees what the script changed.
-    if (m_connection && m_connection->ProviderName() == u"DBF") {
-        m_connection->Disconnect();
-        m_connection->Connect();
-    }
+    ReopenDBFConnection(m_script->Connection());
     return m_success;
 }
