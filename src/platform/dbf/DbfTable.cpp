@@ -33,6 +33,11 @@ const char *codecForDriver(quint8 ldid)
     case 0x18: case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1D:
     case 0x1F: case 0x22: case 0x23: case 0x24: case 0x25: case 0x37:
     case 0x40: case 0x26: return nullptr; // DOS variants: kept as 8-bit bytes
+    case 0x13: case 0x7B: return "Shift_JIS";
+    case 0x4D: case 0x7A: return "GBK";
+    case 0x4E: case 0x79: return "windows-949";
+    case 0x4F: case 0x78: return "Big5";
+    case 0x50: case 0x7C: return "windows-874";
     case 0x64: return "IBM852";
     case 0x65: return "IBM866";
     case 0x66: return "IBM865";

@@ -390,13 +390,19 @@ TEST(DbfEngine, DeleteMarksRecordsAndHidesThem)
         EXPECT_EQ(c.scalar(QStringLiteral("select T from d where rowid = 3")).toString(), QStringLiteral("row 3"));
         EXPECT_FALSE(c.scalar(QStringLiteral("select T from d where rowid = 4")).isValid());
         EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from d where rowid = 4")).toLongLong(), 0);
+        // The importer binds a numeric key as text.
+        EXPECT_EQ(c.scalar(QStringLiteral("select T from d where K = ?"), {QStringLiteral("5")}).toString(), QStringLiteral("row 5"));
+        // Copying a table into itself reads only the rows that were there.
+        c.exec(QStringLiteral("insert into d select K + 10, T from d"));
+        EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(K) from d")).toString(), QStringLiteral("1,3,5,11,13,15"));
+        c.exec(QStringLiteral("delete from d where K > 10"));
     }
     const QJsonObject dump = dumpWithDbfread(QDir(dir).filePath(QStringLiteral("d.dbf")));
     EXPECT_EQ(dump[QStringLiteral("records")].toArray().size(), 3);
-    EXPECT_EQ(dump[QStringLiteral("deleted")].toInt(), 2);
+    EXPECT_EQ(dump[QStringLiteral("deleted")].toInt(), 5);
     const QByteArray file = dbftest::readFile(QDir(dir).filePath(QStringLiteral("d.dbf")));
     EXPECT_EQ(file.back(), '\x1A');
-    EXPECT_EQ(qFromLittleEndian<quint32>(file.constData() + 4), 5u);
+    EXPECT_EQ(qFromLittleEndian<quint32>(file.constData() + 4), 8u);
 }
 
 // DROP TABLE removes the table's files.
@@ -611,4 +617,36 @@ print(json.dumps(rows))
     EXPECT_EQ(added[6].toString(), QStringLiteral("2022-03-04 05:06:07"));
     EXPECT_TRUE(r[1].toArray()[1].isNull());
     EXPECT_EQ(r[4].toArray()[0].toString(), QStringLiteral("last"));
+}
+
+// The language driver byte decides the code page: a GBK table written by
+// python's dbf reads as Chinese text and takes Chinese text back.
+TEST(DbfEngine, MultiByteCodePageFromTheLanguageDriver)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfcp"));
+    const QString path = QDir(dir).filePath(QStringLiteral("cn.dbf"));
+    dbftest::python(QStringLiteral(R"PY(
+import sys, dbf
+t = dbf.Table(sys.argv[1], 'name C(20); notes M', dbf_type='db3', codepage='cp936')
+t.open(dbf.READ_WRITE)
+t.append(('中文名称', '备注内容'))
+t.close()
+)PY"), {path});
+    {
+        Conn c(dir, Format::DBase3);
+        EXPECT_EQ(c.scalar(QStringLiteral("select NAME from cn")).toString(), QStringLiteral("中文名称"));
+        EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from cn where NAME = ?"), {QStringLiteral("中文名称")}).toString(), QStringLiteral("备注内容"));
+        c.exec(QStringLiteral("insert into cn values (?, ?)"), {QStringLiteral("新的"), QStringLiteral("更长的备注")});
+    }
+    const QByteArray out = dbftest::python(QStringLiteral(R"PY(
+import sys, json, dbf
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+print(json.dumps([[r.name.strip(), r.notes] for r in t]))
+t.close()
+)PY"), {path});
+    const QJsonArray rows = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(rows.size(), 2) << out.toStdString();
+    EXPECT_EQ(rows[1].toArray()[0].toString(), QStringLiteral("新的"));
+    EXPECT_EQ(rows[1].toArray()[1].toString(), QStringLiteral("更长的备注"));
 }
