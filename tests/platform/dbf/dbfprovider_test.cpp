@@ -4,6 +4,9 @@
 #include "support/DbfTestSupport.h"
 #include "support/TestEnv.h"
 
+#include "db/UDBDictionary.h"
+#include "db/UDBUtil.h"
+#include "db/URttiUtil.h"
 #include "db/UTableInfo.h"
 #include "db/USqlExecutor.h"
 #include "db/adapters/dbf/UDBFTableCreator.h"
@@ -255,4 +258,43 @@ TEST(DbfProvider, MemoFilesRoundTripThroughImportAndExport)
         else
             EXPECT_EQ(out.value(QStringLiteral("cp1252.txt")), cp1252) << format;
     }
+}
+
+// The DBF dictionary over the engine: the folder's files are the tables, no
+// views, columns with the declared type texts, no indexes or keys; a table
+// created through the connection is listed after the reconnect that
+// ReopenDBFConnection makes.
+TEST(DbfProvider, DictionaryReadsTheFolder)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfdict"));
+    dbftest::python(QStringLiteral(R"PY(
+import sys, dbf
+t = dbf.Table(sys.argv[1] + '/legacy.dbf', 'code C(8); amount N(10,2); born D; ok L; notes M', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+t.append(('A1', 1.5, None, True, 'x'))
+t.close()
+)PY"), {dir});
+    auto c = dbfConnection(dir, QStringLiteral("dfVisualFoxPro"));
+    std::unique_ptr<TDBDictionary> d(TRttiUtil::CreateObjectAs<TDBDictionary>(QStringLiteral("UDBFDBDictionary.TDBFDBDictionary")));
+    d->SetConnection(c.get());
+    EXPECT_FALSE(d->SupportsSchemas());
+    EXPECT_EQ(d->GetTables(QString()).join(QLatin1Char(',')).toStdString(), "legacy");
+    EXPECT_TRUE(d->GetViews(QString()).isEmpty());
+
+    c->ExecSQL(QStringLiteral("create table pics (FNAME Varchar(40), TAKEN DateTime, PIC Blob, DOC General, QTY Integer)"));
+    ReopenDBFConnection(c.get());
+    QStringList tables = d->GetTables(QString());
+    tables.sort();
+    EXPECT_EQ(tables.join(QLatin1Char(',')).toStdString(), "legacy,pics");
+
+    const auto info = d->GetTableInfo(QString(), QStringLiteral("legacy"));
+    EXPECT_EQ(info->FieldNames.join(QLatin1Char(',')).toStdString(), "CODE,AMOUNT,BORN,OK,NOTES");
+    EXPECT_EQ(info->FieldTypes.join(QLatin1Char(',')).toStdString(),
+              "CODE=varchar(8),AMOUNT=numeric(10,2),BORN=date,OK=logical,NOTES=memo");
+    EXPECT_TRUE(info->IndexColumns.isEmpty());
+    EXPECT_TRUE(d->GetUniqueIndexFields(QString(), QStringLiteral("legacy")).isEmpty());
+    const auto pics = d->GetTableInfo(QString(), QStringLiteral("pics"));
+    EXPECT_EQ(pics->FieldTypes.join(QLatin1Char(',')).toStdString(),
+              "FNAME=varchar(40),TAKEN=datetime,PIC=blob,DOC=general,QTY=integer");
+    EXPECT_EQ(d->GetRecordCount(QStringLiteral("select * from legacy")), 1);
 }
