@@ -98,7 +98,17 @@ TRegistry::TRegistry()
 {
 }
 
-TRegistry::~TRegistry() = default;
+TRegistry::~TRegistry()
+{
+    // Writes reach the file when the object lets go of it (one sync per user,
+    // not per value); a failure here has nobody left to tell.
+    if (m_dirty) {
+        try {
+            flush(QString());
+        } catch (const ERegistryException &) {
+        }
+    }
+}
 
 QString TRegistry::resolve(const QString &key, bool create, bool *ok) const
 {
@@ -120,7 +130,7 @@ QString TRegistry::resolve(const QString &key, bool create, bool *ok) const
     if (!created.isEmpty()) {
         for (const QString &g : created)
             m_settings->setValue(joinGroup(g, kKeyMarker), QString());
-        const_cast<TRegistry *>(this)->flush(key);
+        const_cast<TRegistry *>(this)->m_dirty = true;
     }
     *ok = true;
     return group;
@@ -145,12 +155,6 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
     return true;
 }
 
-void TRegistry::CloseKey()
-{
-    m_group.clear();
-    m_path.clear();
-}
-
 QString TRegistry::CurrentPath() const { return m_path; }
 
 bool TRegistry::KeyExists(const QString &key) const
@@ -167,7 +171,7 @@ bool TRegistry::DeleteKey(const QString &key)
     if (!ok || group.isEmpty())
         return false;
     m_settings->remove(group);
-    flush(key);
+    m_dirty = true;
     return true;
 }
 
@@ -212,7 +216,7 @@ bool TRegistry::DeleteValue(const QString &name)
     if (k.isEmpty())
         return false;
     m_settings->remove(k);
-    flush(name);
+    m_dirty = true;
     return true;
 }
 
@@ -240,7 +244,7 @@ void TRegistry::WriteString(const QString &name, const QString &value)
     if (k.isEmpty())
         k = joinGroup(m_group, name.isEmpty() ? kDefaultValue : escapeName(name));
     m_settings->setValue(k, value);
-    flush(name);
+    m_dirty = true;
 }
 
 void TRegistry::WriteInteger(const QString &name, int value)
@@ -253,8 +257,17 @@ void TRegistry::WriteBool(const QString &name, bool value)
     WriteInteger(name, value ? 1 : 0);
 }
 
+void TRegistry::CloseKey()
+{
+    m_group.clear();
+    m_path.clear();
+    if (m_dirty)
+        flush(QString());
+}
+
 void TRegistry::flush(const QString &name)
 {
+    m_dirty = false;
     const QString file = m_settings->fileName();
     const QFileInfo info(file);
     if (!info.exists()) {
@@ -266,6 +279,7 @@ void TRegistry::flush(const QString &name)
     }
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
-        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+        throw ERegistryException(name.isEmpty() ? QStringLiteral("Failed to write the registry store %1").arg(file)
+                                                : QStringLiteral("Failed to set data for '%1'").arg(name));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

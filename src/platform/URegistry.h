@@ -30,6 +30,7 @@ public:
     // key is not opened and false is returned.
     bool OpenKey(const QString &key, bool canCreate);
     bool OpenKeyReadOnly(const QString &key) { return OpenKey(key, false); }
+    // Also writes pending changes to the file.
     void CloseKey();
     // The open key's path as created ("Software\Kelvaron\Quorvane"); empty at the root.
     QString CurrentPath() const;
@@ -50,11 +51,14 @@ public:
     int ReadInteger(const QString &name) const;
     bool ReadBool(const QString &name) const;
 
-    // Write failures raise ERegistryException "Failed to set data for '<name>'".
+    // Writes are kept in memory (every TRegistry of the process sees them at
+    // once) and reach the store's file on CloseKey, Flush or destruction.
     void WriteString(const QString &name, const QString &value);
     void WriteInteger(const QString &name, int value);
     void WriteBool(const QString &name, bool value);
 
+    // Writes pending changes to the store's file; raises ERegistryException on failure.
+    void Flush() { flush(QString()); }
     // Where the store lives (for tests and diagnostics).
     static QString StoreFileName();
 
@@ -67,4 +71,5 @@ private:
     std::unique_ptr<QSettings> m_settings;
     QString m_group;  // stored group of the open key ("" = root)
     QString m_path;   // display path of the open key
+    bool m_dirty = false;
 };

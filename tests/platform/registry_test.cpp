@@ -148,3 +148,31 @@ TEST(Strings, NameValueLines)
     EXPECT_EQ(StringsIndexOfName(lines, QStringLiteral("Server")), -1);
     EXPECT_EQ(StringsNames(lines), (QStringList{QString(), QStringLiteral("PORT"), QStringLiteral("where"), QStringLiteral("user")}));
 }
+
+TEST(Registry, ValuesRoundTripExactly)
+{
+    const QString key = uniqueKey();
+    const QStringList values{QStringLiteral("a, b, c"), QStringLiteral("  padded  "), QStringLiteral("\"quoted\""),
+                             QStringLiteral("@Invalid()"), QStringLiteral("@Variant(abc)"), QStringLiteral("C:\\data\\lob\\"),
+                             QStringLiteral("two\r\nlines"), QStringLiteral("semi;colon=eq#hash"), QStringLiteral("\u00e9\u4e2d\U0001F600"),
+                             QString(), QStringLiteral("%41%")};
+    for (int i = 0; i < values.size(); ++i)
+        WriteRegString(key, QStringLiteral("v%1").arg(i), values.at(i));
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ(ReadRegString(key, QStringLiteral("V%1").arg(i)), values.at(i)) << i;
+    // Value names with separators and markers of the store itself.
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(key, true));
+    for (const QString &name : {QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("%k"), QStringLiteral("%d"), QString()}) {
+        reg.WriteString(name, QStringLiteral("value of ") + name);
+        EXPECT_EQ(reg.ReadString(name), QStringLiteral("value of ") + name) << name.toStdString();
+    }
+    QStringList names;
+    reg.GetValueNames(names);
+    EXPECT_TRUE(names.contains(QStringLiteral("a/b")));
+    EXPECT_TRUE(names.contains(QStringLiteral("%k")));
+    EXPECT_TRUE(names.contains(QString()));
+    QStringList keys;
+    reg.GetKeyNames(keys);
+    EXPECT_TRUE(keys.isEmpty()) << keys.join(QLatin1Char(',')).toStdString();
+}
