@@ -41,23 +41,33 @@ for set in small big; do
     ours_db="$WORK/ours_$set.db"; shell_db="$WORK/shell_$set.db"
     sqlite3 "$ours_db" "create table t (name text, data blob)"
     sqlite3 "$shell_db" "create table t (name text, data blob)"
-    t0=$(now_ms); "$DRIVER" sqlite "$ours_db" t "$WORK/$set" >/dev/null; t1=$(now_ms)
-    sqlite3 "$shell_db" "insert into t(name, data) select name, data from fsdir('$WORK/$set') where (mode & 61440) = 32768"
-    t2=$(now_ms)
-    ours=$((t1 - t0)); shell=$((t2 - t1))
+    # Best of two runs each, alternating, so neither side pays alone for a cold cache.
+    ours=; shell=
+    for run in 1 2; do
+        sqlite3 "$ours_db" "delete from t"; sqlite3 "$shell_db" "delete from t"
+        t0=$(now_ms); "$DRIVER" sqlite "$ours_db" t "$WORK/$set" >/dev/null; t1=$(now_ms)
+        sqlite3 "$shell_db" "insert into t(name, data) select name, data from fsdir('$WORK/$set') where (mode & 61440) = 32768"
+        t2=$(now_ms)
+        [ -z "$ours" ] || [ $((t1 - t0)) -lt "$ours" ] && ours=$((t1 - t0))
+        [ -z "$shell" ] || [ $((t2 - t1)) -lt "$shell" ] && shell=$((t2 - t1))
+    done
     rows=$(sqlite3 "$ours_db" "select count(*) from t")
     same=$(sqlite3 "$ours_db" "attach '$shell_db' as s; select count(*) from t join s.t st on st.name like '%/' || t.name and st.data = t.data")
     echo "$set: quorvane ${ours} ms, sqlite3 shell ${shell} ms, ratio $(ratio $ours $shell) (rows $rows, identical to the shell's $same)"
     rm -f "$ours_db" "$shell_db"
 done
 big_db="$WORK/peak.db"; sqlite3 "$big_db" "create table t (name text, data blob)"
+sqlite3 "$WORK/base.db" "create table t (name text, data blob)"; mkdir -p "$WORK/none"
+echo "baseline (empty folder): peak memory $(peak_kb "$DRIVER" sqlite "$WORK/base.db" t "$WORK/none") KB"
 echo "16 MB files into SQLite: peak memory $(peak_kb "$DRIVER" sqlite "$big_db" t "$WORK/big") KB"
 rm -f "$big_db"
 
 echo "== PostgreSQL"
 table="qv_bench_$$"
 for set in small big; do
-    psql -q -c "drop table if exists ${table}_o; drop table if exists ${table}_p; create table ${table}_o (name text, data bytea); create table ${table}_p (name text, data bytea)"
+    ours=; loop=
+    for run in 1 2; do
+    psql -q -c "drop table if exists ${table}_o; drop table if exists ${table}_p; create table ${table}_o (name text, data bytea); create table ${table}_p (name text, data bytea)" 2>/dev/null
     t0=$(now_ms); "$DRIVER" postgres "$PGHOST" "$PGPORT" "$PGUSER" "$PGPASSWORD" "$PGDATABASE" "${table}_o" "$WORK/$set" >/dev/null; t1=$(now_ms)
     /usr/bin/python3 - "$WORK/$set" "${table}_p" <<'PY'
 import os, sys, psycopg2
@@ -70,7 +80,9 @@ for name in sorted(os.listdir(folder)):
 conn.commit()
 PY
     t2=$(now_ms)
-    ours=$((t1 - t0)); loop=$((t2 - t1))
+    [ -z "$ours" ] || [ $((t1 - t0)) -lt "$ours" ] && ours=$((t1 - t0))
+    [ -z "$loop" ] || [ $((t2 - t1)) -lt "$loop" ] && loop=$((t2 - t1))
+    done
     rows=$(psql -Atq -c "select count(*) from ${table}_o")
     same=$(psql -Atq -c "select count(*) from ${table}_o o join ${table}_p p on p.name = o.name and md5(p.data) = md5(o.data)")
     echo "$set: quorvane ${ours} ms, per-row loop ${loop} ms, ratio $(ratio $ours $loop) (rows $rows, identical to the loop's $same)"

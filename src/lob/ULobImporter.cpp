@@ -6,10 +6,12 @@
 #include "lob/UDateFormatParser.h"
 #include "lob/UFolderScanner.h"
 #include "lob/ULobImportSession.h"
+#include "lob/ULobDirectStatement.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -117,32 +119,49 @@ void TLobImporter::BeforeConvert()
     TLobConverter::BeforeConvert();
 }
 
-QString TLobImporter::BuildInsertSQL() const
+QString TLobImporter::BuildSQL(bool update, const QString &nameParam, const QString &lobParam,
+                               const QString &folderParam) const
 {
     const TLobImportSession &task = *m_importSession;
+    if (update) {
+        QString sql = QStringLiteral("update ") + QualifiedTableName() + QStringLiteral(" set ")
+            + QuoteName(task.LobField) + QStringLiteral(" = ") + lobParam;
+        if (HasFolderColumn())
+            sql += u',' + QuoteName(task.FolderField) + QStringLiteral(" = ") + folderParam;
+        return sql + QStringLiteral(" where ") + QuoteName(task.NameField) + QStringLiteral(" = ") + nameParam;
+    }
     QString columns = QuoteName(task.NameField) + u',' + QuoteName(task.LobField);
-    QString values = u':' + kNameParam + QStringLiteral(",:") + kLobParam;
+    QString values = nameParam + u',' + lobParam;
     if (HasFolderColumn()) {
         columns += u',' + QuoteName(task.FolderField);
-        values += QStringLiteral(",:") + kFolderParam;
+        values += u',' + folderParam;
     }
     return QStringLiteral("insert into ") + QualifiedTableName() + QStringLiteral(" (") + columns + u')'
         + QStringLiteral(" values (") + values + u')';
 }
 
+QString TLobImporter::BuildInsertSQL() const
+{
+    return BuildSQL(false, u':' + kNameParam, u':' + kLobParam, u':' + kFolderParam);
+}
+
 QString TLobImporter::BuildUpdateSQL() const
 {
-    const TLobImportSession &task = *m_importSession;
-    QString sql = QStringLiteral("update ") + QualifiedTableName() + QStringLiteral(" set ") + QuoteName(task.LobField)
-        + QStringLiteral(" = :") + kLobParam;
-    if (HasFolderColumn())
-        sql += u',' + QuoteName(task.FolderField) + QStringLiteral(" = :") + kFolderParam;
-    return sql + QStringLiteral(" where ") + QuoteName(task.NameField) + QStringLiteral(" = :") + kNameParam;
+    return BuildSQL(true, u':' + kNameParam, u':' + kLobParam, u':' + kFolderParam);
 }
 
 void TLobImporter::PrepareSQL()
 {
-    Query().SetSQL(m_importSession->ImportType != 0 ? BuildUpdateSQL() : BuildInsertSQL());
+    const bool update = m_importSession->ImportType != 0;
+    Query().SetSQL(update ? BuildUpdateSQL() : BuildInsertSQL());
+    m_direct.reset();
+    if (IsBlobFieldType(m_lobFieldType) && !IsTextBlobFieldType(m_lobFieldType))
+        m_direct = TLobDirectStatement::Create(Connection());
+    if (m_direct) {
+        m_direct->Prepare(BuildSQL(update, m_direct->Placeholder(1), m_direct->Placeholder(2), m_direct->Placeholder(3)),
+                          HasFolderColumn() ? 3 : 2);
+        return;
+    }
     // Once per run; each file only rebinds. A wrong column fails here, once.
     Query().Prepare();
 }
@@ -204,28 +223,23 @@ void TLobImporter::ConvertOneRecord()
     CommitBatchWhenDue();
 }
 
-void TLobImporter::BindName(const QString &path)
+QVariant TLobImporter::NameValue(const QString &path)
 {
     const TLobImportSession &task = *m_importSession;
     const bool numeric = IsNumericNameType(m_nameFieldType);
     QString name = QFileInfo(path).fileName();
     if (name.contains(u'.') && (numeric || !task.IncludeNameExt))
         name = name.left(name.indexOf(u'.'));
-    TUniParam &param = Query().ParamByName(kNameParam);
     if (numeric) {
         name.remove(u'_');
         bool ok = false;
         const qint64 number = name.toLongLong(&ok, 10);
         if (!ok)
             throw EConvertError(u'"' + name + QStringLiteral("\" can not insert to field \"") + task.NameField + u'"');
-        // As a number: some ODBC drivers silently drop a row whose number column gets text.
-        param.SetAsLargeInt(number);
-        return;
+        return number;
     }
-    if (!IsDateFieldType(m_nameFieldType)) {
-        param.SetAsString(name);
-        return;
-    }
+    if (!IsDateFieldType(m_nameFieldType))
+        return name;
     const QString file = QDir::toNativeSeparators(path);
     QString mask = m_dateFormat;
     if (mask.isEmpty()) {
@@ -245,13 +259,69 @@ void TLobImporter::BindName(const QString &path)
     }
     // The first name read as a date fixes the format of the run.
     m_dateFormat = mask;
-    param.SetAsDateTime(value);
-    param.SetDataType(m_nameFieldType);
+    return value;
+}
+
+void TLobImporter::ImportFileDirect(const QString &path)
+{
+    const QVariant name = NameValue(path);
+    TLobDirectStatement::Param nameParam, lobParam, folderParam;
+    switch (name.typeId()) {
+    case QMetaType::LongLong:
+        nameParam.kind = TLobDirectStatement::Param::Integer;
+        nameParam.number = name.toLongLong();
+        break;
+    case QMetaType::QDateTime: {
+        // The texts the data-access layer sends for these types.
+        const QDateTime dt = name.toDateTime();
+        const bool ms = dt.time().msec() != 0;
+        const QString text = m_nameFieldType == ftDate ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+            : m_nameFieldType == ftTime ? dt.time().toString(ms ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"))
+                                        : dt.toString(ms ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        nameParam.value = text.toLatin1();
+        break;
+    }
+    default: nameParam.value = name.toString().toUtf8(); break;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    lobParam.value = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    lobParam.kind = TLobDirectStatement::Param::Blob;
+    QList<TLobDirectStatement::Param> params{nameParam, lobParam};
+    lobParam.value.clear(); // one copy of the file is enough
+    if (HasFolderColumn()) {
+        folderParam.value = QDir::toNativeSeparators(QFileInfo(path).path()).toUtf8();
+        params << folderParam;
+    }
+    const int rows = m_direct->Execute(params);
+    if (m_importSession->ImportType == 0 && rows == 0)
+        throw EDatabaseError(QStringLiteral("The row was not inserted."));
 }
 
 void TLobImporter::ImportFile(const QString &path)
 {
-    BindName(path);
+    if (m_direct) {
+        ImportFileDirect(path);
+        return;
+    }
+    const QVariant name = NameValue(path);
+    TUniParam &param = Query().ParamByName(kNameParam);
+    switch (name.typeId()) {
+    case QMetaType::LongLong:
+        // As a number: some ODBC drivers silently drop a row whose number column gets text.
+        param.SetAsLargeInt(name.toLongLong());
+        break;
+    case QMetaType::QDateTime:
+        param.SetAsDateTime(name.toDateTime());
+        param.SetDataType(m_nameFieldType);
+        break;
+    default:
+        param.SetAsString(name.toString());
+        break;
+    }
     if (HasFolderColumn())
         Query().ParamByName(kFolderParam).SetAsString(QDir::toNativeSeparators(QFileInfo(path).path()));
     TUniParam &lob = Query().ParamByName(kLobParam);
@@ -337,6 +407,7 @@ void TLobImporter::Cleanup()
             }
         }
     }
+    m_direct.reset();
     Query().Close();
     m_scanner.reset();
     m_dateParser.reset();

@@ -12,12 +12,14 @@
 #include "platform/dac/DacFieldTypes.h"
 
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 class TDBHelper;
 class TDateFormatParser;
 class TFolderScanner;
 class TLobImportSession;
+class TLobDirectStatement;
 
 class TLobImporter : public TLobConverter {
 public:
@@ -35,7 +37,7 @@ public:
     TFolderScanner *Scanner() const { return m_scanner.get(); }
 
     // A batch is committed after this many rows or this much time, whichever comes first.
-    int CommitRowCount = 1000;
+    int CommitRowCount = 10000;
     int CommitIntervalMs = 1000;
 
     QString BuildInsertSQL() const;
@@ -63,7 +65,11 @@ protected:
 
 private:
     void CheckSettings() const;
-    void BindName(const QString &path);
+    // The key value of a file: qint64 for number columns, QDateTime for date
+    // columns, QString otherwise. Raises the file's error.
+    QVariant NameValue(const QString &path);
+    QString BuildSQL(bool update, const QString &nameParam, const QString &lobParam, const QString &folderParam) const;
+    void ImportFileDirect(const QString &path);
     void StartBatch();
     void CommitBatchWhenDue();
     void FinishTransaction();
@@ -78,6 +84,9 @@ private:
     std::unique_ptr<TFolderScanner> m_scanner;
     std::unique_ptr<TDateFormatParser> m_dateParser;
 
+    // SQLite and PostgreSQL with a binary LOB column: the file's bytes go to
+    // the database library from one buffer.
+    std::unique_ptr<TLobDirectStatement> m_direct;
     bool m_ownTransaction = false;
     bool m_useSavepoints = false;
     int m_rowsInBatch = 0;

@@ -1,0 +1,89 @@
+#include "lob/UPgLobStatement.h"
+
+#include "platform/Exceptions.h"
+#include "platform/dac/UniConnection.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+#include <atomic>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace {
+
+QString ServerMessage(PGconn *conn, PGresult *result)
+{
+    QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
+    return message.isEmpty() ? QStringLiteral("PostgreSQL statement failed") : message;
+}
+
+// Takes the result and raises its error unless the status is the expected one.
+struct Result {
+    PGresult *r;
+    explicit Result(PGresult *result) : r(result) {}
+    ~Result() { PQclear(r); }
+    void Check(PGconn *conn, ExecStatusType expected) const
+    {
+        if (!r || PQresultStatus(r) != expected)
+            throw EDatabaseError(ServerMessage(conn, r));
+    }
+};
+
+}
+
+pg_conn *TPgLobStatement::HandleOf(TUniConnection *connection)
+{
+    if (!connection || connection->ProviderKind() != TProviderKind::PostgreSQL || !connection->Connected())
+        return nullptr;
+    const QVariant handle = connection->SqlDatabase().driver()->handle();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+TPgLobStatement::TPgLobStatement(pg_conn *handle) : m_handle(handle)
+{
+    static std::atomic<int> serial{0};
+    m_name = "qv_lob_stmt_" + QByteArray::number(++serial);
+}
+
+TPgLobStatement::~TPgLobStatement()
+{
+    if (m_prepared && PQstatus(m_handle) == CONNECTION_OK) {
+        // Outside a failed transaction this frees the statement; inside one it
+        // goes with the session, which is harmless.
+        if (PQtransactionStatus(m_handle) != PQTRANS_INERROR)
+            PQclear(PQexec(m_handle, ("DEALLOCATE " + m_name).constData()));
+    }
+}
+
+void TPgLobStatement::Prepare(const QString &sql, int paramCount)
+{
+    Result result(PQprepare(m_handle, m_name.constData(), sql.toUtf8().constData(), paramCount, nullptr));
+    result.Check(m_handle, PGRES_COMMAND_OK);
+    m_prepared = true;
+}
+
+int TPgLobStatement::Execute(const QList<Param> &params)
+{
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    std::vector<QByteArray> numbers;
+    numbers.reserve(size_t(params.size()));
+    for (const Param &p : params) {
+        if (p.kind == Param::Integer) {
+            numbers.push_back(QByteArray::number(p.number));
+            values.push_back(numbers.back().constData());
+        } else {
+            values.push_back(p.value.constData()); // never null: QByteArray ends in a NUL
+        }
+        lengths.push_back(int(p.kind == Param::Integer ? numbers.back().size() : p.value.size()));
+        formats.push_back(p.kind == Param::Blob ? 1 : 0);
+    }
+    Result result(PQexecPrepared(m_handle, m_name.constData(), int(params.size()), values.data(), lengths.data(),
+                                 formats.data(), 0));
+    result.Check(m_handle, PGRES_COMMAND_OK);
+    const char *tuples = PQcmdTuples(result.r);
+    return (tuples && *tuples) ? QByteArray(tuples).toInt() : -1;
+}
