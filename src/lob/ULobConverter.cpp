@@ -2,24 +2,26 @@
 
 #include "lob/UTaskSession.h"
 #include "platform/Exceptions.h"
+#include "db/UDBObjectFactory.h"
 #include "platform/dac/UniQuery.h"
+#include "shell/UApp.h"
+#include "shell/UVarnell.h"
 #include "shell/UFileUtil.h"
 #include "shell/ULog.h"
 #include "shell/USystemUtil.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace {
 
+// The current database type's connection of the application's factory.
 TUniConnection *CurrentConnection()
 {
-    throw Exception(QStringLiteral("No database connection"));
-}
-
-bool IsInteractive()
-{
-    return QCoreApplication::instance() && QCoreApplication::instance()->inherits("QGuiApplication");
+    TVarnell *app = TVarnell::VarnellInstance();
+    TUniConnection *connection = app->DBObjectFactory ? app->DBObjectFactory->GetConnection() : nullptr;
+    if (!connection)
+        throw Exception(QStringLiteral("No database connection"));
+    return connection;
 }
 
 }
@@ -41,7 +43,7 @@ TUniConnection *TLobConverter::Connection() const
 
 void TLobConverter::SaveRecentSession()
 {
-    if (!m_session || !IsInteractive())
+    if (!m_session || !TApp::IsGUIMode())
         return;
     TLogger *log = TLog::GlobalLogger();
     log->LogDebug(QStringLiteral("Session Desc: ") + m_session->GetDisplayName());

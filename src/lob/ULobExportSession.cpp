@@ -1,6 +1,10 @@
 #include "lob/ULobExportSession.h"
 
+#include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
+#include "db/UDBObjectFactory.h"
+#include "platform/Exceptions.h"
+#include "shell/UVarnell.h"
 #include "shell/UMyIniFile.h"
 
 TLobExportSession::TLobExportSession()
@@ -135,4 +139,13 @@ void TLobExportSession::BuildQuery(const TDBHelper &helper)
         Query = AddWhereClause(sql);
     }
     RemoveTrailingSemicolon();
+}
+
+void TLobExportSession::BuildQuery()
+{
+    TVarnell *app = TVarnell::VarnellInstance();
+    TDBDictionary *dictionary = app->DBObjectFactory ? app->DBObjectFactory->GetDBDictionary() : nullptr;
+    if (!dictionary || !dictionary->DBHelper())
+        throw Exception(QStringLiteral("No database connection"));
+    BuildQuery(*dictionary->DBHelper());
 }

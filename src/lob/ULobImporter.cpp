@@ -1,6 +1,8 @@
 #include "lob/ULobImporter.h"
 
+#include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
+#include "db/UDBObjectFactory.h"
 #include "db/URttiUtil.h"
 #include "db/UDBUtil.h"
 #include "lob/UDateFormatParser.h"
@@ -9,6 +11,7 @@
 #include "lob/ULobDirectStatement.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
+#include "shell/UVarnell.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +93,12 @@ void TLobImporter::Init()
     CheckSettings();
     SetRecordIndex(0);
     m_scanner = std::make_unique<TFolderScanner>();
+    if (auto *app = dynamic_cast<TVarnell *>(AppInstance); !m_helper && app) {
+        // On the application's connection, the current database's dictionary quotes.
+        if (app->DBObjectFactory && app->DBObjectFactory->GetConnection() == Connection()
+            && app->DBObjectFactory->GetDBDictionary())
+            m_helper = app->DBObjectFactory->GetDBDictionary()->DBHelper();
+    }
     if (!m_helper) {
         m_ownHelper.reset(TRttiUtil::CreateObjectAs<TDBHelper>(GetAdapterClassName(Connection()->ProviderName(), QStringLiteral("DBHelper"))));
         m_helper = m_ownHelper.get();
