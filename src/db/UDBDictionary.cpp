@@ -77,6 +77,7 @@ void TDBDictionary::SetConnection(TUniConnection *connection)
     m_connection = connection;
     m_helper.reset(TRttiUtil::CreateObjectAs<TDBHelper>(
         GetAdapterClassName(connection ? connection->ProviderName() : QString(), QStringLiteral("DBHelper"))));
+    m_helper->SetConnection(connection);
 }
 
 QString TDBDictionary::GetProviderName() const

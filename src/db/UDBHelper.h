@@ -40,6 +40,10 @@ public:
 
     QString GetQualifiedName(const QString &schema, const QString &table) const;
 
+    // The connection the dialect serves (not owned). Only dialects whose
+    // quoting depends on the driver behind the connection (ODBC) use it.
+    virtual void SetConnection(TUniConnection *) {}
+
     // Wraps name in open/close, doubling every close character inside, unless
     // it already is one properly wrapped identifier. With doubling false the
     // dialect has no escape for the close character (callers choose another

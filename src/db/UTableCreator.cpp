@@ -266,6 +266,13 @@ void TTableCreator::BuildCreateIndexSQL()
     }
 }
 
+void TTableCreator::SetSqlExecutor(TSqlExecutor *executor)
+{
+    m_sqlExecutor = executor;
+    if (auto *uni = dynamic_cast<TUniSqlExecutor *>(executor))
+        DBHelper()->SetConnection(uni->Connection());
+}
+
 bool TTableCreator::ExecuteSQL()
 {
     if (!m_sqlExecutor)

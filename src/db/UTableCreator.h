@@ -36,7 +36,8 @@ public:
     virtual bool SupportsIndexes() const;
 
     void SetTableInfo(TTableInfo *tableInfo) { m_tableInfo = tableInfo; }
-    void SetSqlExecutor(TSqlExecutor *executor) { m_sqlExecutor = executor; }
+    // Also tells the dialect the executor's connection, when it has one.
+    void SetSqlExecutor(TSqlExecutor *executor);
     TTableInfo *TableInfo() const { return m_tableInfo; }
     TSqlExecutor *SqlExecutor() const { return m_sqlExecutor; }
 

@@ -237,9 +237,11 @@ const QStringList kHostileNames = {
     QStringLiteral("x -- comment"),
 };
 
-void roundTripHostileNames(QSqlDatabase db, const QString &dialectKey, bool lowerCaseTables = false)
+void roundTripHostileNames(QSqlDatabase db, const QString &dialectKey, bool lowerCaseTables = false,
+                           TUniConnection *connection = nullptr)
 {
     auto h = helper(dialectKey);
+    h->SetConnection(connection);
     QSqlQuery q(db);
     const QString victim = testenv::uniqueName(QStringLiteral("victim"));
     ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (id int)").arg(victim))) << q.lastError().text().toStdString();
@@ -369,4 +371,39 @@ TEST(DBHelper, Db2CountsUnlessTheServerIsVersion6)
     plain.Connect();
     EXPECT_TRUE(helper(QStringLiteral("DB2"))->CanCountRecords(&plain, QStringLiteral("select 1")));
     EXPECT_TRUE(helper(QStringLiteral("DB2"))->CanCountRecords(nullptr, QStringLiteral("select 1")));
+}
+
+// Through the data-access connection, the ODBC dialect quotes with the
+// driver's own character: grave accents on a MariaDB data source, where
+// double quotes would be string literals.
+TEST(DBHelperLive, OdbcQuotesWithTheDriversCharacter)
+{
+    struct Case { QString dsn; testenv::Server server; QChar quote; };
+    const Case cases[] = {{testenv::odbcMariaDbDsn(), testenv::mariadb(), QLatin1Char('`')},
+                          {testenv::odbcPostgresDsn(), testenv::postgres(), QLatin1Char('"')}};
+    for (const Case &c : cases) {
+        TUniConnection connection(QStringLiteral("ODBC"));
+        connection.SetServer(c.dsn);
+        connection.SetUsername(c.server.user);
+        connection.SetPassword(c.server.password);
+        auto h = helper(QStringLiteral("ODBC"));
+        h->SetConnection(&connection);
+        // Not connected yet: the standard's double quote.
+        EXPECT_EQ(h->QuoteIdentifier(QStringLiteral("my col")), QStringLiteral("\"my col\""));
+        connection.Connect();
+        EXPECT_EQ(h->QuoteIdentifier(QStringLiteral("my col")), QString(c.quote) + QStringLiteral("my col") + c.quote)
+            << c.dsn.toStdString();
+        EXPECT_EQ(h->QuoteIdentifier(QStringLiteral("plain")), QStringLiteral("plain"));
+        roundTripHostileNames(connection.SqlDatabase(), QStringLiteral("ODBC"), false, &connection);
+        // A value selected by a quoted column name is the column's value, not the name.
+        QSqlQuery q(connection.SqlDatabase());
+        const QString t = testenv::uniqueName(QStringLiteral("odbc"));
+        ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (%2 int)").arg(t, h->QuoteIdentifier(QStringLiteral("my col")))));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into %1 values (42)").arg(t)));
+        ASSERT_TRUE(q.exec(QStringLiteral("select %2 from %1").arg(t, h->QuoteIdentifier(QStringLiteral("my col")))));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 42);
+        q.finish();
+        ASSERT_TRUE(q.exec(QStringLiteral("drop table %1").arg(t)));
+    }
 }

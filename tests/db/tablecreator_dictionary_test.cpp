@@ -211,3 +211,34 @@ TEST(TableCreatorDictionary, HostileNamesThroughTheScriptRunner)
         factory.GetSqlExecutor()->Execute(QStringLiteral("drop table ") + dictionary->GetQualifiedName(schema, table));
     }
 }
+
+// ODBC names are quoted with the data source's own character, so a MariaDB
+// data source gets a table with blanks in its names.
+TEST(TableCreatorDictionary, OdbcMariaDbDataSource)
+{
+    TDBObjectFactory factory(QStringLiteral("ODBC"));
+    TUniConnection *c = factory.GetConnection();
+    c->SetServer(testenv::odbcMariaDbDsn());
+    c->SetUsername(testenv::mariadb().user);
+    c->SetPassword(testenv::mariadb().password);
+    c->Connect();
+    std::unique_ptr<TTableCreator> creator(TDBObjectFactory::CreateTableCreator(factory.GetDBType()));
+    creator->SetSqlExecutor(factory.GetSqlExecutor());
+    const QString table = testenv::uniqueName(QStringLiteral("odbc")) + QStringLiteral(" tab");
+    TTableInfo info(QString(), table);
+    info.FieldNames << QStringLiteral("my key") << QStringLiteral("my text");
+    info.FieldTypes << QStringLiteral("my key=int") << QStringLiteral("my text=text");
+    info.PrimaryKeys << QStringLiteral("my key=-1");
+    info.DefaultValues << QStringLiteral("my text=it's");
+    creator->SetTableInfo(&info);
+    ASSERT_TRUE(creator->CreateTable()) << creator->GetSQLText().toStdString();
+    EXPECT_TRUE(creator->SQL().startsWith(QStringLiteral("create table `") + table + QLatin1Char('`'))) << creator->SQL().toStdString();
+    QSqlQuery q(c->SqlDatabase());
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into `%1` (`my key`) values (7)").arg(table)));
+    ASSERT_TRUE(q.exec(QStringLiteral("select `my key`, `my text` from `%1`").arg(table)));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 7);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("it's"));
+    q.finish();
+    factory.GetSqlExecutor()->Execute(QStringLiteral("drop table ") + factory.GetDBDictionary()->QuoteName(table));
+}

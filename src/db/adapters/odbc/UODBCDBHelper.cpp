@@ -1,17 +1,39 @@
 #include "db/adapters/odbc/UODBCDBHelper.h"
 
 #include "db/URttiUtil.h"
+#include "platform/dac/UniConnection.h"
+
+#include <QSqlDriver>
 
 QString TODBCDBHelper::QuoteIdentifier(const QString &name) const
 {
     // Plain names stay as they are, as do names the caller already wrapped in
-    // any of the usual quote forms. Other names would break the statement;
-    // they get the SQL standard's double quotes, the ODBC default.
+    // any of the usual quote forms. Other names would break the statement:
+    // they get the driver's own quote character (a MySQL data source takes
+    // grave accents; double quotes there would make a string literal).
     if (IsPlainIdentifier(name) || IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"')) ||
         IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']')) ||
         IsWrappedIdentifier(name, QLatin1Char('`'), QLatin1Char('`')))
         return name;
-    return WrapIdentifier(name, QLatin1Char('"'), QLatin1Char('"'));
+    const QChar quote = IdentifierQuote();
+    return WrapIdentifier(name, quote, quote);
+}
+
+QChar TODBCDBHelper::IdentifierQuote() const
+{
+    if (m_connection && m_connection->Connected()) {
+        try {
+            const QSqlDatabase db = m_connection->SqlDatabase();
+            if (db.driver()) {
+                const QString probe = db.driver()->escapeIdentifier(QStringLiteral("x"), QSqlDriver::FieldName);
+                if (probe.size() == 3 && probe.at(1) == QLatin1Char('x') && !probe.at(0).isSpace() &&
+                    probe.at(0) == probe.at(2))
+                    return probe.at(0);
+            }
+        } catch (const Exception &) {
+        }
+    }
+    return QLatin1Char('"');
 }
 
 bool TODBCDBHelper::NeedsStringToDateFunction() const { return false; }
