@@ -101,11 +101,12 @@ QString TDBHelper::WrapIdentifier(const QString &name, QChar open, QChar close)
 
 bool TDBHelper::IsPlainIdentifier(const QString &name)
 {
-    if (name.isEmpty() || name.front().isDigit())
+    // '#' and '@' stay out: bare, they mean temporary tables and variables to
+    // some servers (a MySQL "@x" would read a user variable, silently NULL).
+    if (name.isEmpty() || name.front().isDigit() || name.front() == QLatin1Char('$'))
         return false;
     for (const QChar c : name) {
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#') ||
-              c == QLatin1Char('@') || c == QLatin1Char('.')))
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('.')))
             return false;
     }
     return true;

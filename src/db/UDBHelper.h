@@ -50,7 +50,7 @@ public:
     // quote form for such names).
     static QString WrapIdentifier(const QString &name, QChar open, QChar close);
     static bool IsWrappedIdentifier(const QString &name, QChar open, QChar close, bool closeDoubles = true);
-    // Letters, digits, '_', '$', '#', '@' and '.', not starting with a digit:
+    // Letters, digits, '_', '$' and '.', not starting with a digit or '$':
     // a name that needs no quotes to stay one token.
     static bool IsPlainIdentifier(const QString &name);
 

@@ -117,7 +117,10 @@ QString TTableCreator::UnquotedDefault(const QStringList &keywords) const
 
 QString TTableCreator::ObjectName(const QString &name) const
 {
-    return TDBHelper::IsPlainIdentifier(name) ? name : m_dbHelper->QuoteIdentifier(name);
+    // Index and key names: ASCII letters, digits and '_' are safe bare on
+    // every database; anything else is quoted.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch() ? name : m_dbHelper->QuoteIdentifier(name);
 }
 
 void TTableCreator::BuildSQL()

@@ -60,6 +60,9 @@ const QuoteCase kQuoteCases[] = {
     // Properly escaped wrapped names stay as given.
     {"[a]]b]", {"[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "[a]]b]", "`[a]]b]`", "[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "\"[a]]b]\""}},
     {"\"a\"\"b\"", {"[\"a\"\"b\"]", "\"a\"\"b\"", "\"a\"\"b\"", "[\"a\"\"b\"]", "`\"a\"\"b\"`", "\"a\"\"b\"", "\"a\"\"b\"", "\"a\"\"b\"", "\"a\"\"b\""}},
+    {"@var", {"[@var]", "\"@var\"", "\"@var\"", "[@var]", "`@var`", "\"@var\"", "\"@var\"", "\"@var\"", "[@var]"}},
+    {"#tmp", {"[#tmp]", "\"#tmp\"", "\"#tmp\"", "[#tmp]", "`#tmp`", "\"#tmp\"", "\"#tmp\"", "\"#tmp\"", "[#tmp]"}},
+    {"a$b", {"[a$b]", "\"a$b\"", "a$b", "[a$b]", "`a$b`", "a$b", "\"a$b\"", "\"a$b\"", "[a$b]"}},
     {"Straße_1", {"[Straße_1]", "\"Straße_1\"", "Straße_1", "[Straße_1]", "`Straße_1`", "Straße_1", "\"Straße_1\"", "\"Straße_1\"", "[Straße_1]"}},
 };
 
@@ -235,6 +238,8 @@ const QStringList kHostileNames = {
     QStringLiteral("\"a\"; drop table victim; \"b\""),
     QStringLiteral("`a`; drop table victim; `b`"),
     QStringLiteral("x -- comment"),
+    QStringLiteral("@var"),
+    QStringLiteral("#tmp"),
 };
 
 void roundTripHostileNames(QSqlDatabase db, const QString &dialectKey, bool lowerCaseTables = false,
