@@ -1,7 +1,7 @@
 #include "db/adapters/db2/UDB2DBHelper.h"
 
 #include "db/URttiUtil.h"
-#include "platform/dac/UniQuery.h"
+#include "db/adapters/db2/UDB2RecordCounter.h"
 
 QString TDB2DBHelper::QuoteIdentifier(const QString &name) const
 {
@@ -48,15 +48,9 @@ bool TDB2DBHelper::CanCountRecords(TUniConnection *connection, const QString &) 
     // version counts as a newer server.
     if (!connection)
         return true;
-    try {
-        TUniQuery query(connection);
-        query.SetSQL(QStringLiteral("select VERSIONNUMBER from sysibm.sysversions"));
-        query.Open();
-        const QString version = query.Eof() ? QString() : query.Fields()[0].AsString().trimmed();
-        return !version.startsWith(QLatin1Char('6'));
-    } catch (const Exception &) {
-        return true;
-    }
+    TDB2RecordCounter counter;
+    counter.SetConnection(connection);
+    return !counter.IsVersion6();
 }
 
 QV_REGISTER_CLASS(UDB2DBHelper, TDB2DBHelper)
