@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class TDBTypeChangeNotifier;
+
 class TQuorvane : public TVarnell {
 public:
     // The application object, made on first use.
@@ -15,7 +17,9 @@ public:
     TCmdLineProcessor *CreateCmdLineProcessor() override;
     bool Logon() override;
 
-    // The switchable logon dialog, installed by the user interface: shown for
-    // the application object, true when a connection is open afterwards.
-    static void SetLogonDialog(std::function<bool(TVarnell &)> dialog);
+    // The switchable logon dialog, installed by the user interface: shown
+    // modally on the database object factory, telling the notifier each type
+    // the user picks; true when the factory's connection is open afterwards.
+    using TLogonDialog = std::function<bool(TDBObjectFactory *factory, TDBTypeChangeNotifier *notifier)>;
+    static void SetLogonDialog(TLogonDialog dialog);
 };

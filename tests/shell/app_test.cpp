@@ -1,4 +1,8 @@
+#include "db/UDBLogon.h"
+#include "db/UDBLogonOption.h"
 #include "db/UDBObjectFactory.h"
+#include "platform/dac/UniConnection.h"
+#include "db/UDBTypeChangeNotifier.h"
 #include "lob/UCmdLineProcessor.h"
 #include "lob/ULobCmdLineProcessor.h"
 #include "lob/ULogonBatchFileCreator.h"
@@ -234,6 +238,24 @@ TEST_F(AppTest, InteractiveRunCapturesErrorsOnlyWhileItRuns)
     EXPECT_FALSE(text.contains(QStringLiteral("not an error")));
 }
 
+TEST_F(AppTest, LogonDialogSwitchesBothProxies)
+{
+    TVarnell *app = TQuorvane::Instance();
+    EXPECT_EQ(expectMessage([app] { app->Logon(); }), QStringLiteral("The logon dialog is not available in this build."));
+
+    TDBObjectFactory *shown = nullptr;
+    TQuorvane::SetLogonDialog([&](TDBObjectFactory *factory, TDBTypeChangeNotifier *notifier) {
+        shown = factory;
+        notifier->DBTypeChanged(QStringLiteral("SQLite")); // the user picks a type in the list
+        return true;
+    });
+    EXPECT_TRUE(app->Logon());
+    TQuorvane::SetLogonDialog({});
+    EXPECT_EQ(shown, app->DBObjectFactory.get());
+    EXPECT_EQ(app->DBObjectFactory->GetDBType(), QStringLiteral("SQLite"));
+    EXPECT_EQ(static_cast<TMultipleProxyLobObjectFactory *>(app->LobObjectFactory.get())->DBType, QStringLiteral("SQLite"));
+}
+
 TEST_F(AppTest, SystemInfoLines)
 {
     TVarnell *app = TQuorvane::Instance();
@@ -242,6 +264,31 @@ TEST_F(AppTest, SystemInfoLines)
     EXPECT_EQ(lines.at(0), GetOSVersionText());
     EXPECT_EQ(lines.at(1), QStringLiteral("System Language: ") + GetSystemLanguage());
     EXPECT_EQ(lines.at(2), QStringLiteral("System Decimal Separator: ") + GetDecimalSeparator());
+
+    // With the current type's connection open, the server version follows.
+    auto *proxy = static_cast<TMultipleProxyDBObjectFactory *>(app->DBObjectFactory.get());
+    proxy->SetDBType(QStringLiteral("SQLite"));
+    TUniConnection *connection = app->DBObjectFactory->GetConnection();
+    ASSERT_NE(connection, nullptr);
+    const QString dbFile = testenv::makeTempDir(QStringLiteral("sysinfo")) + QStringLiteral("/info.db");
+    QFile(dbFile).open(QIODevice::WriteOnly); // an empty file is an empty database
+    connection->SetDatabase(dbFile);
+    connection->Connect();
+    const QStringList withDb = app->GetSystemInfo().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(withDb.size(), 4);
+    EXPECT_EQ(withDb.at(3), QStringLiteral("DB Version: ") + connection->ServerVersion());
+    EXPECT_TRUE(withDb.at(3).startsWith(QStringLiteral("DB Version: 3."))) << withDb.at(3).toStdString();
+    connection->Disconnect();
+}
+
+TEST_F(AppTest, BatchFileCreatorStartsWithTheCurrentLogon)
+{
+    TVarnell *app = TQuorvane::Instance();
+    TDBLogon *logon = app->DBObjectFactory->GetDBLogon();
+    ASSERT_NE(logon, nullptr);
+    EXPECT_EQ(app->DBObjectFactory->GetDBType(), QStringLiteral("Access"));
+    EXPECT_EQ(app->BatchFileCreator->SourceLogonOption, static_cast<TLogonOption *>(logon->GetLogonOption()));
+    EXPECT_EQ(app->BatchFileCreator->TargetLogonOption, app->BatchFileCreator->SourceLogonOption);
 }
 
 namespace {
