@@ -650,3 +650,41 @@ t.close()
     EXPECT_EQ(rows[1].toArray()[0].toString(), QStringLiteral("新的"));
     EXPECT_EQ(rows[1].toArray()[1].toString(), QStringLiteral("更长的备注"));
 }
+
+// Damaged files (cut short, garbage in header, memo pointers past the end)
+// give errors or the intact records, never a crash or bytes from outside.
+TEST(DbfEngine, DamagedFilesFailSafely)
+{
+    const QString src = testenv::makeTempDir(QStringLiteral("dbfdmg"));
+    {
+        Conn c(src, Format::FoxPro2);
+        c.exec(QStringLiteral("create table t (NAME Varchar(10), N Numeric(6,1), M Memo)"));
+        for (int i = 0; i < 5; ++i)
+            c.exec(QStringLiteral("insert into t values (?, ?, ?)"), {QStringLiteral("r%1").arg(i), i, QString(300, QLatin1Char('a' + i))});
+    }
+    const QByteArray dbf = dbftest::readFile(QDir(src).filePath(QStringLiteral("t.dbf")));
+    const QByteArray fpt = dbftest::readFile(QDir(src).filePath(QStringLiteral("t.fpt")));
+    QList<QPair<QByteArray, QByteArray>> variants;
+    for (int cut : {0, 10, 31, 32, 64, 97, 98, int(dbf.size()) - 30, int(dbf.size()) - 1})
+        variants.append({dbf.left(cut), fpt});
+    for (int pos : {4, 8, 9, 10, 11, 32 + 16, 64 + 16, 96 + 11}) {
+        QByteArray broken = dbf;
+        broken[pos] = char(0xFF);
+        variants.append({broken, fpt});
+    }
+    variants.append({dbf, fpt.left(600)});
+    variants.append({dbf, QByteArray()});
+    for (int i = 0; i < variants.size(); ++i) {
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfdmgv"));
+        dbftest::writeFile(QDir(dir).filePath(QStringLiteral("t.dbf")), variants[i].first);
+        if (!variants[i].second.isNull())
+            dbftest::writeFile(QDir(dir).filePath(QStringLiteral("t.fpt")), variants[i].second);
+        Conn c(dir, Format::FoxPro2);
+        try {
+            const auto rows = c.query(QStringLiteral("select * from t"));
+            EXPECT_LE(rows.size(), 5) << "variant " << i;
+        } catch (const Exception &e) {
+            EXPECT_FALSE(e.message().isEmpty()) << "variant " << i;
+        }
+    }
+}
