@@ -120,6 +120,28 @@ TEST_P(EngineFormats, WrittenTableReadsBackIdenticallyInDbfread)
     EXPECT_TRUE(r2[3].isNull());
     EXPECT_TRUE(r2[4].isNull());
     EXPECT_TRUE(r2[5].isNull());
+    // python's dbf, the second independent reader, knows all but dBase IV.
+    if (fc.format != Format::DBase4) {
+        const QByteArray out = dbftest::python(QStringLiteral(R"PY(
+import sys, json, dbf
+def n(v, f=lambda x: x):
+    return None if v is None or type(v).__name__ == 'NullType' else f(v)
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+print(json.dumps([[n(r.name, str.strip), n(r.amount, float), n(r.qty, int), n(r.born, str), n(r.ok), n(r.notes)] for r in t]))
+t.close()
+)PY"), {path});
+        const QJsonArray py = QJsonDocument::fromJson(out).array();
+        ASSERT_EQ(py.size(), 3) << out.toStdString();
+        const QJsonArray p0 = py[0].toArray();
+        EXPECT_EQ(p0[0].toString(), QStringLiteral("Zoë Müller"));
+        EXPECT_DOUBLE_EQ(p0[1].toDouble(), 1234.5);
+        EXPECT_EQ(p0[2].toInt(), 42);
+        EXPECT_EQ(p0[3].toString(), QStringLiteral("2024-02-29"));
+        EXPECT_EQ(p0[4].toBool(), true);
+        EXPECT_EQ(p0[5].toString(), QStringLiteral("first line\r\nsecond line é"));
+        EXPECT_EQ(py[1].toArray()[5].toString(), QString(3000, QLatin1Char('x')) + QStringLiteral(" end"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, EngineFormats,
