@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QFileInfo>
 
 namespace {
@@ -164,7 +165,7 @@ void TLobImporter::PrepareSQL()
     const bool update = m_importSession->ImportType != 0;
     Query().SetSQL(update ? BuildUpdateSQL() : BuildInsertSQL());
     m_direct.reset();
-    if (IsBlobFieldType(m_lobFieldType) && !IsTextBlobFieldType(m_lobFieldType))
+    if (IsLobParamType(m_lobFieldType))
         m_direct = TLobDirectStatement::Create(Connection());
     if (m_direct) {
         m_direct->Prepare(BuildSQL(update, m_direct->Placeholder(1), m_direct->Placeholder(2), m_direct->Placeholder(3)),
@@ -271,6 +272,34 @@ QVariant TLobImporter::NameValue(const QString &path)
     return value;
 }
 
+void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
+{
+    // As the data-access layer reads a file into a text column: UTF-16 when
+    // it starts with that byte-order mark, else UTF-8 as it stands (a UTF-8
+    // byte-order mark included). Bytes that are no text: SQLite keeps them
+    // as they are, other servers refuse them.
+    QByteArray &bytes = param.value;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
+        if (!decoder.hasError()) {
+            bytes = text.toUtf8();
+            param.kind = TLobDirectStatement::Param::Text;
+            return;
+        }
+    } else {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        (void)decoder.decode(bytes);
+        if (!decoder.hasError() && !bytes.contains('\0')) {
+            param.kind = TLobDirectStatement::Param::Text;
+            return;
+        }
+    }
+    if (Connection()->ProviderKind() != TProviderKind::SQLite)
+        throw EDatabaseError(QStringLiteral("The file is not valid UTF-8 or UTF-16 text and cannot be stored in a text column"));
+}
+
 void TLobImporter::ImportFileDirect(const QString &path)
 {
     const QVariant name = NameValue(path);
@@ -299,6 +328,8 @@ void TLobImporter::ImportFileDirect(const QString &path)
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
     lobParam.kind = TLobDirectStatement::Param::Blob;
+    if (IsTextBlobFieldType(m_lobFieldType))
+        TextLobValue(lobParam);
     QList<TLobDirectStatement::Param> params{nameParam, lobParam};
     lobParam.value.clear(); // one copy of the file is enough
     if (HasFolderColumn()) {

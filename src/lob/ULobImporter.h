@@ -9,6 +9,7 @@
 // (PostgreSQL), each file runs inside a savepoint so that one failing file
 // never takes the others with it.
 #include "lob/ULobConverter.h"
+#include "lob/ULobDirectStatement.h"
 #include "platform/dac/DacFieldTypes.h"
 
 #include <QString>
@@ -19,7 +20,6 @@ class TDBHelper;
 class TDateFormatParser;
 class TFolderScanner;
 class TLobImportSession;
-class TLobDirectStatement;
 
 class TLobImporter : public TLobConverter {
 public:
@@ -70,6 +70,7 @@ private:
     QVariant NameValue(const QString &path);
     QString BuildSQL(bool update, const QString &nameParam, const QString &lobParam, const QString &folderParam) const;
     void ImportFileDirect(const QString &path);
+    void TextLobValue(TLobDirectStatement::Param &param) const;
     void StartBatch();
     void CommitBatchWhenDue();
     void FinishTransaction();

@@ -162,6 +162,7 @@ TEST_P(LobImporterLive, TextColumnKeepsTheBytesOfATextFileWithABom)
     const QByteArray bom = QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<a>\xC3\xA9t\xC3\xA9</a>\r\n");
     WriteFile(in + QStringLiteral("/x.xml"), bom);
     WriteFile(in + QStringLiteral("/y.xml"), "plain\n");
+    WriteFile(in + QStringLiteral("/z.xml"), QByteArray("\xFF\xFEh\0\xE9\0", 6)); // UTF-16: stored as its text
     TLobImportSession task;
     Fill(task, QStringLiteral("name"), in);
     task.Ext = QStringLiteral(".xml");
@@ -172,8 +173,7 @@ TEST_P(LobImporterLive, TextColumnKeepsTheBytesOfATextFileWithABom)
     if (QString::fromLatin1(b.label) == u"OdbcMariaDB")
         GTEST_SKIP() << "the data-access layer stores long text through this driver with a trailing NUL";
     EXPECT_EQ(QByteArray::fromHex(rows.value(QStringLiteral("y")).value(0)), QByteArray("plain\n"));
-    if (QString::fromLatin1(b.label) == u"SQLite")
-        GTEST_SKIP() << "SQLite drops a leading byte-order mark of text bound as UTF-16";
+    EXPECT_EQ(QByteArray::fromHex(rows.value(QStringLiteral("z")).value(0)), QByteArray("h\xC3\xA9"));
     EXPECT_EQ(QByteArray::fromHex(rows.value(QStringLiteral("x")).value(0)), bom);
 }
 
