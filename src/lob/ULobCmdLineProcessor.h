@@ -1,11 +1,25 @@
 #pragma once
+// Logs on (from the parameters or the task file's [SourceDB] section), then
+// runs the task file (task=) or else the SQL script (sql=).
 #include "lob/UCmdLineProcessor.h"
 
 class TDBObjectFactory;
 
-// Logs on and runs a task file or an SQL file.
 class TLobCmdLineProcessor : public TCmdLineProcessor {
 public:
-    TDBObjectFactory *DBFactory = nullptr; // not owned
+    bool Process() override;
+
+    // The application's database object factory; not owned.
+    TDBObjectFactory *DBFactory = nullptr;
     void SetDBFactory(TDBObjectFactory *factory) { DBFactory = factory; }
+
+    bool Logon();
+    // A parameter name (lower-cased) contains "database" or "server".
+    bool HasDBParams() const;
+    bool TaskFileHasSection(const QString &section) const;
+    void RunTask();
+    void RunSql();
+
+    QString TaskFile;
+    QString SqlFile;
 };

@@ -1,16 +1,41 @@
 #include "lob/UQuorvaneCmdLineProcessor.h"
-#include "platform/Exceptions.h"
-#include "shell/UVersionUtil.h"
 
-#include <QCoreApplication>
-#include <cstdio>
+#include "db/UDBObjectFactory.h"
+#include "lob/UMultipleProxyLobObjectFactory.h"
+#include "platform/Exceptions.h"
+#include "shell/UMyIniFile.h"
+#include "shell/UVarnell.h"
+
+#include <QFileInfo>
 
 bool TQuorvaneCmdLineProcessor::Process()
 {
-    const QStringList params = QCoreApplication::arguments().mid(1);
-    if (params == QStringList{QStringLiteral("--version")}) {
-        std::printf("Quorvane %s\n", qPrintable(GetProgramVersion()));
-        return true;
+    ParseDBType();
+    return TLobCmdLineProcessor::Process();
+}
+
+void TQuorvaneCmdLineProcessor::ParseDBType()
+{
+    QString dbType = ParamValue(QStringLiteral("source_db_type"));
+    if (dbType.isEmpty()) {
+        TaskFile = ParamValue(QStringLiteral("task")).trimmed();
+        dbType = ReadTaskDBType(TaskFile);
     }
-    throw Exception(QStringLiteral("Command-line runs are not available in this build yet."));
+    if (dbType.isEmpty())
+        throw Exception(QStringLiteral("Exception on TQuorvaneCmdLineProcessor.ParseDBType, source_db_type not defined."));
+    if (auto *proxy = dynamic_cast<TMultipleProxyDBObjectFactory *>(DBFactory)) {
+        proxy->SetDBType(dbType);
+        if (auto *lob = dynamic_cast<TMultipleProxyLobObjectFactory *>(TVarnell::VarnellInstance()->LobObjectFactory.get()))
+            lob->SetDBType(dbType);
+    }
+}
+
+QString TQuorvaneCmdLineProcessor::ReadTaskDBType(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return QString();
+    const QFileInfo info(fileName);
+    if (!info.isFile())
+        return QString();
+    return TMyIniFile(info.absoluteFilePath()).ReadString(QStringLiteral("SourceDB"), QStringLiteral("DBType"), QString());
 }

@@ -1,0 +1,134 @@
+#include "lob/ULobCmdLineProcessor.h"
+
+#include "db/UDBLogon.h"
+#include "db/UDBObjectFactory.h"
+#include "db/USqlExecutor.h"
+#include "lob/UConvertOutputer.h"
+#include "lob/UIterativeConverter.h"
+#include "lob/USessionExecutor.h"
+#include "lob/USessionObjectFactory.h"
+#include "lob/UTaskSession.h"
+#include "platform/Exceptions.h"
+#include "platform/UStrings.h"
+#include "shell/UFileUtil.h"
+#include "shell/ULog.h"
+#include "shell/UMyIniFile.h"
+
+#include <QFileInfo>
+#include <memory>
+
+bool TLobCmdLineProcessor::Process()
+{
+    TaskFile = ParamValue(QStringLiteral("task")).trimmed();
+    if (!Logon()) {
+        SetFailed();
+        return false;
+    }
+    if (!TaskFile.isEmpty()) {
+        RunTask();
+    } else {
+        SqlFile = ParamValue(QStringLiteral("sql")).trimmed();
+        if (!SqlFile.isEmpty())
+            RunSql();
+    }
+    return true;
+}
+
+bool TLobCmdLineProcessor::Logon()
+{
+    try {
+        const bool byParams = HasDBParams();
+        if (!DBFactory)
+            return false;
+        if (byParams)
+            return DBFactory->GetDBLogon()->LogonFromParams(Params());
+        if (TaskFileHasSection(QStringLiteral("SourceDB")))
+            return DBFactory->GetDBLogon()->LogonFromIni(TaskFile, QStringLiteral("SourceDB"));
+        Logger()->LogError(QStringLiteral("Can not logon Source DB, no cmd params, no ini values."));
+        return false;
+    } catch (const Exception &e) {
+        Logger()->LogError(QStringLiteral("Exception on logon."));
+        Logger()->LogError(e.message());
+        return false;
+    }
+}
+
+bool TLobCmdLineProcessor::HasDBParams() const
+{
+    for (const QString &line : Params()) {
+        const QString name = StringsName(line).toLower();
+        if (name.contains(QLatin1String("database")) || name.contains(QLatin1String("server")))
+            return true;
+    }
+    return false;
+}
+
+bool TLobCmdLineProcessor::TaskFileHasSection(const QString &section) const
+{
+    if (TaskFile.isEmpty())
+        return false;
+    QStringList sections;
+    TMyIniFile(TaskFile).ReadSections(sections);
+    for (const QString &s : sections)
+        if (s.compare(section, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TLobCmdLineProcessor::RunTask()
+{
+    const QFileInfo info(TaskFile);
+    if (!info.exists() || info.isDir()) {
+        Logger()->LogError(QStringLiteral("task file: ") + TaskFile + QStringLiteral(" not exists."));
+        SetFailed();
+        return;
+    }
+    Logger()->LogInfo(TaskFile);
+    TSessionObjectFactory *factory = SessionFactory();
+    if (!factory || !factory->IsValidTaskFile(TaskFile)) {
+        Logger()->LogError(QStringLiteral("invalid task file."));
+        SetFailed();
+        return;
+    }
+    std::unique_ptr<TTaskSession> session(factory->CreateSession(TaskFile));
+    std::unique_ptr<TOutputer> outputer(factory->CreateOutputer(TaskFile, LogFile()));
+    std::unique_ptr<TSessionExecutor> executor(factory->CreateExecutor(TaskFile));
+    executor->SetSession(session.get());
+    executor->SetOutputer(outputer.get());
+    try {
+        if (!executor->Execute())
+            SetFailed();
+        else if (const TConvertStatus *status = executor->Status(); status && status->ErrorCount > 0)
+            SetItemErrors();
+    } catch (const Exception &e) {
+        SetFailed();
+        Logger()->LogError(QStringLiteral("Exception on Execute Task."));
+        Logger()->LogError(e.message());
+    }
+    executor.reset();
+    outputer.reset();
+    session.reset();
+}
+
+void TLobCmdLineProcessor::RunSql()
+{
+    if (!DBFactory) {
+        Logger()->LogError(QStringLiteral("can not execute sql file, check your parameter sql."));
+        SetFailed();
+        return;
+    }
+    Logger()->LogInfo(QStringLiteral("start execute sql."));
+    {
+        TUniSqlExecutor executor;
+        try {
+            executor.SetConnection(DBFactory->GetConnection());
+            const QString text = LoadTextFromFile(SqlFile);
+            Logger()->LogInfo(text);
+            executor.Execute(text);
+        } catch (const Exception &e) {
+            SetFailed();
+            Logger()->LogError(QStringLiteral("Exception on execute sql: ") + e.message());
+        }
+    }
+    Logger()->LogInfo(QStringLiteral("end execute sql."));
+}

@@ -1,0 +1,34 @@
+#include "lob/ULobExportSessionExecutor.h"
+
+#include "lob/ULobExportSession.h"
+#include "lob/ULobExporter.h"
+#include "lob/ULobObjectFactory.h"
+#include "platform/Exceptions.h"
+#include "shell/UVarnell.h"
+
+TLobExportSessionExecutor::TLobExportSessionExecutor()
+    : m_exporter(TVarnell::VarnellInstance()->LobObjectFactory->CreateExporter())
+{
+}
+
+TLobExportSessionExecutor::~TLobExportSessionExecutor() = default;
+
+bool TLobExportSessionExecutor::Execute()
+{
+    auto *task = dynamic_cast<TLobExportSession *>(Session());
+    if (!task)
+        throw EConvertError(QStringLiteral("Invalid class typecast: the task is not an export task"));
+    m_exporter->SetExportSession(task);
+    return RunConverter(*m_exporter, QStringLiteral("TLobExportSessionExecutor"),
+                        QStringLiteral("Lob Export Has Exception."));
+}
+
+void TLobExportSessionExecutor::Stop()
+{
+    m_exporter->Stop();
+}
+
+const TConvertStatus *TLobExportSessionExecutor::Status() const
+{
+    return &m_exporter->Status();
+}

@@ -1,0 +1,137 @@
+#include "lob/ULobExporter.h"
+
+#include "db/UDBHelper.h"
+#include "db/UDBObjectFactory.h"
+#include "lob/ULobExportNaming.h"
+#include "lob/ULobExportSession.h"
+#include "platform/Exceptions.h"
+#include "platform/dac/UniQuery.h"
+#include "shell/UFileUtil.h"
+
+#include <QDir>
+#include <memory>
+
+std::unique_ptr<TDBHelper> TLobExporter::DialectOf(TUniConnection *connection)
+{
+    const QString provider = connection ? connection->ProviderName() : QString();
+    return std::unique_ptr<TDBHelper>(TDBObjectFactory::CreateDBHelper(provider));
+}
+
+void TLobExporter::Init()
+{
+    SetSession(m_exportSession);
+    SaveRecentSession();
+    SetRecordIndex(0);
+    SetQueryOptions();
+    OpenQuery();
+    FindFields();
+}
+
+void TLobExporter::Cleanup()
+{
+    CloseQuery();
+    LobFieldObj = NameFieldObj = ExtFieldObj = SubFieldObj = nullptr;
+}
+
+bool TLobExporter::HasNext()
+{
+    return Query().Active() && !Query().Eof();
+}
+
+void TLobExporter::Next()
+{
+    Query().Next();
+    SetRecordIndex(RecordIndex() + 1);
+}
+
+void TLobExporter::SetQueryOptions()
+{
+    Query().Options().QueryRecCount = true;
+    Query().SetUniDirectional(true);
+    Query().SetFetchRows(1);
+    Query().SpecificOptions().SetValue(QStringLiteral("FetchAll"), QStringLiteral("False"));
+}
+
+int TLobExporter::CountOpenQuery(TUniQuery &query)
+{
+    try {
+        const int n = query.RecordCount();
+        // 0 may also mean the count statement could not run: read on then.
+        return n > 0 ? n : -1;
+    } catch (const Exception &) {
+        return -1;
+    }
+}
+
+void TLobExporter::OpenQuery()
+{
+    m_exportSession->BuildQuery(*DialectOf(Query().Connection()));
+    Query().Close();
+    Query().SetSQL(m_exportSession->Query);
+    Query().Execute();
+}
+
+void TLobExporter::CloseQuery()
+{
+    Query().Close();
+}
+
+void TLobExporter::FindFields()
+{
+    NameFieldObj = m_exportSession->NameType == 0 ? &Query().FieldByName(m_exportSession->NameField) : nullptr;
+    ExtFieldObj = m_exportSession->ExtType == 0 ? &Query().FieldByName(m_exportSession->ExtField) : nullptr;
+    SubFieldObj = m_exportSession->SubFolderCreateType == 2 ? &Query().FieldByName(m_exportSession->SubField) : nullptr;
+    LobFieldObj = &Query().FieldByName(m_exportSession->LobField);
+    if (!LobFieldObj->IsBlob())
+        throw EDatabaseError(QStringLiteral("Field '%1' is not a LOB column: its type is %2")
+                                 .arg(m_exportSession->LobField, FieldTypeName(LobFieldObj->DataType())));
+}
+
+void TLobExporter::CountTotal()
+{
+    // An unknown count (-1) makes the loop read to the end of the select.
+    Status().TotalCount = CountOpenQuery(Query());
+}
+
+QString TLobExporter::MakeSubFolder(const QString &parent, const QString &name)
+{
+    const QString path = name.isEmpty() ? parent : QDir(parent).filePath(name);
+    // A folder that cannot be made shows up as the failed save below.
+    QDir().mkpath(path);
+    return path;
+}
+
+void TLobExporter::ExportRecord()
+{
+    const TLobExportSession &task = *m_exportSession;
+    const int serial = GetSerialNo();
+
+    const QString name = task.NameType != 0 ? QString::number(serial)
+                                            : (NameFieldObj->IsNull() ? QString() : NameFieldObj->AsString());
+    QString ext = task.ExtType != 0 ? task.Ext : (ExtFieldObj->IsNull() ? QString() : ExtFieldObj->AsString());
+    ext = lobexport::StripLeadingDot(ext);
+
+    QString folder = task.UnloadFolder;
+    if (task.SubFolderCreateType == 1)
+        folder = MakeSubFolder(task.UnloadFolder, lobexport::NumberedSubFolderName(serial, task.SubCount));
+    else if (task.SubFolderCreateType == 2)
+        folder = MakeSubFolder(task.UnloadFolder,
+                               lobexport::CleanSubFolderPath(SubFieldObj->IsNull() ? QString() : SubFieldObj->AsString()));
+
+    const QString path = QDir(folder).filePath(lobexport::ExportFileName(name, ext));
+    try {
+        LobFieldObj->SaveToFile(path);
+    } catch (const Exception &e) {
+        throw EInOutError(e.message() + QStringLiteral(". On Save LOB to file."));
+    }
+}
+
+void TLobExporter::ConvertOneRecord()
+{
+    try {
+        ExportRecord();
+    } catch (const Exception &e) {
+        Status().ErrorCount++;
+        HandleError(QStringLiteral("Serial: ") + QString::number(GetSerialNo()), e);
+    }
+}

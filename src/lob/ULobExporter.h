@@ -1,0 +1,52 @@
+#pragma once
+// Writes the LOB value of every row of a table or query to a file of its own.
+// Reads the select forward only, one row at a time, so memory stays bounded
+// by the largest single value.
+#include "lob/ULobConverter.h"
+#include "platform/dac/DacFieldTypes.h"
+
+#include <QString>
+#include <memory>
+
+class TLobExportSession;
+class TUniField;
+class TUniQuery;
+class TUniConnection;
+class TDBHelper;
+
+class TLobExporter : public TLobConverter {
+public:
+    TLobExportSession *ExportSession() const { return m_exportSession; }
+    void SetExportSession(TLobExportSession *session) { m_exportSession = session; }
+
+    TUniField *LobFieldObj = nullptr;
+    TUniField *NameFieldObj = nullptr;
+    TUniField *ExtFieldObj = nullptr;
+    TUniField *SubFieldObj = nullptr;
+
+    void Init() override;
+    void Cleanup() override;
+    bool HasNext() override;
+    void Next() override;
+    void ConvertOneRecord() override;
+    void CountTotal() override;
+
+    void SetQueryOptions();
+    void OpenQuery();
+    void CloseQuery();
+    void FindFields();
+    void ExportRecord();
+    // parent/name with every missing folder along it created.
+    QString MakeSubFolder(const QString &parent, const QString &name);
+    int GetSerialNo() const { return RecordIndex() + 1; }
+
+    // The open query's record count (a separate count statement); -1 when
+    // it cannot be counted, so the run reads to the end of the select.
+    static int CountOpenQuery(TUniQuery &query);
+    // The SQL dialect of the connection's database type (names quoted and
+    // tables qualified the way that database wants them).
+    static std::unique_ptr<TDBHelper> DialectOf(TUniConnection *connection);
+
+private:
+    TLobExportSession *m_exportSession = nullptr;
+};

@@ -1,0 +1,21 @@
+#pragma once
+#include "lob/USessionExecutor.h"
+
+#include <memory>
+
+class TLobImporter;
+
+class TLobImportSessionExecutor : public TSessionExecutor {
+public:
+    // The importer follows the LOB object factory's current database type.
+    TLobImportSessionExecutor();
+    ~TLobImportSessionExecutor() override;
+
+    bool Execute() override;
+    void Stop() override;
+    const TConvertStatus *Status() const override;
+    TLobImporter *Importer() const { return m_importer.get(); }
+
+private:
+    std::unique_ptr<TLobImporter> m_importer;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// Appends the non-null LOB values of a table's rows, optionally filtered, to
+// one file: value, CR LF, value, CR LF, ... in the select's row order.
+#include "lob/ULobConverter.h"
+
+#include <QFile>
+#include <QString>
+#include <memory>
+
+class TLobMerger : public TLobConverter {
+public:
+    void SetSchema(const QString &v) { Schema = v; }
+    void SetTable(const QString &v) { Table = v; }
+    void SetWhere(const QString &v) { Where = v; }
+    void SetLobField(const QString &v) { LobField = v; }
+    void SetTargetFile(const QString &v) { TargetFile = v; }
+
+    void Init() override;
+    void Cleanup() override;
+    bool HasNext() override;
+    void Next() override;
+    void ConvertOneRecord() override;
+    void CountTotal() override;
+
+    // The select the merge runs, names quoted by the current dictionary.
+    QString BuildSelectText() const;
+    // The condition part: "" / " where <Where>" / " <Where>" when it already
+    // begins with the letters "where".
+    static QString WherePart(const QString &where);
+
+    void OpenSource();
+    void CloseSource();
+    void AppendRecordLob();
+
+    QString Schema;
+    QString Table;
+    QString Where;
+    QString LobField;
+    QString TargetFile;
+    std::unique_ptr<QFile> TargetStream;
+};

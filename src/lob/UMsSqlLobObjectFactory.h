@@ -1,0 +1,8 @@
+#pragma once
+// SQL Server imports need explicit identity inserts.
+#include "lob/ULobObjectFactory.h"
+
+class TMsSqlLobObjectFactory : public TLobObjectFactory {
+public:
+    TLobImporter *CreateImporter() override;
+};

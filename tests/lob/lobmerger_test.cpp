@@ -1,0 +1,130 @@
+// The merger against live databases: values, CR LF, in row order; NULLs
+// skipped; the condition with or without its keyword; failures before the
+// first row create no target file.
+#include "db/UDBLogon.h"
+#include "db/UDBObjectFactory.h"
+#include "lob/ULobMerger.h"
+#include "platform/Exceptions.h"
+#include "shell/UQuorvane.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The application object logged on to a fresh SQLite file with one table
+// t(id integer, v blob): (1, "one"), (2, NULL), (3, bytes with NUL and CR LF).
+class MergerSqlite : public ::testing::Test {
+protected:
+    QString dir, db;
+    static inline const QByteArray third = QByteArray("\x00three\r\n", 8);
+
+    void SetUp() override
+    {
+        dir = testenv::makeTempDir("merge");
+        db = dir + "/m.db";
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", testenv::uniqueName("m"));
+            c.setDatabaseName(db);
+            ASSERT_TRUE(c.open());
+            QSqlQuery q(c);
+            ASSERT_TRUE(q.exec("create table t (id integer, v blob)"));
+            q.prepare("insert into t values (?, ?)");
+            const QList<QVariant> values = {QByteArray("one"), QVariant(QMetaType(QMetaType::QByteArray)), third};
+            for (int i = 0; i < values.size(); ++i) {
+                q.addBindValue(i + 1);
+                q.addBindValue(values[i]);
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+        }
+        TVarnell *app = TQuorvane::Instance();
+        auto *factory = dynamic_cast<TMultipleProxyDBObjectFactory *>(app->DBObjectFactory.get());
+        ASSERT_NE(factory, nullptr);
+        factory->SetDBType("SQLite");
+        ASSERT_TRUE(factory->GetDBLogon()->LogonFromParams({"sqlite_database=" + db}));
+    }
+
+    std::unique_ptr<TLobMerger> merger(const QString &where, const QString &target)
+    {
+        auto m = std::make_unique<TLobMerger>();
+        m->SetTable("t");
+        m->SetLobField("v");
+        m->SetWhere(where);
+        m->SetTargetFile(target);
+        return m;
+    }
+};
+
+}
+
+TEST(MergerText, WherePart)
+{
+    EXPECT_EQ(TLobMerger::WherePart(""), "");
+    EXPECT_EQ(TLobMerger::WherePart("   "), "");
+    EXPECT_EQ(TLobMerger::WherePart("id > 1"), " where id > 1");
+    EXPECT_EQ(TLobMerger::WherePart("  WHERE id > 1"), "   WHERE id > 1");
+    EXPECT_EQ(TLobMerger::WherePart("limit 1"), " where limit 1");
+}
+
+TEST_F(MergerSqlite, ValuesFollowedByCrLfNullsSkipped)
+{
+    const QString target = dir + "/all.bin";
+    auto m = merger("1=1 order by id", target);
+    EXPECT_TRUE(m->Execute());
+    EXPECT_EQ(readAll(target), QByteArray("one\r\n") + third + "\r\n");
+    EXPECT_EQ(m->Status().ProcessedCount, 3);
+    EXPECT_EQ(m->Status().ErrorCount, 0);
+    EXPECT_FALSE(m->TargetStream);
+}
+
+TEST_F(MergerSqlite, ConditionWithOrWithoutKeywordGivesTheSameFile)
+{
+    auto a = merger("id <> 1", dir + "/a.bin");
+    auto b = merger("where id <> 1", dir + "/b.bin");
+    EXPECT_EQ(a->BuildSelectText().replace(" where ", " "), b->BuildSelectText().replace(" where ", " "));
+    a->Execute();
+    b->Execute();
+    EXPECT_EQ(readAll(dir + "/a.bin"), third + "\r\n");
+    EXPECT_EQ(readAll(dir + "/a.bin"), readAll(dir + "/b.bin"));
+}
+
+TEST_F(MergerSqlite, FailuresBeforeTheFirstRowCreateNoFile)
+{
+    const QString limited = dir + "/limit.bin";
+    EXPECT_THROW(merger("limit 1", limited)->Execute(), Exception);
+    EXPECT_FALSE(QFile::exists(limited));
+
+    const QString badColumn = dir + "/col.bin";
+    auto m = merger("", badColumn);
+    m->SetLobField("nope");
+    EXPECT_THROW(m->Execute(), Exception);
+    EXPECT_FALSE(QFile::exists(badColumn));
+
+    const QString unwritable = dir + "/no/folder/x.bin";
+    try {
+        merger("", unwritable)->Execute();
+        FAIL() << "no error for an uncreatable target";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(unwritable)) << e.message().toStdString();
+    }
+}
+
+TEST_F(MergerSqlite, EmptyResultGivesAnEmptyFile)
+{
+    const QString target = dir + "/none.bin";
+    auto m = merger("id > 100", target);
+    EXPECT_TRUE(m->Execute());
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(readAll(target), QByteArray());
+    EXPECT_EQ(m->Status().ProcessedCount, 0);
+}
