@@ -55,11 +55,42 @@ QStringList pgLogon()
             "postgres_username=" + s.user, "postgres_password=" + s.password, "postgres_database=" + s.database};
 }
 
-QStringList myLogon()
+// A MariaDB user with rights on the test database only: a logon's
+// after-connect work then cannot change the shared server's global settings.
+class LimitedMariaDbUser {
+public:
+    LimitedMariaDbUser() : name(testenv::uniqueName("qvclu")), password("qvclu-pw"), m_conn(testenv::uniqueName("adm"))
+    {
+        for (const char *host : {"%", "localhost"}) {
+            run(QStringLiteral("create user '%1'@'%2' identified by '%3'").arg(name, host, password));
+            run(QStringLiteral("grant all privileges on %1.* to '%2'@'%3'").arg(testenv::mariadb().database, name, host));
+        }
+    }
+    ~LimitedMariaDbUser()
+    {
+        for (const char *host : {"%", "localhost"})
+            run(QStringLiteral("drop user '%1'@'%2'").arg(name, host));
+        QSqlDatabase::removeDatabase(m_conn);
+    }
+    QString name, password;
+
+private:
+    void run(const QString &sql)
+    {
+        QSqlDatabase c = QSqlDatabase::contains(m_conn) ? QSqlDatabase::database(m_conn) : openMy(m_conn);
+        if (!c.isOpen())
+            c.open();
+        QSqlQuery q(c);
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+    QString m_conn;
+};
+
+QStringList myLogon(const QString &user, const QString &password)
 {
     const auto s = testenv::mariadb();
     return {"source_db_type=Mysql", "mysql_server=" + s.host, "mysql_port=" + QString::number(s.port),
-            "mysql_username=" + s.user, "mysql_password=" + s.password, "mysql_database=" + s.database};
+            "mysql_username=" + user, "mysql_password=" + password, "mysql_database=" + s.database};
 }
 
 QByteArray randomBytes(int n, quint32 seed)
@@ -86,7 +117,7 @@ std::vector<Target> targets(const QString &dbfFolder)
 {
         return {
             {"PostgreSQL", pgLogon(), "bytea", "varchar(200)", openPg},
-            {"MariaDB", myLogon(), "longblob", "varchar(200)", openMy},
+            {"MariaDB", {}, "longblob", "varchar(200)", openMy},
             {"ODBC PostgreSQL", {"source_db_type=ODBC", "ODBC_server=" + testenv::odbcPostgresDsn(),
                                  "ODBC_username=quorvane", "ODBC_password=quorvane"},
              "bytea", "varchar(200)", openPg},
@@ -178,7 +209,13 @@ Target target(const char *label)
 }
 
 TEST(ServerRun, PostgreSQL) { run(target("PostgreSQL"), binarySamples()); }
-TEST(ServerRun, MariaDB) { run(target("MariaDB"), binarySamples()); }
+TEST(ServerRun, MariaDB)
+{
+    const LimitedMariaDbUser user;
+    Target t = target("MariaDB");
+    t.logon = myLogon(user.name, user.password);
+    run(t, binarySamples());
+}
 TEST(ServerRun, OdbcPostgreSQL) { run(target("ODBC PostgreSQL"), binarySamples()); }
 // Disabled: text values bound through the MariaDB ODBC driver arrive with a
 // trailing NUL ("a" is stored as "a\0"), so the rows do not match; enable it
