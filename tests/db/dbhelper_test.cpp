@@ -38,7 +38,7 @@ const QuoteCase kQuoteCases[] = {
     {"\"Order\"", {"[\"Order\"]", "\"Order\"", "\"Order\"", "[\"Order\"]", "`\"Order\"`", "\"Order\"", "\"Order\"", "\"Order\"", "\"Order\""}},
     {"`Order`", {"[`Order`]", "\"`Order`\"", "\"`Order`\"", "[`Order`]", "`Order`", "`Order`", "\"`Order`\"", "\"`Order`\"", "`Order`"}},
     {"a[b", {"[a[b]", "\"a[b\"", "\"a[b\"", "[a[b]", "`a[b`", "\"a[b\"", "\"a[b\"", "\"a[b\"", "[a[b]"}},
-    {"a]b", {"[a]]b]", "\"a]b\"", "\"a]b\"", "[a]]b]", "`a]b`", "\"a]b\"", "\"a]b\"", "\"a]b\"", "\"a]b\""}},
+    {"a]b", {"[a]]b]", "\"a]b\"", "\"a]b\"", "[a]]b]", "`a]b`", "\"a]b\"", "\"a]b\"", "\"a]b\"", "`a]b`"}},
     {"x\"y", {"[x\"y]", "\"x\"\"y\"", "\"x\"\"y\"", "[x\"y]", "`x\"y`", "\"x\"\"y\"", "\"x\"\"y\"", "\"x\"\"y\"", "[x\"y]"}},
     {"a`b", {"[a`b]", "\"a`b\"", "\"a`b\"", "[a`b]", "`a``b`", "\"a`b\"", "\"a`b\"", "\"a`b\"", "[a`b]"}},
     {"my col", {"[my col]", "\"my col\"", "\"my col\"", "[my col]", "`my col`", "\"my col\"", "\"my col\"", "\"my col\"", "[my col]"}},
@@ -48,7 +48,7 @@ const QuoteCase kQuoteCases[] = {
     // would end it early: it must be escaped, not trusted.
     {"[a]; drop table t; [b]", {"[[a]]; drop table t; [b]]]", "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\"",
                                 "[[a]]; drop table t; [b]]]", "`[a]; drop table t; [b]`", "\"[a]; drop table t; [b]\"",
-                                "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\""}},
+                                "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\"", "`[a]; drop table t; [b]`"}},
     {"\"a\"; drop table t; \"b\"", {"[\"a\"; drop table t; \"b\"]", "\"\"\"a\"\"; drop table t; \"\"b\"\"\"",
                                     "\"\"\"a\"\"; drop table t; \"\"b\"\"\"", "[\"a\"; drop table t; \"b\"]",
                                     "`\"a\"; drop table t; \"b\"`", "\"\"\"a\"\"; drop table t; \"\"b\"\"\"",
@@ -58,11 +58,12 @@ const QuoteCase kQuoteCases[] = {
                                 "[`a`; drop table t; `b`]", "```a``; drop table t; ``b```", "\"`a`; drop table t; `b`\"",
                                 "\"`a`; drop table t; `b`\"", "\"`a`; drop table t; `b`\"", "[`a`; drop table t; `b`]"}},
     // Properly escaped wrapped names stay as given.
-    {"[a]]b]", {"[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "[a]]b]", "`[a]]b]`", "[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "\"[a]]b]\""}},
+    {"[a]]b]", {"[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "[a]]b]", "`[a]]b]`", "[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "`[a]]b]`"}},
     {"\"a\"\"b\"", {"[\"a\"\"b\"]", "\"a\"\"b\"", "\"a\"\"b\"", "[\"a\"\"b\"]", "`\"a\"\"b\"`", "\"a\"\"b\"", "\"a\"\"b\"", "\"a\"\"b\"", "\"a\"\"b\""}},
     {"@var", {"[@var]", "\"@var\"", "\"@var\"", "[@var]", "`@var`", "\"@var\"", "\"@var\"", "\"@var\"", "[@var]"}},
     {"#tmp", {"[#tmp]", "\"#tmp\"", "\"#tmp\"", "[#tmp]", "`#tmp`", "\"#tmp\"", "\"#tmp\"", "\"#tmp\"", "[#tmp]"}},
     {"a$b", {"[a$b]", "\"a$b\"", "a$b", "[a$b]", "`a$b`", "a$b", "\"a$b\"", "\"a$b\"", "[a$b]"}},
+    {"b]`q", {"[b]]`q]", "\"b]`q\"", "\"b]`q\"", "[b]]`q]", "`b]``q`", "\"b]`q\"", "\"b]`q\"", "\"b]`q\"", "`b]``q`"}},
     {"Straße_1", {"[Straße_1]", "\"Straße_1\"", "Straße_1", "[Straße_1]", "`Straße_1`", "Straße_1", "\"Straße_1\"", "\"Straße_1\"", "[Straße_1]"}},
 };
 
@@ -101,7 +102,7 @@ TEST(DBHelper, QualifiedNamesTrimAndQuoteEachPart)
         {"Postgres", "a\"b", "t", "\"a\"\"b\".\"t\""},
         {"Mysql", "db", "t`x", "`db`.`t``x`"},
         {"Oracle", "SCOTT", "EMP", "\"SCOTT\".\"EMP\""},
-        {"Sqlite", "main", "a]b", "[main].\"a]b\""},
+        {"Sqlite", "main", "a]b", "[main].`a]b`"},
         {"ODBC", "", "plain", "plain"},
         {"ODBC", "dbo", "my table", "dbo.\"my table\""},
     };
@@ -239,6 +240,7 @@ const QStringList kHostileNames = {
     QStringLiteral("`a`; drop table victim; `b`"),
     QStringLiteral("x -- comment"),
     QStringLiteral("@var"),
+    QStringLiteral("b]`q"),
     QStringLiteral("#tmp"),
 };
 
@@ -302,6 +304,14 @@ TEST(DBHelperLive, HostileNamesOnSqliteAndDbfEngine)
     ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
     roundTripHostileNames(db, QStringLiteral("Sqlite"));
     roundTripHostileNames(db, QStringLiteral("DBF"));
+    // A quoted name of a column that does not exist is an error, never the
+    // name read back as a text value.
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("create table t (x int)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into t values (1)")));
+    for (const QString &missing : {QStringLiteral("no]such"), QStringLiteral("no such")})
+        EXPECT_FALSE(q.exec(QStringLiteral("select %1 from t").arg(helper(QStringLiteral("Sqlite"))->QuoteIdentifier(missing))))
+            << missing.toStdString();
     db.close();
 }
 

@@ -9,9 +9,11 @@ QString TSqliteDBHelper::QuoteIdentifier(const QString &name) const
         IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"')) ||
         IsWrappedIdentifier(name, QLatin1Char('`'), QLatin1Char('`')))
         return name;
-    // Brackets have no escape for ']' in SQLite: such names take double quotes.
+    // Brackets have no escape for ']' in SQLite: such names take grave
+    // accents. Not double quotes: SQLite reads a double-quoted name that
+    // matches no column as a string literal, and would answer silently.
     if (name.contains(QLatin1Char(']')))
-        return WrapIdentifier(name, QLatin1Char('"'), QLatin1Char('"'));
+        return WrapIdentifier(name, QLatin1Char('`'), QLatin1Char('`'));
     return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
