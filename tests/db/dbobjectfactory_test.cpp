@@ -129,7 +129,7 @@ TEST(DBObjectFactory, ClassLevelCreators)
     std::unique_ptr<TDBDictionary> dictionary(TDBObjectFactory::CreateDBDictionary(sqlite.get()));
     EXPECT_EQ(dictionary->ClassName(), QStringLiteral("TSqliteDBDictionary"));
     EXPECT_EQ(dictionary->Connection(), sqlite.get());
-    EXPECT_EQ(dictionary->QuoteName(QStringLiteral("a]b")), QStringLiteral("\"a]b\""));
+    EXPECT_EQ(dictionary->QuoteName(QStringLiteral("a]b")), QStringLiteral("`a]b`"));
     std::unique_ptr<TUniSqlExecutor> executor(TDBObjectFactory::CreateSqlExecutor(sqlite.get()));
     EXPECT_EQ(executor->Connection(), sqlite.get());
 
