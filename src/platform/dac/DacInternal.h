@@ -31,6 +31,10 @@ struct TColumnType {
 TColumnType DescribeColumn(TProviderKind kind, const QSqlField &field, const QVariant &statementHandle, int column,
                            bool wide);
 
+// The field type of an ODBC result column from its SQL type, length and the
+// driver's own type name ("bytea", "blob", "longtext").
+TColumnType OdbcColumnType(const QSqlField &field, const QString &driverTypeName, bool wide);
+
 // The field type of an SQLite declared type text ("varchar(30)", "BLOB", ...).
 TColumnType SqliteDeclaredType(const QString &declared, bool wide);
 }

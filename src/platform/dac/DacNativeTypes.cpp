@@ -144,13 +144,15 @@ QString odbcTypeName(const QVariant &statementHandle, int column)
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer)).trimmed();
 }
 
-TColumnType odbcType(const QSqlField &field, const QVariant &statementHandle, int column, bool wide)
+} // namespace
+
+TColumnType OdbcColumnType(const QSqlField &field, const QString &driverTypeName, bool wide)
 {
     TColumnType c;
     c.native = field.typeID();
     const int length = field.length();
     c.size = length > 0 ? length : 0;
-    const QString typeName = odbcTypeName(statementHandle, column).toLower();
+    const QString typeName = driverTypeName.toLower();
     // Unlimited (max) character and binary types come as their short kinds
     // with no length or a huge one.
     const bool unlimited = length <= 0 || length > 8000;
@@ -203,8 +205,6 @@ TColumnType odbcType(const QSqlField &field, const QVariant &statementHandle, in
     c.type = widen(c.type, wide);
     return c;
 }
-
-} // namespace
 
 TColumnType SqliteDeclaredType(const QString &declared, bool wide)
 {
@@ -266,7 +266,7 @@ TColumnType DescribeColumn(TProviderKind kind, const QSqlField &field, const QVa
     case TProviderKind::MySQL: return mysqlType(field, wide);
     case TProviderKind::ODBC:
     case TProviderKind::SQLServer:
-    case TProviderKind::Access: return odbcType(field, statementHandle, column, wide);
+    case TProviderKind::Access: return OdbcColumnType(field, odbcTypeName(statementHandle, column), wide);
     case TProviderKind::SQLite:
     case TProviderKind::DBF: {
         sqlite3_stmt *stmt = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/dac/UniQuery.h"
 #include "platform/dac/DacInternal.h"
+#include "platform/dac/DacOdbcStatement.h"
 
 #include <QFile>
 #include <QSqlDriver>
@@ -9,6 +10,8 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QStringDecoder>
+
+#include <libpq-fe.h>
 
 // ---- TUniField ------------------------------------------------------------------
 
@@ -296,7 +299,12 @@ QVariant TUniParam::boundValue(TProviderKind provider) const
             throw EDatabaseError(QStringLiteral("Parameter '%1': the value is not valid UTF-8 or UTF-16 text and cannot be stored in a text column")
                                      .arg(m_name));
         }
-        return m_value.toString();
+        const QString text = m_value.toString();
+        // SQLite drops a byte-order mark at the start of text bound as UTF-16:
+        // such a value goes in as its UTF-8 bytes, unchanged.
+        if (sqlite && text.startsWith(QChar(0xFEFF)))
+            return text.toUtf8();
+        return text;
     }
     if ((IsBlobFieldType(m_type) || IsBytesFieldType(m_type)) && m_value.typeId() != QMetaType::QByteArray)
         return m_value.toString().toUtf8();
@@ -323,6 +331,8 @@ QVariant TUniParam::boundValue(TProviderKind provider) const
     }
     if (m_type == ftDate && m_value.typeId() == QMetaType::QDateTime)
         return m_value.toDateTime().date();
+    if (sqlite && m_value.typeId() == QMetaType::QString && m_value.toString().startsWith(QChar(0xFEFF)))
+        return m_value.toString().toUtf8();
     return m_value;
 }
 
@@ -390,6 +400,7 @@ void TUniQuery::releaseStatement()
 {
     Close();
     m_query.reset();
+    m_odbc.reset();
     m_prepared = false;
 }
 
@@ -433,6 +444,11 @@ void TUniQuery::Prepare()
     if (m_sql.trimmed().isEmpty())
         raise(QStringLiteral("SQL statement is empty"));
     m_connection->keepPendingResults(this);
+    if (usesDirectOdbc()) {
+        m_odbc = std::make_unique<dac::TOdbcStatement>(m_connection->OdbcHandle(), m_parsed.text);
+        m_prepared = true;
+        return;
+    }
     m_query = std::make_unique<QSqlQuery>(m_connection->SqlDatabase());
     m_query->setForwardOnly(m_options.UniDirectional);
     m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -465,6 +481,23 @@ void TUniQuery::Close()
         m_fields[i].setValue(QVariant());
 }
 
+bool TUniQuery::usesDirectOdbc() const
+{
+    if (!m_connection || m_parsed.positions.isEmpty())
+        return false;
+    const TProviderKind kind = m_connection->ProviderKind();
+    return kind == TProviderKind::ODBC || kind == TProviderKind::SQLServer || kind == TProviderKind::Access;
+}
+
+QList<QVariant> TUniQuery::boundValues() const
+{
+    const TProviderKind kind = m_connection->ProviderKind();
+    QList<QVariant> values;
+    for (const QString &name : m_parsed.positions)
+        values << m_params.ParamByName(name).boundValue(kind);
+    return values;
+}
+
 void TUniQuery::bindAll()
 {
     const TProviderKind kind = m_connection->ProviderKind();
@@ -477,6 +510,10 @@ void TUniQuery::bindAll()
 void TUniQuery::runStatement()
 {
     m_connection->keepPendingResults(this);
+    if (m_odbc) {
+        m_odbc->Execute(boundValues());
+        return;
+    }
     bool ok;
     if (m_parsed.positions.isEmpty()) {
         // No parameters: run the text as it stands, so nothing in it is
@@ -504,13 +541,40 @@ void TUniQuery::Execute()
         m_rowsAffected = 0;
         return;
     }
-    if (!m_prepared || !m_query)
+    if (!m_prepared || (!m_query && !m_odbc))
         Prepare();
     m_countKnown = false;
     m_countError.clear();
     if (m_options.QueryRecCount && SqlLooksLikeQuery(m_sql))
         countRows(); // before the statement: a pending forward-only result must not be disturbed
     runStatement();
+    if (m_odbc) {
+        m_isQuery = m_odbc->HasResult();
+        if (!m_isQuery) {
+            m_rowsAffected = m_odbc->RowsAffected();
+            return;
+        }
+        m_rowsAffected = -1;
+        const bool wide = m_connection->SpecificOptions().BoolValue(QStringLiteral("UseUnicode"));
+        m_fields.clear();
+        const QList<QSqlField> &columns = m_odbc->Columns();
+        for (int i = 0; i < columns.size(); ++i) {
+            const dac::TColumnType t = dac::OdbcColumnType(columns.at(i), m_odbc->TypeNames().value(i), wide);
+            TUniField &field = m_fields.add(columns.at(i).name(), t.type);
+            field.setSize(t.size);
+            field.setNative(t.native, t.nativeName);
+            field.setRequired(columns.at(i).requiredStatus() == QSqlField::Required);
+        }
+        m_buffer = m_odbc->TakeRows();
+        m_directRows = int(m_buffer.size());
+        m_buffered = true;
+        m_bufferPos = 0;
+        m_active = true;
+        m_recNo = 0;
+        m_eof = false;
+        Next();
+        return;
+    }
     m_isQuery = m_query->isSelect();
     if (!m_isQuery) {
         m_rowsAffected = m_query->numRowsAffected();
@@ -563,11 +627,27 @@ void TUniQuery::readFieldDefs()
 
 void TUniQuery::readRow()
 {
+    PGresult *pg = nullptr;
+    if (m_connection->ProviderKind() == TProviderKind::PostgreSQL && m_query->result()) {
+        const QVariant handle = m_query->result()->handle();
+        if (handle.isValid() && (qstrcmp(handle.typeName(), "pg_result*") == 0 || qstrcmp(handle.typeName(), "PGresult*") == 0))
+            pg = *static_cast<PGresult *const *>(handle.constData());
+    }
     for (int i = 0; i < m_fields.Count(); ++i) {
-        if (m_query->isNull(i))
+        if (m_query->isNull(i)) {
             m_fields[i].setValue(QVariant());
-        else
-            m_fields[i].setValue(m_query->value(i));
+            continue;
+        }
+        QVariant value = m_query->value(i);
+        // The driver decodes text with fromUtf8, which drops a leading UTF-8
+        // byte-order mark; the raw value tells whether there was one.
+        if (pg && value.typeId() == QMetaType::QString) {
+            const int row = m_query->isForwardOnly() ? 0 : m_query->at();
+            const char *raw = row >= 0 && row < PQntuples(pg) ? PQgetvalue(pg, row, i) : nullptr;
+            if (raw && qstrncmp(raw, "\xEF\xBB\xBF", 3) == 0 && !value.toString().startsWith(QChar(0xFEFF)))
+                value = QString(QChar(0xFEFF)) + value.toString();
+        }
+        m_fields[i].setValue(std::move(value));
     }
 }
 
@@ -640,9 +720,23 @@ void TUniQuery::countRows()
     while (inner.endsWith(u';'))
         inner.chop(1);
     m_connection->keepPendingResults(this);
+    const QString sql = QStringLiteral("select count(*) from (") + inner + QStringLiteral("\n) qv_count");
+    if (usesDirectOdbc()) {
+        try {
+            dac::TOdbcStatement direct(m_connection->OdbcHandle(), sql);
+            direct.Execute(boundValues());
+            const QList<QVariantList> rows = direct.TakeRows();
+            if (!rows.isEmpty() && !rows.first().isEmpty()) {
+                m_count = rows.first().first().toLongLong();
+                m_countKnown = true;
+            }
+        } catch (const EDatabaseError &e) {
+            m_countError = e.message();
+        }
+        return;
+    }
     QSqlQuery count(m_connection->SqlDatabase());
     count.setForwardOnly(true);
-    const QString sql = QStringLiteral("select count(*) from (") + inner + QStringLiteral("\n) qv_count");
     bool ok;
     if (m_parsed.positions.isEmpty()) {
         ok = count.exec(sql);
@@ -672,6 +766,8 @@ int TUniQuery::RecordCount()
             raise(m_countError.isEmpty() ? QStringLiteral("The record count is not available") : m_countError);
         return int(m_count);
     }
+    if (m_odbc)
+        return m_directRows;
     const int size = m_query ? m_query->size() : -1;
     return size >= 0 ? size : -1;
 }

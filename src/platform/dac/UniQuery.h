@@ -14,6 +14,7 @@
 #include <vector>
 
 class QSqlQuery;
+namespace dac { class TOdbcStatement; }
 
 // One column of the current row. Values are shared, not copied: a large
 // value read from the driver is handed on as is.
@@ -249,6 +250,8 @@ private:
     void readFieldDefs();
     void readRow();
     void countRows();
+    bool usesDirectOdbc() const;
+    QList<QVariant> boundValues() const;
     [[noreturn]] void raise(const QString &what) const;
 
     TUniConnection *m_connection = nullptr;
@@ -259,6 +262,9 @@ private:
     TUniQueryOptions m_options;
     TSpecificOptions m_specificOptions;
     std::unique_ptr<QSqlQuery> m_query;
+    // Parameterised statements on ODBC connections bypass the Qt driver's binding.
+    std::unique_ptr<dac::TOdbcStatement> m_odbc;
+    int m_directRows = -1;
     bool m_prepared = false;
     bool m_active = false;
     bool m_isQuery = false;

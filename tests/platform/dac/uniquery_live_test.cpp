@@ -136,6 +136,13 @@ TEST_P(LiveBackend, LargeBinaryAndNonAsciiTextRoundTripByteExactThroughParameter
     ins.ParamByName(QString::fromUtf8("größe")).Clear();
     ins.ExecSQL();
 
+    // Text parameters are stored with their exact length: a literal finds them.
+    TUniQuery lit(conn.get());
+    lit.SetSQL(QStringLiteral("select id from %1 where %2 = 'Ärger.txt'").arg(table, q(b, QStringLiteral("file name"))));
+    lit.Open();
+    ASSERT_FALSE(lit.Eof());
+    EXPECT_EQ(lit.Fields()[0].AsInteger(), 1);
+
     TUniQuery sel(conn.get());
     sel.SetUniDirectional(true);
     sel.SetSQL(QStringLiteral("select id, %1, data, %2, d from %3 order by id")
@@ -331,6 +338,29 @@ TEST_P(LiveBackend, FailingStatementsRaiseTheServersMessage)
     }
     EXPECT_FALSE(sel.Active());
     EXPECT_THROW(sel.ParamByName(QStringLiteral("missing")), EDatabaseError);
+}
+
+TEST_P(LiveBackend, TextWithAByteOrderMarkKeepsItsBytes)
+{
+    const Backend &b = GetParam();
+    // The MySQL and ODBC Qt drivers decode text in a way that drops a leading
+    // byte-order mark on reading, out of this layer's reach.
+    const QString label = QString::fromLatin1(b.label);
+    if (label != u"SQLite" && label != u"PostgreSQL")
+        return;
+    const QByteArray withBom("\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<a>\xC3\xA9t\xC3\xA9</a>\r\n");
+    TUniQuery ins(conn.get());
+    ins.SetSQL(QStringLiteral("insert into %1 (id, %2) values (:id, :t)").arg(table, q(b, QString::fromUtf8("größe"))));
+    ins.ParamByName(QStringLiteral("id")).SetAsInteger(1);
+    ins.ParamByName(QStringLiteral("t")).LoadFromBytes(withBom, ftMemo);
+    ins.ExecSQL();
+    for (const bool forwardOnly : {false, true}) {
+        TUniQuery sel(conn.get());
+        sel.SetUniDirectional(forwardOnly);
+        sel.SetSQL(QStringLiteral("select %1 from %2").arg(q(b, QString::fromUtf8("größe")), table));
+        sel.Open();
+        EXPECT_EQ(sel.Fields()[0].AsBytes(), withBom) << "forward only: " << forwardOnly;
+    }
 }
 
 TEST_P(LiveBackend, OtherStatementsWhileReadingForwardOnlyLoseNoRows)

@@ -1,0 +1,264 @@
+#include "platform/dac/DacOdbcStatement.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <cstring>
+#include <vector>
+
+namespace dac {
+
+namespace {
+
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    QStringList messages;
+    for (SQLSMALLINT i = 1; i < 10; ++i) {
+        SQLWCHAR state[8] = {0};
+        SQLWCHAR text[2048] = {0};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(type, handle, i, state, &native, text, 2047, &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        const QString message = QString::fromUtf16(reinterpret_cast<const char16_t *>(text)).trimmed();
+        if (!message.isEmpty() && !messages.contains(message))
+            messages << message;
+    }
+    return messages.join(u' ');
+}
+
+bool isBinarySqlType(SQLSMALLINT t)
+{
+    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
+}
+
+} // namespace
+
+TOdbcStatement::TOdbcStatement(void *hdbc, const QString &sql)
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!hdbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(hdbc), &stmt)))
+        throw EDatabaseError(QStringLiteral("Can not create an ODBC statement: the connection is not open"));
+    m_stmt = stmt;
+    QString text = sql;
+    const SQLRETURN rc = SQLPrepareW(stmt, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    if (!SQL_SUCCEEDED(rc)) {
+        const QString message = diagnostics(SQL_HANDLE_STMT, stmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        m_stmt = nullptr;
+        throw EDatabaseError(message.isEmpty() ? QStringLiteral("The statement could not be prepared") : message);
+    }
+}
+
+TOdbcStatement::~TOdbcStatement()
+{
+    if (m_stmt)
+        SQLFreeHandle(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(m_stmt));
+}
+
+void TOdbcStatement::fail(const QString &what) const
+{
+    const QString message = diagnostics(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(m_stmt));
+    throw EDatabaseError(message.isEmpty() ? what : message);
+}
+
+void TOdbcStatement::Execute(const QList<QVariant> &values)
+{
+    SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    m_columns.clear();
+    m_typeNames.clear();
+    m_rows.clear();
+    m_rowsAffected = -1;
+
+    // Buffers live until the statement ran.
+    std::vector<QByteArray> buffers(size_t(values.size()));
+    std::vector<SQLLEN> indicators(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        SQLLEN &ind = indicators[size_t(i)];
+        QByteArray &buf = buffers[size_t(i)];
+        SQLSMALLINT cType = SQL_C_WCHAR;
+        SQLSMALLINT sqlType = SQL_WVARCHAR;
+        SQLULEN columnSize = 1;
+        SQLSMALLINT digits = 0;
+        const int typeId = v.metaType().id();
+        if (v.isNull()) {
+            ind = SQL_NULL_DATA;
+            if (typeId == QMetaType::QByteArray) {
+                cType = SQL_C_BINARY;
+                sqlType = SQL_VARBINARY;
+            }
+            buf = QByteArray(2, '\0');
+        } else if (typeId == QMetaType::QByteArray) {
+            buf = v.toByteArray();
+            cType = SQL_C_BINARY;
+            sqlType = buf.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+            columnSize = SQLULEN(qMax<qsizetype>(buf.size(), 1));
+            ind = SQLLEN(buf.size());
+            if (buf.isEmpty())
+                buf = QByteArray(1, '\0'); // a valid pointer for an empty value
+        } else if (typeId == QMetaType::Int || typeId == QMetaType::LongLong || typeId == QMetaType::UInt
+                   || typeId == QMetaType::Short || typeId == QMetaType::UShort) {
+            const qint64 n = v.toLongLong();
+            buf = QByteArray(reinterpret_cast<const char *>(&n), sizeof(n));
+            cType = SQL_C_SBIGINT;
+            sqlType = SQL_BIGINT;
+            columnSize = 19;
+            ind = 0;
+        } else if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
+            const double d = v.toDouble();
+            buf = QByteArray(reinterpret_cast<const char *>(&d), sizeof(d));
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            columnSize = 15;
+            ind = 0;
+        } else if (typeId == QMetaType::Bool) {
+            const unsigned char b = v.toBool() ? 1 : 0;
+            buf = QByteArray(1, char(b));
+            cType = SQL_C_BIT;
+            sqlType = SQL_BIT;
+            ind = 0;
+        } else if (typeId == QMetaType::QDate) {
+            const QDate d = v.toDate();
+            SQL_DATE_STRUCT s{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
+            buf = QByteArray(reinterpret_cast<const char *>(&s), sizeof(s));
+            cType = SQL_C_TYPE_DATE;
+            sqlType = SQL_TYPE_DATE;
+            columnSize = 10;
+            ind = 0;
+        } else if (typeId == QMetaType::QTime) {
+            const QTime t = v.toTime();
+            SQL_TIME_STRUCT s{SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second())};
+            buf = QByteArray(reinterpret_cast<const char *>(&s), sizeof(s));
+            cType = SQL_C_TYPE_TIME;
+            sqlType = SQL_TYPE_TIME;
+            columnSize = 8;
+            ind = 0;
+        } else if (typeId == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            const QDate d = dt.date();
+            const QTime t = dt.time();
+            SQL_TIMESTAMP_STRUCT s{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day()),
+                                   SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()),
+                                   SQLUINTEGER(t.msec()) * 1000000u};
+            buf = QByteArray(reinterpret_cast<const char *>(&s), sizeof(s));
+            cType = SQL_C_TYPE_TIMESTAMP;
+            sqlType = SQL_TYPE_TIMESTAMP;
+            columnSize = 23;
+            digits = 3;
+            ind = 0;
+        } else {
+            const QString s = v.toString();
+            buf = QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * qsizetype(sizeof(char16_t)));
+            sqlType = s.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+            columnSize = SQLULEN(qMax<qsizetype>(s.size(), 1));
+            ind = SQLLEN(buf.size()); // exact byte length, no terminator
+            if (buf.isEmpty())
+                buf = QByteArray(2, '\0');
+        }
+        const SQLRETURN rc = SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, columnSize,
+                                              digits, buf.data(), SQLLEN(buf.size()), &ind);
+        if (!SQL_SUCCEEDED(rc))
+            fail(QStringLiteral("Parameter %1 could not be bound").arg(i + 1));
+    }
+    SQLRETURN rc = SQLExecute(stmt);
+    if (rc == SQL_NO_DATA) {
+        m_rowsAffected = 0;
+        return;
+    }
+    if (!SQL_SUCCEEDED(rc))
+        fail(QStringLiteral("The statement failed"));
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    if (columns <= 0) {
+        SQLLEN count = -1;
+        if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)))
+            m_rowsAffected = int(count);
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return;
+    }
+    readResult();
+}
+
+void TOdbcStatement::readResult()
+{
+    SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(stmt, &count);
+    QList<SQLSMALLINT> types;
+    for (SQLSMALLINT c = 1; c <= count; ++c) {
+        SQLWCHAR name[512] = {0};
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(stmt, SQLUSMALLINT(c), name, 511, &nameLength, &type, &size, &digits, &nullable)))
+            fail(QStringLiteral("The result could not be described"));
+        QSqlField field(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), qMin<qsizetype>(nameLength, 511)),
+                        QMetaType(isBinarySqlType(type) ? QMetaType::QByteArray : QMetaType::QString));
+        field.setSqlType(type);
+        field.setLength(size > 0 && size < SQLULEN(std::numeric_limits<int>::max()) ? int(size) : -1);
+        field.setRequiredStatus(nullable == SQL_NO_NULLS ? QSqlField::Required : QSqlField::Optional);
+        m_columns << field;
+        types << type;
+        SQLWCHAR typeName[128] = {0};
+        SQLSMALLINT typeNameLength = 0;
+        if (SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(c), SQL_DESC_TYPE_NAME, typeName,
+                                           sizeof(typeName) - sizeof(SQLWCHAR), &typeNameLength, nullptr)))
+            m_typeNames << QString::fromUtf16(reinterpret_cast<const char16_t *>(typeName)).trimmed();
+        else
+            m_typeNames << QString();
+    }
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            fail(QStringLiteral("Reading the result failed"));
+        QVariantList row;
+        row.reserve(count);
+        for (SQLSMALLINT c = 1; c <= count; ++c) {
+            const bool binary = isBinarySqlType(types.at(c - 1));
+            QByteArray data;
+            bool isNull = false;
+            char chunk[65536];
+            for (;;) {
+                SQLLEN ind = 0;
+                const SQLRETURN g = SQLGetData(stmt, SQLUSMALLINT(c), binary ? SQL_C_BINARY : SQL_C_WCHAR, chunk,
+                                               sizeof(chunk), &ind);
+                if (g == SQL_NO_DATA)
+                    break;
+                if (!SQL_SUCCEEDED(g))
+                    fail(QStringLiteral("Reading a value failed"));
+                if (ind == SQL_NULL_DATA) {
+                    isNull = true;
+                    break;
+                }
+                // A full chunk (minus a text terminator) or the rest.
+                qsizetype got;
+                if (g == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind >= SQLLEN(sizeof(chunk))))
+                    got = binary ? qsizetype(sizeof(chunk)) : qsizetype(sizeof(chunk)) - 2;
+                else
+                    got = qsizetype(ind);
+                data.append(chunk, got);
+                if (g == SQL_SUCCESS)
+                    break;
+            }
+            if (isNull)
+                row << QVariant();
+            else if (binary)
+                row << data;
+            else
+                // Copied as is: fromUtf16 would take a leading byte-order mark away.
+                row << QString(reinterpret_cast<const QChar *>(data.constData()), data.size() / 2);
+        }
+        m_rows << row;
+    }
+    SQLFreeStmt(stmt, SQL_CLOSE);
+}
+
+} // namespace dac

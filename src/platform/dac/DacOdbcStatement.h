@@ -1,0 +1,43 @@
+#pragma once
+// Parameterised statements on ODBC connections, run through the ODBC API on
+// the Qt driver's connection handle. The Qt driver passes a text parameter's
+// terminating NUL as part of its length, and some drivers (MariaDB's) store
+// it; binding here gives every value its exact length.
+#include "platform/dac/DacInternal.h"
+
+#include <QList>
+#include <QSqlField>
+#include <QVariant>
+
+namespace dac {
+
+class TOdbcStatement {
+public:
+    // Prepares the text ("?" placeholders) on the connection handle.
+    TOdbcStatement(void *hdbc, const QString &sql);
+    ~TOdbcStatement();
+    TOdbcStatement(const TOdbcStatement &) = delete;
+    TOdbcStatement &operator=(const TOdbcStatement &) = delete;
+
+    // Binds the values (one per "?") and executes; a result set is read whole.
+    // Raises EDatabaseError with the driver's message.
+    void Execute(const QList<QVariant> &values);
+    int RowsAffected() const { return m_rowsAffected; }
+    bool HasResult() const { return !m_columns.isEmpty(); }
+    // Columns described as the Qt driver would (sql type, length, Qt type).
+    const QList<QSqlField> &Columns() const { return m_columns; }
+    // The driver's own type name of each column ("bytea", "longtext").
+    const QStringList &TypeNames() const { return m_typeNames; }
+    QList<QVariantList> TakeRows() { return std::exchange(m_rows, {}); }
+
+private:
+    [[noreturn]] void fail(const QString &what) const;
+    void readResult();
+    void *m_stmt = nullptr;
+    int m_rowsAffected = -1;
+    QList<QSqlField> m_columns;
+    QStringList m_typeNames;
+    QList<QVariantList> m_rows;
+};
+
+}
