@@ -439,12 +439,12 @@ void DbfEngine::attach(const QSqlDatabase &db, const QString &folder, const QStr
 
 bool DbfEngine::executeSpecial(sqlite3 *db, const QString &sql)
 {
-    ConnectionState *state = stateOf(db);
-    if (!state)
-        return false;
     // Most statements are queries and row changes: leave them at the first word.
     const QString first = firstWord(sql);
     if (first != QLatin1String("CREATE") && first != QLatin1String("ALTER") && first != QLatin1String("ROLLBACK"))
+        return false;
+    ConnectionState *state = stateOf(db);
+    if (!state)
         return false;
     const QList<Token> tk = tokenize(sql);
     qsizetype pos = 0;

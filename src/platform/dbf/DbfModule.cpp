@@ -428,10 +428,45 @@ int guard(void *p, int action, const char *a, const char *, const char *, const 
 
 }
 
+namespace {
+
+void stateFunction(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_int64(ctx, sqlite3_int64(reinterpret_cast<quintptr>(sqlite3_user_data(ctx))));
+}
+
+// A map entry is only as good as its connection: a closed connection whose
+// address a new one reuses must not lend the new one its state.
+bool belongsTo(ConnectionState *state, sqlite3 *db)
+{
+    sqlite3_stmt *st = nullptr;
+    bool same = false;
+    const bool wasInternal = state->internal;
+    state->internal = true;
+    if (sqlite3_prepare_v2(db, "SELECT dbf_engine_state()", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        same = quintptr(sqlite3_column_int64(st, 0)) == reinterpret_cast<quintptr>(state);
+    sqlite3_finalize(st);
+    state->internal = wasInternal;
+    return same;
+}
+
+}
+
 ConnectionState *stateOf(sqlite3 *db)
 {
-    QMutexLocker lock(&g_mutex);
-    return g_states.value(db);
+    ConnectionState *s = nullptr;
+    {
+        QMutexLocker lock(&g_mutex);
+        s = g_states.value(db);
+    }
+    if (s && !belongsTo(s, db)) {
+        // Left behind by a connection that closed without telling us.
+        QMutexLocker lock(&g_mutex);
+        if (g_states.value(db) == s)
+            g_states.remove(db);
+        return nullptr;
+    }
+    return s;
 }
 
 ConnectionState *registerModule(sqlite3 *db)
@@ -445,7 +480,9 @@ ConnectionState *registerModule(sqlite3 *db)
         g_states.insert(db, state);
     }
     // The module owns the state from here: it is freed when the connection closes.
-    const int rc = sqlite3_create_module_v2(db, "dbf", &g_module, state, destroyState);
+    int rc = sqlite3_create_module_v2(db, "dbf", &g_module, state, destroyState);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "dbf_engine_state", 0, SQLITE_UTF8, state, stateFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw EDatabaseError(QStringLiteral("Cannot register the DBF module: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
     sqlite3_set_authorizer(db, guard, state);
