@@ -85,8 +85,18 @@ private:
         }
         QSqlQuery q(db);
         EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        m_last = q.next() ? q.value(0).toString() : QString();
     }
     QString m_conn;
+    QString m_last;
+
+public:
+    // The server-wide value as it stands now: other logons as a privileged user may have raised it.
+    QString globalValue(const QString &variable)
+    {
+        run(QStringLiteral("select @@global.%1").arg(variable));
+        return m_last;
+    }
 };
 
 void trustTestSshServer()
@@ -191,13 +201,15 @@ TEST(DBLogon, MySqlAfterConnectWorkIsLoggedAndNeverFailsTheLogon)
     TLog::GlobalLogger()->AddAppender(&log);
     LimitedMariaDbUser limited;
     const auto my = testenv::mariadb();
+    const QString packet = limited.globalValue(QStringLiteral("max_allowed_packet"));
+    ASSERT_FALSE(packet.isEmpty());
     TDBLogon logon(QStringLiteral("Mysql"));
     ASSERT_TRUE(logon.LogonFromParams({"mysql_server=" + my.host, "mysql_port=" + QString::number(my.port),
                                        "mysql_username=" + limited.name, "mysql_password=" + limited.password,
                                        "mysql_database=" + my.database}));
     const QString text = log.GetText();
-    // The test server allows 256 MB; a user without privileges cannot raise it.
-    EXPECT_TRUE(text.contains(QStringLiteral("max_allowed_packet system value: 268435456"))) << text.toStdString();
+    // A user without privileges reads the server's value but cannot raise it.
+    EXPECT_TRUE(text.contains(QStringLiteral("max_allowed_packet system value: ") + packet)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("max_allowed_packet set exception: "))) << text.toStdString();
     // Reconnected afterwards, and usable.
     EXPECT_EQ(scalar(logon.GetConnection(), QStringLiteral("select 2")), QStringLiteral("2"));
