@@ -393,3 +393,35 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
 
 INSTANTIATE_TEST_SUITE_P(Backends, LobImporterLive, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.label); });
+
+TEST(LobImporterFiles, AFileRemovedDuringTheRunFailsAloneAndTheRestIsStored)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("gone"));
+    auto conn = Connect(kBackends[0], dir);
+    conn->ExecSQL(QStringLiteral("create table docs (name text, data blob)"));
+    for (const char *name : {"a.bin", "b.bin", "c.bin"})
+        WriteFile(dir + QStringLiteral("/in/") + QLatin1String(name), name);
+    TLobImportSession task;
+    task.Table = QStringLiteral("docs");
+    task.LobField = QStringLiteral("data");
+    task.NameField = QStringLiteral("name");
+    task.LoadFolder = dir + QStringLiteral("/in");
+    TLobImporter importer(conn.get());
+    importer.SetImportSession(&task);
+    TRecordingOutputer out;
+    out.onProgress = [&](TConvertStatus &s) {
+        if (s.ProcessedCount == 1) // the folder was read before the loop
+            QFile::remove(dir + QStringLiteral("/in/b.bin"));
+    };
+    out.SetConvertStatus(&importer.Status());
+    out.Prepare();
+    ASSERT_TRUE(importer.Execute());
+    ASSERT_EQ(out.errors.size(), 1);
+    const QString gone = Native(dir + QStringLiteral("/in/b.bin"));
+    EXPECT_TRUE(out.errors[0].startsWith(gone + QStringLiteral("\r\nCannot open file \"") + gone)) << out.errors[0].toStdString();
+    EXPECT_EQ(out.events.last(), QStringLiteral("finish 3/2/1"));
+    TUniQuery q(conn.get());
+    q.SetSQL(QStringLiteral("select count(*) from docs"));
+    q.Open();
+    EXPECT_EQ(q.Fields()[0].AsInteger(), 2);
+}
