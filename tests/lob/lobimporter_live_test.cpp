@@ -170,8 +170,6 @@ TEST_P(LobImporterLive, TextColumnKeepsTheBytesOfATextFileWithABom)
     ASSERT_TRUE(Run(task, out));
     EXPECT_EQ(m_status.ErrorCount, 0) << out.errors.join(u'\n').toStdString();
     const auto rows = Rows(QStringLiteral("name"), {QString::fromLatin1(b.bytesOf).arg(QStringLiteral("data"))});
-    if (QString::fromLatin1(b.label) == u"OdbcMariaDB")
-        GTEST_SKIP() << "the data-access layer stores long text through this driver with a trailing NUL";
     EXPECT_EQ(QByteArray::fromHex(rows.value(QStringLiteral("y")).value(0)), QByteArray("plain\n"));
     EXPECT_EQ(QByteArray::fromHex(rows.value(QStringLiteral("z")).value(0)), QByteArray("h\xC3\xA9"));
     EXPECT_EQ(QByteArray::fromHex(rows.value(QStringLiteral("x")).value(0)), bom);
