@@ -48,6 +48,9 @@ void TDBLogonOption::LoadFromRegistry(const QString &serverName)
     UseSSH = reg.ValueExists(QStringLiteral("UseSSH")) && reg.ReadBool(QStringLiteral("UseSSH"));
     if (UseSSH)
         m_sshOption->LoadFromRegistry(key);
+    // A missing string reads as empty; a missing or bad number raises.
+    for (const TSavedKey &k : SavedKeys())
+        *k.field = k.number ? QString::number(reg.ReadInteger(k.name)) : reg.ReadString(k.name);
 }
 
 void TDBLogonOption::SaveToRegistry(const QString &serverName)
@@ -63,6 +66,15 @@ void TDBLogonOption::SaveToRegistry(const QString &serverName)
     }
     if (UseSSH)
         m_sshOption->SaveToRegistry(key);
+    TRegistry reg;
+    if (!reg.OpenKey(key, true))
+        return;
+    for (const TSavedKey &k : SavedKeys()) {
+        if (k.number)
+            reg.WriteInteger(k.name, StrToInt(*k.field));
+        else
+            reg.WriteString(k.name, *k.field);
+    }
 }
 
 void TDBLogonOption::LoadFromIni(const QString &fileName, const QString &section)
@@ -76,6 +88,12 @@ void TDBLogonOption::LoadFromIni(const QString &fileName, const QString &section
     }
     if (UseSSH)
         m_sshOption->LoadFromIni(fileName, section);
+    const QList<TSavedKey> keys = SavedKeys();
+    if (keys.isEmpty())
+        return;
+    const TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
+    for (const TSavedKey &k : keys)
+        *k.field = ini.ReadString(section, k.name, k.iniDefault);
 }
 
 void TDBLogonOption::SaveToIni(const QString &fileName, const QString &section)
@@ -91,6 +109,54 @@ void TDBLogonOption::SaveToIni(const QString &fileName, const QString &section)
     }
     if (UseSSH)
         m_sshOption->SaveToIni(fileName, section);
+    const QList<TSavedKey> keys = SavedKeys();
+    if (keys.isEmpty())
+        return;
+    TIniFile ini(fileName);
+    ini.SetOwnerOnly(true);
+    for (const TSavedKey &k : keys)
+        ini.WriteString(section, k.name, *k.field);
+}
+
+QList<TDBLogonOption::TSavedKey> TDBLogonOption::SavedKeys() { return {}; }
+
+QList<TDBLogonOption::TParamKey> TDBLogonOption::ParamKeys() { throw EAbstractError(); }
+
+void TDBLogonOption::LoadFromParams(const QStringList &params)
+{
+    for (const TParamKey &k : ParamKeys())
+        *k.field = ParamValue(params, k.prefixed, k.plain, k.lowerPrefixed, k.lowerPlain, k.defaultValue);
+}
+
+QString TDBLogonOption::GetParamsText() const
+{
+    // The table hands out writable fields; here they are only read.
+    QList<QPair<QString, QString>> pairs;
+    for (const TParamKey &k : const_cast<TDBLogonOption *>(this)->ParamKeys())
+        pairs.append({k.prefixed, *k.field});
+    return ParamsText(pairs);
+}
+
+bool TDBLogonOption::RequireFilled(std::initializer_list<TRequired> checks)
+{
+    for (const TRequired &c : checks) {
+        if (c.value.isEmpty()) {
+            ValidationMessage = QString::fromLatin1(c.message);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TDBLogonOption::RequirePath(const QString &path, const char *emptyMessage, bool folder)
+{
+    if (!RequireFilled({{path, emptyMessage}}))
+        return false;
+    const QFileInfo info(path);
+    if (folder ? info.isDir() : info.isFile())
+        return true;
+    ValidationMessage = (folder ? QStringLiteral("Path ") : QStringLiteral("File ")) + path + QStringLiteral(" not exists.");
+    return false;
 }
 
 void TDBLogonOption::LoadFromConnection(TUniConnection *) { throw EAbstractError(); }
@@ -118,42 +184,6 @@ QString TDBLogonOption::GetConnectionKey(TUniConnection *connection)
     return GetConnectionDescription(connection);
 }
 
-void TDBLogonOption::ReadRegStrings(const QString &serverName,
-                                    std::initializer_list<QPair<const char *, QString *>> values) const
-{
-    TRegistry reg;
-    if (!reg.OpenKey(GetServerKey(serverName), true))
-        return;
-    for (const auto &v : values)
-        *v.second = reg.ReadString(QString::fromLatin1(v.first));
-}
-
-void TDBLogonOption::WriteRegStrings(const QString &serverName,
-                                     std::initializer_list<QPair<const char *, QString>> values) const
-{
-    TRegistry reg;
-    if (!reg.OpenKey(GetServerKey(serverName), true))
-        return;
-    for (const auto &v : values)
-        reg.WriteString(QString::fromLatin1(v.first), v.second);
-}
-
-void TDBLogonOption::ReadIniStrings(const QString &fileName, const QString &section, std::initializer_list<TIniKey> keys)
-{
-    const TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
-    for (const auto &k : keys)
-        *k.field = ini.ReadString(section, QString::fromLatin1(k.name), k.defaultValue);
-}
-
-void TDBLogonOption::WriteIniStrings(const QString &fileName, const QString &section,
-                                     std::initializer_list<QPair<const char *, QString>> keys)
-{
-    TIniFile ini(fileName);
-    ini.SetOwnerOnly(true);
-    for (const auto &k : keys)
-        ini.WriteString(section, QString::fromLatin1(k.first), k.second);
-}
-
 int TDBLogonOption::StrToInt(const QString &text)
 {
     bool ok = false;
@@ -170,22 +200,6 @@ int TDBLogonOption::PortOr(const QString &text, int fallback)
     return ok ? value : fallback;
 }
 
-void TDBLogonOption::WriteRegPort(const QString &serverName, const QString &port) const
-{
-    const int value = StrToInt(port);
-    TRegistry reg;
-    if (reg.OpenKey(GetServerKey(serverName), true))
-        reg.WriteInteger(QStringLiteral("Port"), value);
-}
-
-QString TDBLogonOption::ReadRegPort(const QString &serverName) const
-{
-    TRegistry reg;
-    if (!reg.OpenKey(GetServerKey(serverName), true))
-        return QString();
-    return QString::number(reg.ReadInteger(QStringLiteral("Port")));
-}
-
 QString TDBLogonOption::SpecificOption(TUniConnection *connection, const QString &name)
 {
     return connection->SpecificOptions().Values(name);
@@ -194,4 +208,56 @@ QString TDBLogonOption::SpecificOption(TUniConnection *connection, const QString
 void TDBLogonOption::SetSpecificOption(TUniConnection *connection, const QString &name, const QString &value)
 {
     connection->SpecificOptions().SetValue(name, value);
+}
+
+THostDBLogonOption::THostDBLogonOption(const QString &paramPrefix, int defaultPort)
+    : m_paramPrefix(paramPrefix), m_defaultPort(defaultPort)
+{
+}
+
+bool THostDBLogonOption::Validate()
+{
+    return RequireFilled({{Username, "Please enter Username."},
+                          {Password, "Please enter Password."},
+                          {Server, "Please enter Server (hostname or ip)."},
+                          {Port, "Please enter Port."}});
+}
+
+QList<TDBLogonOption::TSavedKey> THostDBLogonOption::SavedKeys()
+{
+    return {{QStringLiteral("Server"), &Server},
+            {QStringLiteral("Port"), &Port, QString::number(m_defaultPort), true},
+            {QStringLiteral("Username"), &Username},
+            {QStringLiteral("Database"), &Database}};
+}
+
+QList<TDBLogonOption::TParamKey> THostDBLogonOption::ParamKeys()
+{
+    const QString &p = m_paramPrefix;
+    return {{p + QStringLiteral("username"), QStringLiteral("username"), &Username},
+            {p + QStringLiteral("password"), QStringLiteral("password"), &Password},
+            {p + QStringLiteral("server"), QStringLiteral("server"), &Server},
+            {p + QStringLiteral("database"), QStringLiteral("database"), &Database},
+            {p + QStringLiteral("port"), QStringLiteral("port"), &Port},
+            {p + QStringLiteral("unicode"), QStringLiteral("unicode"), &UseUnicode, true, true}};
+}
+
+void THostDBLogonOption::LoadFromConnection(TUniConnection *connection)
+{
+    Server = connection->Server();
+    Port = QString::number(connection->Port());
+    Username = connection->Username();
+    Password = connection->Password();
+    Database = connection->Database();
+    UseUnicode = SpecificOption(connection, QStringLiteral("UseUnicode"));
+}
+
+void THostDBLogonOption::ApplyToConnection(TUniConnection *connection)
+{
+    connection->SetServer(Server);
+    connection->SetPort(PortOr(Port, m_defaultPort));
+    connection->SetUsername(Username);
+    connection->SetPassword(Password);
+    connection->SetDatabase(Database);
+    SetSpecificOption(connection, QStringLiteral("UseUnicode"), UseUnicode);
 }

@@ -26,6 +26,8 @@ public:
     void SaveToIni(const QString &fileName, const QString &section) override;
     QString GetTypeName() const override;
     QString GetDescription() const override;
+    void LoadFromParams(const QStringList &params) override;
+    QString GetParamsText() const override;
 
     virtual void LoadFromConnection(TUniConnection *connection);
     virtual void ApplyToConnection(TUniConnection *connection);
@@ -40,22 +42,40 @@ public:
     static QString RegistryKeyOfType(const QString &dbType);
 
 protected:
-    // Shared steps of the database options: string values of the saved-logon
-    // key, string keys of an INI section (with their read defaults).
-    struct TIniKey {
-        const char *name;
+    // One value an adapter keeps with a saved logon: the registry value and
+    // INI key name, its field and the INI read default. `number`: held in the
+    // registry as a 32-bit number (the text must convert; read back as text).
+    struct TSavedKey {
+        QString name;
         QString *field;
-        QString defaultValue;
+        QString iniDefault = {};
+        bool number = false;
     };
-    void ReadRegStrings(const QString &serverName, std::initializer_list<QPair<const char *, QString *>> values) const;
-    void WriteRegStrings(const QString &serverName, std::initializer_list<QPair<const char *, QString>> values) const;
-    static void ReadIniStrings(const QString &fileName, const QString &section, std::initializer_list<TIniKey> keys);
-    static void WriteIniStrings(const QString &fileName, const QString &section,
-                                std::initializer_list<QPair<const char *, QString>> keys);
-    // "Port" saved as a registry number: raises the conversion error for a
-    // text that is not a number; read back as decimal text.
-    void WriteRegPort(const QString &serverName, const QString &port) const;
-    QString ReadRegPort(const QString &serverName) const;
+    // One command-line value: the prefixed key, the plain key (none when
+    // empty), the field, whether each is lower-cased and the default.
+    struct TParamKey {
+        QString prefixed;
+        QString plain;
+        QString *field;
+        bool lowerPrefixed = false;
+        bool lowerPlain = false;
+        QString defaultValue = {};
+    };
+    // The adapter's saved values, in the order they are read and written,
+    // after the common ones. None here.
+    virtual QList<TSavedKey> SavedKeys();
+    // The adapter's command-line values, in parameter-text order.
+    virtual QList<TParamKey> ParamKeys();
+
+    // Validate steps: the message of the first empty value; a file or folder
+    // path that must be given and exist.
+    struct TRequired {
+        const QString &value;
+        const char *message;
+    };
+    bool RequireFilled(std::initializer_list<TRequired> checks);
+    bool RequirePath(const QString &path, const char *emptyMessage, bool folder);
+
     // Text to integer for the connection, with a fallback for a text that is
     // not a number.
     static int PortOr(const QString &text, int fallback);
@@ -67,4 +87,28 @@ protected:
 
 private:
     std::unique_ptr<TSSHConnectionOption> m_sshOption;
+};
+
+// A logon to a server by host, port, user and database, saved with its port
+// as a number: MySQL and PostgreSQL, which differ here only in their
+// parameter prefix and default port.
+class THostDBLogonOption : public TDBLogonOption {
+public:
+    QString Username;
+    QString Server;
+    QString Database;
+    QString Port;
+
+    bool Validate() override;
+    void LoadFromConnection(TUniConnection *connection) override;
+    void ApplyToConnection(TUniConnection *connection) override;
+
+protected:
+    THostDBLogonOption(const QString &paramPrefix, int defaultPort);
+    QList<TSavedKey> SavedKeys() override;
+    QList<TParamKey> ParamKeys() override;
+
+private:
+    QString m_paramPrefix;
+    int m_defaultPort;
 };

@@ -9,57 +9,19 @@ QV_REGISTER_CLASS(UAccessDBLogonOption, TAccessDBLogonOption)
 
 QString TAccessDBLogonOption::GetDBType() const { return QStringLiteral("Access"); }
 
-bool TAccessDBLogonOption::Validate()
+bool TAccessDBLogonOption::Validate() { return RequirePath(Database, "Please choose Access file.", false); }
+
+QList<TDBLogonOption::TSavedKey> TAccessDBLogonOption::SavedKeys()
 {
-    if (Database.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please choose Access file.");
-        return false;
-    }
-    if (!QFileInfo(Database).isFile()) {
-        ValidationMessage = QStringLiteral("File ") + Database + QStringLiteral(" not exists.");
-        return false;
-    }
-    return true;
+    return {{QStringLiteral("Username"), &Username}, {QStringLiteral("Database"), &Database}};
 }
 
-void TAccessDBLogonOption::LoadFromRegistry(const QString &serverName)
+QList<TDBLogonOption::TParamKey> TAccessDBLogonOption::ParamKeys()
 {
-    TDBLogonOption::LoadFromRegistry(serverName);
-    ReadRegStrings(serverName, {{"Username", &Username}, {"Database", &Database}});
-}
-
-void TAccessDBLogonOption::SaveToRegistry(const QString &serverName)
-{
-    TDBLogonOption::SaveToRegistry(serverName);
-    WriteRegStrings(serverName, {{"Username", Username}, {"Database", Database}});
-}
-
-void TAccessDBLogonOption::LoadFromIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::LoadFromIni(fileName, section);
-    ReadIniStrings(fileName, section, {{"Username", &Username, {}}, {"Database", &Database, {}}});
-}
-
-void TAccessDBLogonOption::SaveToIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::SaveToIni(fileName, section);
-    WriteIniStrings(fileName, section, {{"Username", Username}, {"Database", Database}});
-}
-
-void TAccessDBLogonOption::LoadFromParams(const QStringList &params)
-{
-    Username = ParamValue(params, QStringLiteral("access_username"), QStringLiteral("username"));
-    Password = ParamValue(params, QStringLiteral("access_password"), QStringLiteral("password"));
-    Database = ParamValue(params, QStringLiteral("access_database"), QStringLiteral("database"));
-    UseUnicode = ParamValue(params, QStringLiteral("access_unicode"), QString(), true, false, QStringLiteral("False"));
-}
-
-QString TAccessDBLogonOption::GetParamsText() const
-{
-    return ParamsText({{QStringLiteral("access_username"), Username},
-                       {QStringLiteral("access_password"), Password},
-                       {QStringLiteral("access_database"), Database},
-                       {QStringLiteral("access_unicode"), UseUnicode}});
+    return {{QStringLiteral("access_username"), QStringLiteral("username"), &Username},
+            {QStringLiteral("access_password"), QStringLiteral("password"), &Password},
+            {QStringLiteral("access_database"), QStringLiteral("database"), &Database},
+            {QStringLiteral("access_unicode"), QString(), &UseUnicode, true, false, QStringLiteral("False")}};
 }
 
 void TAccessDBLogonOption::LoadFromConnection(TUniConnection *connection)

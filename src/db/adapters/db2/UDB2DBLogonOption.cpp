@@ -1,6 +1,7 @@
 #include "db/adapters/db2/UDB2DBLogonOption.h"
 
 #include "db/URttiUtil.h"
+#include "platform/URegistry.h"
 #include "platform/UStrings.h"
 #include "platform/dac/UniConnection.h"
 
@@ -19,84 +20,42 @@ QString TDB2DBLogonOption::GetDBType() const { return QStringLiteral("DB2"); }
 
 bool TDB2DBLogonOption::Validate()
 {
-    if (Username.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please enter Username.");
-        return false;
-    }
-    if (Password.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please enter Password.");
-        return false;
-    }
-    if (Database.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please choose/enter Server.");
-        return false;
-    }
-    return true;
+    return RequireFilled({{Username, "Please enter Username."},
+                          {Password, "Please enter Password."},
+                          {Database, "Please choose/enter Server."}});
+}
+
+QList<TDBLogonOption::TSavedKey> TDB2DBLogonOption::SavedKeys()
+{
+    return {{QStringLiteral("Hostname"), &Hostname},
+            {QStringLiteral("Port"), &Port, QStringLiteral("50000")},
+            {QStringLiteral("Username"), &Username},
+            {QStringLiteral("Database"), &Database},
+            {QStringLiteral("Protocol"), &Protocol}};
 }
 
 void TDB2DBLogonOption::LoadFromRegistry(const QString &serverName)
 {
     TDBLogonOption::LoadFromRegistry(serverName);
-    ReadRegStrings(serverName, {{"Hostname", &Hostname},
-                                {"Port", &Port},
-                                {"Username", &Username},
-                                {"Database", &Database},
-                                {"Protocol", &Protocol}});
-    if (Database.isEmpty())
-        ReadRegStrings(serverName, {{"Server", &Database}});
+    if (!Database.isEmpty())
+        return;
+    // Older saved logons keep the database under "Server".
+    TRegistry reg;
+    if (reg.OpenKey(GetServerKey(serverName), true))
+        Database = reg.ReadString(QStringLiteral("Server"));
 }
 
-void TDB2DBLogonOption::SaveToRegistry(const QString &serverName)
+// The plain key of the database is "server", as on the DB2 command line.
+QList<TDBLogonOption::TParamKey> TDB2DBLogonOption::ParamKeys()
 {
-    TDBLogonOption::SaveToRegistry(serverName);
-    WriteRegStrings(serverName, {{"Hostname", Hostname},
-                                 {"Port", Port},
-                                 {"Username", Username},
-                                 {"Database", Database},
-                                 {"Protocol", Protocol}});
-}
-
-void TDB2DBLogonOption::LoadFromIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::LoadFromIni(fileName, section);
-    ReadIniStrings(fileName, section, {{"Hostname", &Hostname, {}},
-                                       {"Port", &Port, QStringLiteral("50000")},
-                                       {"Username", &Username, {}},
-                                       {"Database", &Database, {}},
-                                       {"Protocol", &Protocol, {}}});
-}
-
-void TDB2DBLogonOption::SaveToIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::SaveToIni(fileName, section);
-    WriteIniStrings(fileName, section, {{"Hostname", Hostname},
-                                        {"Port", Port},
-                                        {"Username", Username},
-                                        {"Database", Database},
-                                        {"Protocol", Protocol}});
-}
-
-void TDB2DBLogonOption::LoadFromParams(const QStringList &params)
-{
-    Username = ParamValue(params, QStringLiteral("db2_username"), QStringLiteral("username"));
-    Password = ParamValue(params, QStringLiteral("db2_password"), QStringLiteral("password"));
-    Database = ParamValue(params, QStringLiteral("db2_server"), QStringLiteral("server"));
-    Protocol = ParamValue(params, QStringLiteral("db2_protocol"), QStringLiteral("protocol"), false, false,
-                          QStringLiteral("Standard"));
-    Hostname = ParamValue(params, QStringLiteral("db2_hostname"), QStringLiteral("hostname"));
-    Port = ParamValue(params, QStringLiteral("db2_port"), QStringLiteral("port"));
-    UseUnicode = ParamValue(params, QStringLiteral("db2_unicode"), QString(), true, false, QStringLiteral("False"));
-}
-
-QString TDB2DBLogonOption::GetParamsText() const
-{
-    return ParamsText({{QStringLiteral("db2_username"), Username},
-                       {QStringLiteral("db2_password"), Password},
-                       {QStringLiteral("db2_server"), Database},
-                       {QStringLiteral("db2_protocol"), Protocol},
-                       {QStringLiteral("db2_hostname"), Hostname},
-                       {QStringLiteral("db2_port"), Port},
-                       {QStringLiteral("db2_unicode"), UseUnicode}});
+    return {{QStringLiteral("db2_username"), QStringLiteral("username"), &Username},
+            {QStringLiteral("db2_password"), QStringLiteral("password"), &Password},
+            {QStringLiteral("db2_server"), QStringLiteral("server"), &Database},
+            {QStringLiteral("db2_protocol"), QStringLiteral("protocol"), &Protocol, false, false,
+             QStringLiteral("Standard")},
+            {QStringLiteral("db2_hostname"), QStringLiteral("hostname"), &Hostname},
+            {QStringLiteral("db2_port"), QStringLiteral("port"), &Port},
+            {QStringLiteral("db2_unicode"), QString(), &UseUnicode, true, false, QStringLiteral("False")}};
 }
 
 void TDB2DBLogonOption::ParseServerText(const QString &text)

@@ -3,73 +3,32 @@
 #include "db/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 
-#include <QFileInfo>
-
 QV_REGISTER_CLASS(UDBFDBLogonOption, TDBFDBLogonOption)
 
 QString TDBFDBLogonOption::GetDBType() const { return QStringLiteral("DBF"); }
 
-bool TDBFDBLogonOption::Validate()
-{
-    if (Database.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please choose DBF path.");
-        return false;
-    }
-    if (!QFileInfo(Database).isDir()) {
-        ValidationMessage = QStringLiteral("Path ") + Database + QStringLiteral(" not exists.");
-        return false;
-    }
-    return true;
-}
+bool TDBFDBLogonOption::Validate() { return RequirePath(Database, "Please choose DBF path.", true); }
 
 QString TDBFDBLogonOption::GetDescription() const
 {
     return TDBLogonOption::GetDescription() + QStringLiteral(", DBFFormat: ") + DBFFormat;
 }
 
-void TDBFDBLogonOption::LoadFromRegistry(const QString &serverName)
+QList<TDBLogonOption::TSavedKey> TDBFDBLogonOption::SavedKeys()
 {
-    TDBLogonOption::LoadFromRegistry(serverName);
-    ReadRegStrings(serverName, {{"Username", &Username}, {"Database", &Database}, {"DBFFormat", &DBFFormat}});
+    return {{QStringLiteral("Username"), &Username},
+            {QStringLiteral("Database"), &Database},
+            {QStringLiteral("DBFFormat"), &DBFFormat, QStringLiteral("dfdBaseVII")}};
 }
 
-void TDBFDBLogonOption::SaveToRegistry(const QString &serverName)
+// No plain keys: a bare "database=" belongs to the other types.
+QList<TDBLogonOption::TParamKey> TDBFDBLogonOption::ParamKeys()
 {
-    TDBLogonOption::SaveToRegistry(serverName);
-    WriteRegStrings(serverName, {{"Username", Username}, {"Database", Database}, {"DBFFormat", DBFFormat}});
-}
-
-void TDBFDBLogonOption::LoadFromIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::LoadFromIni(fileName, section);
-    ReadIniStrings(fileName, section,
-                   {{"Username", &Username, {}},
-                    {"Database", &Database, {}},
-                    {"DBFFormat", &DBFFormat, QStringLiteral("dfdBaseVII")}});
-}
-
-void TDBFDBLogonOption::SaveToIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::SaveToIni(fileName, section);
-    WriteIniStrings(fileName, section, {{"Username", Username}, {"Database", Database}, {"DBFFormat", DBFFormat}});
-}
-
-void TDBFDBLogonOption::LoadFromParams(const QStringList &params)
-{
-    Username = ParamValue(params, QStringLiteral("dbf_username"), QString());
-    Password = ParamValue(params, QStringLiteral("dbf_password"), QString());
-    Database = ParamValue(params, QStringLiteral("dbf_database"), QString());
-    DBFFormat = ParamValue(params, QStringLiteral("dbf_format"), QString());
-    UseUnicode = ParamValue(params, QStringLiteral("dbf_unicode"), QString(), true, false, QStringLiteral("False"));
-}
-
-QString TDBFDBLogonOption::GetParamsText() const
-{
-    return ParamsText({{QStringLiteral("dbf_username"), Username},
-                       {QStringLiteral("dbf_password"), Password},
-                       {QStringLiteral("dbf_database"), Database},
-                       {QStringLiteral("dbf_format"), DBFFormat},
-                       {QStringLiteral("dbf_unicode"), UseUnicode}});
+    return {{QStringLiteral("dbf_username"), QString(), &Username},
+            {QStringLiteral("dbf_password"), QString(), &Password},
+            {QStringLiteral("dbf_database"), QString(), &Database},
+            {QStringLiteral("dbf_format"), QString(), &DBFFormat},
+            {QStringLiteral("dbf_unicode"), QString(), &UseUnicode, true, false, QStringLiteral("False")}};
 }
 
 void TDBFDBLogonOption::LoadFromConnection(TUniConnection *connection)

@@ -10,14 +10,12 @@ public:
     QString DBFFormat;
 
     bool Validate() override;
-    void LoadFromRegistry(const QString &serverName) override;
-    void SaveToRegistry(const QString &serverName) override;
-    void LoadFromIni(const QString &fileName, const QString &section) override;
-    void SaveToIni(const QString &fileName, const QString &section) override;
-    void LoadFromParams(const QStringList &params) override;
-    QString GetParamsText() const override;
     void LoadFromConnection(TUniConnection *connection) override;
     void ApplyToConnection(TUniConnection *connection) override;
     QString GetDBType() const override;
     QString GetDescription() const override;
+
+protected:
+    QList<TSavedKey> SavedKeys() override;
+    QList<TParamKey> ParamKeys() override;
 };

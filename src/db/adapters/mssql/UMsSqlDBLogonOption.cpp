@@ -14,87 +14,45 @@ QString TMsSqlDBLogonOption::GetDBType() const { return QStringLiteral("SQL Serv
 
 bool TMsSqlDBLogonOption::Validate()
 {
-    if (Server.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please choose Server.");
-        return false;
-    }
-    if (Database.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please choose Database.");
-        return false;
-    }
-    if (Authentication.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please choose Authentication.");
-        return false;
-    }
-    return true;
+    return RequireFilled({{Server, "Please choose Server."},
+                          {Database, "Please choose Database."},
+                          {Authentication, "Please choose Authentication."}});
 }
 
-void TMsSqlDBLogonOption::LoadFromRegistry(const QString &serverName)
+QList<TDBLogonOption::TSavedKey> TMsSqlDBLogonOption::SavedKeys()
 {
-    TDBLogonOption::LoadFromRegistry(serverName);
-    ReadRegStrings(serverName, {{"Server", &Server},
-                                {"Port", &Port},
-                                {"Authentication", &Authentication},
-                                {"Username", &Username},
-                                {"Database", &Database}});
+    return {{QStringLiteral("Server"), &Server},
+            {QStringLiteral("Port"), &Port, QStringLiteral("1433")},
+            {QStringLiteral("Authentication"), &Authentication},
+            {QStringLiteral("Username"), &Username},
+            {QStringLiteral("Database"), &Database}};
 }
 
 void TMsSqlDBLogonOption::SaveToRegistry(const QString &serverName)
 {
     TDBLogonOption::SaveToRegistry(serverName);
-    WriteRegStrings(serverName, {{"Server", Server}, {"Port", Port}, {"Authentication", Authentication}});
-    if (Authentication == kServerAuth) {
-        WriteRegStrings(serverName, {{"Username", Username}});
-    } else {
-        // A Windows-authentication logon keeps no credentials.
-        TRegistry reg;
-        if (reg.OpenKey(GetServerKey(serverName), true)) {
-            reg.WriteString(QStringLiteral("Username"), QString());
-            reg.WriteString(QStringLiteral("Password"), QString());
-            reg.WriteBool(QStringLiteral("Save Password"), false);
-        }
+    if (Authentication == kServerAuth)
+        return;
+    // A Windows-authentication logon keeps no credentials (an INI section
+    // keeps the user all the same).
+    TRegistry reg;
+    if (reg.OpenKey(GetServerKey(serverName), true)) {
+        reg.WriteString(QStringLiteral("Username"), QString());
+        reg.WriteString(QStringLiteral("Password"), QString());
+        reg.WriteBool(QStringLiteral("Save Password"), false);
     }
-    WriteRegStrings(serverName, {{"Database", Database}});
 }
 
-void TMsSqlDBLogonOption::LoadFromIni(const QString &fileName, const QString &section)
+// "mssql_auth" is lower-cased ("server" picks SQL Server authentication);
+// the plain "auth" keeps its letter case. No unicode value.
+QList<TDBLogonOption::TParamKey> TMsSqlDBLogonOption::ParamKeys()
 {
-    TDBLogonOption::LoadFromIni(fileName, section);
-    ReadIniStrings(fileName, section, {{"Server", &Server, {}},
-                                       {"Port", &Port, QStringLiteral("1433")},
-                                       {"Authentication", &Authentication, {}},
-                                       {"Username", &Username, {}},
-                                       {"Database", &Database, {}}});
-}
-
-void TMsSqlDBLogonOption::SaveToIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::SaveToIni(fileName, section);
-    WriteIniStrings(fileName, section, {{"Server", Server},
-                                        {"Port", Port},
-                                        {"Authentication", Authentication},
-                                        {"Username", Username},
-                                        {"Database", Database}});
-}
-
-void TMsSqlDBLogonOption::LoadFromParams(const QStringList &params)
-{
-    Username = ParamValue(params, QStringLiteral("mssql_username"), QStringLiteral("username"));
-    Password = ParamValue(params, QStringLiteral("mssql_password"), QStringLiteral("password"));
-    Server = ParamValue(params, QStringLiteral("mssql_server"), QStringLiteral("server"));
-    Port = ParamValue(params, QStringLiteral("mssql_port"), QStringLiteral("port"));
-    Database = ParamValue(params, QStringLiteral("mssql_database"), QStringLiteral("database"));
-    Authentication = ParamValue(params, QStringLiteral("mssql_auth"), QStringLiteral("auth"), true, false);
-}
-
-QString TMsSqlDBLogonOption::GetParamsText() const
-{
-    return ParamsText({{QStringLiteral("mssql_username"), Username},
-                       {QStringLiteral("mssql_password"), Password},
-                       {QStringLiteral("mssql_server"), Server},
-                       {QStringLiteral("mssql_port"), Port},
-                       {QStringLiteral("mssql_database"), Database},
-                       {QStringLiteral("mssql_auth"), Authentication}});
+    return {{QStringLiteral("mssql_username"), QStringLiteral("username"), &Username},
+            {QStringLiteral("mssql_password"), QStringLiteral("password"), &Password},
+            {QStringLiteral("mssql_server"), QStringLiteral("server"), &Server},
+            {QStringLiteral("mssql_port"), QStringLiteral("port"), &Port},
+            {QStringLiteral("mssql_database"), QStringLiteral("database"), &Database},
+            {QStringLiteral("mssql_auth"), QStringLiteral("auth"), &Authentication, true, false}};
 }
 
 void TMsSqlDBLogonOption::LoadFromConnection(TUniConnection *connection)

@@ -9,60 +9,23 @@ QString TODBCDBLogonOption::GetDBType() const { return QStringLiteral("ODBC"); }
 
 bool TODBCDBLogonOption::Validate()
 {
-    if (Username.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please enter Username.");
-        return false;
-    }
-    if (Password.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please enter Password.");
-        return false;
-    }
-    if (Server.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please enter Server.");
-        return false;
-    }
-    return true;
+    return RequireFilled({{Username, "Please enter Username."},
+                          {Password, "Please enter Password."},
+                          {Server, "Please enter Server."}});
 }
 
-void TODBCDBLogonOption::LoadFromRegistry(const QString &serverName)
+QList<TDBLogonOption::TSavedKey> TODBCDBLogonOption::SavedKeys()
 {
-    TDBLogonOption::LoadFromRegistry(serverName);
-    ReadRegStrings(serverName, {{"Username", &Username}, {"Server", &Server}});
+    return {{QStringLiteral("Username"), &Username}, {QStringLiteral("Server"), &Server}};
 }
 
-void TODBCDBLogonOption::SaveToRegistry(const QString &serverName)
+QList<TDBLogonOption::TParamKey> TODBCDBLogonOption::ParamKeys()
 {
-    TDBLogonOption::SaveToRegistry(serverName);
-    WriteRegStrings(serverName, {{"Username", Username}, {"Server", Server}});
-}
-
-void TODBCDBLogonOption::LoadFromIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::LoadFromIni(fileName, section);
-    ReadIniStrings(fileName, section, {{"Username", &Username, {}}, {"Server", &Server, {}}});
-}
-
-void TODBCDBLogonOption::SaveToIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::SaveToIni(fileName, section);
-    WriteIniStrings(fileName, section, {{"Username", Username}, {"Server", Server}});
-}
-
-void TODBCDBLogonOption::LoadFromParams(const QStringList &params)
-{
-    Username = ParamValue(params, QStringLiteral("ODBC_username"), QStringLiteral("username"));
-    Password = ParamValue(params, QStringLiteral("ODBC_password"), QStringLiteral("password"));
-    Server = ParamValue(params, QStringLiteral("ODBC_server"), QStringLiteral("server"));
-    UseUnicode = ParamValue(params, QStringLiteral("ODBC_unicode"), QStringLiteral("unicode"), true, true,
-                            QStringLiteral("False"));
-}
-
-QString TODBCDBLogonOption::GetParamsText() const
-{
-    return ParamsText({{QStringLiteral("ODBC_username"), Username},
-                       {QStringLiteral("ODBC_password"), Password},
-                       {QStringLiteral("ODBC_server"), Server},
-                       {QStringLiteral("ODBC_unicode"), UseUnicode}});
+    return {{QStringLiteral("ODBC_username"), QStringLiteral("username"), &Username},
+            {QStringLiteral("ODBC_password"), QStringLiteral("password"), &Password},
+            {QStringLiteral("ODBC_server"), QStringLiteral("server"), &Server},
+            {QStringLiteral("ODBC_unicode"), QStringLiteral("unicode"), &UseUnicode, true, true,
+             QStringLiteral("False")}};
 }
 
 void TODBCDBLogonOption::LoadFromConnection(TUniConnection *connection)

@@ -9,73 +9,36 @@ QString TOracleDBLogonOption::GetDBType() const { return QStringLiteral("Oracle"
 
 bool TOracleDBLogonOption::Validate()
 {
-    if (Username.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please enter Username.");
-        return false;
-    }
-    if (Password.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please enter Password.");
-        return false;
-    }
-    if (Database.isEmpty()) {
-        ValidationMessage = QStringLiteral("Please select or input Database");
-        return false;
-    }
-    return true;
+    return RequireFilled({{Username, "Please enter Username."},
+                          {Password, "Please enter Password."},
+                          {Database, "Please select or input Database"}});
 }
 
-void TOracleDBLogonOption::LoadFromRegistry(const QString &serverName)
+QList<TDBLogonOption::TSavedKey> TOracleDBLogonOption::SavedKeys()
 {
-    TDBLogonOption::LoadFromRegistry(serverName);
-    ReadRegStrings(serverName, {{"Username", &Username},
-                                {"Protocol", &Protocol},
-                                {"Server", &Server},
-                                {"Port", &Port},
-                                {"Database", &Database},
-                                {"Mode", &Mode}});
+    return {{QStringLiteral("Username"), &Username},
+            {QStringLiteral("Protocol"), &Protocol},
+            {QStringLiteral("Server"), &Server},
+            {QStringLiteral("Port"), &Port, QStringLiteral("1521")},
+            {QStringLiteral("Database"), &Database},
+            {QStringLiteral("Mode"), &Mode}};
 }
 
-void TOracleDBLogonOption::SaveToRegistry(const QString &serverName)
+// Protocol, Server and Port have no parameters: the database key carries the
+// whole server text.
+QList<TDBLogonOption::TParamKey> TOracleDBLogonOption::ParamKeys()
 {
-    TDBLogonOption::SaveToRegistry(serverName);
-    WriteRegStrings(serverName, {{"Username", Username},
-                                 {"Protocol", Protocol},
-                                 {"Server", Server},
-                                 {"Port", Port},
-                                 {"Database", Database},
-                                 {"Mode", Mode}});
-}
-
-void TOracleDBLogonOption::LoadFromIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::LoadFromIni(fileName, section);
-    ReadIniStrings(fileName, section, {{"Username", &Username, {}},
-                                       {"Protocol", &Protocol, {}},
-                                       {"Server", &Server, {}},
-                                       {"Port", &Port, QStringLiteral("1521")},
-                                       {"Database", &Database, {}},
-                                       {"Mode", &Mode, {}}});
-}
-
-void TOracleDBLogonOption::SaveToIni(const QString &fileName, const QString &section)
-{
-    TDBLogonOption::SaveToIni(fileName, section);
-    WriteIniStrings(fileName, section, {{"Username", Username},
-                                        {"Protocol", Protocol},
-                                        {"Server", Server},
-                                        {"Port", Port},
-                                        {"Database", Database},
-                                        {"Mode", Mode}});
+    return {{QStringLiteral("oracle_username"), QStringLiteral("username"), &Username},
+            {QStringLiteral("oracle_password"), QStringLiteral("password"), &Password},
+            {QStringLiteral("oracle_database"), QStringLiteral("database"), &Database},
+            {QStringLiteral("oracle_mode"), QStringLiteral("mode"), &Mode, true, false},
+            {QStringLiteral("oracle_unicode"), QStringLiteral("unicode"), &UseUnicode, true, false,
+             QStringLiteral("False")}};
 }
 
 void TOracleDBLogonOption::LoadFromParams(const QStringList &params)
 {
-    Username = ParamValue(params, QStringLiteral("oracle_username"), QStringLiteral("username"));
-    Password = ParamValue(params, QStringLiteral("oracle_password"), QStringLiteral("password"));
-    Database = ParamValue(params, QStringLiteral("oracle_database"), QStringLiteral("database"));
-    Mode = ParamValue(params, QStringLiteral("oracle_mode"), QStringLiteral("mode"), true, false);
-    UseUnicode = ParamValue(params, QStringLiteral("oracle_unicode"), QStringLiteral("unicode"), true, false,
-                            QStringLiteral("False"));
+    TDBLogonOption::LoadFromParams(params);
     // The command line names the database alone: a host:port:SID text or a
     // net service alias. An alias must reach the connection as it is, not
     // glued to host and port settings the command line never gave.

@@ -13,10 +13,6 @@ public:
     QString Mode;
 
     bool Validate() override;
-    void LoadFromRegistry(const QString &serverName) override;
-    void SaveToRegistry(const QString &serverName) override;
-    void LoadFromIni(const QString &fileName, const QString &section) override;
-    void SaveToIni(const QString &fileName, const QString &section) override;
     void LoadFromParams(const QStringList &params) override;
     QString GetParamsText() const override;
     void LoadFromConnection(TUniConnection *connection) override;
@@ -24,4 +20,8 @@ public:
     QString GetDBType() const override;
     QString GetServerText() const;
     void ParseServerText(const QString &text);
+
+protected:
+    QList<TSavedKey> SavedKeys() override;
+    QList<TParamKey> ParamKeys() override;
 };

@@ -3,22 +3,10 @@
 // command-line parameters and the connection settings they make.
 #include "db/UDBLogonOption.h"
 
-class TPostgresDBLogonOption : public TDBLogonOption {
+class TPostgresDBLogonOption : public THostDBLogonOption {
 public:
-    QString Username;
-    QString Server;
-    QString Database;
-    QString Port;
+    TPostgresDBLogonOption();
 
-    bool Validate() override;
-    void LoadFromRegistry(const QString &serverName) override;
-    void SaveToRegistry(const QString &serverName) override;
-    void LoadFromIni(const QString &fileName, const QString &section) override;
-    void SaveToIni(const QString &fileName, const QString &section) override;
-    void LoadFromParams(const QStringList &params) override;
-    QString GetParamsText() const override;
-    void LoadFromConnection(TUniConnection *connection) override;
-    void ApplyToConnection(TUniConnection *connection) override;
     QString GetDBType() const override;
     void AfterConnect(TUniConnection *connection) override;
     void CheckClientEncoding(TUniConnection *connection);
