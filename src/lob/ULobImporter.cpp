@@ -209,19 +209,22 @@ void TLobImporter::ConvertOneRecord()
     const QString path = m_scanner->Files().at(RecordIndex());
     TUniConnection *conn = Connection();
     try {
-        if (m_useSavepoints)
-            conn->Savepoint(kRowSavepoint);
+        if (m_useSavepoints) {
+            // The previous row's savepoint is released together with taking
+            // this row's: one round trip instead of two.
+            if (m_savepointOpen)
+                conn->ExecSQL(QStringLiteral("RELEASE SAVEPOINT ") + kRowSavepoint + QStringLiteral("; SAVEPOINT ") + kRowSavepoint);
+            else
+                conn->Savepoint(kRowSavepoint);
+            m_savepointOpen = true;
+        }
         try {
             ImportFile(path);
         } catch (...) {
-            if (m_useSavepoints) {
+            if (m_useSavepoints)
                 conn->RollbackToSavepoint(kRowSavepoint);
-                conn->ReleaseSavepoint(kRowSavepoint);
-            }
             throw;
         }
-        if (m_useSavepoints)
-            conn->ReleaseSavepoint(kRowSavepoint);
     } catch (const std::exception &e) {
         ++Status().ErrorCount;
         const QString message = MessageOf(e);
@@ -399,6 +402,7 @@ void TLobImporter::StartBatch()
         conn->StartTransaction();
     // A failed statement spoils a PostgreSQL transaction: each row gets a savepoint.
     m_useSavepoints = conn->InTransaction() && conn->ProviderKind() == TProviderKind::PostgreSQL;
+    m_savepointOpen = false;
     m_rowsInBatch = 0;
     m_batchStartTick = TConvertStatus::TickCount();
 }
@@ -412,6 +416,7 @@ void TLobImporter::CommitBatchWhenDue()
         return;
     TUniConnection *conn = Connection();
     conn->Commit();
+    m_savepointOpen = false;
     conn->StartTransaction();
     m_rowsInBatch = 0;
     m_batchStartTick = TConvertStatus::TickCount();
@@ -419,6 +424,9 @@ void TLobImporter::CommitBatchWhenDue()
 
 void TLobImporter::FinishTransaction()
 {
+    if (m_savepointOpen && !m_ownTransaction) // the caller's transaction goes on without it
+        Connection()->ReleaseSavepoint(kRowSavepoint);
+    m_savepointOpen = false;
     if (!m_ownTransaction)
         return;
     m_ownTransaction = false;
@@ -447,6 +455,7 @@ void TLobImporter::Cleanup()
             }
         }
     }
+    m_savepointOpen = false;
     m_direct.reset();
     Query().Close();
     m_scanner.reset();

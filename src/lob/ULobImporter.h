@@ -90,6 +90,7 @@ private:
     std::unique_ptr<TLobDirectStatement> m_direct;
     bool m_ownTransaction = false;
     bool m_useSavepoints = false;
+    bool m_savepointOpen = false;
     int m_rowsInBatch = 0;
     double m_batchStartTick = 0;
 };

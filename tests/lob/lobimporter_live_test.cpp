@@ -423,3 +423,42 @@ TEST(LobImporterFiles, AFileRemovedDuringTheRunFailsAloneAndTheRestIsStored)
     q.Open();
     EXPECT_EQ(q.Fields()[0].AsInteger(), 2);
 }
+
+TEST(LobImporterFiles, ATransactionTheCallerOpenedStaysTheCallers)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("own"));
+    auto conn = Connect(kBackends[1], dir); // PostgreSQL: per-row savepoints inside it
+    const QString table = testenv::uniqueName(QStringLiteral("imp"));
+    conn->ExecSQL(QStringLiteral("create table %1 (id integer primary key, data bytea)").arg(table));
+    conn->ExecSQL(QStringLiteral("insert into %1 (id) values (2)").arg(table));
+    for (const char *name : {"1.bin", "2.bin", "3.bin"})
+        WriteFile(dir + QStringLiteral("/in/") + QLatin1String(name), name);
+    TLobImportSession task;
+    task.Table = table;
+    task.LobField = QStringLiteral("data");
+    task.NameField = QStringLiteral("id");
+    task.LoadFolder = dir + QStringLiteral("/in");
+    conn->StartTransaction();
+    {
+        TLobImporter importer(conn.get());
+        importer.SetImportSession(&task);
+        TRecordingOutputer out;
+        out.SetConvertStatus(&importer.Status());
+        out.Prepare();
+        ASSERT_TRUE(importer.Execute());
+        EXPECT_EQ(out.events.last(), QStringLiteral("finish 3/2/1")); // 2 is taken
+    }
+    EXPECT_TRUE(conn->InTransaction());
+    auto count = [&](TUniConnection *c) {
+        TUniQuery q(c);
+        q.SetSQL(QStringLiteral("select count(*) from ") + table);
+        q.Open();
+        return q.Fields()[0].AsInteger();
+    };
+    auto other = Connect(kBackends[1], dir);
+    EXPECT_EQ(count(conn.get()), 3);
+    EXPECT_EQ(count(other.get()), 1) << "nothing committed behind the caller's back";
+    conn->Rollback();
+    EXPECT_EQ(count(conn.get()), 1);
+    conn->ExecSQL(QStringLiteral("drop table ") + table);
+}
