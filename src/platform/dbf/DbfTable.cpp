@@ -177,9 +177,8 @@ void DbfTable::readHeader()
         fail(QStringLiteral("%1 is not a DBF file: it is shorter than a DBF header").arg(native(m_path)));
     const auto *h = reinterpret_cast<const uchar *>(head.constData());
     m_version = h[0];
-    static const QList<quint8> known = {0x02, 0x03, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
-    if (m_version == 0x04 || m_version == 0x8C)
-        fail(QStringLiteral("%1 is a dBase 7 table, which this program cannot open").arg(native(m_path)));
+    static const QList<quint8> known = {0x02, 0x03, 0x04, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8B, 0x8C, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
+    m_dbase7 = m_version == 0x04 || m_version == 0x8C;
     if (!known.contains(m_version))
         fail(QStringLiteral("%1 is not a DBF file (unknown version byte %2)").arg(native(m_path)).arg(m_version, 2, 16, QLatin1Char('0')));
     m_recordCount = qFromLittleEndian<quint32>(h + 4);
@@ -190,21 +189,36 @@ void DbfTable::readHeader()
     if (m_headerLength < 33 || m_recordLength < 1)
         fail(QStringLiteral("%1 is not a DBF file: its header is damaged").arg(native(m_path)));
 
-    const QByteArray desc = m_file.read(m_headerLength - 32);
+    // dBase 7: a 32-byte language driver name follows the header, and field
+    // descriptors are 48 bytes with 32-byte names.
+    const int descStart = m_dbase7 ? 68 : 32;
+    const int descSize = m_dbase7 ? 48 : 32;
+    const int nameSize = m_dbase7 ? 32 : 11;
+    if (m_headerLength < descStart + 1)
+        fail(QStringLiteral("%1 is not a DBF file: its header is damaged").arg(native(m_path)));
+    m_file.seek(descStart);
+    const QByteArray desc = m_file.read(m_headerLength - descStart);
     m_fields.clear();
     m_columns.clear();
     m_nullFlagsField = -1;
+    m_unwritableField.clear();
     int offset = 1;
     int nullBit = 0;
-    for (qsizetype pos = 0; pos + 32 <= desc.size() && uchar(desc[pos]) != 0x0D; pos += 32) {
+    for (qsizetype pos = 0; pos + descSize <= desc.size() && uchar(desc[pos]) != 0x0D; pos += descSize) {
         const auto *d = reinterpret_cast<const uchar *>(desc.constData() + pos);
         FieldDef f;
-        const QByteArray rawName(reinterpret_cast<const char *>(d), 11);
+        const QByteArray rawName(reinterpret_cast<const char *>(d), nameSize);
         const qsizetype nul = rawName.indexOf('\0');
         f.name = QString::fromLatin1(nul >= 0 ? rawName.left(nul) : rawName).trimmed();
-        f.type = char(d[11]);
-        f.length = d[16];
-        f.decimals = d[17];
+        f.type = char(d[nameSize]);
+        f.length = d[m_dbase7 ? 33 : 16];
+        f.decimals = d[m_dbase7 ? 34 : 17];
+        if (m_dbase7 && (f.type == 'I' || f.type == '+' || f.type == 'O' || f.type == '@')) {
+            // Their binary encodings are kept as bytes, and never written.
+            f.raw = true;
+            if (m_unwritableField.isEmpty())
+                m_unwritableField = f.name + QStringLiteral(" (") + QLatin1Char(f.type) + QLatin1Char(')');
+        }
         if (f.type == 'C' && f.decimals > 0 && !isVfpVersion(m_version)) {
             // Clipper / FoxPro wide character fields keep the high byte of the width here.
             f.length += f.decimals * 256;
@@ -231,6 +245,17 @@ void DbfTable::readHeader()
         fail(QStringLiteral("%1 is damaged: its fields are wider than its records").arg(native(m_path)));
 
     const char *codec = codecForDriver(m_languageDriver);
+    if (!codec && m_dbase7 && m_languageDriver == 0) {
+        // dBase 7 may name its language driver only in the header.
+        m_file.seek(32);
+        const QByteArray driver = m_file.read(32);
+        if (driver.startsWith("DBWIN"))
+            codec = "windows-1252";
+        else if (driver.startsWith("DB437"))
+            codec = "IBM437";
+        else if (driver.startsWith("DB850"))
+            codec = "IBM850";
+    }
     m_codecName = codec ? QString::fromLatin1(codec) : QString();
     if (!m_codecName.isEmpty()) {
         m_decoder = QStringDecoder(m_codecName.toLatin1().constData(), QStringConverter::Flag::Stateless);
@@ -298,6 +323,8 @@ MemoFile &DbfTable::memo()
 QString DbfTable::declaredType(int i) const
 {
     const FieldDef &f = column(i);
+    if (f.raw)
+        return QStringLiteral("BINARY(%1)").arg(f.length);
     switch (f.type) {
     case 'C': return QStringLiteral("VARCHAR(%1)").arg(f.length);
     case 'N': return QStringLiteral("NUMERIC(%1,%2)").arg(f.length).arg(f.decimals);
@@ -434,6 +461,8 @@ QVariant DbfTable::value(const char *rec, int column)
         return QVariant();
     const char *p = rec + f.offset;
     const QByteArray raw = QByteArray::fromRawData(p, f.length);
+    if (f.raw)
+        return QByteArray(p, f.length);
     switch (f.type) {
     case 'C': {
         qsizetype n = f.length;
@@ -547,6 +576,9 @@ bool DbfTable::holdsText(const char *rec, int column, const QByteArray &bytes) c
 void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
 {
     const FieldDef &f = this->column(column);
+    if (f.raw)
+        fail(QStringLiteral("Column %1 of %2 has the dBase 7 field type '%3', which this program cannot write")
+                 .arg(f.name, QFileInfo(m_path).fileName(), QString(QLatin1Char(f.type))));
     char *p = rec.data() + f.offset;
     const QString table = QFileInfo(m_path).fileName();
     const bool null = !v.isValid() || v.isNull();
@@ -800,6 +832,10 @@ void DbfTable::checkWritable() const
 {
     if (m_readOnly)
         fail(QStringLiteral("The DBF file %1 is read-only").arg(native(m_path)));
+    if (!m_unwritableField.isEmpty())
+        fail(QStringLiteral("%1 is a dBase 7 table with the field %2, whose binary layout this program does not write; "
+                            "the table is read-only here")
+                 .arg(QFileInfo(m_path).fileName(), m_unwritableField));
     if (!m_indexFile.isEmpty())
         fail(QStringLiteral("%1 has the index file %2, which this program cannot keep up to date; "
                             "the table is read-only here so that the index stays valid")

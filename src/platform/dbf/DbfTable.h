@@ -29,6 +29,7 @@ struct FieldDef {
     quint8 flags = 0;    // Visual FoxPro field flags
     int nullBit = -1;    // bit in _NullFlags when the field is nullable
     bool system = false; // hidden system column (_NullFlags)
+    bool raw = false;    // shown as its bytes, never written (dBase 7 binary numbers and time stamps)
 };
 
 // A column of a table to create: type letter, width and decimals already decided.
@@ -142,6 +143,8 @@ private:
     mutable QStringEncoder m_encoder;
     std::unique_ptr<MemoFile> m_memo;
     QString m_indexFile;
+    bool m_dbase7 = false;
+    QString m_unwritableField;
 };
 
 }

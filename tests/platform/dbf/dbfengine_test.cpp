@@ -710,3 +710,79 @@ TEST(DbfEngine, DamagedFilesFailSafely)
         }
     }
 }
+
+namespace {
+// A dBase 7 table (48-byte field descriptors) with one record and a memo.
+void writeDBase7(const QString &dir, const QString &name, bool withAutoIncrement)
+{
+    struct F { const char *name; char type; int len; };
+    QList<F> fields = {{"NAME", 'C', 10}, {"QTY", 'N', 5}, {"BORN", 'D', 8}, {"NOTES", 'M', 10}};
+    if (withAutoIncrement)
+        fields.append({"ID", '+', 4});
+    const int headerLength = 68 + 48 * int(fields.size()) + 1;
+    int recordLength = 1;
+    for (const F &f : fields)
+        recordLength += f.len;
+    QByteArray h(headerLength, '\0');
+    h[0] = char(0x8C);
+    h[1] = char(120); h[2] = 1; h[3] = 2;
+    qToLittleEndian<quint32>(1, h.data() + 4);
+    qToLittleEndian<quint16>(quint16(headerLength), h.data() + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), h.data() + 10);
+    h[29] = char(0x57);
+    memcpy(h.data() + 32, "DBWINUS0", 8);
+    for (int i = 0; i < fields.size(); ++i) {
+        char *d = h.data() + 68 + 48 * i;
+        memcpy(d, fields[i].name, strlen(fields[i].name));
+        d[32] = fields[i].type;
+        d[33] = char(fields[i].len);
+    }
+    h[headerLength - 1] = 0x0D;
+    QByteArray rec = QByteArray(" ") + "Alpha \xE9   " + "   12" + "20200102" + "         1";
+    if (withAutoIncrement)
+        rec += QByteArray("\x80\x00\x00\x01", 4);
+    dbftest::writeFile(QDir(dir).filePath(name + QStringLiteral(".dbf")), h + rec + "\x1A");
+    QByteArray memo(512, '\0');
+    qToLittleEndian<quint32>(2, memo.data());
+    qToLittleEndian<quint16>(512, memo.data() + 20);
+    QByteArray block("\xFF\xFF\x08\x00", 4);
+    block += QByteArray(4, '\0');
+    qToLittleEndian<quint32>(8 + 5, block.data() + 4);
+    block += "hello";
+    block.append(QByteArray(512 - block.size(), '\0'));
+    dbftest::writeFile(QDir(dir).filePath(name + QStringLiteral(".dbt")), memo + block);
+}
+}
+
+// dBase 7 tables (what a "dBaseVII" logon of other programs writes) open;
+// their binary numbers and time stamps show as bytes and make the table
+// read-only, while tables without them can be changed.
+TEST(DbfEngine, DBase7Tables)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbf7"));
+    writeDBase7(dir, QStringLiteral("auto7"), true);
+    writeDBase7(dir, QStringLiteral("plain7"), false);
+    {
+        Conn c(dir, Format::DBase4);
+        for (const char *t : {"auto7", "plain7"}) {
+            const auto rows = c.query(QStringLiteral("select NAME, QTY, BORN, NOTES from ") + QLatin1String(t));
+            ASSERT_EQ(rows.size(), 1) << t;
+            EXPECT_EQ(rows[0][0].toString(), QStringLiteral("Alpha é"));
+            EXPECT_EQ(rows[0][1].toLongLong(), 12);
+            EXPECT_EQ(rows[0][2].toString(), QStringLiteral("2020-01-02"));
+            EXPECT_EQ(rows[0][3].toString(), QStringLiteral("hello"));
+        }
+        EXPECT_EQ(c.scalar(QStringLiteral("select ID from auto7")).toByteArray(), QByteArray("\x80\x00\x00\x01", 4));
+        EXPECT_EQ(c.scalar(QStringLiteral("select type from pragma_table_info('auto7') where name = 'ID'")).toString(), QStringLiteral("BINARY(4)"));
+        const std::string m = msgOf([&] { c.exec(QStringLiteral("insert into auto7 (NAME) values ('x')")); });
+        EXPECT_NE(m.find("ID (+)"), std::string::npos) << m;
+        c.exec(QStringLiteral("update plain7 set NOTES = ? where NAME = ?"), {QStringLiteral("a longer memo than before ") + QString(600, QLatin1Char('m')), QStringLiteral("Alpha é")});
+        c.exec(QStringLiteral("insert into plain7 (NAME, QTY, NOTES) values ('Beta', 3, 'second')"));
+    }
+    Conn c(dir, Format::DBase4);
+    EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(NAME || ':' || QTY || ':' || length(NOTES)) from plain7")).toString(),
+              QStringLiteral("Alpha é:12:626,Beta:3:6"));
+    const QByteArray head = dbftest::readFile(QDir(dir).filePath(QStringLiteral("plain7.dbf")));
+    EXPECT_EQ(quint8(head[0]), 0x8C);
+    EXPECT_EQ(head.mid(32, 8), QByteArray("DBWINUS0"));
+}
