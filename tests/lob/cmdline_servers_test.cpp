@@ -124,11 +124,17 @@ std::vector<Target> targets(const QString &dbfFolder)
             {"ODBC MariaDB", {"source_db_type=ODBC", "ODBC_server=" + testenv::odbcMariaDbDsn(),
                               "ODBC_username=quorvane", "ODBC_password=quorvane"},
              "longblob", "varchar(200)", openMy},
+            {"ODBC SQLite", {"source_db_type=ODBC", "ODBC_server=" + testenv::odbcSqliteDsn(),
+                             "ODBC_username=quorvane", "ODBC_password=quorvane"},
+             "blob", "varchar(200)", {}},
             {"DBF", {"source_db_type=DBF", "dbf_database=" + dbfFolder}, "memo", "char(60)", {}},
         };
     }
 
-void run(const Target &t, const QMap<QString, QByteArray> &samples)
+// extraExport: one more export task whose select the server cannot count
+// (MariaDB refuses a derived table with two columns of one name): the export
+// must still read the select to its end.
+void run(const Target &t, const QMap<QString, QByteArray> &samples, bool uncountableSelect = false)
 {
         const QString dir = testenv::makeTempDir("srv");
         const QString files = dir + "/files", out = dir + "/out", log = dir + "/run.log";
@@ -187,6 +193,20 @@ void run(const Target &t, const QMap<QString, QByteArray> &samples)
         // DBF pads character columns: names come back with trailing blanks trimmed by the reader.
         EXPECT_EQ(tree(out), samples) << t.label;
 
+        if (uncountableSelect) {
+            const QString out2 = dir + "/out2";
+            QDir().mkpath(out2);
+            const QString exp2 = dir + "/exp2.elt";
+            writeIni(exp2, {"[Export]", "FromType=1", "Query=select content, name, name from " + table, "LobField=content",
+                            "NameType=0", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out2});
+            QFile::remove(log);
+            args = t.logon;
+            args << "task=" + exp2 << "logfile=" + log;
+            r = runQuorvane(args);
+            EXPECT_EQ(r.exitCode, 0) << t.label << logLines(log).join('\n').toStdString();
+            EXPECT_EQ(tree(out2), samples) << t.label << " (select that cannot be counted)";
+        }
+
         if (QString(t.label) != "DBF")
             sql("drop table " + table);
 }
@@ -214,12 +234,13 @@ TEST(ServerRun, MariaDB)
     const LimitedMariaDbUser user;
     Target t = target("MariaDB");
     t.logon = myLogon(user.name, user.password);
-    run(t, binarySamples());
+    run(t, binarySamples(), true);
 }
 TEST(ServerRun, OdbcPostgreSQL) { run(target("ODBC PostgreSQL"), binarySamples()); }
 // Disabled: text values bound through the MariaDB ODBC driver arrive with a
 // trailing NUL ("a" is stored as "a\0"), so the rows do not match; enable it
 // once the data-access layer binds text parameters by their real length.
 TEST(ServerRun, DISABLED_OdbcMariaDB) { run(target("ODBC MariaDB"), binarySamples()); }
+TEST(ServerRun, OdbcSqlite) { run(target("ODBC SQLite"), binarySamples()); }
 // DBF memo fields hold text.
 TEST(ServerRun, Dbf) { run(target("DBF"), {{"t1.bin", "first memo\r\nline two"}, {"t2.bin", QByteArray(5000, 'x')}}); }
