@@ -92,3 +92,13 @@ TEST(RecentSession, CommandLineRunsLeaveNone)
     AppInstance = nullptr;
     EXPECT_FALSE(QFile::exists(RecentFile()));
 }
+
+TEST(LobConverter, WithoutAConnectionNeedsTheApplication)
+{
+    try {
+        TLobImporter importer; // the current connection of an application that is not there
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TVarnell not create."));
+    }
+}
