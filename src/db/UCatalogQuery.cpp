@@ -72,6 +72,14 @@ bool TCatalogRows::Boolean(int row, const QString &column) const
         || t == QLatin1String("y");
 }
 
+QStringList TCatalogRows::Texts(const QString &column) const
+{
+    QStringList list;
+    for (int r = 0; r < Count(); ++r)
+        list << Text(r, column);
+    return list;
+}
+
 TCatalogRows TCatalogQuery::RunOnConnection(TUniConnection *connection, const TCatalogCall &call)
 {
     if (!call.metaDataKind.isEmpty()) {
@@ -155,6 +163,51 @@ void AppendIndexColumn(QStringList &indexColumns, const QString &index, const QS
 {
     const QString current = StringsValue(indexColumns, index);
     SetStringsValue(indexColumns, index, current.isEmpty() ? column : current + QLatin1Char(',') + column);
+}
+
+TCatalogParams SchemaTableParams(const QString &schema, const QString &table)
+{
+    return {{QStringLiteral("schema"), schema}, {QStringLiteral("table"), table}};
+}
+
+void AddIndexRow(TTableInfo &info, const QString &index, const QString &column, bool primaryKey, bool unique)
+{
+    if (primaryKey) {
+        SetStringsValue(info.PrimaryKeys, column, QStringLiteral("-1"));
+        return;
+    }
+    AppendIndexColumn(info.IndexColumns, index, column);
+    SetStringsValue(info.IndexKinds, index, unique ? QStringLiteral("UNIQUE") : QStringLiteral("NON_UNIQUE"));
+}
+
+namespace {
+QString typeTextOf(const TCatalogRows &columns, int r, const TColumnTypeRule &typeText)
+{
+    return typeText(columns.Text(r, QStringLiteral("DATA_TYPE")), columns.Text(r, QStringLiteral("NUMERIC_PRECISION")),
+                    columns.Text(r, QStringLiteral("NUMERIC_SCALE")),
+                    columns.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")), r);
+}
+}
+
+void ReadInformationSchemaColumns(TTableInfo &info, const TCatalogRows &columns, const TColumnTypeRule &typeText)
+{
+    for (int r = 0; r < columns.Count(); ++r) {
+        const QString name = columns.Text(r, QStringLiteral("COLUMN_NAME"));
+        info.FieldNames << name;
+        SetStringsValue(info.FieldTypes, name, typeTextOf(columns, r, typeText));
+        SetStringsValue(info.NotNulls, name,
+                        columns.Text(r, QStringLiteral("IS_NULLABLE")) == QLatin1String("NO") ? QStringLiteral("-1")
+                                                                                              : QStringLiteral("0"));
+        SetStringsValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("COLUMN_DEFAULT")));
+    }
+}
+
+QStringList InformationSchemaFieldTypes(const TCatalogRows &columns, const TColumnTypeRule &typeText)
+{
+    QStringList list;
+    for (int r = 0; r < columns.Count(); ++r)
+        SetStringsValue(list, columns.Text(r, QStringLiteral("COLUMN_NAME")), typeTextOf(columns, r, typeText));
+    return list;
 }
 
 namespace {

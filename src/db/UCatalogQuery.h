@@ -35,6 +35,8 @@ public:
     int Integer(int row, const QString &column) const;
     // True for Boolean true, non-zero numbers and "true"/"t"/"yes"/"y".
     bool Boolean(int row, const QString &column) const;
+    // Text() of every row of a column, in row order.
+    QStringList Texts(const QString &column) const;
 
 private:
     int columnIndex(const QString &column) const;
@@ -75,3 +77,21 @@ QString TypeWithLength(const QString &type, const QString &length);
 
 // Appends a column to an index entry of a name=value list ("idx=a,b").
 void AppendIndexColumn(QStringList &indexColumns, const QString &index, const QString &column);
+
+// The ":schema" and ":table" parameters of a table's catalog statements.
+TCatalogParams SchemaTableParams(const QString &schema, const QString &table);
+
+// One index-column row: a key column goes to PrimaryKeys, any other index
+// gets the column appended and its kind.
+void AddIndexRow(TTableInfo &info, const QString &index, const QString &column, bool primaryKey, bool unique);
+
+// Rows of INFORMATION_SCHEMA.COLUMNS in column order. The server's own rule
+// makes the type text from DATA_TYPE, NUMERIC_PRECISION, NUMERIC_SCALE and
+// CHARACTER_MAXIMUM_LENGTH; it gets the row too for any further column (a
+// rule that needs none can be a std::bind of the first four).
+using TColumnTypeRule = std::function<QString(const QString &dataType, const QString &precision, const QString &scale,
+                                              const QString &length, int row)>;
+// Names, type texts, not-nulls (IS_NULLABLE "NO") and defaults (COLUMN_DEFAULT).
+void ReadInformationSchemaColumns(TTableInfo &info, const TCatalogRows &columns, const TColumnTypeRule &typeText);
+// column=type text of each row.
+QStringList InformationSchemaFieldTypes(const TCatalogRows &columns, const TColumnTypeRule &typeText);

@@ -1,5 +1,9 @@
 #include "db/adapters/mssql/UMsSqlCatalog.h"
 
+#include <functional>
+
+using namespace std::placeholders;
+
 namespace {
 const char *const kColumnsSql =
     "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_DEFAULT, IS_NULLABLE, NUMERIC_PRECISION, NUMERIC_SCALE, "
@@ -20,33 +24,21 @@ const char *const kIdentitySql =
 const char *const kFieldTypesSql =
     "SELECT COLUMN_NAME, DATA_TYPE, NUMERIC_PRECISION, NUMERIC_SCALE, CHARACTER_MAXIMUM_LENGTH "
     "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema and TABLE_NAME =:table ORDER BY ORDINAL_POSITION";
-
-TCatalogParams names(const QString &schema, const QString &table)
-{
-    return {{QStringLiteral("schema"), schema}, {QStringLiteral("table"), table}};
-}
 }
 
 namespace MsSqlCatalog {
 
 QStringList Schemas(TUniConnection *connection)
 {
-    const TCatalogRows rows = TCatalogQuery::Run(connection,
-        QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA where left(schema_name,3)<>'db_'"));
-    QStringList list;
-    for (int r = 0; r < rows.Count(); ++r)
-        list << rows.Text(r, QStringLiteral("SCHEMA_NAME"));
-    return list;
+    return TCatalogQuery::Run(connection,
+                              QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA where left(schema_name,3)<>'db_'"))
+        .Texts(QStringLiteral("SCHEMA_NAME"));
 }
 
 QStringList DatabaseNames(TUniConnection *connection)
 {
-    const TCatalogRows rows =
-        TCatalogQuery::Run(connection, QStringLiteral("SELECT name AS DATABASENAME FROM master.dbo.sysdatabases"));
-    QStringList list;
-    for (int r = 0; r < rows.Count(); ++r)
-        list << rows.Text(r, QStringLiteral("DATABASENAME"));
-    return list;
+    return TCatalogQuery::Run(connection, QStringLiteral("SELECT name AS DATABASENAME FROM master.dbo.sysdatabases"))
+        .Texts(QStringLiteral("DATABASENAME"));
 }
 
 int ServerYearOf(const QString &versionText)
@@ -88,37 +80,19 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
 
 TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TTableInfo info;
-    info.Schema = schema;
-    info.TableName = table;
+    TTableInfo info(schema, table);
+    ReadInformationSchemaColumns(
+        info, TCatalogQuery::Run(connection, QString::fromLatin1(kColumnsSql), SchemaTableParams(schema, table)),
+        std::bind(TypeText, _1, _2, _3, _4, true));
 
-    const TCatalogRows columns = TCatalogQuery::Run(connection, QString::fromLatin1(kColumnsSql), names(schema, table));
-    for (int r = 0; r < columns.Count(); ++r) {
-        const QString name = columns.Text(r, QStringLiteral("COLUMN_NAME"));
-        info.FieldNames << name;
-        SetStringsValue(info.FieldTypes, name,
-                     TypeText(columns.Text(r, QStringLiteral("DATA_TYPE")), columns.Text(r, QStringLiteral("NUMERIC_PRECISION")),
-                              columns.Text(r, QStringLiteral("NUMERIC_SCALE")),
-                              columns.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")), true));
-        SetStringsValue(info.NotNulls, name,
-                     columns.Text(r, QStringLiteral("IS_NULLABLE")) == QLatin1String("NO") ? QStringLiteral("-1") : QStringLiteral("0"));
-        SetStringsValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("COLUMN_DEFAULT")));
-    }
+    const TCatalogRows indexes =
+        TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), SchemaTableParams(schema, table));
+    for (int r = 0; r < indexes.Count(); ++r)
+        AddIndexRow(info, indexes.Text(r, QStringLiteral("IndexName")), indexes.Text(r, QStringLiteral("ColumnName")),
+                    indexes.Boolean(r, QStringLiteral("is_primary_key")), indexes.Boolean(r, QStringLiteral("is_unique")));
 
-    const TCatalogRows indexes = TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), names(schema, table));
-    for (int r = 0; r < indexes.Count(); ++r) {
-        const QString index = indexes.Text(r, QStringLiteral("IndexName"));
-        const QString column = indexes.Text(r, QStringLiteral("ColumnName"));
-        if (indexes.Boolean(r, QStringLiteral("is_primary_key"))) {
-            SetStringsValue(info.PrimaryKeys, column, QStringLiteral("-1"));
-            continue;
-        }
-        AppendIndexColumn(info.IndexColumns, index, column);
-        SetStringsValue(info.IndexKinds, index,
-                     indexes.Boolean(r, QStringLiteral("is_unique")) ? QStringLiteral("UNIQUE") : QStringLiteral("NON_UNIQUE"));
-    }
-
-    const TCatalogRows identity = TCatalogQuery::Run(connection, QString::fromLatin1(kIdentitySql), names(schema, table));
+    const TCatalogRows identity =
+        TCatalogQuery::Run(connection, QString::fromLatin1(kIdentitySql), SchemaTableParams(schema, table));
     for (int r = 0; r < identity.Count(); ++r)
         SetStringsValue(info.AutoIncrements, identity.Text(r, QStringLiteral("column_name")), QStringLiteral("-1"));
     return info;
@@ -126,14 +100,9 @@ TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QS
 
 QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), names(schema, table));
-    QStringList list;
-    for (int r = 0; r < rows.Count(); ++r)
-        SetStringsValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")),
-                     TypeText(rows.Text(r, QStringLiteral("DATA_TYPE")), rows.Text(r, QStringLiteral("NUMERIC_PRECISION")),
-                              rows.Text(r, QStringLiteral("NUMERIC_SCALE")),
-                              rows.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")), false));
-    return list;
+    return InformationSchemaFieldTypes(
+        TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), SchemaTableParams(schema, table)),
+        std::bind(TypeText, _1, _2, _3, _4, false));
 }
 
 }

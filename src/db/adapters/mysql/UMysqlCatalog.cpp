@@ -11,23 +11,14 @@ const char *const kIndexesSql =
 const char *const kFieldTypesSql =
     "SELECT COLUMN_NAME, COLUMN_TYPE FROM INFORMATION_SCHEMA.COLUMNS "
     "WHERE TABLE_SCHEMA=:schema and TABLE_NAME =:table ORDER BY ORDINAL_POSITION";
-
-TCatalogParams names(const QString &schema, const QString &table)
-{
-    return {{QStringLiteral("schema"), schema}, {QStringLiteral("table"), table}};
-}
 }
 
 namespace MysqlCatalog {
 
 QStringList Schemas(TUniConnection *connection)
 {
-    const TCatalogRows rows =
-        TCatalogQuery::Run(connection, QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA"));
-    QStringList list;
-    for (int r = 0; r < rows.Count(); ++r)
-        list << rows.Text(r, QStringLiteral("SCHEMA_NAME"));
-    return list;
+    return TCatalogQuery::Run(connection, QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA"))
+        .Texts(QStringLiteral("SCHEMA_NAME"));
 }
 
 QString TypeText(const QString &dataType, const QString &precision, const QString &scale, const QString &length,
@@ -47,46 +38,32 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
 
 TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TTableInfo info;
-    info.Schema = schema;
-    info.TableName = table;
+    TTableInfo info(schema, table);
+    const TCatalogRows columns =
+        TCatalogQuery::Run(connection, QString::fromLatin1(kColumnsSql), SchemaTableParams(schema, table));
+    ReadInformationSchemaColumns(
+        info, columns, [&columns](const QString &type, const QString &precision, const QString &scale,
+                                  const QString &length, int r) {
+            return TypeText(type, precision, scale, length, columns.Text(r, QStringLiteral("COLUMN_TYPE")));
+        });
+    for (int r = 0; r < columns.Count(); ++r)
+        SetStringsValue(info.AutoIncrements, columns.Text(r, QStringLiteral("COLUMN_NAME")),
+                        columns.Text(r, QStringLiteral("EXTRA")) == QLatin1String("auto_increment") ? QStringLiteral("-1")
+                                                                                                   : QStringLiteral("0"));
 
-    const TCatalogRows columns = TCatalogQuery::Run(connection, QString::fromLatin1(kColumnsSql), names(schema, table));
-    for (int r = 0; r < columns.Count(); ++r) {
-        const QString name = columns.Text(r, QStringLiteral("COLUMN_NAME"));
-        info.FieldNames << name;
-        SetStringsValue(info.FieldTypes, name,
-                     TypeText(columns.Text(r, QStringLiteral("DATA_TYPE")), columns.Text(r, QStringLiteral("NUMERIC_PRECISION")),
-                              columns.Text(r, QStringLiteral("NUMERIC_SCALE")),
-                              columns.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")),
-                              columns.Text(r, QStringLiteral("COLUMN_TYPE"))));
-        SetStringsValue(info.NotNulls, name,
-                     columns.Text(r, QStringLiteral("IS_NULLABLE")) == QLatin1String("NO") ? QStringLiteral("-1") : QStringLiteral("0"));
-        SetStringsValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("COLUMN_DEFAULT")));
-        SetStringsValue(info.AutoIncrements, name,
-                     columns.Text(r, QStringLiteral("EXTRA")) == QLatin1String("auto_increment") ? QStringLiteral("-1")
-                                                                                                : QStringLiteral("0"));
-    }
-
-    const TCatalogRows indexes = TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), names(schema, table));
+    const TCatalogRows indexes =
+        TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), SchemaTableParams(schema, table));
     for (int r = 0; r < indexes.Count(); ++r) {
         const QString index = indexes.Text(r, QStringLiteral("INDEX_NAME"));
-        const QString column = indexes.Text(r, QStringLiteral("COLUMN_NAME"));
-        if (index == QLatin1String("PRIMARY")) {
-            SetStringsValue(info.PrimaryKeys, column, QStringLiteral("-1"));
-            continue;
-        }
-        AppendIndexColumn(info.IndexColumns, index, column);
-        SetStringsValue(info.IndexKinds, index,
-                     indexes.Text(r, QStringLiteral("NON_UNIQUE")) == QLatin1String("0") ? QStringLiteral("UNIQUE")
-                                                                                         : QStringLiteral("NON_UNIQUE"));
+        AddIndexRow(info, index, indexes.Text(r, QStringLiteral("COLUMN_NAME")), index == QLatin1String("PRIMARY"),
+                    indexes.Text(r, QStringLiteral("NON_UNIQUE")) == QLatin1String("0"));
     }
     return info;
 }
 
 QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), names(schema, table));
+    const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), SchemaTableParams(schema, table));
     QStringList list;
     for (int r = 0; r < rows.Count(); ++r)
         SetStringsValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")), rows.Text(r, QStringLiteral("COLUMN_TYPE")).toLower());

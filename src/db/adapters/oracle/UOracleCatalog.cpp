@@ -68,9 +68,7 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
 
 TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TTableInfo info;
-    info.Schema = schema;
-    info.TableName = table;
+    TTableInfo info(schema, table);
 
     OwnerFilter f = filter(schema, table, QStringLiteral("OWNER"));
     const TCatalogRows columns = TCatalogQuery::Run(connection,
@@ -97,13 +95,10 @@ TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QS
                        "and i.TABLE_NAME=:table_name ")
             + f.condition + QStringLiteral(" order by i.index_name, c.column_position"),
         f.params);
-    for (int r = 0; r < indexes.Count(); ++r) {
-        const QString index = indexes.Text(r, QStringLiteral("INDEX_NAME"));
-        AppendIndexColumn(info.IndexColumns, index, indexes.Text(r, QStringLiteral("COLUMN_NAME")));
-        SetStringsValue(info.IndexKinds, index,
-                     indexes.Text(r, QStringLiteral("UNIQUENESS")) == QLatin1String("UNIQUE") ? QStringLiteral("UNIQUE")
-                                                                                              : QStringLiteral("NON_UNIQUE"));
-    }
+    // The key comes from the constraints below, not from its index.
+    for (int r = 0; r < indexes.Count(); ++r)
+        AddIndexRow(info, indexes.Text(r, QStringLiteral("INDEX_NAME")), indexes.Text(r, QStringLiteral("COLUMN_NAME")),
+                    false, indexes.Text(r, QStringLiteral("UNIQUENESS")) == QLatin1String("UNIQUE"));
 
     f = filter(schema, table, QStringLiteral("cons.owner"));
     const TCatalogRows keys = TCatalogQuery::Run(connection,

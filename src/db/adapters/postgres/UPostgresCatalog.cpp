@@ -2,6 +2,10 @@
 
 #include "platform/Exceptions.h"
 
+#include <functional>
+
+using namespace std::placeholders;
+
 namespace {
 const char *const kColumnsSql =
     "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_DEFAULT, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, "
@@ -17,23 +21,14 @@ const char *const kIndexesSql =
 const char *const kFieldTypesSql =
     "SELECT COLUMN_NAME, DATA_TYPE,CHARACTER_MAXIMUM_LENGTH,NUMERIC_PRECISION, NUMERIC_SCALE "
     "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema and TABLE_NAME =:table ORDER BY ORDINAL_POSITION";
-
-TCatalogParams names(const QString &schema, const QString &table)
-{
-    return {{QStringLiteral("schema"), schema}, {QStringLiteral("table"), table}};
-}
 }
 
 namespace PostgresCatalog {
 
 QStringList Schemas(TUniConnection *connection)
 {
-    const TCatalogRows rows =
-        TCatalogQuery::Run(connection, QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA"));
-    QStringList list;
-    for (int r = 0; r < rows.Count(); ++r)
-        list << rows.Text(r, QStringLiteral("SCHEMA_NAME"));
-    return list;
+    return TCatalogQuery::Run(connection, QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA"))
+        .Texts(QStringLiteral("SCHEMA_NAME"));
 }
 
 QString DefaultSchema(TUniConnection *connection)
@@ -50,12 +45,8 @@ QString DefaultSchema(TUniConnection *connection)
 
 QStringList DatabaseNames(TUniConnection *connection)
 {
-    const TCatalogRows rows = TCatalogQuery::Run(connection,
-        QStringLiteral("SELECT datname FROM pg_database WHERE datistemplate = false"));
-    QStringList list;
-    for (int r = 0; r < rows.Count(); ++r)
-        list << rows.Text(r, QStringLiteral("datname"));
-    return list;
+    return TCatalogQuery::Run(connection, QStringLiteral("SELECT datname FROM pg_database WHERE datistemplate = false"))
+        .Texts(QStringLiteral("datname"));
 }
 
 QString TypeText(const QString &dataType, const QString &precision, const QString &scale, const QString &length,
@@ -79,48 +70,24 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
 
 TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TTableInfo info;
-    info.Schema = schema;
-    info.TableName = table;
+    TTableInfo info(schema, table);
+    ReadInformationSchemaColumns(
+        info, TCatalogQuery::Run(connection, QString::fromLatin1(kColumnsSql), SchemaTableParams(schema, table)),
+        std::bind(TypeText, _1, _2, _3, _4, true));
 
-    const TCatalogRows columns = TCatalogQuery::Run(connection, QString::fromLatin1(kColumnsSql), names(schema, table));
-    for (int r = 0; r < columns.Count(); ++r) {
-        const QString name = columns.Text(r, QStringLiteral("COLUMN_NAME"));
-        info.FieldNames << name;
-        SetStringsValue(info.FieldTypes, name,
-                     TypeText(columns.Text(r, QStringLiteral("DATA_TYPE")), columns.Text(r, QStringLiteral("NUMERIC_PRECISION")),
-                              columns.Text(r, QStringLiteral("NUMERIC_SCALE")),
-                              columns.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")), true));
-        SetStringsValue(info.NotNulls, name,
-                     columns.Text(r, QStringLiteral("IS_NULLABLE")) == QLatin1String("NO") ? QStringLiteral("-1") : QStringLiteral("0"));
-        SetStringsValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("COLUMN_DEFAULT")));
-    }
-
-    const TCatalogRows indexes = TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), names(schema, table));
-    for (int r = 0; r < indexes.Count(); ++r) {
-        const QString index = indexes.Text(r, QStringLiteral("index_name"));
-        const QString column = indexes.Text(r, QStringLiteral("column_name"));
-        if (indexes.Boolean(r, QStringLiteral("indisprimary"))) {
-            SetStringsValue(info.PrimaryKeys, column, QStringLiteral("-1"));
-            continue;
-        }
-        AppendIndexColumn(info.IndexColumns, index, column);
-        SetStringsValue(info.IndexKinds, index,
-                     indexes.Boolean(r, QStringLiteral("indisunique")) ? QStringLiteral("UNIQUE") : QStringLiteral("NON_UNIQUE"));
-    }
+    const TCatalogRows indexes =
+        TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), SchemaTableParams(schema, table));
+    for (int r = 0; r < indexes.Count(); ++r)
+        AddIndexRow(info, indexes.Text(r, QStringLiteral("index_name")), indexes.Text(r, QStringLiteral("column_name")),
+                    indexes.Boolean(r, QStringLiteral("indisprimary")), indexes.Boolean(r, QStringLiteral("indisunique")));
     return info;
 }
 
 QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), names(schema, table));
-    QStringList list;
-    for (int r = 0; r < rows.Count(); ++r)
-        SetStringsValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")),
-                     TypeText(rows.Text(r, QStringLiteral("DATA_TYPE")), rows.Text(r, QStringLiteral("NUMERIC_PRECISION")),
-                              rows.Text(r, QStringLiteral("NUMERIC_SCALE")),
-                              rows.Text(r, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")), false));
-    return list;
+    return InformationSchemaFieldTypes(
+        TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), SchemaTableParams(schema, table)),
+        std::bind(TypeText, _1, _2, _3, _4, false));
 }
 
 }
