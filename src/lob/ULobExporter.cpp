@@ -19,6 +19,10 @@ std::unique_ptr<TDBHelper> TLobExporter::DialectOf(TUniConnection *connection)
 
 void TLobExporter::Init()
 {
+    // Without a target folder every file would land in the current folder.
+    const QString folder = m_exportSession->UnloadFolder.trimmed();
+    if (folder.isEmpty() || folder == TTaskSession::SelectADirectory)
+        throw Exception(QStringLiteral("The export folder is not set: UnloadFolder is empty in the task."));
     SetSession(m_exportSession);
     SaveRecentSession();
     SetRecordIndex(0);

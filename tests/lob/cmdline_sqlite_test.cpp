@@ -306,6 +306,20 @@ TEST_F(SqliteRun, MissingLobColumnEndsTheRunWithExitOne)
     EXPECT_TRUE(lines.last().contains("nope")) << lines.last().toStdString();
 }
 
+TEST_F(SqliteRun, ExportWithoutTargetFolderWritesNothing)
+{
+    importSamples();
+    for (const QString &folder : {QString(), QStringLiteral("select a directory")}) {
+        QFile::remove(log);
+        const RunResult r = runQuorvane({"task=" + exportTask(folder, {}), "logfile=" + log}, dir);
+        EXPECT_EQ(r.exitCode, 1);
+        const QStringList lines = logLines(log);
+        ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.last().contains("UnloadFolder")) << lines.last().toStdString();
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files).filter(".bin").size(), 0);
+}
+
 TEST_F(SqliteRun, CommandLineErrors)
 {
     createDocs();
