@@ -9,6 +9,7 @@
 bool UseLobValueAsName = false;
 
 namespace {
+bool g_loaded = false;
 const QString kSection = QStringLiteral("Export");
 const QString kKey = QStringLiteral("UseLobValueAsName");
 }
@@ -18,8 +19,16 @@ QString GetConfigIniFile()
     return QDir(GetAppDataSubFolder(QStringLiteral("Quorvane"))).filePath(QStringLiteral("config.ini"));
 }
 
+bool GetUseLobValueAsName()
+{
+    if (!g_loaded)
+        LoadExportSettings();
+    return UseLobValueAsName;
+}
+
 void LoadExportSettings()
 {
+    g_loaded = true;
     const QString file = GetConfigIniFile();
     if (QFileInfo::exists(file))
         UseLobValueAsName = TIniFile(file).ReadBool(kSection, kKey, false);
@@ -27,5 +36,6 @@ void LoadExportSettings()
 
 void SaveExportSettings()
 {
+    g_loaded = true;
     TIniFile(GetConfigIniFile()).WriteBool(kSection, kKey, UseLobValueAsName);
 }

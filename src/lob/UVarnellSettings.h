@@ -9,6 +9,9 @@
 class TVarnellSettings : public TObject {};
 
 extern bool UseLobValueAsName;
+// The value, read from the settings file on first use (so callers need not
+// know whether start-up has loaded it yet).
+bool GetUseLobValueAsName();
 
 // The settings file: <AppData>/Quorvane/config.ini.
 QString GetConfigIniFile();
