@@ -328,6 +328,7 @@ TEST_P(LiveBackend, TransactionsAndSavepointsUndoWork)
 
 TEST_P(LiveBackend, FailingStatementsRaiseTheServersMessage)
 {
+    EXPECT_FALSE(conn->ServerVersion().isEmpty());
     TUniQuery sel(conn.get());
     sel.SetSQL(QStringLiteral("select nope_column from %1").arg(table));
     try {
@@ -487,4 +488,30 @@ TEST(DacParams, TextLargeObjectsLoadAsUtf8OrUtf16AndOtherTypesAreRefused)
         EXPECT_EQ(e.message(), QStringLiteral("Data type is not supported"));
     }
     EXPECT_THROW(p.LoadFromFile(QStringLiteral("/nonexistent/file.bin"), ftBlob), EInOutError);
+}
+
+TEST(DacOptions, NamesIgnoreCaseAndEmptyValuesRemove)
+{
+    TSpecificOptions o;
+    o.SetValue(QStringLiteral("UseUnicode"), QStringLiteral("True"));
+    o.SetValue(QStringLiteral("Direct"), QStringLiteral("1"));
+    o.SetValue(QStringLiteral("useunicode"), QStringLiteral("False"));
+    EXPECT_EQ(o.Lines(), QStringList({"useunicode=False", "Direct=1"}));
+    EXPECT_FALSE(o.BoolValue(QStringLiteral("USEUNICODE"), true));
+    EXPECT_TRUE(o.BoolValue(QStringLiteral("direct")));
+    EXPECT_TRUE(o.BoolValue(QStringLiteral("missing"), true));
+    o.SetValue(QStringLiteral("DIRECT"), QString());
+    EXPECT_FALSE(o.Contains(QStringLiteral("Direct")));
+    EXPECT_EQ(o.Values(QStringLiteral("Direct")), QString());
+
+    TUniQuery q;
+    EXPECT_THROW(q.Execute(), EDatabaseError); // no connection
+    TUniConnection c(QStringLiteral("SQLite"));
+    c.SetDatabase(QStringLiteral(":memory:"));
+    q.SetConnection(&c);
+    EXPECT_THROW(q.Execute(), EDatabaseError); // empty statement
+    q.SetSQL(QStringLiteral("select 1 as one"));
+    q.Open(); // connects on demand
+    EXPECT_TRUE(c.Connected());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ONE")).AsInteger(), 1);
 }
