@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/dbf/DbfModule.h"
+#include "shell/ULog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -417,6 +418,9 @@ void DbfEngine::attach(sqlite3 *db, const QString &folder, Format createFormat)
             state->skipped << QStringLiteral("%1: %2").arg(entry, ex.message());
         }
     }
+    // A file that is not shown as a table says why in the log.
+    for (const QString &line : std::as_const(state->skipped))
+        TLog::GlobalLogger()->LogAt(2, QStringLiteral("DBF folder %1: %2").arg(QDir::toNativeSeparators(state->folder), line));
 }
 
 sqlite3 *DbfEngine::handleOf(const QSqlDatabase &db)

@@ -4,6 +4,8 @@
 #include "support/TestEnv.h"
 
 #include "platform/Exceptions.h"
+#include "shell/ULog.h"
+#include "shell/UMemoryLogAppender.h"
 
 #include <QDate>
 #include <QDir>
@@ -476,7 +478,11 @@ TEST(DbfEngine, OpensFolderWithMixedFiles)
     QDir(dir).rename(QStringLiteral("upper.dbf"), QStringLiteral("UPPER.DBF"));
     QDir(dir).rename(QStringLiteral("upper.fpt"), QStringLiteral("UPPER.FPT"));
     dbftest::writeFile(QDir(dir).filePath(QStringLiteral("junk.dbf")), QByteArray("this is not a table"));
+    TMemoryLogAppender log;
+    TLog::GlobalLogger()->AddAppender(&log);
     Conn c(dir, Format::FoxPro2);
+    TLog::GlobalLogger()->RemoveAppender(&log);
+    EXPECT_TRUE(log.GetText().contains(QStringLiteral("junk.dbf: ")) && log.GetText().contains(QStringLiteral("[warn]"))) << log.GetText().toStdString();
     EXPECT_EQ(c.scalar(QStringLiteral("select M from upper where A = 7")).toString(), QStringLiteral("memo"));
     const QStringList skipped = dbf::DbfEngine::skippedFiles(c.db());
     ASSERT_EQ(skipped.size(), 1);
