@@ -1,0 +1,95 @@
+#pragma once
+// Import a folder into a table by an import task, export the column back by an
+// export task, and compare the exported files with the originals byte for byte.
+#include "blackbox/Backends.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <functional>
+
+namespace blackbox {
+
+struct Backend {
+    const char *label;
+    std::function<QStringList()> logon;
+    QString binaryType, textType, nameType;
+    bool dropTable = true;  // DBF tables live in a private temporary folder
+};
+
+inline QMap<QString, QByteArray> fileTree(const QString &root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        out[QDir(root).relativeFilePath(f)] = cmdline::readAll(f);
+    }
+    return out;
+}
+
+// Files named "<name>.bin" go into a table of (name, content) and come back
+// as "<name>.bin"; returns the exported tree for the caller to compare.
+inline QMap<QString, QByteArray> roundTrip(const Backend &b, const QString &lobType,
+                                           const QMap<QString, QByteArray> &samples)
+{
+    using namespace cmdline;
+    const QString dir = testenv::makeTempDir("rt");
+    const QString files = dir + "/files", out = dir + "/out", log = dir + "/run.log";
+    for (auto it = samples.begin(); it != samples.end(); ++it)
+        writeFile(files + "/" + it.key(), it.value());
+    QDir().mkpath(out);
+    const QString table = testenv::uniqueName("qvrt");
+    const QStringList logon = b.logon();
+
+    RunResult r = runSql(logon, dir, QStringLiteral("create table %1 (name %2, content %3)").arg(table, b.nameType, lobType), log);
+    EXPECT_EQ(r.exitCode, 0) << b.label << logLines(log).join('\n').toStdString();
+    if (r.exitCode != 0)
+        return {};
+
+    const QString imp = dir + "/imp.ilt";
+    writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
+                   "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
+    QFile::remove(log);
+    QStringList args = logon;
+    args << "task=" + imp << "logfile=" + log;
+    r = runQuorvane(args);
+    QStringList lines = logLines(log);
+    EXPECT_EQ(r.exitCode, 0) << b.label << "\n" << lines.join('\n').toStdString();
+    EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), samples.size())) << b.label << "\n" << lines.join('\n').toStdString();
+
+    const QString exp = dir + "/exp.elt";
+    writeIni(exp, {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
+                   "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
+    QFile::remove(log);
+    args = logon;
+    args << "task=" + exp << "logfile=" + log;
+    r = runQuorvane(args);
+    lines = logLines(log);
+    EXPECT_EQ(r.exitCode, 0) << b.label << "\n" << lines.join('\n').toStdString();
+    EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), samples.size())) << b.label << "\n" << lines.join('\n').toStdString();
+
+    if (b.dropTable)
+        runSql(logon, dir, "drop table " + table, dir + "/drop.log");
+    return fileTree(out);
+}
+
+// The servers and data sources of the test machine, with the MariaDB logon of a limited user.
+inline std::vector<Backend> backends(const LimitedMariaDbUser &my)
+{
+    const QString sqliteDb = testenv::makeTempDir("rtdb") + "/data.db";
+    cmdline::writeFile(sqliteDb, {});
+    const QString dbf = testenv::makeTempDir("rtdbf");
+    const QStringList myLogon = my.logon();
+    return {
+        {"SQLite", [=] { return QStringList{"source_db_type=SQLite", "sqlite_database=" + sqliteDb}; }, "blob", "text", "varchar(200)"},
+        {"PostgreSQL", [] { return pgLogon(); }, "bytea", "text", "varchar(200)"},
+        {"MariaDB", [=] { return myLogon; }, "longblob", "longtext character set utf8mb4", "varchar(200)"},
+        {"ODBC PostgreSQL", [] { return odbcLogon(testenv::odbcPostgresDsn()); }, "bytea", "text", "varchar(200)"},
+        {"ODBC MariaDB", [] { return odbcLogon(testenv::odbcMariaDbDsn()); }, "longblob", "longtext character set utf8mb4", "varchar(200)"},
+        {"ODBC SQLite", [] { return odbcLogon(testenv::odbcSqliteDsn()); }, "blob", "text", "varchar(200)"},
+        {"DBF", [=] { return QStringList{"source_db_type=DBF", "dbf_database=" + dbf}; }, "memo", "memo", "char(60)", false},
+    };
+}
+
+}

@@ -1,0 +1,48 @@
+// Binary files through every database kind of the machine and back, byte for
+// byte: NUL bytes, every byte value, an empty file, a few megabytes, and names
+// with blanks, quotes, brackets and non-ASCII letters.
+#include "blackbox/Roundtrip.h"
+
+#include <QRandomGenerator>
+
+using namespace blackbox;
+
+namespace {
+QByteArray randomBytes(int n, quint32 seed)
+{
+    QRandomGenerator g(seed);
+    QByteArray b(n, '\0');
+    for (char &c : b)
+        c = char(g.bounded(256));
+    return b;
+}
+
+QByteArray everyByte()
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b += char(i);
+    return b;
+}
+}
+
+TEST(BinaryRoundTrip, EveryDatabaseKindGivesTheSameBytes)
+{
+    const LimitedMariaDbUser my;
+    const QMap<QString, QByteArray> samples = {
+        {"nul.bin", QByteArray("\x00\x00\x01\x00", 4)},
+        {"all bytes.bin", everyByte()},
+        {"empty.bin", QByteArray()},
+        {"big.bin", randomBytes(3 * 1024 * 1024 + 17, 5)},
+        {QString::fromUtf8("Grüße 'q' [x].bin"), QByteArray("\x00\xff\xfe", 3)},
+    };
+    for (const Backend &b : backends(my)) {
+        const QMap<QString, QByteArray> &want = samples;
+        const QMap<QString, QByteArray> got = roundTrip(b, b.binaryType, want);
+        EXPECT_EQ(got.keys(), want.keys()) << b.label;
+        for (auto it = want.begin(); it != want.end(); ++it)
+            EXPECT_TRUE(got.value(it.key()) == it.value())
+                << b.label << " " << it.key().toStdString() << ": " << got.value(it.key()).size() << " of "
+                << it.value().size() << " bytes";
+    }
+}

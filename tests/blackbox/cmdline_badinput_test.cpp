@@ -1,0 +1,218 @@
+// Bad input given to the built program from the command line: each case must
+// end with a clear log line naming what was wrong, the right exit code, and no
+// row written or changed.
+#include "blackbox/Backends.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <unistd.h>
+
+using namespace cmdline;
+using namespace blackbox;
+
+namespace {
+
+struct BadInput : ::testing::Test {
+    QString dir, db, log, files;
+
+    void SetUp() override
+    {
+        dir = testenv::makeTempDir(QStringLiteral("bb"));
+        db = dir + "/data.db";
+        log = dir + "/run.log";
+        files = dir + "/files";
+        writeFile(db, {});
+        writeFile(files + "/a.bin", QByteArray("\x00\x01", 2));
+        writeFile(files + "/b.bin", "bee");
+        const RunResult r = runSql(sqliteLogon(), dir, "create table docs (name varchar(200), content blob);", log);
+        ASSERT_EQ(r.exitCode, 0) << logLines(log).join('\n').toStdString();
+        QFile::remove(log);
+    }
+
+    QStringList sqliteLogon() const { return {"source_db_type=SQLite", "sqlite_database=" + db}; }
+
+    // An import task; later "key=value" lines come after the defaults, and
+    // a key given again replaces the default (the reader takes the first).
+    QString importTask(const QMap<QString, QString> &overrides)
+    {
+        QMap<QString, QString> keys = {{"Table", "docs"}, {"LobField", "content"}, {"LoadFolder", files},
+                                       {"NameField", "name"}, {"IncludeNameExt", "0"}, {"ImportType", "0"}};
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            keys[it.key()] = it.value();
+        QStringList lines{"[Import]"};
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            lines << it.key() + "=" + it.value();
+        const QString path = dir + "/" + testenv::uniqueName("imp") + ".ilt";
+        writeIni(path, lines);
+        return path;
+    }
+
+    QString exportTask(const QMap<QString, QString> &overrides)
+    {
+        QMap<QString, QString> keys = {{"Table", "docs"}, {"LobField", "content"}, {"NameField", "name"},
+                                       {"ExtType", "1"}, {"Ext", "bin"}, {"UnloadFolder", dir + "/out"}};
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            keys[it.key()] = it.value();
+        QStringList lines{"[Export]"};
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            lines << it.key() + "=" + it.value();
+        const QString path = dir + "/" + testenv::uniqueName("exp") + ".elt";
+        writeIni(path, lines);
+        return path;
+    }
+
+    int rowCount()
+    {
+        const QString name = testenv::uniqueName("chk");
+        int n = -1;
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", name);
+            c.setDatabaseName(db);
+            EXPECT_TRUE(c.open());
+            QSqlQuery q(c);
+            if (q.exec("select count(*) from docs") && q.next())
+                n = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return n;
+    }
+
+    RunResult run(QStringList args)
+    {
+        QFile::remove(log);
+        args << "logfile=" + log;
+        return runQuorvane(args);
+    }
+};
+
+QString joined(const QStringList &l) { return l.join('\n'); }
+
+}
+
+// Task files that cannot run: exit 1, the task line, then one line naming the fault.
+TEST_F(BadInput, TaskThatCannotRunNamesTheFault)
+{
+    const QString junk = dir + "/junk.ilt";
+    QRandomGenerator g(11);
+    QByteArray noise(4000, '\0');
+    for (char &c : noise)
+        c = char(g.bounded(256));
+    writeFile(junk, noise);
+    QDir().mkpath(dir + "/out");
+
+    struct Case {
+        const char *what;
+        QString task;
+        QString mustContain;
+    } cases[] = {
+        {"random bytes as task file", junk, "No table is set for the import."},
+        {"missing folder", importTask({{"LoadFolder", dir + "/no such folder"}}), dir + "/no such folder"},
+        {"no folder", importTask({{"LoadFolder", ""}}), "No folder is set for the import."},
+        {"unknown table", importTask({{"Table", "nodocs"}}), "nodocs"},
+        {"unknown LOB column", importTask({{"LobField", "nocontent"}}), "nocontent"},
+        {"unknown name column", importTask({{"NameField", "noname"}}), "noname"},
+        {"export: unknown table", exportTask({{"Table", "nodocs"}}), "nodocs"},
+        {"export: unknown name column", exportTask({{"NameField", "noname"}}), "noname"},
+        {"export: unknown LOB column", exportTask({{"LobField", "nocontent"}}), "nocontent"},
+    };
+    for (const Case &c : cases) {
+        QStringList args = sqliteLogon();
+        args << "task=" + c.task;
+        const RunResult r = run(args);
+        const QStringList lines = logLines(log);
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << joined(lines).toStdString();
+        EXPECT_FALSE(r.crashed) << c.what;
+        ASSERT_EQ(lines.size(), 2) << c.what << "\n" << joined(lines).toStdString();
+        EXPECT_EQ(lines.first(), "[info]\t" + c.task) << c.what;
+        EXPECT_TRUE(lines.last().contains(c.mustContain)) << c.what << ": " << lines.last().toStdString();
+        EXPECT_EQ(rowCount(), 0) << c.what;
+    }
+    EXPECT_TRUE(QDir(dir + "/out").isEmpty());
+}
+
+// A logon that fails stops the run before the task: exit 1, "Exception on
+// logon." and the reason; the task file is never opened.
+TEST_F(BadInput, FailedLogonStopsBeforeTheTask)
+{
+    const QString task = importTask({});
+    const LimitedMariaDbUser user;
+    struct Case {
+        const char *what;
+        QStringList logon;
+        QString mustContain;
+    } cases[] = {
+        {"PostgreSQL, nothing listens on the port", pgLogon(testenv::postgres().password, 1), "Connection refused"},
+        {"PostgreSQL, wrong password", pgLogon("wrong-password"), "password authentication failed"},
+        {"MariaDB, nothing listens on the port", myLogon(user.name, user.password, 1), "Can't connect"},
+        {"MariaDB, wrong password", myLogon(user.name, "wrong-password"), "Access denied"},
+        {"ODBC, unknown data source", odbcLogon("qv_no_such_dsn"), "Data source name not found"},
+        {"ODBC, wrong password", odbcLogon(testenv::odbcPostgresDsn(), "wrong-password"), "password authentication failed"},
+        {"SQLite, missing file", {"source_db_type=SQLite", "sqlite_database=" + dir + "/none.db"}, dir + "/none.db"},
+        {"DBF, missing folder", {"source_db_type=DBF", "dbf_database=" + dir + "/nodbf"}, dir + "/nodbf"},
+    };
+    for (const Case &c : cases) {
+        QStringList args = c.logon;
+        args << "task=" + task;
+        const RunResult r = run(args);
+        const QStringList lines = logLines(log);
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << joined(lines).toStdString();
+        ASSERT_GE(lines.size(), 2) << c.what << "\n" << joined(lines).toStdString();
+        EXPECT_EQ(lines.at(0), "[error]\tException on logon.") << c.what;
+        EXPECT_TRUE(lines.at(1).startsWith("[error]\t")) << c.what;
+        EXPECT_TRUE(joined(lines.mid(1)).contains(c.mustContain)) << c.what << "\n" << joined(lines).toStdString();
+        EXPECT_FALSE(lines.contains("[info]\t" + task)) << c.what;
+    }
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/none.db"));
+}
+
+// One file of the folder that cannot be read fails alone, named in the log;
+// the others are stored whole and the run ends with exit code 2.
+TEST_F(BadInput, UnreadableFileFailsAloneWithExitTwo)
+{
+    const QString dangling = files + "/gone.bin";
+    ASSERT_EQ(::symlink((dir + "/nowhere").toLocal8Bit().constData(), dangling.toLocal8Bit().constData()), 0);
+    QStringList args = sqliteLogon();
+    args << "task=" + importTask({});
+    const RunResult r = run(args);
+    const QStringList lines = logLines(log);
+    EXPECT_EQ(r.exitCode, 2) << joined(lines).toStdString();
+    ASSERT_EQ(lines.size(), 4) << joined(lines).toStdString();
+    EXPECT_EQ(lines.at(1), dangling);
+    EXPECT_TRUE(lines.at(2).contains(dangling)) << lines.at(2).toStdString();
+    EXPECT_TRUE(isSummary(lines.at(3), 2, 1)) << lines.at(3).toStdString();
+    EXPECT_EQ(rowCount(), 2);
+}
+
+// The same import task written as LF, CR LF, with a UTF-8 byte-order mark
+// (Notepad) and as UTF-16 with its mark: every form runs and stores the same rows.
+TEST_F(BadInput, TaskFileLineEndsAndEncodings)
+{
+    const QStringList lines = {"[SourceDB]", "DBType=SQLite", "Database=" + db, "[Import]", "Table=docs",
+                               "LobField=content", "LoadFolder=" + files, "NameField=name"};
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    const QByteArray crlf = (lines.join("\r\n") + "\r\n").toUtf8();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"LF", (lines.join('\n') + '\n').toUtf8()},
+        {"CR LF", crlf},
+        {"UTF-8 with mark", "\xef\xbb\xbf" + crlf},
+        {"UTF-16 with mark", QByteArray("\xff\xfe") + QByteArray(utf16(QString::fromUtf8(crlf)))},
+        {"no final line end", lines.join("\r\n").toUtf8()},
+    };
+    for (const auto &c : cases) {
+        const QString task = dir + "/enc.ilt";
+        writeFile(task, c.bytes);
+        const RunResult r = run({"task=" + task});
+        const QStringList out = logLines(log);
+        EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << joined(out).toStdString();
+        ASSERT_FALSE(out.isEmpty()) << c.what;
+        EXPECT_TRUE(isSummary(out.last(), 2)) << c.what << ": " << out.last().toStdString();
+        EXPECT_EQ(rowCount(), 2) << c.what;
+        ASSERT_EQ(runSql(sqliteLogon(), dir, "delete from docs;", dir + "/del.log").exitCode, 0);
+    }
+}
