@@ -8,6 +8,20 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+namespace {
+
+// Writes each message line to standard error.
+class TStdErrLogAppender : public TLogAppender {
+public:
+    void Append(const QString &messageLine) override
+    {
+        std::fputs((messageLine + u'\n').toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    }
+};
+
+}
+
 TCmdLineProcessor::TCmdLineProcessor() = default;
 
 // The appender takes itself off the "cmdline" logger when it is freed.
@@ -65,6 +79,11 @@ bool TCmdLineProcessor::ParseParams(const QStringList &arguments)
     m_logAppender->UseInfoLevel();
     m_logger = TLog::GetLogger(QStringLiteral("cmdline"));
     m_logger->AddAppender(m_logAppender.get());
+    if (m_logFile.isEmpty()) {
+        m_errorAppender = std::make_unique<TStdErrLogAppender>();
+        m_errorAppender->UseErrorLevel();
+        m_logger->AddAppender(m_errorAppender.get());
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 class TSessionObjectFactory;
 class TLogger;
 class TFileLogAppender;
+class TLogAppender;
 
 // Exit codes of a command-line run.
 enum TCmdLineExitCode {
@@ -64,5 +65,8 @@ private:
     TSessionObjectFactory *m_sessionFactory = nullptr;
     TLogger *m_logger = nullptr;
     std::unique_ptr<TFileLogAppender> m_logAppender;
+    // Without a log file, error lines go to standard error, so a failing run
+    // is never silent.
+    std::unique_ptr<TLogAppender> m_errorAppender;
     int m_exitCode = ecCompleted;
 };

@@ -380,6 +380,12 @@ TEST_F(SqliteRun, CommandLineErrors)
     EXPECT_EQ(rows("docs"), samples);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), before);
     EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+
+    // Without a log file a failing run says why on standard error.
+    r = runQuorvane({"task=" + dir + "/missing.ilt"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "[error]\tException on TQuorvaneCmdLineProcessor.ParseDBType, source_db_type not defined.\n");
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), before);
 }
 
 TEST_F(SqliteRun, UnwritableLogFileGoesToStandardError)

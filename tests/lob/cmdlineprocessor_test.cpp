@@ -91,8 +91,15 @@ TEST(CmdLineProcessor, TheAppenderLeavesTheCmdlineLoggerWithTheProcessor)
     const int before = logger->Appenders.size();
     {
         ScriptedProcessor p;
-        p.Execute({"logfile="});
+        p.Execute({"logfile=" + testenv::makeTempDir() + "/a.log"});
         EXPECT_EQ(logger->Appenders.size(), before + 1);
+    }
+    EXPECT_EQ(logger->Appenders.size(), before);
+    {
+        // Without a log file there is also the standard-error appender.
+        ScriptedProcessor p;
+        p.Execute({"logfile="});
+        EXPECT_EQ(logger->Appenders.size(), before + 2);
     }
     EXPECT_EQ(logger->Appenders.size(), before);
     logger->LogError("nobody listens");  // must not touch a freed appender
