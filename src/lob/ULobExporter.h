@@ -1,7 +1,8 @@
 #pragma once
 // Writes the LOB value of every row of a table or query to a file of its own.
 // Reads the select forward only, one row at a time, so memory stays bounded
-// by the largest single value.
+// by the largest single value where the driver streams (SQLite, PostgreSQL;
+// the MySQL client library keeps the whole result).
 #include "lob/ULobConverter.h"
 #include "platform/dac/DacFieldTypes.h"
 
