@@ -38,12 +38,14 @@ bool isBinarySqlType(SQLSMALLINT t)
 
 } // namespace
 
-TOdbcStatement::TOdbcStatement(void *hdbc, const QString &sql)
+TOdbcStatement::TOdbcStatement(void *hdbc, const QString &sql, bool prepare) : m_prepared(prepare), m_sql(sql)
 {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!hdbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(hdbc), &stmt)))
         throw EDatabaseError(QStringLiteral("Can not create an ODBC statement: the connection is not open"));
     m_stmt = stmt;
+    if (!prepare)
+        return;
     QString text = sql;
     const SQLRETURN rc = SQLPrepareW(stmt, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
     if (!SQL_SUCCEEDED(rc)) {
@@ -66,10 +68,17 @@ void TOdbcStatement::fail(const QString &what) const
     throw EDatabaseError(message.isEmpty() ? what : message);
 }
 
-void TOdbcStatement::Execute(const QList<QVariant> &values)
+void TOdbcStatement::CloseCursor()
+{
+    if (m_stmt)
+        SQLFreeStmt(static_cast<SQLHSTMT>(m_stmt), SQL_CLOSE);
+    m_cursorOpen = false;
+}
+
+void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
 {
     SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
-    SQLFreeStmt(stmt, SQL_CLOSE);
+    CloseCursor();
     SQLFreeStmt(stmt, SQL_RESET_PARAMS);
     m_columns.clear();
     m_typeNames.clear();
@@ -167,7 +176,13 @@ void TOdbcStatement::Execute(const QList<QVariant> &values)
         if (!SQL_SUCCEEDED(rc))
             fail(QStringLiteral("Parameter %1 could not be bound").arg(i + 1));
     }
-    SQLRETURN rc = SQLExecute(stmt);
+    SQLRETURN rc;
+    if (m_prepared) {
+        rc = SQLExecute(stmt);
+    } else {
+        QString text = m_sql;
+        rc = SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    }
     if (rc == SQL_NO_DATA) {
         m_rowsAffected = 0;
         return;
@@ -183,28 +198,32 @@ void TOdbcStatement::Execute(const QList<QVariant> &values)
         SQLFreeStmt(stmt, SQL_CLOSE);
         return;
     }
-    readResult();
+    describeResult();
+    m_cursorOpen = true;
+    if (readAll) {
+        QVariantList row;
+        while (FetchRow(row))
+            m_rows << row;
+    }
 }
 
-void TOdbcStatement::readResult()
+void TOdbcStatement::describeResult()
 {
     SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
     SQLSMALLINT count = 0;
     SQLNumResultCols(stmt, &count);
-    QList<SQLSMALLINT> types;
     for (SQLSMALLINT c = 1; c <= count; ++c) {
         SQLWCHAR name[512] = {0};
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
         if (!SQL_SUCCEEDED(SQLDescribeColW(stmt, SQLUSMALLINT(c), name, 511, &nameLength, &type, &size, &digits, &nullable)))
             fail(QStringLiteral("The result could not be described"));
-        QSqlField field(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), qMin<qsizetype>(nameLength, 511)),
+        QSqlField field(QString::fromUtf16(reinterpret_cast<const char16_t *>(name)),
                         QMetaType(isBinarySqlType(type) ? QMetaType::QByteArray : QMetaType::QString));
         field.setSqlType(type);
         field.setLength(size > 0 && size < SQLULEN(std::numeric_limits<int>::max()) ? int(size) : -1);
         field.setRequiredStatus(nullable == SQL_NO_NULLS ? QSqlField::Required : QSqlField::Optional);
         m_columns << field;
-        types << type;
         SQLWCHAR typeName[128] = {0};
         SQLSMALLINT typeNameLength = 0;
         if (SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(c), SQL_DESC_TYPE_NAME, typeName,
@@ -213,16 +232,26 @@ void TOdbcStatement::readResult()
         else
             m_typeNames << QString();
     }
-    for (;;) {
+}
+
+bool TOdbcStatement::FetchRow(QVariantList &row)
+{
+    row.clear();
+    if (!m_cursorOpen)
+        return false;
+    SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
+    const SQLSMALLINT count = SQLSMALLINT(m_columns.size());
+    {
         const SQLRETURN rc = SQLFetch(stmt);
-        if (rc == SQL_NO_DATA)
-            break;
+        if (rc == SQL_NO_DATA) {
+            CloseCursor();
+            return false;
+        }
         if (!SQL_SUCCEEDED(rc))
             fail(QStringLiteral("Reading the result failed"));
-        QVariantList row;
         row.reserve(count);
         for (SQLSMALLINT c = 1; c <= count; ++c) {
-            const bool binary = isBinarySqlType(types.at(c - 1));
+            const bool binary = isBinarySqlType(SQLSMALLINT(m_columns.at(c - 1).typeID()));
             QByteArray data;
             bool isNull = false;
             char chunk[65536];
@@ -256,9 +285,8 @@ void TOdbcStatement::readResult()
                 // Copied as is: fromUtf16 would take a leading byte-order mark away.
                 row << QString(reinterpret_cast<const QChar *>(data.constData()), data.size() / 2);
         }
-        m_rows << row;
     }
-    SQLFreeStmt(stmt, SQL_CLOSE);
+    return true;
 }
 
 } // namespace dac

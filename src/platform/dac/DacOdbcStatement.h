@@ -13,15 +13,20 @@ namespace dac {
 
 class TOdbcStatement {
 public:
-    // Prepares the text ("?" placeholders) on the connection handle.
-    TOdbcStatement(void *hdbc, const QString &sql);
+    // Prepares the text ("?" placeholders) on the connection handle; a
+    // statement without parameters (prepare false) is sent directly.
+    TOdbcStatement(void *hdbc, const QString &sql, bool prepare = true);
     ~TOdbcStatement();
     TOdbcStatement(const TOdbcStatement &) = delete;
     TOdbcStatement &operator=(const TOdbcStatement &) = delete;
 
-    // Binds the values (one per "?") and executes; a result set is read whole.
-    // Raises EDatabaseError with the driver's message.
-    void Execute(const QList<QVariant> &values);
+    // Binds the values (one per "?") and executes. A result set is read
+    // whole (readAll) or left open for FetchRow. Raises EDatabaseError with
+    // the driver's message.
+    void Execute(const QList<QVariant> &values, bool readAll = true);
+    // The next row of an open result; false at its end (the cursor closes).
+    bool FetchRow(QVariantList &row);
+    void CloseCursor();
     int RowsAffected() const { return m_rowsAffected; }
     bool HasResult() const { return !m_columns.isEmpty(); }
     // Columns described as the Qt driver would (sql type, length, Qt type).
@@ -32,7 +37,10 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &what) const;
-    void readResult();
+    void describeResult();
+    bool m_cursorOpen = false;
+    bool m_prepared = true;
+    QString m_sql;
     void *m_stmt = nullptr;
     int m_rowsAffected = -1;
     QList<QSqlField> m_columns;

@@ -342,15 +342,13 @@ QString TUniConnection::OdbcConnectionString() const
     return parts.join(u';');
 }
 
-void TUniConnection::fail(const QString &message)
+void TUniConnection::fail(QSqlDatabase &db, const QString &message)
 {
-    if (QSqlDatabase::contains(m_connectionName)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-            db.close();
-        }
+    // Drop the caller's handle first, so the Qt connection can be removed cleanly.
+    db.close();
+    db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
-    }
     m_connected = false;
     throw EDatabaseError(message);
 }
@@ -360,14 +358,14 @@ void TUniConnection::openSqlite(QSqlDatabase &db, bool inMemory)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     db.setDatabaseName(inMemory ? QStringLiteral(":memory:") : m_database);
     if (!db.open())
-        fail(QStringLiteral("Can not open SQLite database \"%1\": %2").arg(m_database, dac::ErrorText(db.lastError())));
+        fail(db, QStringLiteral("Can not open SQLite database \"%1\": %2").arg(m_database, dac::ErrorText(db.lastError())));
     if (!inMemory) {
         // The driver opens lazily; reading the schema tells a non-database file.
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
             const QString text = dac::ErrorText(probe.lastError());
             probe = QSqlQuery();
-            fail(QStringLiteral("Can not open SQLite database \"%1\": %2").arg(m_database, text));
+            fail(db, QStringLiteral("Can not open SQLite database \"%1\": %2").arg(m_database, text));
         }
     }
 }
@@ -419,7 +417,7 @@ void TUniConnection::Connect()
         db.setPassword(m_password);
         db.setConnectOptions(QStringLiteral("connect_timeout=15"));
         if (!db.open())
-            fail(QStringLiteral("Can not connect to PostgreSQL: %1").arg(dac::ErrorText(db.lastError())));
+            fail(db, QStringLiteral("Can not connect to PostgreSQL: %1").arg(dac::ErrorText(db.lastError())));
         break;
     case TProviderKind::MySQL:
         db.setHostName(m_server.trimmed().isEmpty() ? QStringLiteral("localhost") : m_server.trimmed());
@@ -429,15 +427,15 @@ void TUniConnection::Connect()
         db.setPassword(m_password);
         db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
         if (!db.open())
-            fail(QStringLiteral("Can not connect to MySQL: %1").arg(dac::ErrorText(db.lastError())));
+            fail(db, QStringLiteral("Can not connect to MySQL: %1").arg(dac::ErrorText(db.lastError())));
         break;
     case TProviderKind::ODBC:
     case TProviderKind::SQLServer:
     case TProviderKind::Access: {
         if (kind == TProviderKind::ODBC && m_server.trimmed().isEmpty() && m_database.trimmed().isEmpty())
-            fail(QStringLiteral("Can not connect to ODBC: no data source name given"));
+            fail(db, QStringLiteral("Can not connect to ODBC: no data source name given"));
         if (kind == TProviderKind::Access && m_database.trimmed().isEmpty())
-            fail(QStringLiteral("Can not connect to Access: no database file given"));
+            fail(db, QStringLiteral("Can not connect to Access: no database file given"));
         QString text = OdbcConnectionString();
         // The Qt driver puts "DSN=" before a text that names no DRIVER or SERVER.
         if (!text.contains(QStringLiteral("DRIVER="), Qt::CaseInsensitive)
@@ -448,11 +446,11 @@ void TUniConnection::Connect()
         if (!db.open()) {
             const QString error = dac::ErrorText(db.lastError());
             if (kind == TProviderKind::Access)
-                fail(QStringLiteral("Can not connect to Access database \"%1\" through the ODBC driver \"%2\": %3")
+                fail(db, QStringLiteral("Can not connect to Access database \"%1\" through the ODBC driver \"%2\": %3")
                          .arg(m_database, m_options.Values(QStringLiteral("OdbcDriver")).isEmpty() ? accessDriverName()
                                                                                                     : m_options.Values(QStringLiteral("OdbcDriver")),
                               error));
-            fail(QStringLiteral("Can not connect to %1: %2").arg(title, error));
+            fail(db, QStringLiteral("Can not connect to %1: %2").arg(title, error));
         }
         break;
     }
@@ -461,7 +459,7 @@ void TUniConnection::Connect()
         db.setUserName(m_username);
         db.setPassword(m_password);
         if (!db.open())
-            fail(QStringLiteral("Can not connect to Oracle: %1").arg(dac::ErrorText(db.lastError())));
+            fail(db, QStringLiteral("Can not connect to Oracle: %1").arg(dac::ErrorText(db.lastError())));
         break;
     case TProviderKind::DB2:
         if (!m_server.trimmed().isEmpty())
@@ -474,7 +472,7 @@ void TUniConnection::Connect()
         db.setUserName(m_username);
         db.setPassword(m_password);
         if (!db.open())
-            fail(QStringLiteral("Can not connect to DB2: %1").arg(dac::ErrorText(db.lastError())));
+            fail(db, QStringLiteral("Can not connect to DB2: %1").arg(dac::ErrorText(db.lastError())));
         break;
     case TProviderKind::Unknown:
         break;
@@ -680,7 +678,11 @@ void TUniConnection::detachQuery(TUniQuery *query)
 
 void TUniConnection::keepPendingResults(const TUniQuery *except)
 {
-    if (ProviderKind() != TProviderKind::PostgreSQL)
+    // ODBC drivers without several active statements per connection (SQL
+    // Server without MARS) refuse a statement while a result is open.
+    const TProviderKind kind = ProviderKind();
+    if (kind != TProviderKind::PostgreSQL && kind != TProviderKind::ODBC && kind != TProviderKind::SQLServer
+        && kind != TProviderKind::Access)
         return;
     for (TUniQuery *query : std::as_const(m_queries))
         if (query != except)

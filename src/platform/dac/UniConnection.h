@@ -131,7 +131,7 @@ public:
 
 private:
     void openSqlite(QSqlDatabase &db, bool inMemory);
-    void fail(const QString &message);
+    [[noreturn]] void fail(QSqlDatabase &db, const QString &message);
     QString m_providerName;
     QString m_server;
     int m_port = 0;

@@ -416,6 +416,7 @@ QString odbcPattern(SQLHDBC hdbc, const QString &name)
 
 void odbcRead(TUniConnection *c, const QString &kind, const TSpecificOptions &r, TUniMetaData &out)
 {
+    c->keepPendingResults();
     SQLHDBC hdbc = static_cast<SQLHDBC>(c->OdbcHandle());
     if (!hdbc)
         throw EDatabaseError(QStringLiteral("Can not read the catalog: the connection is not open"));

@@ -445,7 +445,8 @@ void TUniQuery::Prepare()
         raise(QStringLiteral("SQL statement is empty"));
     m_connection->keepPendingResults(this);
     if (usesDirectOdbc()) {
-        m_odbc = std::make_unique<dac::TOdbcStatement>(m_connection->OdbcHandle(), m_parsed.text);
+        m_odbc = std::make_unique<dac::TOdbcStatement>(m_connection->OdbcHandle(), m_parsed.text,
+                                                        !m_parsed.positions.isEmpty());
         m_prepared = true;
         return;
     }
@@ -471,6 +472,8 @@ void TUniQuery::Close()
 {
     if (m_query && m_active)
         m_query->finish();
+    if (m_odbc && m_active)
+        m_odbc->CloseCursor();
     m_active = false;
     m_eof = true;
     m_recNo = 0;
@@ -483,7 +486,7 @@ void TUniQuery::Close()
 
 bool TUniQuery::usesDirectOdbc() const
 {
-    if (!m_connection || m_parsed.positions.isEmpty())
+    if (!m_connection)
         return false;
     const TProviderKind kind = m_connection->ProviderKind();
     return kind == TProviderKind::ODBC || kind == TProviderKind::SQLServer || kind == TProviderKind::Access;
@@ -511,7 +514,7 @@ void TUniQuery::runStatement()
 {
     m_connection->keepPendingResults(this);
     if (m_odbc) {
-        m_odbc->Execute(boundValues());
+        m_odbc->Execute(boundValues(), false);
         return;
     }
     bool ok;
@@ -565,10 +568,9 @@ void TUniQuery::Execute()
             field.setNative(t.native, t.nativeName);
             field.setRequired(columns.at(i).requiredStatus() == QSqlField::Required);
         }
-        m_buffer = m_odbc->TakeRows();
-        m_directRows = int(m_buffer.size());
-        m_buffered = true;
-        m_bufferPos = 0;
+        // Rows stream from the open cursor.
+        m_directRows = -1;
+        m_buffered = false;
         m_active = true;
         m_recNo = 0;
         m_eof = false;
@@ -653,7 +655,17 @@ void TUniQuery::readRow()
 
 void TUniQuery::bufferPendingRows()
 {
-    if (!m_active || m_eof || m_buffered || !m_query || !m_query->isForwardOnly())
+    if (!m_active || m_eof || m_buffered)
+        return;
+    if (m_odbc) {
+        QVariantList row;
+        while (m_odbc->FetchRow(row))
+            m_buffer << row;
+        m_buffered = true;
+        m_bufferPos = 0;
+        return;
+    }
+    if (!m_query || !m_query->isForwardOnly())
         return;
     while (m_query->next()) {
         QVariantList row;
@@ -681,6 +693,19 @@ void TUniQuery::Next()
             for (int i = 0; i < m_fields.Count(); ++i)
                 m_fields[i].setValue(i < row.size() ? row.at(i) : QVariant());
             ++m_recNo;
+            return;
+        }
+        m_eof = true;
+        for (int i = 0; i < m_fields.Count(); ++i)
+            m_fields[i].setValue(QVariant());
+        return;
+    }
+    if (m_odbc) {
+        QVariantList row;
+        if (m_odbc->FetchRow(row)) {
+            ++m_recNo;
+            for (int i = 0; i < m_fields.Count(); ++i)
+                m_fields[i].setValue(i < row.size() ? row.at(i) : QVariant());
             return;
         }
         m_eof = true;
