@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #include <libpq-fe.h>
+#include <mysql.h>
 
 // ---- TUniField ------------------------------------------------------------------
 
@@ -630,10 +631,26 @@ void TUniQuery::readFieldDefs()
 void TUniQuery::readRow()
 {
     PGresult *pg = nullptr;
-    if (m_connection->ProviderKind() == TProviderKind::PostgreSQL && m_query->result()) {
+    MYSQL_ROW myRow = nullptr;
+    unsigned long *myLengths = nullptr;
+    unsigned int myCount = 0;
+    const TProviderKind kind = m_connection->ProviderKind();
+    if (kind == TProviderKind::PostgreSQL && m_query->result()) {
         const QVariant handle = m_query->result()->handle();
         if (handle.isValid() && (qstrcmp(handle.typeName(), "pg_result*") == 0 || qstrcmp(handle.typeName(), "PGresult*") == 0))
             pg = *static_cast<PGresult *const *>(handle.constData());
+    } else if (kind == TProviderKind::MySQL && m_parsed.positions.isEmpty() && m_query->result()) {
+        // Statements without parameters are not prepared: the handle is the
+        // buffered result, positioned on the current row.
+        const QVariant handle = m_query->result()->handle();
+        if (handle.isValid() && (qstrcmp(handle.typeName(), "MYSQL_RES*") == 0 || qstrcmp(handle.typeName(), "st_mysql_res*") == 0)) {
+            MYSQL_RES *res = *static_cast<MYSQL_RES *const *>(handle.constData());
+            if (res && res->current_row) {
+                myRow = res->current_row;
+                myLengths = mysql_fetch_lengths(res);
+                myCount = mysql_num_fields(res);
+            }
+        }
     }
     for (int i = 0; i < m_fields.Count(); ++i) {
         if (m_query->isNull(i)) {
@@ -647,6 +664,11 @@ void TUniQuery::readRow()
             const int row = m_query->isForwardOnly() ? 0 : m_query->at();
             const char *raw = row >= 0 && row < PQntuples(pg) ? PQgetvalue(pg, row, i) : nullptr;
             if (raw && qstrncmp(raw, "\xEF\xBB\xBF", 3) == 0 && !value.toString().startsWith(QChar(0xFEFF)))
+                value = QString(QChar(0xFEFF)) + value.toString();
+        }
+        if (myRow && myLengths && value.typeId() == QMetaType::QString && unsigned(i) < myCount) {
+            const char *raw = myRow[i];
+            if (raw && myLengths[i] >= 3 && qstrncmp(raw, "\xEF\xBB\xBF", 3) == 0 && !value.toString().startsWith(QChar(0xFEFF)))
                 value = QString(QChar(0xFEFF)) + value.toString();
         }
         m_fields[i].setValue(std::move(value));

@@ -344,10 +344,7 @@ TEST_P(LiveBackend, FailingStatementsRaiseTheServersMessage)
 TEST_P(LiveBackend, TextWithAByteOrderMarkKeepsItsBytes)
 {
     const Backend &b = GetParam();
-    // The Qt MySQL driver decodes text in a way that drops a leading
-    // byte-order mark on reading, out of this layer's reach.
-    if (QString::fromLatin1(b.label) == u"MariaDB")
-        return;
+
     const QByteArray withBom("\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<a>\xC3\xA9t\xC3\xA9</a>\r\n");
     TUniQuery ins(conn.get());
     ins.SetSQL(QStringLiteral("insert into %1 (id, %2) values (:id, :t)").arg(table, q(b, QString::fromUtf8("größe"))));
