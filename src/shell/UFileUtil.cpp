@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace {
 QString fileError(const QString &action, const QString &fileName, const QString &reason)
@@ -84,6 +85,33 @@ QString LoadTextFromFile(const QString &fileName)
         out += QStringLiteral("\r\n");
     }
     return out;
+}
+
+QString LoadScriptFromFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(fileError(QStringLiteral("Cannot open file"), fileName, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(fileError(QStringLiteral("Cannot read file"), fileName, f.errorString()));
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    const QStringConverter::Encoding enc = marked.value_or(QStringConverter::Utf8);
+    qsizetype mark = 0;
+    if (marked)
+        mark = enc == QStringConverter::Utf8 ? 3 : (enc == QStringConverter::Utf32LE || enc == QStringConverter::Utf32BE) ? 4 : 2;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(mark);
+    QStringDecoder dec(enc, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = dec.decode(body);
+    // The decoder lets a cut-off last character pass unflagged: encoding the
+    // text again must give the file's bytes back, and a lone surrogate is no
+    // character.
+    QStringEncoder back(enc, QStringEncoder::Flag::Stateless);
+    if (dec.hasError() || !text.isValidUtf16() || QByteArray(back(text)) != body)
+        throw EInOutError(QStringLiteral("The file \"%1\" is not valid %2 text; save it as UTF-8 or with a byte-order mark")
+                              .arg(QDir::toNativeSeparators(fileName),
+                                   QString::fromLatin1(QStringConverter::nameForEncoding(enc))));
+    return text;
 }
 
 qint32 GetFileSizeByName(const QString &fileName)

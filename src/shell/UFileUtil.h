@@ -12,6 +12,11 @@ QString TryCreateFile(const QString &fileName);
 // encoding), every line followed by CR LF. Raises EInOutError when the file
 // cannot be read.
 QString LoadTextFromFile(const QString &fileName);
+// The whole text of a script exactly as written: line ends kept, a Unicode
+// signature honoured and removed, otherwise UTF-8. Raises EInOutError when the
+// file cannot be read or its bytes are not valid text in that encoding, so a
+// script is never run with replacement characters in it.
+QString LoadScriptFromFile(const QString &fileName);
 // The low 32 bits of the file's size. Raises EInOutError for a missing file.
 qint32 GetFileSizeByName(const QString &fileName);
 // RemoveFileExt of the file-name part of the path.
