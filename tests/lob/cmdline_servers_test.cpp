@@ -237,10 +237,8 @@ TEST(ServerRun, MariaDB)
     run(t, binarySamples(), true);
 }
 TEST(ServerRun, OdbcPostgreSQL) { run(target("ODBC PostgreSQL"), binarySamples()); }
-// Disabled: text values bound through the MariaDB ODBC driver arrive with a
-// trailing NUL ("a" is stored as "a\0"), so the rows do not match; enable it
-// once the data-access layer binds text parameters by their real length.
-TEST(ServerRun, DISABLED_OdbcMariaDB) { run(target("ODBC MariaDB"), binarySamples()); }
+// Text names through the MariaDB ODBC driver once arrived with a trailing NUL.
+TEST(ServerRun, OdbcMariaDB) { run(target("ODBC MariaDB"), binarySamples()); }
 TEST(ServerRun, OdbcSqlite) { run(target("ODBC SQLite"), binarySamples()); }
 // DBF memo fields hold text.
 TEST(ServerRun, Dbf) { run(target("DBF"), {{"t1.bin", "first memo\r\nline two"}, {"t2.bin", QByteArray(5000, 'x')}}); }
