@@ -1,0 +1,105 @@
+// Import modes on the live servers, run by hand-written task files: insert
+// with sub-folders and a folder column, update by name (a name without a row
+// changes nothing), and date-named files into a date column.
+#include "blackbox/Backends.h"
+
+#include <QDir>
+#include <QSqlRecord>
+
+using namespace blackbox;
+using namespace cmdline;
+
+namespace {
+
+struct Server {
+    const char *label;
+    std::function<QStringList()> logon;
+    std::function<QSqlDatabase(const QString &)> open;
+    QString lobType;
+};
+
+struct TaskRun {
+    int exitCode;
+    QStringList lines;
+};
+
+TaskRun importTask(const QStringList &logon, const QString &dir, const QStringList &keys)
+{
+    const QString task = dir + "/" + testenv::uniqueName("imp") + ".ilt";
+    writeIni(task, QStringList{"[Import]"} + keys);
+    const QString log = dir + "/" + testenv::uniqueName("log") + ".log";
+    QStringList args = logon;
+    args << "task=" + task << "logfile=" + log;
+    const RunResult r = runQuorvane(args);
+    return {r.exitCode, logLines(log)};
+}
+
+// "name|folder|content" of every row, sorted by the query.
+QStringList rows(QSqlDatabase &c, const QString &sql)
+{
+    QSqlQuery q(c);
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    QStringList out;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        out << cells.join('|');
+    }
+    return out;
+}
+
+}
+
+TEST(ImportModes, InsertUpdateAndDateNamesOnTheServers)
+{
+    const LimitedMariaDbUser my;
+    const Server servers[] = {
+        {"PostgreSQL", [] { return pgLogon(); },
+         [](const QString &n) { return openServer("QPSQL", testenv::postgres(), n); }, "bytea"},
+        {"MariaDB", [&] { return my.logon(); },
+         [](const QString &n) { return openServer("QMYSQL", testenv::mariadb(), n); }, "longblob"},
+        {"ODBC PostgreSQL", [] { return odbcLogon(testenv::odbcPostgresDsn()); },
+         [](const QString &n) { return openServer("QPSQL", testenv::postgres(), n); }, "bytea"},
+    };
+    for (const Server &s : servers) {
+        SCOPED_TRACE(s.label);
+        const QString dir = testenv::makeTempDir("modes");
+        const QString files = dir + "/files", upd = dir + "/upd", dates = dir + "/dates";
+        writeFile(files + "/one.txt", "1");
+        writeFile(files + "/deep/er/two.txt", "2");
+        writeFile(upd + "/two.dat", QByteArray("new\0two", 7));
+        writeFile(upd + "/three.dat", "no such row");
+        writeFile(dates + "/20240131.bin", "jan");
+        writeFile(dates + "/20240229.bin", "leap");
+        writeFile(dates + "/20230229.bin", "no such day");
+        const QString table = testenv::uniqueName("qvmode");
+        const QStringList logon = s.logon();
+        ASSERT_EQ(runSql(logon, dir, QStringLiteral("create table %1 (name varchar(40), folder varchar(300), d date, content %2)")
+                                         .arg(table, s.lobType), dir + "/c.log").exitCode, 0);
+
+        TaskRun r = importTask(logon, dir, {"Table=" + table, "LobField=content", "LoadFolder=" + files, "IncludeSubFolder=1",
+                                        "NameField=name", "HasFolderField=1", "FolderField=folder", "ImportType=0"});
+        EXPECT_EQ(r.exitCode, 0) << r.lines.join('\n').toStdString();
+        EXPECT_TRUE(isSummary(r.lines.last(), 2)) << r.lines.last().toStdString();
+
+        r = importTask(logon, dir, {"Table=" + table, "LobField=content", "LoadFolder=" + upd, "NameField=name",
+                                    "ImportType=1"});
+        EXPECT_EQ(r.exitCode, 0) << r.lines.join('\n').toStdString();
+
+        r = importTask(logon, dir, {"Table=" + table, "LobField=content", "LoadFolder=" + dates, "NameField=d"});
+        EXPECT_EQ(r.exitCode, 2) << r.lines.join('\n').toStdString();
+        ASSERT_EQ(r.lines.size(), 4) << r.lines.join('\n').toStdString();
+        EXPECT_EQ(r.lines.at(1), dates + "/20230229.bin");
+        EXPECT_TRUE(r.lines.at(2).contains("20230229")) << r.lines.at(2).toStdString();
+        EXPECT_TRUE(isSummary(r.lines.at(3), 2, 1)) << r.lines.at(3).toStdString();
+
+        QSqlDatabase c = s.open(testenv::uniqueName("chk"));
+        ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+        EXPECT_EQ(rows(c, "select name, folder, content from " + table + " where name is not null order by name"),
+                  (QStringList{"one|" + files + "|1", "two|" + files + "/deep/er|" + QString::fromLatin1("new\0two", 7)}));
+        EXPECT_EQ(rows(c, "select d, content from " + table + " where d is not null order by d"),
+                  (QStringList{"2024-01-31|jan", "2024-02-29|leap"}));
+        QSqlQuery(c).exec("drop table " + table);
+    }
+}
