@@ -93,7 +93,14 @@ void TLogonOption::LoadFromIni(const QString &fileName, const QString &section)
     const TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
     SavePassword = ini.ReadBool(section, QStringLiteral("SavePassword"), false);
     PasswordEncrypted = ini.ReadBool(section, QStringLiteral("PasswordEncrypted"), false);
-    Password = ReadStoredPassword(ini.ReadString(section, QStringLiteral("Password"), QString()), PasswordEncrypted);
+    try {
+        Password = ReadStoredPassword(ini.ReadString(section, QStringLiteral("Password"), QString()), PasswordEncrypted);
+    } catch (const Exception &e) {
+        // Task files are edited by hand: say which value could not be read.
+        throw Exception(QStringLiteral("The Password of [%1] in \"%2\" is marked PasswordEncrypted=1 but is not an "
+                                       "enciphered password (%3); write PasswordEncrypted=0 for a plain password.")
+                            .arg(section, fileName, e.message()));
+    }
 }
 
 void TLogonOption::SaveToIni(const QString &fileName, const QString &section)
