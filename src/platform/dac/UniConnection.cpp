@@ -681,8 +681,10 @@ void TUniConnection::keepPendingResults(const TUniQuery *except)
     // ODBC drivers without several active statements per connection (SQL
     // Server without MARS) refuse a statement while a result is open.
     const TProviderKind kind = ProviderKind();
-    if (kind != TProviderKind::PostgreSQL && kind != TProviderKind::ODBC && kind != TProviderKind::SQLServer
-        && kind != TProviderKind::Access)
+    // MySQL forward-only selects stream: the client library refuses any other
+    // statement until such a result is read to its end.
+    if (kind != TProviderKind::PostgreSQL && kind != TProviderKind::MySQL && kind != TProviderKind::ODBC
+        && kind != TProviderKind::SQLServer && kind != TProviderKind::Access)
         return;
     for (TUniQuery *query : std::as_const(m_queries))
         if (query != except)

@@ -124,9 +124,9 @@ public:
     // releases their statements and destroying the connection detaches them.
     void attachQuery(TUniQuery *query);
     void detachQuery(TUniQuery *query);
-    // Before a statement runs: PostgreSQL streams forward-only results and
-    // drops their unread rows when the connection runs anything else, so
-    // such results of the other queries are read into memory first.
+    // Before a statement runs: PostgreSQL and MySQL stream forward-only
+    // results (PostgreSQL drops their unread rows, MySQL refuses the next
+    // statement), so such results of the other queries are read into memory first.
     void keepPendingResults(const TUniQuery *except = nullptr);
 
 private:

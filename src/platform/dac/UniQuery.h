@@ -14,6 +14,9 @@
 #include <vector>
 
 class QSqlQuery;
+struct st_mysql;
+struct st_mysql_res;
+class QSqlRecord;
 namespace dac { class TOdbcStatement; }
 
 // One column of the current row. Values are shared, not copied: a large
@@ -247,8 +250,11 @@ private:
     void requireConnection() const;
     void bindAll();
     void runStatement();
-    void readFieldDefs();
+    void readFieldDefs(const QSqlRecord &record, const QVariant &handle);
     void readRow();
+    bool startMysqlStream();
+    bool fetchMysqlRow(QVariantList &row);
+    void endMysqlStream();
     void countRows();
     bool usesDirectOdbc() const;
     QList<QVariant> boundValues() const;
@@ -265,6 +271,11 @@ private:
     // Parameterised statements on ODBC connections bypass the Qt driver's binding.
     std::unique_ptr<dac::TOdbcStatement> m_odbc;
     int m_directRows = -1;
+    // Forward-only MySQL selects without parameters read rows one at a time
+    // from the client library (the Qt driver keeps the whole result).
+    st_mysql_res *m_myStream = nullptr;
+    st_mysql *m_myConn = nullptr;
+    QList<QMetaType> m_myTypes;
     bool m_prepared = false;
     bool m_active = false;
     bool m_isQuery = false;

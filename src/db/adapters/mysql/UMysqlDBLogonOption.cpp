@@ -50,6 +50,7 @@ void TMysqlDBLogonOption::RaiseMaxAllowedPacket(TUniConnection *connection)
     const qint64 wanted = 524288000; // 500 MB: room for large LOB values
     TLogger *log = TLog::GlobalLogger();
     qint64 current = 0;
+    connection->keepPendingResults(); // no streamed result may be open on the connection
     {
         QSqlQuery query(connection->SqlDatabase());
         if (query.exec(QStringLiteral("SHOW VARIABLES LIKE '%max_allowed_packet%'")) && query.next())
