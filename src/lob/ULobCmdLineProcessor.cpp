@@ -90,7 +90,15 @@ void TLobCmdLineProcessor::RunTask()
         SetFailed();
         return;
     }
-    std::unique_ptr<TTaskSession> session(factory->CreateSession(TaskFile));
+    std::unique_ptr<TTaskSession> session;
+    try {
+        session.reset(factory->CreateSession(TaskFile));
+    } catch (const Exception &e) { // a value the task cannot run with: nothing is touched
+        SetFailed();
+        Logger()->LogError(QStringLiteral("Exception on Execute Task."));
+        Logger()->LogError(e.message());
+        return;
+    }
     std::unique_ptr<TOutputer> outputer(factory->CreateOutputer(TaskFile, LogFile()));
     std::unique_ptr<TSessionExecutor> executor(factory->CreateExecutor(TaskFile));
     executor->SetSession(session.get());

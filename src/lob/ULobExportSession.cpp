@@ -48,25 +48,26 @@ void TLobExportSession::WriteToIniFile(const QString &fileName) const
 void TLobExportSession::LoadFromFile(const QString &fileName)
 {
     TTaskSession::LoadFromFile(fileName);
-    const TMyIniFile ini(AbsolutePath(fileName));
-    FromType = ini.ReadInteger(Section, QStringLiteral("FromType"), 0);
+    const QString path = AbsolutePath(fileName);
+    const TMyIniFile ini(path);
+    FromType = ReadNumber(ini, path, Section, QStringLiteral("FromType"), 0);
     Schema = ini.ReadString(Section, QStringLiteral("Schema"), QString());
     Table = ini.ReadString(Section, QStringLiteral("Table"), QString());
     Where = ini.ReadString(Section, QStringLiteral("Where"), QString());
     Query = ini.ReadString(Section, QStringLiteral("Query"), QString());
     LobField = ini.ReadString(Section, QStringLiteral("LobField"), QString());
-    NameType = ini.ReadInteger(Section, QStringLiteral("NameType"), 0);
+    NameType = ReadNumber(ini, path, Section, QStringLiteral("NameType"), 0);
     NameField = ini.ReadString(Section, QStringLiteral("NameField"), QString());
-    ExtType = ini.ReadInteger(Section, QStringLiteral("ExtType"), 0);
+    ExtType = ReadNumber(ini, path, Section, QStringLiteral("ExtType"), 0);
     ExtField = ini.ReadString(Section, QStringLiteral("ExtField"), QString());
     Ext = ini.ReadString(Section, QStringLiteral("Ext"), QString());
     UnloadFolder = ini.ReadString(Section, QStringLiteral("UnloadFolder"), QString());
-    const int subFolderCreateType = ini.ReadInteger(Section, QStringLiteral("SubFolderCreateType"), -1);
+    const int subFolderCreateType = ReadNumber(ini, path, Section, QStringLiteral("SubFolderCreateType"), -1);
     if (subFolderCreateType != -1)
         SetSubFolderCreateType(subFolderCreateType);
     else // files of older versions kept only a yes/no switch
-        SubFolderCreateType = ini.ReadBool(Section, QStringLiteral("CreateSubFolder"), false) ? 1 : 0;
-    SubCount = ini.ReadInteger(Section, QStringLiteral("SubCount"), 0);
+        SubFolderCreateType = ReadYesNo(ini, path, Section, QStringLiteral("CreateSubFolder"), false) ? 1 : 0;
+    SubCount = ReadNumber(ini, path, Section, QStringLiteral("SubCount"), 0);
     SubField = ini.ReadString(Section, QStringLiteral("SubField"), QString());
 }
 

@@ -35,18 +35,19 @@ void TLobImportSession::WriteToIniFile(const QString &fileName) const
 void TLobImportSession::LoadFromFile(const QString &fileName)
 {
     TTaskSession::LoadFromFile(fileName);
-    const TMyIniFile ini(AbsolutePath(fileName));
+    const QString path = AbsolutePath(fileName);
+    const TMyIniFile ini(path);
     Schema = ini.ReadString(Section, QStringLiteral("Schema"), QString());
     Table = ini.ReadString(Section, QStringLiteral("Table"), QString());
     LobField = ini.ReadString(Section, QStringLiteral("LobField"), QString());
     LoadFolder = ini.ReadString(Section, QStringLiteral("LoadFolder"), QString());
-    IncludeSubFolder = ini.ReadBool(Section, QStringLiteral("IncludeSubFolder"), false);
+    IncludeSubFolder = ReadYesNo(ini, path, Section, QStringLiteral("IncludeSubFolder"), false);
     NameField = ini.ReadString(Section, QStringLiteral("NameField"), QString());
-    HasFolderField = ini.ReadBool(Section, QStringLiteral("HasFolderField"), false);
+    HasFolderField = ReadYesNo(ini, path, Section, QStringLiteral("HasFolderField"), false);
     FolderField = ini.ReadString(Section, QStringLiteral("FolderField"), QString());
-    IncludeNameExt = ini.ReadBool(Section, QStringLiteral("IncludeNameExt"), false);
-    ImportType = ini.ReadInteger(Section, QStringLiteral("ImportType"), 0);
-    ExtType = ini.ReadInteger(Section, QStringLiteral("ExtType"), 0);
+    IncludeNameExt = ReadYesNo(ini, path, Section, QStringLiteral("IncludeNameExt"), false);
+    ImportType = ReadNumber(ini, path, Section, QStringLiteral("ImportType"), 0);
+    ExtType = ReadNumber(ini, path, Section, QStringLiteral("ExtType"), 0);
     Ext = ini.ReadString(Section, QStringLiteral("Ext"), QString());
 }
 

@@ -1,5 +1,8 @@
 #include "lob/UTaskSession.h"
 
+#include "platform/Exceptions.h"
+#include "platform/UIniFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +22,33 @@ QString TTaskSession::OneLine(const QString &text)
     out.replace(u'\r', u' ');
     out.replace(u'\n', u' ');
     return out;
+}
+
+int TTaskSession::ReadNumber(const TIniFile &ini, const QString &fileName, const QString &section, const QString &key,
+                             int defaultValue)
+{
+    const QString text = ini.ReadString(section, key, QString()).trimmed();
+    if (text.isEmpty())
+        return defaultValue;
+    // The same forms the INI layer reads: decimal, "0x" or "$" hexadecimal.
+    bool ok = false;
+    int value = 0;
+    if (text.size() > 2 && text.at(0) == u'0' && (text.at(1) == u'x' || text.at(1) == u'X'))
+        value = int(text.mid(2).toUInt(&ok, 16));
+    else if (text.size() > 1 && text.startsWith(u'$'))
+        value = int(text.mid(1).toUInt(&ok, 16));
+    else
+        value = text.toInt(&ok, 10);
+    if (!ok)
+        throw Exception(QStringLiteral("The value \"%1\" of %2 in [%3] of \"%4\" is not a whole number.")
+                            .arg(text, key, section, fileName));
+    return value;
+}
+
+bool TTaskSession::ReadYesNo(const TIniFile &ini, const QString &fileName, const QString &section, const QString &key,
+                             bool defaultValue)
+{
+    return ReadNumber(ini, fileName, section, key, defaultValue ? 1 : 0) != 0;
 }
 
 void TTaskSession::AddToMruList(const QString &fileName)

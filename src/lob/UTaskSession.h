@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+class TIniFile;
+
 class TTaskSession : public TObject {
 public:
     // The folder text the task forms show until one is chosen; counts as empty.
@@ -46,6 +48,14 @@ protected:
     static QString AbsolutePath(const QString &fileName);
     // Blank instead of each line break: an INI value must stay on one line.
     static QString OneLine(const QString &text);
+    // A number key: absent or empty gives the default; any other text that is
+    // not a whole number throws naming the file, section, key and value, so a
+    // hand-written "update" or "true" never runs the task as 0.
+    static int ReadNumber(const TIniFile &ini, const QString &fileName, const QString &section, const QString &key,
+                          int defaultValue);
+    // A yes/no key, written as 1 / 0.
+    static bool ReadYesNo(const TIniFile &ini, const QString &fileName, const QString &section, const QString &key,
+                          bool defaultValue);
 
 private:
     void AddToMruList(const QString &fileName);

@@ -3,6 +3,7 @@
 #include "lob/QtPrint.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobImportSession.h"
+#include "platform/Exceptions.h"
 #include "platform/UMruList.h"
 #include "support/TestEnv.h"
 
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -372,4 +374,47 @@ TEST(LobExportSession, BuildQueryFromTheTableSettings)
     serial.ExtType = 1;
     serial.BuildQuery(*pg);
     EXPECT_EQ(serial.Query, QStringLiteral(R"(select "data" from "t")"));
+}
+
+TEST(LobImportSession, NumberValuesAreReadOrRefused)
+{
+    const struct {
+        const char *value;
+        bool loads;
+        int importType;
+    } cases[] = {
+        {"1", true, 1},     {" 1 ", true, 1},   {"0x1", true, 1},   {"$1", true, 1},
+        {"", true, 0},      {"-0", true, 0},    {"update", false, 0}, {"1x", false, 0},
+        {"true", false, 0}, {"1.0", false, 0},
+    };
+    const QString dir = testenv::makeTempDir();
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString path = dir + QStringLiteral("/n%1.ilt").arg(++n);
+        WriteFile(path, QByteArray("[Import]\r\nTable=t\r\nImportType=") + c.value + "\r\nIncludeSubFolder=" + c.value + "\r\n");
+        TLobImportSession task;
+        if (c.loads) {
+            EXPECT_NO_THROW(task.LoadFromFile(path)) << c.value;
+            EXPECT_EQ(task.ImportType, c.importType) << c.value;
+            EXPECT_EQ(task.IncludeSubFolder, c.importType != 0) << c.value;
+        } else {
+            try {
+                task.LoadFromFile(path);
+                ADD_FAILURE() << c.value << " was taken as a number";
+            } catch (const Exception &e) {
+                // The first bad key read names itself, its section, its file and its value.
+                EXPECT_TRUE(e.message().contains(QStringLiteral("[Import]")) && e.message().contains(QFileInfo(path).absoluteFilePath())
+                            && e.message().contains(QStringLiteral("\"%1\"").arg(c.value)))
+                    << e.message().toStdString();
+            }
+        }
+    }
+    // What the program writes loads again unchanged.
+    TLobImportSession saved;
+    saved.ImportType = 1;
+    saved.IncludeSubFolder = true;
+    saved.SaveToFile(dir + QStringLiteral("/saved.ilt"));
+    TLobImportSession back;
+    back.LoadFromFile(dir + QStringLiteral("/saved.ilt"));
+    EXPECT_TRUE(back.SameAs(saved));
 }
