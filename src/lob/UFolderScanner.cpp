@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#endif
+
 namespace {
 
 // The text from the last "." of a name; empty when there is none.
@@ -12,6 +18,20 @@ QString ExtensionOf(const QString &name)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
+}
+
+QString TFolderScanner::ListError(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    // QDir lists an unreadable folder as an empty one; ask the system directly.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::closedir(dir);
+    return QString();
+#else
+    return QFileInfo(folder).isReadable() ? QString() : QStringLiteral("Access is denied");
+#endif
 }
 
 void TFolderScanner::SetFolder(const QString &folder)
@@ -26,6 +46,7 @@ void TFolderScanner::Clear()
 {
     m_fileCount = 0;
     m_files.clear();
+    m_unreadable.clear();
 }
 
 void TFolderScanner::Scan()
@@ -41,6 +62,15 @@ void TFolderScanner::ScanFolder(const QString &folder, QStringList &visited)
     if (canonical.isEmpty() || visited.contains(canonical))
         return;
     visited << canonical;
+
+    if (const QString error = ListError(folder); !error.isEmpty()) {
+        QString entry = folder;
+        entry.chop(1);
+        m_unreadable.insert(entry, QStringLiteral("The folder \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(entry), error));
+        m_files << entry;
+        ++m_fileCount;
+        return;
+    }
 
     const QString maskExt = ExtensionOf(m_mask);
     const bool allFiles = maskExt == QStringLiteral(".*");

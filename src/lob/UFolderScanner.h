@@ -3,6 +3,7 @@
 // that carry the extension of a mask.
 #include "platform/TObject.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +24,14 @@ public:
     // Adds the full paths of the accepted files: the folder's own files by
     // name, then each sub-folder's, depth first. Hidden files are included,
     // hidden folders are not; names holding "DS_Store" are never taken; the
-    // extension must equal the mask's exactly (case included).
+    // extension must equal the mask's exactly (case included). A sub-folder
+    // that cannot be listed is added as an entry of its own (without a
+    // trailing separator), so that it fails as an item instead of vanishing.
     void Scan();
+    // Why an entry of Files() is a folder that could not be listed; empty for a file.
+    QString UnreadableReason(const QString &entry) const { return m_unreadable.value(entry); }
+    // Empty when the folder's entries can be listed, else why not ("Permission denied").
+    static QString ListError(const QString &folder);
 
 private:
     void ScanFolder(const QString &folder, QStringList &visited);
@@ -34,4 +41,5 @@ private:
     bool m_includeSubFolders = false;
     int m_fileCount = 0;
     QStringList m_files;
+    QHash<QString, QString> m_unreadable;
 };

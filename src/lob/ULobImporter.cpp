@@ -85,6 +85,8 @@ void TLobImporter::CheckSettings() const
         throw EInOutError(QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(task.LoadFolder)));
     if (!folder.isDir())
         throw EInOutError(QStringLiteral("\"%1\" is not a folder.").arg(QDir::toNativeSeparators(task.LoadFolder)));
+    if (const QString error = TFolderScanner::ListError(task.LoadFolder); !error.isEmpty())
+        throw EInOutError(QStringLiteral("The folder \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(task.LoadFolder), error));
 }
 
 void TLobImporter::Init()
@@ -346,6 +348,11 @@ void TLobImporter::ImportFileDirect(const QString &path)
 
 void TLobImporter::ImportFile(const QString &path)
 {
+    if (const QString reason = m_scanner->UnreadableReason(path); !reason.isEmpty())
+        throw EInOutError(reason);
+    // Opening a pipe or a device would wait for a writer that never comes.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        throw EInOutError(QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path)));
     if (m_direct) {
         ImportFileDirect(path);
         return;
