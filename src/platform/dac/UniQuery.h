@@ -16,6 +16,8 @@
 class QSqlQuery;
 struct st_mysql;
 struct st_mysql_res;
+struct pg_conn;
+struct pg_result;
 class QSqlRecord;
 namespace dac { class TOdbcStatement; }
 
@@ -255,6 +257,9 @@ private:
     bool startMysqlStream();
     bool fetchMysqlRow(QVariantList &row);
     void endMysqlStream();
+    bool startPgStream();
+    bool fetchPgRow(QVariantList &row);
+    void endPgStream();
     void countRows();
     bool usesDirectOdbc() const;
     QList<QVariant> boundValues() const;
@@ -276,6 +281,11 @@ private:
     st_mysql_res *m_myStream = nullptr;
     st_mysql *m_myConn = nullptr;
     QList<QMetaType> m_myTypes;
+    // Forward-only PostgreSQL selects without parameters read rows one at a
+    // time on the libpq connection, bytea decoded straight into its bytes.
+    pg_conn *m_pgConn = nullptr;
+    pg_result *m_pgNext = nullptr;
+    bool m_pgStream = false;
     bool m_prepared = false;
     bool m_active = false;
     bool m_isQuery = false;
