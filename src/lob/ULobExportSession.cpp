@@ -126,6 +126,41 @@ QString TLobExportSession::AddWhereClause(const QString &selectText) const
     return selectText + QStringLiteral(" where ") + Where;
 }
 
+bool TLobExportSession::IsReadingStatement(const QString &sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace() || c == u'(') {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            while (i < n && sql.at(i) != u'\n' && sql.at(i) != u'\r')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            if (end < 0)
+                return false;
+            i = end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_'))
+        ++j;
+    static const QStringList reading = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("values"),
+                                        QStringLiteral("table"), QStringLiteral("show")};
+    return reading.contains(sql.mid(i, j - i).toLower());
+}
+
+void TLobExportSession::CheckQueryReads() const
+{
+    if (!IsReadingStatement(Query))
+        throw Exception(QStringLiteral("The export task's Query is not a select and was not run (an export only reads "
+                                       "data): %1").arg(Query));
+}
+
 void TLobExportSession::BuildQuery(const TDBHelper &helper)
 {
     if (Query.isEmpty()) {

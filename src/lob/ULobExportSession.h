@@ -51,4 +51,12 @@ public:
     // The select text with Where appended: after one blank when Where starts
     // with "where" or "limit", else after " where ".
     QString AddWhereClause(const QString &selectText) const;
+
+    // True when the statement's first keyword (after blanks, comments and
+    // opening brackets) is one that only reads: select, with, values, table
+    // or show.
+    static bool IsReadingStatement(const QString &sql);
+    // An export must never change data: throws, naming Query, when it is not
+    // a reading statement.
+    void CheckQueryReads() const;
 };

@@ -70,6 +70,7 @@ int TLobExporter::CountOpenQuery(TUniQuery &query)
 void TLobExporter::OpenQuery()
 {
     m_exportSession->BuildQuery(*DialectOf(Query().Connection()));
+    m_exportSession->CheckQueryReads();
     Query().Close();
     Query().SetSQL(m_exportSession->Query);
     Query().Execute();

@@ -418,3 +418,40 @@ TEST(LobImportSession, NumberValuesAreReadOrRefused)
     back.LoadFromFile(dir + QStringLiteral("/saved.ilt"));
     EXPECT_TRUE(back.SameAs(saved));
 }
+
+TEST(LobExportSession, OnlyReadingQueriesAreRun)
+{
+    const struct {
+        const char *sql;
+        bool reads;
+    } cases[] = {
+        {"select a from t", true},
+        {"  SELECT a from t", true},
+        {"-- note\n\nselect a from t", true},
+        {"/* a\nb */ with x as (select 1) select * from x", true},
+        {"(select a from t) union (select b from u)", true},
+        {"values (1, x'01')", true},
+        {"table t", true},
+        {"show tables", true},
+        {"delete from t", false},
+        {"update t set a = null", false},
+        {"drop table t", false},
+        {"-- select\ndelete from t", false},
+        {"/* select */ insert into t values (1)", false},
+        {"/* never closed select a from t", false},
+        {"selection from t", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TLobExportSession::IsReadingStatement(QString::fromUtf8(c.sql)), c.reads) << c.sql;
+
+    TLobExportSession s;
+    s.Query = QStringLiteral("delete from t");
+    try {
+        s.CheckQueryReads();
+        ADD_FAILURE() << "a delete was let through";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Query"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("delete from t"))) << e.message().toStdString();
+    }
+}
