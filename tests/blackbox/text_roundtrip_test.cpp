@@ -1,10 +1,29 @@
-// Text files through the text LOB column of every database kind: a file the
-// column cannot hold as text must fail with a message and never be stored
-// changed.
+// Text files through the text LOB column of every database kind and back:
+// the exported file must hold the imported bytes (a UTF-8 byte-order mark,
+// CR LF, non-ASCII letters); a file the column cannot hold as text must fail
+// with a message and never be stored changed.
 #include "blackbox/Roundtrip.h"
 
 using namespace blackbox;
 using namespace cmdline;
+
+TEST(TextRoundTrip, EveryDatabaseKindGivesTheSameBytes)
+{
+    const LimitedMariaDbUser my;
+    const QMap<QString, QByteArray> samples = {
+        {"mark.bin", "\xef\xbb\xbfwith mark\r\n"},
+        {"plain.bin", "plain\nline two\r\nline three"},
+        {"letters.bin", "Gr\xc3\xbc\xc3\x9f" "e caf\xc3\xa9"},  // also in a DBF code page
+        {"empty.bin", QByteArray()},
+    };
+    for (const Backend &b : backends(my)) {
+        const QMap<QString, QByteArray> got = roundTrip(b, b.textType, samples);
+        EXPECT_EQ(got.keys(), samples.keys()) << b.label;
+        for (auto it = samples.begin(); it != samples.end(); ++it)
+            EXPECT_EQ(got.value(it.key()).toHex().toStdString(), it.value().toHex().toStdString())
+                << b.label << " " << it.key().toStdString();
+    }
+}
 
 // Files that begin with a UTF-16 mark but are not UTF-16 text (an odd byte
 // count, a lone surrogate): stored unchanged where the column keeps any bytes

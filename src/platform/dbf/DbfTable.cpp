@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QtEndian>
 #include <cmath>
 #include <limits>
@@ -543,6 +544,14 @@ QVariant DbfTable::value(const char *rec, int column)
         const QByteArray data = memo().read(block, &binary);
         if (binary || isBinaryMemoType(f.type) || (f.flags & 0x04) || looksBinary(data))
             return data;
+        if (data.startsWith("\xEF\xBB\xBF")) {
+            // Text written with a UTF-8 byte-order mark is stored as those bytes;
+            // the mark says how to read it back (mark kept).
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            const QString text = utf8.decode(data);
+            if (!utf8.hasError())
+                return text;
+        }
         return decode(data);
     }
     // A field type we do not know: show its bytes as they are.
