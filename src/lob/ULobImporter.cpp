@@ -277,24 +277,6 @@ QVariant TLobImporter::NameValue(const QString &path)
     return value;
 }
 
-namespace {
-bool IsValidUtf16Text(QByteArrayView body, bool littleEndian)
-{
-    if (body.size() % 2 != 0)
-        return false;
-    bool wantLow = false;
-    for (qsizetype i = 0; i < body.size(); i += 2) {
-        const uchar a = uchar(body[i]), b = uchar(body[i + 1]);
-        const char16_t unit = littleEndian ? char16_t(a | (b << 8)) : char16_t((a << 8) | b);
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (wantLow != low)
-            return false;
-        wantLow = high;
-    }
-    return !wantLow;
-}
-} // namespace
-
 void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
 {
     // As the data-access layer reads a file into a text column: UTF-16 when
@@ -306,7 +288,7 @@ void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
         const bool le = bytes.startsWith("\xFF\xFE");
         // Qt's stateless decoder passes an odd trailing byte or a lone
         // surrogate without an error; such a file would be stored changed.
-        if (!IsValidUtf16Text(QByteArrayView(bytes).sliced(2), le))
+        if (!IsValidUtf16(QByteArrayView(bytes).sliced(2), le))
             throw EDatabaseError(QStringLiteral("The file begins with a UTF-16 byte-order mark but is not valid UTF-16 text "
                                                 "(odd byte count or broken surrogate pair); it is not valid UTF-8 or UTF-16 text "
                                                 "and cannot be stored in a text column"));

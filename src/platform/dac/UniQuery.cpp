@@ -237,6 +237,8 @@ QVariant pgValue(Oid oid, const char *raw, qsizetype length, bool binary)
     }
 }
 
+} // namespace
+
 // Qt's stateless UTF-16 decoder neither flags an odd trailing byte nor a
 // lone surrogate (it substitutes), so the bytes are checked here.
 bool IsValidUtf16(QByteArrayView body, bool littleEndian)
@@ -254,7 +256,6 @@ bool IsValidUtf16(QByteArrayView body, bool littleEndian)
     }
     return !wantLow;
 }
-} // namespace
 
 // ---- TUniField ------------------------------------------------------------------
 

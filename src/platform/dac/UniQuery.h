@@ -21,6 +21,10 @@ struct pg_result;
 class QSqlRecord;
 namespace dac { class TOdbcStatement; }
 
+// True when the bytes after a UTF-16 byte-order mark are whole, well-paired
+// UTF-16 (Qt's decoder passes a cut last unit and lone surrogates silently).
+bool IsValidUtf16(QByteArrayView body, bool littleEndian);
+
 // One column of the current row. Values are shared, not copied: a large
 // value read from the driver is handed on as is.
 class TUniField {
