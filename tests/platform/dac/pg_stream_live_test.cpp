@@ -1,6 +1,7 @@
 // Forward-only selects on PostgreSQL read their rows one at a time from
 // libpq: values and field types must match the buffered path, and other
 // statements on the connection must not lose rows.
+#include "StreamLiveFixture.h"
 #include "platform/dac/UniQuery.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
@@ -10,63 +11,13 @@
 
 namespace {
 
-std::unique_ptr<TUniConnection> connectPostgres()
-{
-    const testenv::Server s = testenv::postgres();
-    auto c = std::make_unique<TUniConnection>(QStringLiteral("PostgreSQL"));
-    c->SetServer(s.host);
-    c->SetPort(s.port);
-    c->SetUsername(s.user);
-    c->SetPassword(s.password);
-    c->SetDatabase(s.database);
-    c->Connect();
-    return c;
-}
-
-QByteArray bytesWithZeros(qsizetype size, int seed)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        b[i] = char((i * 31 + seed * 7) % 256);
-    b[0] = 0;
-    b[size - 1] = 0;
-    return b;
-}
-
-class PgStream : public ::testing::Test {
+class PgStream : public StreamLiveTest {
 protected:
-    void SetUp() override
+    PgStream()
+        : StreamLiveTest(QStringLiteral("PostgreSQL"), testenv::postgres(), QStringLiteral("pgstream"),
+                         QStringLiteral("create table %1 (id int not null primary key, b bytea, t text)"))
     {
-        conn = connectPostgres();
-        table = testenv::uniqueName(QStringLiteral("pgstream"));
     }
-    void TearDown() override
-    {
-        if (conn && conn->Connected())
-            conn->ExecSQL(QStringLiteral("drop table if exists %1").arg(table));
-    }
-    // id, a blob and a text column, rows 1..n with values that tell the row.
-    void fillSimple(int rows, qsizetype blobSize)
-    {
-        conn->ExecSQL(QStringLiteral("create table %1 (id int not null primary key, b bytea, t text)").arg(table));
-        TUniQuery ins(conn.get());
-        ins.SetSQL(QStringLiteral("insert into %1 (id, b, t) values (:id, :b, :t)").arg(table));
-        for (int i = 1; i <= rows; ++i) {
-            ins.ParamByName(QStringLiteral("id")).SetAsInteger(i);
-            ins.ParamByName(QStringLiteral("b")).SetAsBlob(bytesWithZeros(blobSize, i));
-            ins.ParamByName(QStringLiteral("t")).SetAsMemo(QStringLiteral("Zeile %1 – ü").arg(i));
-            ins.ExecSQL();
-        }
-    }
-    void expectRow(TUniQuery &q, int id, qsizetype blobSize)
-    {
-        ASSERT_FALSE(q.Eof()) << "row " << id;
-        EXPECT_EQ(q.Fields()[0].AsInteger(), id);
-        EXPECT_TRUE(q.Fields()[1].AsBytes() == bytesWithZeros(blobSize, id)) << "row " << id;
-        EXPECT_EQ(q.Fields()[2].AsString(), QStringLiteral("Zeile %1 – ü").arg(id));
-    }
-    std::unique_ptr<TUniConnection> conn;
-    QString table;
 };
 
 } // namespace
@@ -194,108 +145,6 @@ TEST_F(PgStream, ValuesAndFieldTypesMatchTheBufferedRead)
     EXPECT_TRUE(check.Fields()[0].AsBytes() == all + all);
 }
 
-TEST_F(PgStream, OtherStatementsMidwayKeepTheUnreadRows)
-{
-    fillSimple(6, 200000);
-    TUniQuery reader(conn.get());
-    reader.SetUniDirectional(true);
-    reader.SetSQL(QStringLiteral("select id, b, t from %1 order by id").arg(table));
-    reader.Open();
-    expectRow(reader, 1, 200000);
-    reader.Next();
-    expectRow(reader, 2, 200000);
+TEST_F(PgStream, OtherStatementsMidwayKeepTheUnreadRows) { checkOtherStatementsMidwayKeepTheUnreadRows(); }
 
-    // A statement on the connection, a prepared statement with parameters and
-    // a second streamed select, all while the first result is unread.
-    EXPECT_EQ(conn->ExecSQL(QStringLiteral("update %1 set t = 'changed' where id = 6").arg(table)), 1);
-    TUniQuery param(conn.get());
-    param.SetSQL(QStringLiteral("select count(*) from %1 where id > :n").arg(table));
-    param.ParamByName(QStringLiteral("n")).SetAsInteger(3);
-    param.Open();
-    EXPECT_EQ(param.Fields()[0].AsInteger(), 3);
-    TUniQuery second(conn.get());
-    second.SetUniDirectional(true);
-    second.SetSQL(QStringLiteral("select id, b, t from %1 where id >= 5 order by id").arg(table));
-    second.Open();
-    expectRow(second, 5, 200000);
-    EXPECT_FALSE(conn->ServerVersion().isEmpty()); // reads the rest of `second` first
-
-    for (int id = 3; id <= 5; ++id) {
-        reader.Next();
-        expectRow(reader, id, 200000);
-    }
-    reader.Next();
-    ASSERT_FALSE(reader.Eof());
-    EXPECT_EQ(reader.Fields()[0].AsInteger(), 6);
-    // Read before the update ran: the old value.
-    EXPECT_EQ(reader.Fields()[2].AsString(), QStringLiteral("Zeile 6 – ü"));
-    reader.Next();
-    EXPECT_TRUE(reader.Eof());
-
-    second.Next();
-    ASSERT_FALSE(second.Eof());
-    EXPECT_EQ(second.Fields()[2].AsString(), QStringLiteral("changed"));
-    second.Next();
-    EXPECT_TRUE(second.Eof());
-}
-
-TEST_F(PgStream, ClosingHalfReadLeavesTheConnectionUsable)
-{
-    fillSimple(12, 1024 * 1024);
-    const QString sql = QStringLiteral("select id, b, t from %1 order by id").arg(table);
-    {
-        TUniQuery q(conn.get());
-        q.SetUniDirectional(true);
-        q.SetSQL(sql);
-        q.Open();
-        expectRow(q, 1, 1024 * 1024);
-        q.Close();
-        EXPECT_FALSE(q.Active());
-        // Re-opening the same query starts from the first row again.
-        q.Open();
-        expectRow(q, 1, 1024 * 1024);
-        q.Next();
-        expectRow(q, 2, 1024 * 1024);
-    } // destroyed half read
-    EXPECT_EQ(conn->ExecSQL(QStringLiteral("delete from %1 where id = 12").arg(table)), 1);
-
-    // Transactions and a failing statement after a half-read stream.
-    TUniQuery q(conn.get());
-    q.SetUniDirectional(true);
-    q.SetSQL(sql);
-    q.Open();
-    conn->StartTransaction();
-    conn->ExecSQL(QStringLiteral("delete from %1 where id = 11").arg(table));
-    conn->Rollback();
-    q.Close();
-    TUniQuery bad(conn.get());
-    bad.SetUniDirectional(true);
-    bad.SetSQL(QStringLiteral("select nosuchcolumn from %1").arg(table));
-    try {
-        bad.Open();
-        ADD_FAILURE() << "a select of a missing column opened";
-    } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("nosuchcolumn"))) << e.message().toStdString();
-    }
-
-    TUniQuery count(conn.get());
-    count.SetUniDirectional(true);
-    count.SetSQL(QStringLiteral("select count(*), max(id) from %1").arg(table));
-    count.Open();
-    EXPECT_EQ(count.Fields()[0].AsInteger(), 11);
-    EXPECT_EQ(count.Fields()[1].AsInteger(), 11);
-
-    // Disconnecting with a streamed result open, then reading again.
-    q.Open();
-    expectRow(q, 1, 1024 * 1024);
-    conn->Disconnect();
-    EXPECT_FALSE(q.Active());
-    conn->Connect();
-    q.Open();
-    int rows = 0;
-    while (!q.Eof()) {
-        expectRow(q, ++rows, 1024 * 1024);
-        q.Next();
-    }
-    EXPECT_EQ(rows, 11);
-}
+TEST_F(PgStream, ClosingHalfReadLeavesTheConnectionUsable) { checkClosingHalfReadLeavesTheConnectionUsable(); }
