@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 sh scripts/install-deps.sh
 sh scripts/start-servers.sh
+# Free space is the first thing to look at when a build stops part-way.
+df -h . | tail -n 1
 BUILD=${QV_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
