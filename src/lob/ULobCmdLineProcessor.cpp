@@ -118,31 +118,6 @@ void TLobCmdLineProcessor::RunTask()
     session.reset();
 }
 
-namespace {
-QString withCrLf(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 16);
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            out += QStringView(text).mid(start, i - start);
-            out += QStringLiteral("\r\n");
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n) {
-        out += QStringView(text).mid(start);
-        out += QStringLiteral("\r\n");
-    }
-    return out;
-}
-}
-
 void TLobCmdLineProcessor::RunSql()
 {
     if (!DBFactory) {
@@ -159,7 +134,7 @@ void TLobCmdLineProcessor::RunSql()
             // ends; bytes that are not text stop the run); only the log copy
             // gets CR LF so that each script line stays its own log line.
             const QString text = LoadScriptFromFile(SqlFile);
-            Logger()->LogInfo(withCrLf(text));
+            Logger()->LogInfo(WithCrLfLineEnds(text));
             executor.Execute(text);
         } catch (const Exception &e) {
             SetFailed();

@@ -22,6 +22,17 @@ QString extractFileExt(const QString &fileName)
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot > slash ? fileName.mid(dot) : QString();
 }
+
+QByteArray readWholeFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(fileError(QStringLiteral("Cannot open file"), fileName, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(fileError(QStringLiteral("Cannot read file"), fileName, f.errorString()));
+    return bytes;
+}
 }
 
 void SaveTextToFile(const QString &text, const QString &fileName)
@@ -49,27 +60,12 @@ QString TryCreateFile(const QString &fileName)
     return QString();
 }
 
-QString LoadTextFromFile(const QString &fileName)
+QString WithCrLfLineEnds(const QString &text)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(fileError(QStringLiteral("Cannot open file"), fileName, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EInOutError(fileError(QStringLiteral("Cannot read file"), fileName, f.errorString()));
-    QString text;
-    if (auto enc = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder dec(*enc, QStringDecoder::Flag::Stateless);
-        text = dec.decode(bytes);
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-    } else {
-        text = QString::fromLocal8Bit(bytes);
-    }
     QString out;
     out.reserve(text.size() + 16);
-    qsizetype start = 0;
     const qsizetype n = text.size();
+    qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
@@ -87,14 +83,24 @@ QString LoadTextFromFile(const QString &fileName)
     return out;
 }
 
+QString LoadTextFromFile(const QString &fileName)
+{
+    const QByteArray bytes = readWholeFile(fileName);
+    QString text;
+    if (auto enc = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder dec(*enc, QStringDecoder::Flag::Stateless);
+        text = dec.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    } else {
+        text = QString::fromLocal8Bit(bytes);
+    }
+    return WithCrLfLineEnds(text);
+}
+
 QString LoadScriptFromFile(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(fileError(QStringLiteral("Cannot open file"), fileName, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EInOutError(fileError(QStringLiteral("Cannot read file"), fileName, f.errorString()));
+    const QByteArray bytes = readWholeFile(fileName);
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
     const QStringConverter::Encoding enc = marked.value_or(QStringConverter::Utf8);
     qsizetype mark = 0;

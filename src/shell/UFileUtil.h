@@ -8,6 +8,9 @@
 void SaveTextToFile(const QString &text, const QString &fileName);
 // SaveTextToFile with an empty text; "" on success, else the failure's message.
 QString TryCreateFile(const QString &fileName);
+// Every line of the text followed by CR LF: CR LF, lone CR and lone LF all
+// end a line; a last line without an end gets one, an empty text stays empty.
+QString WithCrLfLineEnds(const QString &text);
 // The whole text (Unicode signature honoured, else the locale's 8-bit
 // encoding), every line followed by CR LF. Raises EInOutError when the file
 // cannot be read.

@@ -109,6 +109,21 @@ TEST(FileUtil, SaveLoadAndTryCreate)
     EXPECT_THROW(GetFileSizeByName(dir + QStringLiteral("/none.bin")), EInOutError);
 }
 
+TEST(FileUtil, WithCrLfLineEnds)
+{
+    struct Case { QString text, expect; } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("a"), QStringLiteral("a\r\n")},
+        {QStringLiteral("a\r\n"), QStringLiteral("a\r\n")},
+        {QStringLiteral("a\n\nb"), QStringLiteral("a\r\n\r\nb\r\n")},
+        {QStringLiteral("a\r\rb\n\r"), QStringLiteral("a\r\n\r\nb\r\n\r\n")},
+        {QStringLiteral("\n"), QStringLiteral("\r\n")},
+        {QStringLiteral("x\r\n\ny\r"), QStringLiteral("x\r\n\r\ny\r\n")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WithCrLfLineEnds(c.text), c.expect) << c.text.toStdString();
+}
+
 TEST(FileUtil, CreateFolderPath)
 {
     const QString dir = testenv::makeTempDir(QStringLiteral("folders"));
