@@ -85,8 +85,10 @@ void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
     m_rows.clear();
     m_rowsAffected = -1;
 
-    // Buffers live until the statement ran.
+    // Buffers live until the statement ran. Large values are bound where
+    // they are (the caller's bytes, the text's own UTF-16), not copied.
     std::vector<QByteArray> buffers(size_t(values.size()));
+    std::vector<QString> texts(size_t(values.size()));
     std::vector<SQLLEN> indicators(size_t(values.size()));
     for (qsizetype i = 0; i < values.size(); ++i) {
         const QVariant &v = values.at(i);
@@ -96,6 +98,16 @@ void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
         SQLSMALLINT sqlType = SQL_WVARCHAR;
         SQLULEN columnSize = 1;
         SQLSMALLINT digits = 0;
+        const void *data = nullptr;
+        SQLLEN dataSize = 0;
+        // A fixed-size value of its C type: the bytes of the struct or number.
+        auto fixed = [&](const auto &value, SQLSMALLINT c, SQLSMALLINT sql, SQLULEN size) {
+            buf = QByteArray(reinterpret_cast<const char *>(&value), sizeof(value));
+            cType = c;
+            sqlType = sql;
+            columnSize = size;
+            ind = 0;
+        };
         const int typeId = v.metaType().id();
         if (v.isNull()) {
             ind = SQL_NULL_DATA;
@@ -105,7 +117,7 @@ void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
             }
             buf = QByteArray(2, '\0');
         } else if (typeId == QMetaType::QByteArray) {
-            buf = v.toByteArray();
+            buf = v.toByteArray(); // shared, never written: the driver only reads input buffers
             cType = SQL_C_BINARY;
             sqlType = buf.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
             columnSize = SQLULEN(qMax<qsizetype>(buf.size(), 1));
@@ -114,65 +126,46 @@ void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
                 buf = QByteArray(1, '\0'); // a valid pointer for an empty value
         } else if (typeId == QMetaType::Int || typeId == QMetaType::LongLong || typeId == QMetaType::UInt
                    || typeId == QMetaType::Short || typeId == QMetaType::UShort) {
-            const qint64 n = v.toLongLong();
-            buf = QByteArray(reinterpret_cast<const char *>(&n), sizeof(n));
-            cType = SQL_C_SBIGINT;
-            sqlType = SQL_BIGINT;
-            columnSize = 19;
-            ind = 0;
+            fixed(qint64(v.toLongLong()), SQL_C_SBIGINT, SQL_BIGINT, 19);
         } else if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
-            const double d = v.toDouble();
-            buf = QByteArray(reinterpret_cast<const char *>(&d), sizeof(d));
-            cType = SQL_C_DOUBLE;
-            sqlType = SQL_DOUBLE;
-            columnSize = 15;
-            ind = 0;
+            fixed(v.toDouble(), SQL_C_DOUBLE, SQL_DOUBLE, 15);
         } else if (typeId == QMetaType::Bool) {
-            const unsigned char b = v.toBool() ? 1 : 0;
-            buf = QByteArray(1, char(b));
-            cType = SQL_C_BIT;
-            sqlType = SQL_BIT;
-            ind = 0;
+            fixed(static_cast<unsigned char>(v.toBool() ? 1 : 0), SQL_C_BIT, SQL_BIT, 1);
         } else if (typeId == QMetaType::QDate) {
             const QDate d = v.toDate();
-            SQL_DATE_STRUCT s{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
-            buf = QByteArray(reinterpret_cast<const char *>(&s), sizeof(s));
-            cType = SQL_C_TYPE_DATE;
-            sqlType = SQL_TYPE_DATE;
-            columnSize = 10;
-            ind = 0;
+            fixed(SQL_DATE_STRUCT{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())},
+                  SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10);
         } else if (typeId == QMetaType::QTime) {
             const QTime t = v.toTime();
-            SQL_TIME_STRUCT s{SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second())};
-            buf = QByteArray(reinterpret_cast<const char *>(&s), sizeof(s));
-            cType = SQL_C_TYPE_TIME;
-            sqlType = SQL_TYPE_TIME;
-            columnSize = 8;
-            ind = 0;
+            fixed(SQL_TIME_STRUCT{SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second())},
+                  SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8);
         } else if (typeId == QMetaType::QDateTime) {
             const QDateTime dt = v.toDateTime();
             const QDate d = dt.date();
             const QTime t = dt.time();
-            SQL_TIMESTAMP_STRUCT s{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day()),
-                                   SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()),
-                                   SQLUINTEGER(t.msec()) * 1000000u};
-            buf = QByteArray(reinterpret_cast<const char *>(&s), sizeof(s));
-            cType = SQL_C_TYPE_TIMESTAMP;
-            sqlType = SQL_TYPE_TIMESTAMP;
-            columnSize = 23;
+            fixed(SQL_TIMESTAMP_STRUCT{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day()),
+                                       SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()),
+                                       SQLUINTEGER(t.msec()) * 1000000u},
+                  SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23);
             digits = 3;
-            ind = 0;
         } else {
-            const QString s = v.toString();
-            buf = QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * qsizetype(sizeof(char16_t)));
+            const QString &s = texts[size_t(i)] = v.toString();
             sqlType = s.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
             columnSize = SQLULEN(qMax<qsizetype>(s.size(), 1));
-            ind = SQLLEN(buf.size()); // exact byte length, no terminator
-            if (buf.isEmpty())
+            ind = SQLLEN(s.size() * qsizetype(sizeof(char16_t))); // exact byte length, no terminator
+            if (s.isEmpty()) {
                 buf = QByteArray(2, '\0');
+            } else {
+                data = s.constData();
+                dataSize = ind;
+            }
+        }
+        if (!data) {
+            data = buf.constData();
+            dataSize = SQLLEN(buf.size());
         }
         const SQLRETURN rc = SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, columnSize,
-                                              digits, buf.data(), SQLLEN(buf.size()), &ind);
+                                              digits, const_cast<void *>(data), dataSize, &ind);
         if (!SQL_SUCCEEDED(rc))
             fail(QStringLiteral("Parameter %1 could not be bound").arg(i + 1));
     }
@@ -252,10 +245,13 @@ bool TOdbcStatement::FetchRow(QVariantList &row)
         row.reserve(count);
         for (SQLSMALLINT c = 1; c <= count; ++c) {
             const bool binary = isBinarySqlType(SQLSMALLINT(m_columns.at(c - 1).typeID()));
-            QByteArray data;
+            // Text is gathered as UTF-16 units straight into its string, copied as is:
+            // fromUtf16 would take a leading byte-order mark away.
+            QByteArray bytes;
+            QString text;
             bool isNull = false;
             char chunk[65536];
-            for (;;) {
+            for (bool first = true;; first = false) {
                 SQLLEN ind = 0;
                 const SQLRETURN g = SQLGetData(stmt, SQLUSMALLINT(c), binary ? SQL_C_BINARY : SQL_C_WCHAR, chunk,
                                                sizeof(chunk), &ind);
@@ -269,21 +265,31 @@ bool TOdbcStatement::FetchRow(QVariantList &row)
                 }
                 // A full chunk (minus a text terminator) or the rest.
                 qsizetype got;
-                if (g == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind >= SQLLEN(sizeof(chunk))))
+                if (g == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind >= SQLLEN(sizeof(chunk)))) {
                     got = binary ? qsizetype(sizeof(chunk)) : qsizetype(sizeof(chunk)) - 2;
-                else
+                    // The first call tells the whole length when the driver knows it.
+                    if (first && ind != SQL_NO_TOTAL) {
+                        if (binary)
+                            bytes.reserve(qsizetype(ind));
+                        else
+                            text.reserve(qsizetype(ind) / 2);
+                    }
+                } else {
                     got = qsizetype(ind);
-                data.append(chunk, got);
+                }
+                if (binary)
+                    bytes.append(chunk, got);
+                else
+                    text.append(reinterpret_cast<const QChar *>(chunk), got / 2);
                 if (g == SQL_SUCCESS)
                     break;
             }
             if (isNull)
                 row << QVariant();
             else if (binary)
-                row << data;
+                row << bytes;
             else
-                // Copied as is: fromUtf16 would take a leading byte-order mark away.
-                row << QString(reinterpret_cast<const QChar *>(data.constData()), data.size() / 2);
+                row << (text.isNull() ? QStringLiteral("") : text); // empty, not NULL
         }
     }
     return true;

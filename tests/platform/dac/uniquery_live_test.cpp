@@ -360,6 +360,46 @@ TEST_P(LiveBackend, TextWithAByteOrderMarkKeepsItsBytes)
     }
 }
 
+// Values longer than one read chunk (64 KB) arrive in pieces; a four-byte
+// character lands on every boundary, and empty values stay empty, not NULL.
+TEST_P(LiveBackend, LongTextAndEmptyValuesReadBackExactly)
+{
+    const Backend &b = GetParam();
+    QString longText;
+    while (longText.size() < 200000)
+        longText += QString::fromUtf8("ab\xC3\xA9\xF0\x9F\x98\x80 Zeile ") + QString::number(longText.size()) + u'\n';
+    const QByteArray longBlob = binaryValue(200001);
+    TUniQuery ins(conn.get());
+    ins.SetSQL(QStringLiteral("insert into %1 (id, data, %2) values (:id, :data, :t)")
+                   .arg(table, q(b, QString::fromUtf8("größe"))));
+    ins.ParamByName(QStringLiteral("id")).SetAsInteger(1);
+    ins.ParamByName(QStringLiteral("data")).SetAsBlob(longBlob);
+    ins.ParamByName(QStringLiteral("t")).LoadFromBytes(longText.toUtf8(), ftMemo);
+    ins.ExecSQL();
+    ins.ParamByName(QStringLiteral("id")).SetAsInteger(2);
+    ins.ParamByName(QStringLiteral("data")).LoadFromBytes(QByteArray(), ftBlob);
+    ins.ParamByName(QStringLiteral("t")).LoadFromBytes(QByteArray(), ftMemo);
+    ins.ExecSQL();
+    for (const bool forwardOnly : {false, true}) {
+        TUniQuery sel(conn.get());
+        sel.SetUniDirectional(forwardOnly);
+        sel.SetSQL(QStringLiteral("select data, %1 from %2 order by id").arg(q(b, QString::fromUtf8("größe")), table));
+        sel.Open();
+        ASSERT_FALSE(sel.Eof());
+        EXPECT_TRUE(sel.Fields()[0].AsBytes() == longBlob) << "forward only: " << forwardOnly;
+        EXPECT_TRUE(sel.Fields()[1].AsString() == longText) << "forward only: " << forwardOnly;
+        EXPECT_TRUE(sel.Fields()[1].AsBytes() == longText.toUtf8()) << "forward only: " << forwardOnly;
+        sel.Next();
+        ASSERT_FALSE(sel.Eof());
+        EXPECT_FALSE(sel.Fields()[0].IsNull()) << "forward only: " << forwardOnly;
+        EXPECT_EQ(sel.Fields()[0].DataSize(), 0);
+        EXPECT_FALSE(sel.Fields()[1].IsNull()) << "forward only: " << forwardOnly;
+        EXPECT_EQ(sel.Fields()[1].AsString(), QString());
+        sel.Next();
+        EXPECT_TRUE(sel.Eof());
+    }
+}
+
 TEST_P(LiveBackend, OtherStatementsWhileReadingForwardOnlyLoseNoRows)
 {
     for (int i = 1; i <= 5; ++i)
