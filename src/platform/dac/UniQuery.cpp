@@ -489,7 +489,7 @@ void TUniParam::LoadFromBytes(const QByteArray &bytes, TFieldType blobType)
             throw EDatabaseError(QStringLiteral("The value begins with a UTF-16 byte-order mark but is not valid UTF-16 text "
                                                 "(odd byte count or broken surrogate pair); it is not valid UTF-8 or UTF-16 text"));
         auto decoder = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(bytes.mid(2));
+        QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
         if (!decoder.hasError()) {
             m_value = text.isNull() ? QStringLiteral("") : text;
             return;
