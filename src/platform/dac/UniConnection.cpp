@@ -173,7 +173,7 @@ TUniConnection::TUniConnection()
 
 TUniConnection::TUniConnection(const QString &providerName) : TUniConnection()
 {
-    m_providerName = providerName;
+    SetProviderName(providerName);
 }
 
 TUniConnection::~TUniConnection()
@@ -191,6 +191,7 @@ void TUniConnection::SetProviderName(const QString &name)
     if (name.compare(m_providerName, Qt::CaseInsensitive) != 0 && m_connected)
         Disconnect();
     m_providerName = name;
+    m_providerKind = ProviderKindOf(name);
 }
 
 TProviderKind TUniConnection::ProviderKindOf(const QString &providerName)
@@ -219,7 +220,7 @@ TProviderKind TUniConnection::ProviderKindOf(const QString &providerName)
 
 TProviderKind TUniConnection::ProviderKind() const
 {
-    return ProviderKindOf(m_providerName);
+    return m_providerKind;
 }
 
 TSqlDialect TUniConnection::Dialect() const

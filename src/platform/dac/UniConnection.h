@@ -133,6 +133,8 @@ private:
     void openSqlite(QSqlDatabase &db, bool inMemory);
     [[noreturn]] void fail(QSqlDatabase &db, const QString &message);
     QString m_providerName;
+    // Read on every statement and row: worked out once from the name.
+    TProviderKind m_providerKind = TProviderKind::Unknown;
     QString m_server;
     int m_port = 0;
     QString m_username;
