@@ -735,8 +735,7 @@ void TUniQuery::Close()
     m_buffer.clear();
     m_bufferPos = 0;
     m_buffered = false;
-    for (int i = 0; i < m_fields.Count(); ++i)
-        m_fields[i].setValue(QVariant());
+    clearValues();
 }
 
 bool TUniQuery::usesDirectOdbc() const
@@ -756,13 +755,11 @@ QList<QVariant> TUniQuery::boundValues() const
     return values;
 }
 
-void TUniQuery::bindAll()
+void TUniQuery::bindTo(QSqlQuery &query) const
 {
-    const TProviderKind kind = m_connection->ProviderKind();
-    for (int i = 0; i < m_parsed.positions.size(); ++i) {
-        const TUniParam &p = m_params.ParamByName(m_parsed.positions.at(i));
-        m_query->bindValue(i, p.boundValue(kind));
-    }
+    const QList<QVariant> values = boundValues();
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
 }
 
 void TUniQuery::runStatement()
@@ -781,7 +778,7 @@ void TUniQuery::runStatement()
         m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
         ok = m_query->exec(m_parsed.text);
     } else {
-        bindAll();
+        bindTo(*m_query);
         ok = m_query->exec();
     }
     if (!ok)
@@ -1142,104 +1139,86 @@ void TUniQuery::bufferPendingRows()
 {
     if (!m_active || m_eof || m_buffered)
         return;
-    if (m_myStream) {
+    auto readAll = [this](auto fetch) {
         QVariantList row;
-        while (fetchMysqlRow(row))
-            m_buffer << row;
+        while (fetch(row))
+            m_buffer << std::move(row);
         m_buffered = true;
         m_bufferPos = 0;
-        return;
-    }
-    if (m_pgStream) {
-        QVariantList row;
-        while (fetchPgRow(row))
-            m_buffer << row;
-        m_buffered = true;
-        m_bufferPos = 0;
-        return;
-    }
+    };
+    if (m_myStream)
+        return readAll([this](QVariantList &row) { return fetchMysqlRow(row); });
+    if (m_pgStream)
+        return readAll([this](QVariantList &row) { return fetchPgRow(row); });
     if (m_connection && m_connection->ProviderKind() == TProviderKind::MySQL)
         return; // the Qt driver already holds its whole result
-    if (m_odbc) {
-        QVariantList row;
-        while (m_odbc->FetchRow(row))
-            m_buffer << row;
-        m_buffered = true;
-        m_bufferPos = 0;
-        return;
-    }
+    if (m_odbc)
+        return readAll([this](QVariantList &row) { return m_odbc->FetchRow(row); });
     if (!m_query || !m_query->isForwardOnly())
         return;
-    while (m_query->next()) {
-        QVariantList row;
+    readAll([this](QVariantList &row) {
+        if (!m_query->next())
+            return false;
         row.reserve(m_fields.Count());
         for (int i = 0; i < m_fields.Count(); ++i)
             row << (m_query->isNull(i) ? QVariant() : m_query->value(i));
-        m_buffer << row;
-    }
+        return true;
+    });
     const QSqlError error = m_query->lastError();
-    m_buffered = true;
-    m_bufferPos = 0;
     m_query->finish();
     if (error.isValid())
         raise(dac::ErrorText(error));
+}
+
+void TUniQuery::showRow(QVariantList &row)
+{
+    for (int i = 0; i < m_fields.Count(); ++i)
+        m_fields[i].setValue(i < row.size() ? std::move(row[i]) : QVariant());
+}
+
+void TUniQuery::clearValues()
+{
+    for (int i = 0; i < m_fields.Count(); ++i)
+        m_fields[i].setValue(QVariant());
 }
 
 void TUniQuery::Next()
 {
     if (!m_active || m_eof)
         return;
+    QVariantList row;
+    bool found;
     if (m_buffered) {
-        if (m_bufferPos < m_buffer.size()) {
-            QVariantList row = std::move(m_buffer[m_bufferPos]);
-            m_buffer[m_bufferPos++] = QVariantList();
-            for (int i = 0; i < m_fields.Count(); ++i)
-                m_fields[i].setValue(i < row.size() ? row.at(i) : QVariant());
+        found = m_bufferPos < m_buffer.size();
+        if (found)
+            row = std::exchange(m_buffer[m_bufferPos++], QVariantList()); // the buffer lets go of the values
+    } else if (m_odbc) {
+        found = m_odbc->FetchRow(row);
+    } else if (m_myStream) {
+        found = fetchMysqlRow(row);
+    } else if (m_pgStream) {
+        found = fetchPgRow(row);
+    } else {
+        // The Qt driver's own result.
+        if (m_query->next()) {
             ++m_recNo;
+            readRow();
             return;
         }
         m_eof = true;
-        for (int i = 0; i < m_fields.Count(); ++i)
-            m_fields[i].setValue(QVariant());
+        clearValues();
+        const QSqlError error = m_query->lastError();
+        if (error.isValid())
+            raise(dac::ErrorText(error));
         return;
     }
-    if (m_odbc) {
-        QVariantList row;
-        if (m_odbc->FetchRow(row)) {
-            ++m_recNo;
-            for (int i = 0; i < m_fields.Count(); ++i)
-                m_fields[i].setValue(i < row.size() ? row.at(i) : QVariant());
-            return;
-        }
+    if (!found) {
         m_eof = true;
-        for (int i = 0; i < m_fields.Count(); ++i)
-            m_fields[i].setValue(QVariant());
+        clearValues();
         return;
     }
-    if (m_myStream || m_pgStream) {
-        QVariantList row;
-        if (m_myStream ? fetchMysqlRow(row) : fetchPgRow(row)) {
-            ++m_recNo;
-            for (int i = 0; i < m_fields.Count(); ++i)
-                m_fields[i].setValue(i < row.size() ? std::move(row[i]) : QVariant());
-            return;
-        }
-        m_eof = true;
-        for (int i = 0; i < m_fields.Count(); ++i)
-            m_fields[i].setValue(QVariant());
-        return;
-    }
-    if (m_query->next()) {
-        ++m_recNo;
-        readRow();
-        return;
-    }
-    m_eof = true;
-    for (int i = 0; i < m_fields.Count(); ++i)
-        m_fields[i].setValue(QVariant());
-    const QSqlError error = m_query->lastError();
-    if (error.isValid())
-        raise(dac::ErrorText(error));
+    ++m_recNo;
+    showRow(row);
 }
 
 void TUniQuery::First()
@@ -1284,9 +1263,7 @@ void TUniQuery::countRows()
     } else {
         ok = count.prepare(sql);
         if (ok) {
-            const TProviderKind kind = m_connection->ProviderKind();
-            for (int i = 0; i < m_parsed.positions.size(); ++i)
-                count.bindValue(i, m_params.ParamByName(m_parsed.positions.at(i)).boundValue(kind));
+            bindTo(count);
             ok = count.exec();
         }
     }

@@ -254,10 +254,13 @@ public:
 
 private:
     void requireConnection() const;
-    void bindAll();
+    void bindTo(QSqlQuery &query) const;
     void runStatement();
     void readFieldDefs(const QSqlRecord &record, const QVariant &handle);
     void readRow();
+    // Moves a fetched row into the fields; clearValues empties them.
+    void showRow(QVariantList &row);
+    void clearValues();
     bool startMysqlStream();
     bool fetchMysqlRow(QVariantList &row);
     void endMysqlStream();
