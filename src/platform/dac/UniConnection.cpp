@@ -411,25 +411,18 @@ void TUniConnection::Connect()
         openSqlite(db, true);
         break;
     case TProviderKind::PostgreSQL:
+    case TProviderKind::MySQL: {
+        const bool pg = kind == TProviderKind::PostgreSQL;
         db.setHostName(m_server.trimmed().isEmpty() ? QStringLiteral("localhost") : m_server.trimmed());
-        db.setPort(m_port > 0 ? m_port : 5432);
+        db.setPort(m_port > 0 ? m_port : pg ? 5432 : 3306);
         db.setDatabaseName(m_database);
         db.setUserName(m_username);
         db.setPassword(m_password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+        db.setConnectOptions(pg ? QStringLiteral("connect_timeout=15") : QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
         if (!db.open())
-            fail(db, QStringLiteral("Can not connect to PostgreSQL: %1").arg(dac::ErrorText(db.lastError())));
+            fail(db, QStringLiteral("Can not connect to %1: %2").arg(title, dac::ErrorText(db.lastError())));
         break;
-    case TProviderKind::MySQL:
-        db.setHostName(m_server.trimmed().isEmpty() ? QStringLiteral("localhost") : m_server.trimmed());
-        db.setPort(m_port > 0 ? m_port : 3306);
-        db.setDatabaseName(m_database);
-        db.setUserName(m_username);
-        db.setPassword(m_password);
-        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
-        if (!db.open())
-            fail(db, QStringLiteral("Can not connect to MySQL: %1").arg(dac::ErrorText(db.lastError())));
-        break;
+    }
     case TProviderKind::ODBC:
     case TProviderKind::SQLServer:
     case TProviderKind::Access: {

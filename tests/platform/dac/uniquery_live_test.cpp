@@ -448,20 +448,23 @@ TEST(DacConnect, MissingQtDriversAndBadSettingsFailWithClearMessages)
         EXPECT_FALSE(conn.Connected());
     }
 
-    TUniConnection pg(QStringLiteral("PostgreSQL"));
-    pg.SetServer(testenv::postgres().host);
-    pg.SetPort(testenv::postgres().port);
-    pg.SetUsername(testenv::postgres().user);
-    pg.SetPassword(QStringLiteral("wrong-password"));
-    pg.SetDatabase(testenv::postgres().database);
-    try {
-        pg.Connect();
-        ADD_FAILURE() << "wrong password connected";
-    } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Can not connect to PostgreSQL: "))) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("password"), Qt::CaseInsensitive)) << e.what();
+    for (const QString &provider : {QStringLiteral("PostgreSQL"), QStringLiteral("MySQL")}) {
+        const testenv::Server server = provider == u"PostgreSQL" ? testenv::postgres() : testenv::mariadb();
+        TUniConnection wrong(provider);
+        wrong.SetServer(server.host);
+        wrong.SetPort(server.port);
+        wrong.SetUsername(server.user);
+        wrong.SetPassword(QStringLiteral("wrong-password"));
+        wrong.SetDatabase(server.database);
+        try {
+            wrong.Connect();
+            ADD_FAILURE() << "wrong password connected";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Can not connect to %1: ").arg(provider))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("password"), Qt::CaseInsensitive)) << e.what();
+        }
+        EXPECT_FALSE(wrong.Connected());
     }
-    EXPECT_FALSE(pg.Connected());
 
     TUniConnection missing(QStringLiteral("SQLite"));
     missing.SetDatabase(QDir(testenv::makeTempDir()).filePath(QStringLiteral("nope.db")));
