@@ -1225,7 +1225,8 @@ void TUniQuery::First()
 {
     if (!m_active)
         return;
-    if (!m_options.UniDirectional && m_query->first()) {
+    // A scrollable driver result moves back; any other (direct ODBC, streamed) runs again.
+    if (!m_options.UniDirectional && m_query && m_query->isActive() && m_query->first()) {
         m_recNo = 1;
         m_eof = false;
         readRow();

@@ -400,6 +400,30 @@ TEST_P(LiveBackend, LongTextAndEmptyValuesReadBackExactly)
     }
 }
 
+TEST_P(LiveBackend, FirstGoesBackToTheFirstRow)
+{
+    for (int i = 1; i <= 3; ++i)
+        conn->ExecSQL(QStringLiteral("insert into %1 (id) values (%2)").arg(table).arg(i));
+    for (const bool forwardOnly : {false, true}) {
+        TUniQuery sel(conn.get());
+        sel.SetUniDirectional(forwardOnly);
+        sel.SetSQL(QStringLiteral("select id from %1 order by id").arg(table));
+        sel.Open();
+        sel.Next();
+        ASSERT_EQ(sel.Fields()[0].AsInteger(), 2) << "forward only: " << forwardOnly;
+        sel.First();
+        ASSERT_FALSE(sel.Eof()) << "forward only: " << forwardOnly;
+        EXPECT_EQ(sel.RecNo(), 1) << "forward only: " << forwardOnly;
+        EXPECT_EQ(sel.Fields()[0].AsInteger(), 1) << "forward only: " << forwardOnly;
+        sel.Next();
+        sel.Next();
+        sel.Next();
+        EXPECT_TRUE(sel.Eof()) << "forward only: " << forwardOnly;
+        sel.First();
+        EXPECT_EQ(sel.Fields()[0].AsInteger(), 1) << "forward only: " << forwardOnly;
+    }
+}
+
 TEST_P(LiveBackend, OtherStatementsWhileReadingForwardOnlyLoseNoRows)
 {
     for (int i = 1; i <= 5; ++i)
