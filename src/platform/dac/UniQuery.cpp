@@ -953,6 +953,10 @@ bool TUniQuery::startPgStream()
     PGconn *pg = pgHandle(m_connection);
     if (!pg)
         return false;
+    // Several statements cannot be prepared, and the failed attempt would
+    // abort an open transaction: the driver runs them.
+    if (SplitSqlScript(m_parsed.text, TSqlDialect::PostgreSQL).size() > 1)
+        return false;
     m_connection->keepPendingResults(this);
     const QByteArray sql = m_parsed.text.toUtf8();
     // Described first: when every column reads the same in binary form, the
@@ -961,9 +965,15 @@ bool TUniQuery::startPgStream()
     // prepared (several statements, errors) run as the driver runs them.
     PGresult *prepared = PQprepare(pg, "", sql.constData(), 0, nullptr);
     const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+    const QString prepareError = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(prepared)).trimmed();
     PQclear(prepared);
-    if (!ok)
+    if (!ok) {
+        // Inside a transaction the failure has already aborted it, and the
+        // driver would only report that: the server's own reason is raised.
+        if (PQtransactionStatus(pg) == PQTRANS_INERROR)
+            raise(prepareError.isEmpty() ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : prepareError);
         return false;
+    }
     PGresult *described = PQdescribePrepared(pg, "");
     if (PQresultStatus(described) != PGRES_COMMAND_OK) {
         PQclear(described);

@@ -148,3 +148,37 @@ TEST_F(PgStream, ValuesAndFieldTypesMatchTheBufferedRead)
 TEST_F(PgStream, OtherStatementsMidwayKeepTheUnreadRows) { checkOtherStatementsMidwayKeepTheUnreadRows(); }
 
 TEST_F(PgStream, ClosingHalfReadLeavesTheConnectionUsable) { checkClosingHalfReadLeavesTheConnectionUsable(); }
+
+// A text of several statements cannot be described in advance; trying to
+// must not spoil an open transaction.
+TEST_F(PgStream, SeveralStatementsInATransactionKeepItUsable)
+{
+    fillSimple(2, 10);
+    conn->StartTransaction();
+    conn->ExecSQL(QStringLiteral("insert into %1 (id) values (3)").arg(table));
+    TUniQuery sel(conn.get());
+    sel.SetUniDirectional(true);
+    sel.SetSQL(QStringLiteral("select id from %1 where id = 1; select id from %1 where id = 2").arg(table));
+    sel.Open();
+    EXPECT_FALSE(sel.Eof());
+    sel.Close();
+    conn->ExecSQL(QStringLiteral("insert into %1 (id) values (4)").arg(table));
+    conn->Commit();
+    TUniQuery count(conn.get());
+    count.SetSQL(QStringLiteral("select count(*) from %1").arg(table));
+    count.Open();
+    EXPECT_EQ(count.Fields()[0].AsInteger(), 4);
+
+    // A statement that fails in a transaction reports the server's reason.
+    conn->StartTransaction();
+    TUniQuery bad(conn.get());
+    bad.SetUniDirectional(true);
+    bad.SetSQL(QStringLiteral("select id frm %1").arg(table));
+    try {
+        bad.Open();
+        ADD_FAILURE() << "a faulty select ran";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("syntax error"))) << e.what();
+    }
+    conn->Rollback();
+}
