@@ -1,4 +1,5 @@
 #include "platform/UIniFile.h"
+#include "platform/UStrings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,24 +83,6 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-void splitLines(const QString &text, QStringList &out)
-{
-    out.clear();
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            out.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        out.append(text.mid(start));
-}
-
 void splitRawLines(const QByteArray &bytes, QList<QByteArray> &out)
 {
     out.clear();
@@ -131,10 +114,8 @@ bool loadDoc(const QString &fileName, IniDoc &doc)
     } else if (bytes.startsWith("\xFF\xFE")) {
         doc.encoding = IniDoc::Utf16LE;
         const QByteArray body = bytes.mid(2);
-        QStringList texts;
-        splitLines(doc.decode(body), texts);
         doc.lines.clear();
-        for (const QString &t : texts)
+        for (const QString &t : SplitTextLines(doc.decode(body)))
             doc.lines.append(doc.encode(t));
     } else {
         doc.encoding = IniDoc::Local8;

@@ -18,3 +18,6 @@ QString StringsValue(const QStringList &lines, const QString &name);
 void SetStringsValue(QStringList &lines, const QString &name, const QString &value);
 // The name parts of all lines, in order.
 QStringList StringsNames(const QStringList &lines);
+// The lines of a text as a string list takes them: CR LF, lone CR and lone LF
+// each end a line; a break at the very end adds no empty line.
+QStringList SplitTextLines(QStringView text);

@@ -1,5 +1,6 @@
 #include "shell/UFileUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/UStrings.h"
 #include "shell/UStringUtil.h"
 
 #include <QDir>
@@ -64,20 +65,8 @@ QString WithCrLfLineEnds(const QString &text)
 {
     QString out;
     out.reserve(text.size() + 16);
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            out += QStringView(text).mid(start, i - start);
-            out += QStringLiteral("\r\n");
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n) {
-        out += QStringView(text).mid(start);
+    for (const QString &line : SplitTextLines(text)) {
+        out += line;
         out += QStringLiteral("\r\n");
     }
     return out;

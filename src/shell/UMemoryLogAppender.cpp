@@ -1,29 +1,8 @@
 #include "shell/UMemoryLogAppender.h"
+#include "platform/UStrings.h"
 #include "shell/UFileLogAppender.h"
 
 #include <QDateTime>
-
-namespace {
-// Lines as a text list reads them: CR LF, CR or LF end a line; a final break adds no empty line.
-QStringList splitTextLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
-}
-}
 
 void TMemoryLogAppender::Append(const QString &messageLine)
 {
@@ -46,7 +25,7 @@ void TMemoryLogAppender::TrimToLimit()
     if (length <= MaxChars)
         return;
     const QString text = GetText();
-    Lines = splitTextLines(QStringLiteral("......") + text.right(qMax(0, MaxChars - 6)));
+    Lines = SplitTextLines(QStringLiteral("......") + text.right(qMax(0, MaxChars - 6)));
 }
 
 QString TMemoryLogAppender::GetText() const

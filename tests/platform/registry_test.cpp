@@ -149,6 +149,21 @@ TEST(Strings, NameValueLines)
     EXPECT_EQ(StringsNames(lines), (QStringList{QString(), QStringLiteral("PORT"), QStringLiteral("where"), QStringLiteral("user")}));
 }
 
+TEST(Strings, SplitTextLines)
+{
+    struct Case { QString text; QStringList lines; } cases[] = {
+        {QString(), {}},
+        {QStringLiteral("a"), {QStringLiteral("a")}},
+        {QStringLiteral("a\r\n"), {QStringLiteral("a")}},
+        {QStringLiteral("a\r\nb\nc\rd"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}},
+        {QStringLiteral("\n\r\n\r"), {QString(), QString(), QString()}},
+        {QStringLiteral("a\n\rb"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        {QStringLiteral(" x \t\r\n"), {QStringLiteral(" x \t")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text.toStdString();
+}
+
 TEST(Registry, ValuesRoundTripExactly)
 {
     const QString key = uniqueKey();
