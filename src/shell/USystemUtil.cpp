@@ -210,7 +210,8 @@ void AddToUserPath(const QString &folder)
     }
     const QString prefix = QStringLiteral("PATH=");
     QString value = current.startsWith(prefix) ? current.mid(prefix.size()) : QString();
-    if (!value.contains(folder)) {
+    // Whole entries: a folder that merely begins another one's path is still missing.
+    if (!value.split(QLatin1Char(':')).contains(folder)) {
         value = value.isEmpty() ? QStringLiteral("${PATH}:") + folder : value + QLatin1Char(':') + folder;
         QDir().mkpath(dir);
         QFile f(file);

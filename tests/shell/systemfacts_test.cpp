@@ -127,4 +127,17 @@ TEST(SystemUtil, AddToUserPathOnce)
     EXPECT_TRUE(path.startsWith(QString::fromLocal8Bit(before)));
     EXPECT_EQ(path.split(QLatin1Char(':')).count(folder), 1);
     qputenv("PATH", before);
+
+    // A folder whose path is part of one already listed is still added, once.
+    const QString longer = folder + QStringLiteral("/sub");
+    const QString shorter = folder.left(folder.size() - 1);
+    AddToUserPath(longer);
+    AddToUserPath(shorter);
+    AddToUserPath(shorter);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(f.readAll()),
+              QStringLiteral("PATH=${PATH}:") + folder + QLatin1Char(':') + longer + QLatin1Char(':') + shorter + QLatin1Char('\n'));
+    EXPECT_EQ(QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':')).count(shorter), 1);
+    qputenv("PATH", before);
 }
