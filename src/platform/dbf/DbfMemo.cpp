@@ -151,10 +151,26 @@ qint64 MemoFile::storedSize(quint32 block)
     const auto *h = reinterpret_cast<const uchar *>(head.constData());
     if (m_kind == MemoKind::FoxPro)
         return 8 + qint64(qFromBigEndian<quint32>(h + 4));
-    if (memcmp(head.constData(), kDBase4Mark, 4) == 0)
-        return qint64(qFromLittleEndian<quint32>(h + 4)) + 2;
-    bool binary = false;
-    return read(block, &binary).size() + 2;
+    // Count only the end marks that are really there: other programs write
+    // one 1A after a dBase III memo and none after a dBase IV one, and their
+    // next memo may start right behind.
+    qint64 size;
+    char mark;
+    if (memcmp(head.constData(), kDBase4Mark, 4) == 0) {
+        size = std::max<qint64>(qFromLittleEndian<quint32>(h + 4), 8);
+        mark = '\x1F';
+    } else {
+        size = read(block).size();
+        mark = '\x1A';
+    }
+    seekOrFail(pos + size);
+    const QByteArray trailer = m_file.read(2);
+    for (char c : trailer) {
+        if (c != mark)
+            break;
+        ++size;
+    }
+    return size;
 }
 
 quint32 MemoFile::nextFreeBlock()

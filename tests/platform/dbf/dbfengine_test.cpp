@@ -792,3 +792,62 @@ TEST(DbfEngine, DBase7Tables)
     EXPECT_EQ(quint8(head[0]), 0x8C);
     EXPECT_EQ(head.mid(32, 8), QByteArray("DBWINUS0"));
 }
+
+// Memo files of other programs fill their blocks to the last byte (one 1A
+// after a dBase III memo, no trailer after a dBase IV memo). A rewritten
+// memo reuses its blocks only when it fits in what is really there, and
+// never spills into the next memo's block.
+TEST(DbfEngine, RewrittenMemoNeverSpillsIntoTheNextMemo)
+{
+    struct Case {
+        Format format;
+        QByteArray firstBlock;  // memo of record 1, exactly one block
+        QByteArray secondBlock; // memo of record 2 ("hello")
+        int overflowLength;     // a new value that needs a second block
+    };
+    const QByteArray fill(504, 'a');
+    QByteArray db4First("\xFF\xFF\x08\x00\x00\x02\x00\x00", 8); // length 512: header + 504 bytes
+    db4First += fill;
+    const QList<Case> cases = {
+        {Format::DBase3, QByteArray(511, 'a') + "\x1A", QByteArray("hello\x1A\x1A"), 511},
+        {Format::DBase4, db4First, QByteArray("\xFF\xFF\x08\x00\x0D\x00\x00\x00hello", 13), 505},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(dbf::formatName(k.format).toStdString());
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfspill"));
+        {
+            Conn c(dir, k.format);
+            c.exec(QStringLiteral("create table t (ID Numeric(3,0), NOTES Memo)"));
+            c.exec(QStringLiteral("insert into t (ID) values (1)"));
+            c.exec(QStringLiteral("insert into t (ID) values (2)"));
+        }
+        // Point the records at blocks 1 and 2 of a memo file written by hand.
+        const QString dbfPath = QDir(dir).filePath(QStringLiteral("t.dbf"));
+        const QString dbtPath = QDir(dir).filePath(QStringLiteral("t.dbt"));
+        QByteArray table = dbftest::readFile(dbfPath);
+        const int headerLength = 32 + 2 * 32 + 1, recordLength = 1 + 3 + 10;
+        table.replace(headerLength + 4, 10, "         1");
+        table.replace(headerLength + recordLength + 4, 10, "         2");
+        dbftest::writeFile(dbfPath, table);
+        QByteArray memo = dbftest::readFile(dbtPath).left(512);
+        qToLittleEndian<quint32>(3, memo.data());
+        ASSERT_EQ(k.firstBlock.size(), 512);
+        memo += k.firstBlock + k.secondBlock + QByteArray(512 - k.secondBlock.size(), '\0');
+        dbftest::writeFile(dbtPath, memo);
+
+        Conn c(dir, k.format);
+        ASSERT_EQ(c.scalar(QStringLiteral("select NOTES from t where ID = 2")).toString(), QStringLiteral("hello"));
+        // Content that needs more gets new blocks; record 2's block stays as it was.
+        const QString longer(k.overflowLength, QLatin1Char('b'));
+        c.exec(QStringLiteral("update t set NOTES = ? where ID = 1"), {longer});
+        EXPECT_EQ(dbftest::readFile(dbtPath).mid(1024, k.secondBlock.size()), k.secondBlock);
+        EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from t where ID = 1")).toString(), longer);
+        EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from t where ID = 2")).toString(), QStringLiteral("hello"));
+        // Content that fits goes back into its own block.
+        const qint64 size = QFileInfo(dbtPath).size();
+        c.exec(QStringLiteral("update t set NOTES = ? where ID = 2"), {QString(100, QLatin1Char('c'))});
+        EXPECT_EQ(QFileInfo(dbtPath).size(), size);
+        EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from t where ID = 2")).toString(), QString(100, QLatin1Char('c')));
+        EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from t where ID = 1")).toString(), longer);
+    }
+}
