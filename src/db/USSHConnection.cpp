@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <libssh/libssh.h>
+#include <libssh/server.h>
 
 #include <cstring>
 #include <vector>
@@ -466,6 +467,13 @@ void TSSHConnection::ServeLoop(const QString &host, int destPort, int localPort)
         if (qvPoll(fds.data(), static_cast<unsigned long>(fds.size()), pending ? 0 : 50) < 0)
             continue;
         pending = false;
+
+        // Traffic of the session itself (the server's global requests, the
+        // close of the probe channel, the end of the connection) is read by
+        // the channel reads below; with no channel open it must be read here,
+        // or the socket stays readable and the loop never sleeps.
+        if (fds[1].revents && d->clients.empty())
+            ssh_execute_message_callbacks(d->session);
 
         if (fds[0].revents & POLLIN) {
             const socket_t fd = ::accept(d->listenFd, nullptr, nullptr);

@@ -18,7 +18,17 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,6 +109,83 @@ int privatePortBase()
 {
     return 20000 + int(QCoreApplication::applicationPid() % 400) * 30;
 }
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Passes one TCP connection from a loopback port to the sshd until cut, so a
+// test can drop the SSH connection under a running tunnel.
+class SshRelay {
+public:
+    SshRelay()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), len) == 0 && ::listen(m_listen, 1) == 0
+            && ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+            m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~SshRelay()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    int port() const { return m_port; }
+    void cut() { m_cut = true; }
+
+private:
+    void run()
+    {
+        int client = -1;
+        int server = -1;
+        while (!m_stop && !m_cut && client < 0) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0)
+                client = ::accept(m_listen, nullptr, nullptr);
+        }
+        if (client >= 0) {
+            server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(quint16(testenv::ssh().port));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+                m_cut = true;
+        }
+        char buffer[16384];
+        while (!m_stop && !m_cut) {
+            pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(p, 2, 20) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!p[i].revents)
+                    continue;
+                const auto n = ::recv(p[i].fd, buffer, sizeof buffer, 0);
+                if (n <= 0 || ::send(p[1 - i].fd, buffer, size_t(n), MSG_NOSIGNAL) != n)
+                    m_cut = true;
+            }
+        }
+        if (client >= 0)
+            ::close(client);
+        if (server >= 0)
+            ::close(server);
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_cut{false};
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -322,4 +409,43 @@ TEST(SSHConnection, PortSearchBindsAndKeepsToItsBudget)
     setUpTunnel(tunnel);
     tunnel.SSHPort = 1;
     EXPECT_EQ(connectError(tunnel), QStringLiteral("Can not use SSH tunneling: bing listen port error."));
+}
+
+
+TEST(SSHConnection, IdlesWithoutBusyWaitingAndNoticesALostServer)
+{
+    SshRelay relay;
+    ASSERT_GT(relay.port(), 0);
+    writeKnownHosts(serverKeyLine().replace(QStringLiteral("]:%1 ").arg(testenv::ssh().port),
+                                            QStringLiteral("]:%1 ").arg(relay.port())));
+    TSSHConnection tunnel;
+    setUpTunnel(tunnel);
+    tunnel.SSHPort = relay.port();
+    tunnel.LocalPort = privatePortBase() + 11;
+    ASSERT_EQ(connectError(tunnel), QString());
+
+    // An open tunnel nobody uses, before and after a database session, must
+    // sleep: it stays open for the whole logon.
+    for (int round = 0; round < 2; ++round) {
+        const double before = processCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double used = processCpuSeconds() - before;
+        EXPECT_LT(used, 0.2) << "round " << round << ": " << used << " s of CPU in 2 s of idling";
+        if (round == 0) {
+            EXPECT_EQ(queryThroughTunnel(tunnel.LocalPort, QStringLiteral("select 6*7")), QStringLiteral("42"));
+        }
+    }
+
+    // The SSH connection goes away while nothing runs through the tunnel:
+    // the tunnel notices, says so and stops taking connections.
+    relay.cut();
+    QElapsedTimer timer;
+    timer.start();
+    while (tunnel.IsConnected() && timer.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(tunnel.IsConnected());
+    EXPECT_TRUE(tunnel.LastChannelError().contains(QStringLiteral("was closed"))) << tunnel.LastChannelError().toStdString();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(tunnel.LocalPort));
+    EXPECT_FALSE(socket.waitForConnected(2000));
 }
