@@ -803,13 +803,8 @@ void TUniQuery::Execute()
     if (m_options.QueryRecCount && SqlLooksLikeQuery(m_sql))
         countRows(); // before the statement: a pending forward-only result must not be disturbed
     if (startMysqlStream() || startPgStream()) {
-        if (!m_isQuery)
-            return;
-        m_rowsAffected = -1;
-        m_active = true;
-        m_recNo = 0;
-        m_eof = false;
-        Next();
+        if (m_isQuery)
+            openRows();
         return;
     }
     runStatement();
@@ -819,24 +814,12 @@ void TUniQuery::Execute()
             m_rowsAffected = m_odbc->RowsAffected();
             return;
         }
-        m_rowsAffected = -1;
         const bool wide = m_connection->SpecificOptions().BoolValue(QStringLiteral("UseUnicode"));
         m_fields.clear();
         const QList<QSqlField> &columns = m_odbc->Columns();
-        for (int i = 0; i < columns.size(); ++i) {
-            const dac::TColumnType t = dac::OdbcColumnType(columns.at(i), m_odbc->TypeNames().value(i), wide);
-            TUniField &field = m_fields.add(columns.at(i).name(), t.type);
-            field.setSize(t.size);
-            field.setNative(t.native, t.nativeName);
-            field.setRequired(columns.at(i).requiredStatus() == QSqlField::Required);
-        }
-        // Rows stream from the open cursor.
-        m_directRows = -1;
-        m_buffered = false;
-        m_active = true;
-        m_recNo = 0;
-        m_eof = false;
-        Next();
+        for (int i = 0; i < columns.size(); ++i)
+            addField(columns.at(i), dac::OdbcColumnType(columns.at(i), m_odbc->TypeNames().value(i), wide));
+        openRows(); // rows stream from the open cursor
         return;
     }
     m_isQuery = m_query->isSelect();
@@ -844,8 +827,13 @@ void TUniQuery::Execute()
         m_rowsAffected = m_query->numRowsAffected();
         return;
     }
-    m_rowsAffected = -1;
     readFieldDefs(m_query->record(), m_query->result() ? m_query->result()->handle() : QVariant());
+    openRows();
+}
+
+void TUniQuery::openRows()
+{
+    m_rowsAffected = -1;
     m_active = true;
     m_recNo = 0;
     m_eof = false;
@@ -1084,18 +1072,22 @@ void TUniQuery::readFieldDefs(const QSqlRecord &record, const QVariant &handle)
     m_fields.clear();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
-        const dac::TColumnType t = dac::DescribeColumn(kind, f, handle, i, wide);
-        // Some ODBC drivers report the byte length of a non-ASCII name as its
-        // character count, which leaves a NUL and stray characters behind.
-        QString name = f.name();
-        const qsizetype nul = name.indexOf(QChar(0));
-        if (nul >= 0)
-            name.truncate(nul);
-        TUniField &field = m_fields.add(name, t.type);
-        field.setSize(t.size);
-        field.setNative(t.native, t.nativeName);
-        field.setRequired(f.requiredStatus() == QSqlField::Required);
+        addField(f, dac::DescribeColumn(kind, f, handle, i, wide));
     }
+}
+
+void TUniQuery::addField(const QSqlField &column, const dac::TColumnType &type)
+{
+    // Some ODBC drivers report the byte length of a non-ASCII name as its
+    // character count, which leaves a NUL and stray characters behind.
+    QString name = column.name();
+    const qsizetype nul = name.indexOf(QChar(0));
+    if (nul >= 0)
+        name.truncate(nul);
+    TUniField &field = m_fields.add(name, type.type);
+    field.setSize(type.size);
+    field.setNative(type.native, type.nativeName);
+    field.setRequired(column.requiredStatus() == QSqlField::Required);
 }
 
 void TUniQuery::readRow()
@@ -1295,8 +1287,6 @@ int TUniQuery::RecordCount()
             raise(m_countError.isEmpty() ? QStringLiteral("The record count is not available") : m_countError);
         return int(m_count);
     }
-    if (m_odbc)
-        return m_directRows;
     const int size = m_query ? m_query->size() : -1;
     return size >= 0 ? size : -1;
 }

@@ -19,7 +19,8 @@ struct st_mysql_res;
 struct pg_conn;
 struct pg_result;
 class QSqlRecord;
-namespace dac { class TOdbcStatement; }
+class QSqlField;
+namespace dac { class TOdbcStatement; struct TColumnType; }
 
 // True when the bytes after a UTF-16 byte-order mark are whole, well-paired
 // UTF-16 (Qt's decoder passes a cut last unit and lone surrogates silently).
@@ -257,6 +258,9 @@ private:
     void bindTo(QSqlQuery &query) const;
     void runStatement();
     void readFieldDefs(const QSqlRecord &record, const QVariant &handle);
+    void addField(const QSqlField &column, const dac::TColumnType &type);
+    // Leaves a query that returns rows open on its first row.
+    void openRows();
     void readRow();
     // Moves a fetched row into the fields; clearValues empties them.
     void showRow(QVariantList &row);
@@ -282,7 +286,6 @@ private:
     std::unique_ptr<QSqlQuery> m_query;
     // Parameterised statements on ODBC connections bypass the Qt driver's binding.
     std::unique_ptr<dac::TOdbcStatement> m_odbc;
-    int m_directRows = -1;
     // Forward-only MySQL selects without parameters read rows one at a time
     // from the client library (the Qt driver keeps the whole result).
     st_mysql_res *m_myStream = nullptr;
