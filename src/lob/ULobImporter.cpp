@@ -15,8 +15,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -44,6 +45,29 @@ bool IsNumericNameType(TFieldType type)
 bool IsDateFieldType(TFieldType type)
 {
     return type == ftDate || type == ftTime || type == ftDateTime;
+}
+
+// True when the bytes are valid UTF-8. Checked in slices into one small
+// buffer: decoding a whole file at once would hold it a second time, twice
+// its size, only to be thrown away. Slices end before a character's first
+// byte, so a valid file never splits inside a character, and an invalid one
+// fails in the slice that holds the fault.
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    constexpr qsizetype kSlice = 64 * 1024;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QVarLengthArray<QChar> buffer(decoder.requiredSpace(kSlice));
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = qMin(at + kSlice, bytes.size());
+        // Back over up to three continuation bytes (10xxxxxx) to a character's start.
+        for (int back = 0; end < bytes.size() && back < 3 && (uchar(bytes[end]) & 0xC0) == 0x80; ++back)
+            --end;
+        (void)decoder.appendToBuffer(buffer.data(), bytes.sliced(at, end - at));
+        if (decoder.hasError())
+            return false;
+        at = end;
+    }
+    return true;
 }
 
 }
@@ -300,9 +324,7 @@ void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
             return;
         }
     } else {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)decoder.decode(bytes);
-        if (!decoder.hasError() && !bytes.contains('\0')) {
+        if (IsValidUtf8(bytes) && !bytes.contains('\0')) {
             param.kind = TLobDirectStatement::Param::Text;
             return;
         }

@@ -175,6 +175,66 @@ TEST_P(LobImporterLive, TextColumnKeepsTheBytesOfATextFileWithABom)
     EXPECT_EQ(QByteArray::fromHex(rows.value(QStringLiteral("x")).value(0)), bom);
 }
 
+// A text file is checked as UTF-8 as a whole: a long one with letters of
+// two, three and four bytes across every slice boundary is stored exactly; a
+// Latin-1 file, one that stops being UTF-8 late, or ends inside a letter, is
+// never stored changed: where the column keeps any bytes (SQLite) it is kept
+// as bytes, since such text would read back with replacement characters;
+// elsewhere it is refused with its name.
+TEST_P(LobImporterLive, LongTextFilesAreCheckedWholeAsUtf8)
+{
+    const Backend &b = GetParam();
+    const QString label = QString::fromLatin1(b.label);
+    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.textType), Type(b.clobType)));
+    const QString in = m_dir + QStringLiteral("/in");
+    const QByteArray units[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    QByteArray letters;
+    for (int i = 0; letters.size() < 300000; ++i)
+        letters += units[i % 4];
+    QByteArray late = letters;
+    late[200001] = '\xFF';
+    const QMap<QString, QByteArray> files = {
+        {QStringLiteral("letters"), letters},
+        {QStringLiteral("late"), late},
+        {QStringLiteral("cut"), letters + QByteArray("\xE2\x82")},
+        {QStringLiteral("stray"), letters + QByteArray("\x80z")},
+        {QStringLiteral("latin"), QByteArray("caf\xE9 latin1\r\n")},
+    };
+    for (auto it = files.begin(); it != files.end(); ++it)
+        WriteFile(in + u'/' + it.key() + QStringLiteral(".txt"), it.value());
+    TLobImportSession task;
+    Fill(task, QStringLiteral("name"), in);
+    TRecordingOutputer out;
+    ASSERT_TRUE(Run(task, out));
+    const auto rows = Rows(QStringLiteral("name"), {QString::fromLatin1(b.bytesOf).arg(QStringLiteral("data"))});
+    EXPECT_EQ(QByteArray::fromHex(rows.value(QStringLiteral("letters")).value(0)), letters);
+    const QStringList broken = {"late", "cut", "stray", "latin"};
+    for (const QString &name : broken) {
+        const QString file = Native(in + u'/' + name + QStringLiteral(".txt"));
+        if (rows.contains(name))
+            EXPECT_EQ(QByteArray::fromHex(rows.value(name).value(0)), files.value(name)) << name.toStdString() << " stored changed";
+        else
+            EXPECT_TRUE(out.errors.filter(file + QStringLiteral("\r\n")).size() == 1) << name.toStdString() << " neither stored nor reported";
+    }
+    EXPECT_EQ(m_status.ErrorCount, broken.size() - (rows.size() - 1)) << out.errors.join(u'\n').toStdString();
+    if (label == u"SQLite") {
+        // Kept as they are: valid text as text, the others as bytes.
+        auto other = Connect(b, m_dir);
+        TUniQuery q(other.get());
+        q.SetSQL(QStringLiteral("select name, typeof(data) from ") + m_table + QStringLiteral(" order by name"));
+        q.Open();
+        QStringList kinds;
+        for (; !q.Eof(); q.Next())
+            kinds << q.Fields()[0].AsString() + u'=' + q.Fields()[1].AsString();
+        EXPECT_EQ(kinds, (QStringList{"cut=blob", "late=blob", "latin=blob", "letters=text", "stray=blob"}));
+    } else if (label == u"PostgreSQL") {
+        EXPECT_EQ(out.errors.size(), broken.size());
+        for (const QString &e : out.errors)
+            EXPECT_TRUE(e.endsWith(QStringLiteral("\r\nThe file is not valid UTF-8 or UTF-16 text and cannot be stored in a text column")))
+                << e.toStdString();
+    }
+}
+
 TEST_P(LobImporterLive, IntegerNamesAndTheirErrors)
 {
     const Backend &b = GetParam();
