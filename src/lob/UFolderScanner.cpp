@@ -51,17 +51,18 @@ void TFolderScanner::Clear()
 
 void TFolderScanner::Scan()
 {
-    QStringList visited;
+    QSet<QString> visited;
     ScanFolder(m_folder, visited);
 }
 
-void TFolderScanner::ScanFolder(const QString &folder, QStringList &visited)
+void TFolderScanner::ScanFolder(const QString &folder, QSet<QString> &visited)
 {
-    // A link back up the tree must not make the scan endless.
+    // A link back up the tree must not make the scan endless. A set: a tree
+    // of many thousand folders must not cost a comparison with each of them.
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty() || visited.contains(canonical))
         return;
-    visited << canonical;
+    visited.insert(canonical);
 
     if (const QString error = ListError(folder); !error.isEmpty()) {
         QString entry = folder;

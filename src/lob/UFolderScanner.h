@@ -4,6 +4,7 @@
 #include "platform/TObject.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -34,7 +35,7 @@ public:
     static QString ListError(const QString &folder);
 
 private:
-    void ScanFolder(const QString &folder, QStringList &visited);
+    void ScanFolder(const QString &folder, QSet<QString> &visited);
 
     QString m_folder;
     QString m_mask = QStringLiteral("*.*");
