@@ -98,10 +98,14 @@ QDateTime TDateFormatParser::Parse(const QString &text, const QString &mask)
     if (!match.hasMatch())
         throw EConvertError(QStringLiteral("\"%1\" does not fit the date format \"%2\"").arg(text, mask));
 
-    m_groupTexts.clear();
-    static const QRegularExpression groupRe(QStringLiteral(R"(\([^()]*\))"));
-    for (auto it = groupRe.globalMatch(pattern); it.hasNext();)
-        m_groupTexts << it.next().captured(0);
+    // An import parses every name with the same pattern: take its groups once.
+    if (pattern != m_groupPattern) {
+        m_groupTexts.clear();
+        static const QRegularExpression groupRe(QStringLiteral(R"(\([^()]*\))"));
+        for (auto it = groupRe.globalMatch(pattern); it.hasNext();)
+            m_groupTexts << it.next().captured(0);
+        m_groupPattern = pattern;
+    }
 
     // In these two layouts the last group is the fraction, although its text
     // is also that of another token (or of none).

@@ -53,6 +53,7 @@ private:
     QStringList m_formatRegexes;
     QHash<QString, QString> m_patternByMask; // lower-cased mask -> pattern
     QStringList m_groupTexts;
+    QString m_groupPattern; // the pattern m_groupTexts were taken from
     std::unique_ptr<TDateFormatDetector> m_detector;
     std::unique_ptr<TDateLocaleTranslator> m_translator;
     QHash<QString, QRegularExpression> m_compiled; // pattern -> compiled

@@ -161,6 +161,17 @@ TEST(DateFormatParser, GroupTextsAreThePatternsGroups)
                            QStringLiteral("(2[0-4]|1[0-9]|0?[0-9])"), QStringLiteral("([0-5]?[0-9])")}));
     EXPECT_EQ(parser.TokenRegexes().size(), 14);
     EXPECT_EQ(parser.FormatRegexes().size(), 88);
+
+    // They follow the layout of each parse, also when layouts alternate.
+    const QStringList zoned = parser.GroupTexts();
+    EXPECT_EQ(Iso(parser.Parse(QStringLiteral("20190506"), QStringLiteral("yyyymmdd"))), QStringLiteral("2019-05-06 00:00:00.000"));
+    EXPECT_EQ(parser.GroupTexts(), (QStringList{QStringLiteral(R"((\d{4}))"), QStringLiteral("(1[0-2]|0[0-9])"),
+                                                QStringLiteral("([1|2][0-9]|3[0-1]|0[0-9])")}));
+    EXPECT_EQ(Iso(parser.Parse(QStringLiteral("2019-01-02 03:04:05+01:00"), QStringLiteral("yyyy-mm-dd hh24:mi:ssTZR"))),
+              QStringLiteral("2019-01-02 03:04:05.000"));
+    EXPECT_EQ(parser.GroupTexts(), zoned);
+    EXPECT_EQ(Iso(parser.Parse(QStringLiteral("20200229"), QStringLiteral("YYYYMMDD"))), QStringLiteral("2020-02-29 00:00:00.000"));
+    EXPECT_EQ(parser.GroupTexts().size(), 3);
 }
 
 TEST(DateLocaleTranslator, MonthNamesOfEnglishAndAnotherLocale)
