@@ -154,6 +154,23 @@ qsizetype findKey(const IniDoc &doc, qsizetype begin, qsizetype end, const QStri
     return -1;
 }
 
+// The key lines of the first section of that name, in file order; none when
+// the file or the section is missing.
+QList<ParsedLine> sectionKeys(const QString &fileName, const QString &section)
+{
+    QList<ParsedLine> keys;
+    IniDoc doc;
+    qsizetype begin, end;
+    if (!loadDoc(fileName, doc) || !findSection(doc, section, begin, end))
+        return keys;
+    for (qsizetype i = begin + 1; i < end; ++i) {
+        ParsedLine p = parseLine(doc.decode(doc.lines.at(i)));
+        if (p.kind == LineKind::Key)
+            keys.append(p);
+    }
+    return keys;
+}
+
 [[noreturn]] void writeError(const QString &fileName, const QString &reason)
 {
     QString text = QStringLiteral("Unable to write to %1").arg(fileName);
@@ -304,15 +321,8 @@ bool TIniFile::ValueExists(const QString &section, const QString &key) const
 void TIniFile::ReadSection(const QString &section, QStringList &keys) const
 {
     keys.clear();
-    IniDoc doc;
-    qsizetype begin, end;
-    if (!loadDoc(m_fileName, doc) || !findSection(doc, section, begin, end))
-        return;
-    for (qsizetype i = begin + 1; i < end; ++i) {
-        ParsedLine p = parseLine(doc.decode(doc.lines.at(i)));
-        if (p.kind == LineKind::Key)
-            keys.append(p.name);
-    }
+    for (const ParsedLine &p : sectionKeys(m_fileName, section))
+        keys.append(p.name);
 }
 
 void TIniFile::ReadSections(QStringList &sections) const
@@ -331,15 +341,8 @@ void TIniFile::ReadSections(QStringList &sections) const
 void TIniFile::ReadSectionValues(const QString &section, QStringList &lines) const
 {
     lines.clear();
-    IniDoc doc;
-    qsizetype begin, end;
-    if (!loadDoc(m_fileName, doc) || !findSection(doc, section, begin, end))
-        return;
-    for (qsizetype i = begin + 1; i < end; ++i) {
-        ParsedLine p = parseLine(doc.decode(doc.lines.at(i)));
-        if (p.kind == LineKind::Key)
-            lines.append(p.name + QLatin1Char('=') + p.value);
-    }
+    for (const ParsedLine &p : sectionKeys(m_fileName, section))
+        lines.append(p.name + QLatin1Char('=') + p.value);
 }
 
 void TIniFile::EraseSection(const QString &section)

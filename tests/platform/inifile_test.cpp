@@ -41,6 +41,11 @@ TEST(IniFile, ReadsCaseInsensitivelyAndTrimsValues)
     QStringList keys;
     ini.ReadSection(QStringLiteral("import"), keys);
     EXPECT_EQ(keys, (QStringList{QStringLiteral("TableName"), QStringLiteral("Folder")}));
+    QStringList values{QStringLiteral("stale=1")};
+    ini.ReadSectionValues(QStringLiteral("IMPORT"), values);
+    EXPECT_EQ(values, (QStringList{QStringLiteral("TableName=lobs"), QStringLiteral("Folder=C:\\data\\in")}));
+    ini.ReadSectionValues(QStringLiteral("Nope"), values);
+    EXPECT_EQ(values, QStringList());
     QStringList sections;
     ini.ReadSections(sections);
     EXPECT_EQ(sections, (QStringList{QStringLiteral("Import"), QStringLiteral("import"), QStringLiteral("Other")}));
