@@ -104,7 +104,7 @@ TRegistry::~TRegistry()
     // not per value); a failure here has nobody left to tell.
     if (m_dirty) {
         try {
-            flush(QString());
+            Flush();
         } catch (const ERegistryException &) {
         }
     }
@@ -262,10 +262,10 @@ void TRegistry::CloseKey()
     m_group.clear();
     m_path.clear();
     if (m_dirty)
-        flush(QString());
+        Flush();
 }
 
-void TRegistry::flush(const QString &name)
+void TRegistry::Flush()
 {
     m_dirty = false;
     const QString file = m_settings->fileName();
@@ -279,7 +279,6 @@ void TRegistry::flush(const QString &name)
     }
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
-        throw ERegistryException(name.isEmpty() ? QStringLiteral("Failed to write the registry store %1").arg(file)
-                                                : QStringLiteral("Failed to set data for '%1'").arg(name));
+        throw ERegistryException(QStringLiteral("Failed to write the registry store %1").arg(file));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -58,7 +58,7 @@ public:
     void WriteBool(const QString &name, bool value);
 
     // Writes pending changes to the store's file; raises ERegistryException on failure.
-    void Flush() { flush(QString()); }
+    void Flush();
     // Where the store lives (for tests and diagnostics).
     static QString StoreFileName();
 
@@ -66,7 +66,6 @@ private:
     // Resolves a key path to its stored group; empty optional-like result via ok.
     QString resolve(const QString &key, bool create, bool *ok) const;
     QString valueKey(const QString &name) const; // stored key of a value name, or empty
-    void flush(const QString &name);
 
     std::unique_ptr<QSettings> m_settings;
     QString m_group;  // stored group of the open key ("" = root)

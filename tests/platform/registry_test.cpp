@@ -4,6 +4,7 @@
 #include "shell/URegistryUtil.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -103,6 +104,32 @@ TEST(Registry, StoreFileIsOwnerOnly)
     EXPECT_TRUE(info.filePath().endsWith(QStringLiteral("/Kelvaron/registry.ini")));
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     EXPECT_FALSE(info.permissions() & others);
+}
+
+TEST(Registry, AStoreThatCannotBeWrittenRaises)
+{
+    // A directory where the store's file belongs: even root cannot write it.
+    const QString store = TRegistry::StoreFileName();
+    const QString aside = store + QStringLiteral(".aside");
+    QFile::remove(aside);
+    const bool hadStore = QFile::exists(store) && QFile::rename(store, aside);
+    ASSERT_TRUE(QDir().mkpath(store));
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(uniqueKey(), true));
+        reg.WriteString(QStringLiteral("Password"), QStringLiteral("ABCDEF"));
+        try {
+            reg.Flush();
+            ADD_FAILURE() << "an unwritable store was reported as written";
+        } catch (const ERegistryException &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Failed to write the registry store")));
+            EXPECT_TRUE(e.message().contains(store)) << e.message().toStdString();
+        }
+    }
+    ASSERT_TRUE(QDir(store).removeRecursively());
+    if (hadStore) {
+        ASSERT_TRUE(QFile::rename(aside, store));
+    }
 }
 
 TEST(MruList, KeepsTenMostRecentSharedThroughTheStore)
