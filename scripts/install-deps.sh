@@ -8,9 +8,9 @@ PKGS="build-essential cmake ninja-build ccache pkg-config git
  libsqlite3-dev sqlite3 libpcre2-dev libssh-dev unixodbc unixodbc-dev libpq-dev libmariadb-dev
  postgresql postgresql-client mariadb-server mariadb-client
  odbc-postgresql odbc-mariadb libsqliteodbc tdsodbc
- openssh-server openssh-client sshpass
+ openssh-server openssh-client
  python3 python3-dbf python3-dbfread python3-psycopg2
- xvfb xauth openssl time"
+ openssl time"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
