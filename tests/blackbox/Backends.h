@@ -1,7 +1,7 @@
 #pragma once
 // Logon parameters and direct check connections for the black-box runs of the
 // built program against each database kind this machine reaches.
-#include "lob/CmdLineRun.h"
+#include "support/CmdLineRun.h"
 #include "support/TestEnv.h"
 
 #include <QSqlDatabase>
@@ -73,15 +73,5 @@ private:
     }
     QString m_conn;
 };
-
-// Runs an SQL text through the program (sql=) with the given logon.
-inline cmdline::RunResult runSql(const QStringList &logon, const QString &dir, const QString &text, const QString &log)
-{
-    const QString file = dir + "/" + testenv::uniqueName("s") + ".sql";
-    cmdline::writeFile(file, text.toUtf8());
-    QStringList args = logon;
-    args << "sql=" + file << "logfile=" + log;
-    return cmdline::runQuorvane(args);
-}
 
 }

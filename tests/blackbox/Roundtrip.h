@@ -4,7 +4,6 @@
 #include "blackbox/Backends.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <functional>
 
@@ -16,17 +15,6 @@ struct Backend {
     QString binaryType, textType, nameType;
     bool dropTable = true;  // DBF tables live in a private temporary folder
 };
-
-inline QMap<QString, QByteArray> fileTree(const QString &root)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        out[QDir(root).relativeFilePath(f)] = cmdline::readAll(f);
-    }
-    return out;
-}
 
 // Files named "<name>.bin" go into a table of (name, content) and come back
 // as "<name>.bin"; returns the exported tree for the caller to compare.

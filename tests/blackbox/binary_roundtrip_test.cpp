@@ -3,20 +3,9 @@
 // with blanks, quotes, brackets and non-ASCII letters.
 #include "blackbox/Roundtrip.h"
 
-#include <QRandomGenerator>
-
 using namespace blackbox;
 
 namespace {
-QByteArray randomBytes(int n, quint32 seed)
-{
-    QRandomGenerator g(seed);
-    QByteArray b(n, '\0');
-    for (char &c : b)
-        c = char(g.bounded(256));
-    return b;
-}
-
 QByteArray everyByte()
 {
     QByteArray b;
@@ -33,7 +22,7 @@ TEST(BinaryRoundTrip, EveryDatabaseKindGivesTheSameBytes)
         {"nul.bin", QByteArray("\x00\x00\x01\x00", 4)},
         {"all bytes.bin", everyByte()},
         {"empty.bin", QByteArray()},
-        {"big.bin", randomBytes(3 * 1024 * 1024 + 17, 5)},
+        {"big.bin", testenv::randomBytes(3 * 1024 * 1024 + 17, 5)},
         {QString::fromUtf8("Grüße 'q' [x].bin"), QByteArray("\x00\xff\xfe", 3)},
     };
     for (const Backend &b : backends(my)) {

@@ -37,30 +37,18 @@ struct BadInput : ::testing::Test {
     // a key given again replaces the default (the reader takes the first).
     QString importTask(const QMap<QString, QString> &overrides)
     {
-        QMap<QString, QString> keys = {{"Table", "docs"}, {"LobField", "content"}, {"LoadFolder", files},
-                                       {"NameField", "name"}, {"IncludeNameExt", "0"}, {"ImportType", "0"}};
-        for (auto it = overrides.begin(); it != overrides.end(); ++it)
-            keys[it.key()] = it.value();
-        QStringList lines{"[Import]"};
-        for (auto it = keys.begin(); it != keys.end(); ++it)
-            lines << it.key() + "=" + it.value();
-        const QString path = dir + "/" + testenv::uniqueName("imp") + ".ilt";
-        writeIni(path, lines);
-        return path;
+        return writeTask(dir, "imp", "ilt", {}, "Import",
+                         {{"Table", "docs"}, {"LobField", "content"}, {"LoadFolder", files}, {"NameField", "name"},
+                          {"IncludeNameExt", "0"}, {"ImportType", "0"}},
+                         overrides);
     }
 
     QString exportTask(const QMap<QString, QString> &overrides)
     {
-        QMap<QString, QString> keys = {{"Table", "docs"}, {"LobField", "content"}, {"NameField", "name"},
-                                       {"ExtType", "1"}, {"Ext", "bin"}, {"UnloadFolder", dir + "/out"}};
-        for (auto it = overrides.begin(); it != overrides.end(); ++it)
-            keys[it.key()] = it.value();
-        QStringList lines{"[Export]"};
-        for (auto it = keys.begin(); it != keys.end(); ++it)
-            lines << it.key() + "=" + it.value();
-        const QString path = dir + "/" + testenv::uniqueName("exp") + ".elt";
-        writeIni(path, lines);
-        return path;
+        return writeTask(dir, "exp", "elt", {}, "Export",
+                         {{"Table", "docs"}, {"LobField", "content"}, {"NameField", "name"}, {"ExtType", "1"},
+                          {"Ext", "bin"}, {"UnloadFolder", dir + "/out"}},
+                         overrides);
     }
 
     int rowCount()

@@ -41,19 +41,18 @@ TEST(TaskLogon, HandWrittenSourceDbSection)
         QFile::remove(log);
         QFile::remove(out + "/x.bin");
         // No PGPASSWORD from the environment may stand in for the task's password.
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("PGPASSWORD");
-        env.remove("PGPASSFILE");
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QV_BINARY), {"task=" + task, "logfile=" + log});
-        ASSERT_TRUE(p.waitForFinished(120000));
+        RunOptions o;
+        o.environment.remove("PGPASSWORD");
+        o.environment.remove("PGPASSFILE");
+        o.timeoutMs = 120000;
+        const RunResult r = runQuorvane({"task=" + task, "logfile=" + log}, o);
+        ASSERT_FALSE(r.crashed) << c.what;
         const QString text = logLines(log).join('\n');
-        EXPECT_EQ(p.exitCode(), c.exitCode) << c.what << "\n" << text.toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << text.toStdString();
         for (const QString &s : c.mustContain)
             EXPECT_TRUE(text.contains(s)) << c.what << ": no \"" << s.toStdString() << "\" in\n" << text.toStdString();
         if (c.exitCode == 0) {
-            EXPECT_EQ(readAll(out + "/x.bin"), QByteArray("\x00\xff", 2)) << c.what;
+            EXPECT_EQ(readFile(out + "/x.bin"), QByteArray("\x00\xff", 2)) << c.what;
         }
     }
     runSql(pgLogon(), dir, "drop table " + table, dir + "/drop.log");

@@ -5,7 +5,6 @@
 // program as an unprivileged user (root reads every folder).
 #include "blackbox/Backends.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,19 +15,12 @@ using namespace cmdline;
 namespace {
 RunResult runAsNobody(const QStringList &args, const QString &home)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    p.setProcessEnvironment(env);
+    RunOptions o;
+    o.environment.insert("HOME", home);
     if (::geteuid() == 0)
-        p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(QV_BINARY)} + args);
-    else
-        p.start(QStringLiteral(QV_BINARY), args);
-    RunResult r;
-    r.crashed = !p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit;
-    r.exitCode = p.exitCode();
-    r.err = p.readAllStandardError();
-    return r;
+        o.launcher = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    o.timeoutMs = 120000;
+    return runQuorvane(args, o);
 }
 }
 

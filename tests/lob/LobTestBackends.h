@@ -4,10 +4,9 @@
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
-#include <QFile>
-#include <QRandomGenerator>
 #include <memory>
 #include <ostream>
 
@@ -61,12 +60,10 @@ inline std::unique_ptr<TUniConnection> Connect(const Backend &b, const QString &
     return c;
 }
 
+// Reproducible bytes that start and end with a NUL byte.
 inline QByteArray RandomBytes(qsizetype size, quint32 seed)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(gen.bounded(256));
+    QByteArray bytes = testenv::randomBytes(size, seed);
     if (size > 0) {
         bytes[0] = 0;
         bytes[size - 1] = 0;
@@ -76,11 +73,8 @@ inline QByteArray RandomBytes(qsizetype size, quint32 seed)
 
 inline void WriteFile(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!testenv::writeFile(path, bytes))
         throw EInOutError(QStringLiteral("cannot write ") + path);
-    f.write(bytes);
 }
 
 }

@@ -1,12 +1,10 @@
 // The built program run from the command line against the live servers, an
 // ODBC data source and a DBF folder: import a folder by a task file, check
 // the rows, export them back by another task file, compare byte for byte.
-#include "lob/CmdLineRun.h"
+#include "support/CmdLineRun.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -93,26 +91,6 @@ QStringList myLogon(const QString &user, const QString &password)
             "mysql_username=" + user, "mysql_password=" + password, "mysql_database=" + s.database};
 }
 
-QByteArray randomBytes(int n, quint32 seed)
-{
-    QRandomGenerator g(seed);
-    QByteArray b(n, '\0');
-    for (int i = 0; i < n; ++i)
-        b[i] = char(g.bounded(256));
-    return b;
-}
-
-QMap<QString, QByteArray> tree(const QString &root)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        out[QDir(root).relativeFilePath(f)] = readAll(f);
-    }
-    return out;
-}
-
 std::vector<Target> targets(const QString &dbfFolder)
 {
         return {
@@ -143,14 +121,7 @@ void run(const Target &t, const QMap<QString, QByteArray> &samples, bool uncount
         QDir().mkpath(out);
         const QString table = testenv::uniqueName("qvcl");
 
-        auto sql = [&](const QString &text) {
-            const QString f = dir + "/" + testenv::uniqueName("s") + ".sql";
-            writeFile(f, text.toUtf8());
-            QStringList args = t.logon;
-            args << "sql=" + f << "logfile=" + log;
-            return runQuorvane(args);
-        };
-        RunResult r = sql(QStringLiteral("create table %1 (name %2, content %3)").arg(table, t.nameType, t.lobType));
+        RunResult r = runSql(t.logon, dir, QStringLiteral("create table %1 (name %2, content %3)").arg(table, t.nameType, t.lobType), log);
         ASSERT_EQ(r.exitCode, 0) << t.label << logLines(log).join('\n').toStdString();
 
         const QString imp = dir + "/imp.ilt";
@@ -191,7 +162,7 @@ void run(const Target &t, const QMap<QString, QByteArray> &samples, bool uncount
         ASSERT_EQ(exportLog.size(), 2) << t.label << exportLog.join('\n').toStdString();
         EXPECT_TRUE(isSummary(exportLog.last(), samples.size())) << t.label << exportLog.last().toStdString();
         // DBF pads character columns: names come back with trailing blanks trimmed by the reader.
-        EXPECT_EQ(tree(out), samples) << t.label;
+        EXPECT_EQ(fileTree(out), samples) << t.label;
 
         if (uncountableSelect) {
             const QString out2 = dir + "/out2";
@@ -204,11 +175,11 @@ void run(const Target &t, const QMap<QString, QByteArray> &samples, bool uncount
             args << "task=" + exp2 << "logfile=" + log;
             r = runQuorvane(args);
             EXPECT_EQ(r.exitCode, 0) << t.label << logLines(log).join('\n').toStdString();
-            EXPECT_EQ(tree(out2), samples) << t.label << " (select that cannot be counted)";
+            EXPECT_EQ(fileTree(out2), samples) << t.label << " (select that cannot be counted)";
         }
 
         if (QString(t.label) != "DBF")
-            sql("drop table " + table);
+            runSql(t.logon, dir, "drop table " + table, log);
 }
 
 const QMap<QString, QByteArray> &binarySamples()

@@ -1,11 +1,9 @@
 // The built program run from the command line against an SQLite file: SQL
 // script, import task, export tasks, the log file and the exit code.
-#include "lob/CmdLineRun.h"
+#include "support/CmdLineRun.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,15 +12,6 @@
 using namespace cmdline;
 
 namespace {
-
-QByteArray randomBytes(int n, quint32 seed)
-{
-    QRandomGenerator g(seed);
-    QByteArray b(n, '\0');
-    for (int i = 0; i < n; ++i)
-        b[i] = char(g.bounded(256));
-    return b;
-}
 
 struct SqliteRun : ::testing::Test {
     QString dir, db, log, files;
@@ -69,20 +58,12 @@ struct SqliteRun : ::testing::Test {
     // (the INI reader takes the first occurrence, so overrides replace lines).
     QString exportTask(const QString &out, const QMap<QString, QString> &overrides)
     {
-        QMap<QString, QString> keys = {
-            {"FromType", "0"}, {"Schema", ""}, {"Table", "docs"}, {"Where", ""}, {"Query", ""},
-            {"LobField", "content"}, {"NameType", "0"}, {"NameField", "name"}, {"ExtType", "1"},
-            {"ExtField", ""}, {"Ext", ""}, {"UnloadFolder", out}, {"SubFolderCreateType", "0"},
-            {"SubCount", "100"}, {"SubField", ""}};
-        for (auto it = overrides.begin(); it != overrides.end(); ++it)
-            keys[it.key()] = it.value();
-        QStringList lines = sourceDb();
-        lines << "[Export]";
-        for (auto it = keys.begin(); it != keys.end(); ++it)
-            lines << it.key() + "=" + it.value();
-        const QString path = dir + "/" + testenv::uniqueName("exp") + ".elt";
-        writeIni(path, lines);
-        return path;
+        return writeTask(dir, "exp", "elt", sourceDb(), "Export",
+                         {{"FromType", "0"}, {"Schema", ""}, {"Table", "docs"}, {"Where", ""}, {"Query", ""},
+                          {"LobField", "content"}, {"NameType", "0"}, {"NameField", "name"}, {"ExtType", "1"},
+                          {"ExtField", ""}, {"Ext", ""}, {"UnloadFolder", out}, {"SubFolderCreateType", "0"},
+                          {"SubCount", "100"}, {"SubField", ""}},
+                         overrides);
     }
 
     QSqlDatabase open()
@@ -110,18 +91,6 @@ struct SqliteRun : ::testing::Test {
         QSqlDatabase c = open();
         QSqlQuery q(c);
         ASSERT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
-    }
-
-    // Every file below root, relative path -> bytes.
-    static QMap<QString, QByteArray> tree(const QString &root)
-    {
-        QMap<QString, QByteArray> out;
-        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            out[QDir(root).relativeFilePath(f)] = readAll(f);
-        }
-        return out;
     }
 
     void createDocs()
@@ -197,7 +166,7 @@ TEST_F(SqliteRun, ImportThenExportGivesTheSameBytes)
     QFile::remove(log);
     r = runQuorvane({"task=" + exp, "logfile=" + log});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(tree(out), samples);
+    EXPECT_EQ(fileTree(out), samples);
     lines = logLines(log);
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.first(), "[info]\t" + exp);
@@ -219,7 +188,7 @@ TEST_F(SqliteRun, ExportBySerialIntoNumberedSubFolders)
         const QString sub = n <= 3 ? "1-3" : "4-6";
         expected[QStringLiteral("%1/%2.bin").arg(sub).arg(n)] = samples[names[i]];
     }
-    EXPECT_EQ(tree(out), expected);
+    EXPECT_EQ(fileTree(out), expected);
 }
 
 TEST_F(SqliteRun, SubCountZeroFailsEveryRowWithExitTwo)
@@ -231,7 +200,7 @@ TEST_F(SqliteRun, SubCountZeroFailsEveryRowWithExitTwo)
     const RunResult r = runQuorvane({"task=" + exportTask(out, {{"NameType", "1"}, {"Ext", "bin"},
         {"SubFolderCreateType", "1"}, {"SubCount", "0"}}), "logfile=" + log});
     EXPECT_EQ(r.exitCode, 2) << r.err.constData();
-    EXPECT_TRUE(tree(out).isEmpty());
+    EXPECT_TRUE(fileTree(out).isEmpty());
     const QStringList lines = logLines(log);
     // Task line, 4 x (item line + message line), summary.
     ASSERT_EQ(lines.size(), 10) << lines.join('\n').toStdString();
@@ -269,9 +238,9 @@ TEST_F(SqliteRun, HostileNamesStayInsideTheTargetFolder)
     const QMap<QString, QByteArray> expected = {
         {"__/__/up/.._.._escaped.x", "0"}, {"abs/x/_tmp_abs.x", "1"}, {"_/...x", "2"},
         {"_etc/ok.x", "3"}, {".x", "4"}};
-    EXPECT_EQ(tree(out), expected);
+    EXPECT_EQ(fileTree(out), expected);
     // Nothing landed beside or above the target folder.
-    EXPECT_EQ(tree(root).size(), expected.size());
+    EXPECT_EQ(fileTree(root).size(), expected.size());
     EXPECT_FALSE(QFileInfo::exists("/tmp/abs.x"));
 }
 
@@ -285,7 +254,7 @@ TEST_F(SqliteRun, UnwritableNameFailsOnlyThatRow)
     const RunResult r = runQuorvane({"task=" + exportTask(out, {{"Ext", "bin"}, {"Where", "1=1 order by length(name) desc"}}),
                                "logfile=" + log});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(tree(out), (QMap<QString, QByteArray>{{"short.bin", "\x02"}}));
+    EXPECT_EQ(fileTree(out), (QMap<QString, QByteArray>{{"short.bin", "\x02"}}));
     const QStringList lines = logLines(log);
     ASSERT_GE(lines.size(), 4) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[lines.size() - 3], "Serial: 1");

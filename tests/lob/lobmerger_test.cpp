@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "shell/UQuorvane.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -16,11 +17,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testenv::readFile;
 
 // The application object logged on to a fresh SQLite file with one table
 // t(id integer, v blob): (1, "one"), (2, NULL), (3, bytes with NUL and CR LF).
@@ -81,7 +78,7 @@ TEST_F(MergerSqlite, ValuesFollowedByCrLfNullsSkipped)
     const QString target = dir + "/all.bin";
     auto m = merger("1=1 order by id", target);
     EXPECT_TRUE(m->Execute());
-    EXPECT_EQ(readAll(target), QByteArray("one\r\n") + third + "\r\n");
+    EXPECT_EQ(readFile(target), QByteArray("one\r\n") + third + "\r\n");
     EXPECT_EQ(m->Status().ProcessedCount, 3);
     EXPECT_EQ(m->Status().ErrorCount, 0);
     EXPECT_FALSE(m->TargetStream);
@@ -94,8 +91,8 @@ TEST_F(MergerSqlite, ConditionWithOrWithoutKeywordGivesTheSameFile)
     EXPECT_EQ(a->BuildSelectText().replace(" where ", " "), b->BuildSelectText().replace(" where ", " "));
     a->Execute();
     b->Execute();
-    EXPECT_EQ(readAll(dir + "/a.bin"), third + "\r\n");
-    EXPECT_EQ(readAll(dir + "/a.bin"), readAll(dir + "/b.bin"));
+    EXPECT_EQ(readFile(dir + "/a.bin"), third + "\r\n");
+    EXPECT_EQ(readFile(dir + "/a.bin"), readFile(dir + "/b.bin"));
 }
 
 TEST_F(MergerSqlite, FailuresBeforeTheFirstRowCreateNoFile)
@@ -125,6 +122,6 @@ TEST_F(MergerSqlite, EmptyResultGivesAnEmptyFile)
     auto m = merger("id > 100", target);
     EXPECT_TRUE(m->Execute());
     EXPECT_TRUE(QFile::exists(target));
-    EXPECT_EQ(readAll(target), QByteArray());
+    EXPECT_EQ(readFile(target), QByteArray());
     EXPECT_EQ(m->Status().ProcessedCount, 0);
 }

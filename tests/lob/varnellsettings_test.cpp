@@ -1,17 +1,14 @@
 #include "lob/UVarnellSettings.h"
 #include "platform/UIniFile.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testenv::readFile;
 }
 
 TEST(ExportSettings, FileBelowPerUserFolder)
@@ -32,7 +29,7 @@ TEST(ExportSettings, SaveWritesOneOrZeroAndKeepsOtherSections)
     }
     UseLobValueAsName = true;
     SaveExportSettings();
-    const QByteArray text = readAll(file);
+    const QByteArray text = readFile(file);
     EXPECT_TRUE(text.contains("[DBImport]\r\nDefaultFieldType=blob\r\n")) << text.constData();
     EXPECT_TRUE(text.contains("[Export]\r\nUseLobValueAsName=1\r\n")) << text.constData();
 
@@ -42,7 +39,7 @@ TEST(ExportSettings, SaveWritesOneOrZeroAndKeepsOtherSections)
 
     UseLobValueAsName = false;
     SaveExportSettings();
-    EXPECT_TRUE(readAll(file).contains("UseLobValueAsName=0")) << readAll(file).constData();
+    EXPECT_TRUE(readFile(file).contains("UseLobValueAsName=0")) << readFile(file).constData();
     UseLobValueAsName = true;
     LoadExportSettings();
     EXPECT_FALSE(UseLobValueAsName);

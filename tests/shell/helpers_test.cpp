@@ -4,6 +4,7 @@
 #include "shell/USystemUtil.h"
 #include "shell/UTimeUtil.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using testenv::readFile;
 }
 
 TEST(StringUtil, SplitText)

@@ -5,6 +5,7 @@
 #include "shell/ULog.h"
 #include "shell/UMemoryLogAppender.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,12 +22,7 @@ public:
     void Append(const QString &line) override { lines.append(line); }
 };
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using testenv::readFile;
 
 // A locale whose short time format separates with ".".
 QLocale dotLocale() { return QLocale(QLocale::Finnish, QLocale::Finland); }

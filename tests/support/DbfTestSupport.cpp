@@ -2,7 +2,6 @@
 
 #include "platform/Exceptions.h"
 
-#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -140,21 +139,6 @@ def dump(path, encoding=None):
             "records": [[conv(v) for v in r.values()] for r in t.records],
             "deleted": len(t.deleted)}
 )PY");
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
 }
 
 }

@@ -2,6 +2,7 @@
 // Helpers of the DBF engine tests: an engine connection on a folder, SQL with
 // bound values, and the independent Python readers/writers for cross-checks.
 #include "platform/dbf/DbfEngine.h"
+#include "support/TestFiles.h"
 
 #include <QJsonDocument>
 #include <QString>
@@ -38,7 +39,7 @@ QJsonDocument pythonJson(const QString &code, const QStringList &args = {});
 // dbfread as JSON (bytes as {"b64": ...}, dates as ISO text).
 QString dbfreadDumpCode();
 
-QByteArray readFile(const QString &path);
-void writeFile(const QString &path, const QByteArray &data);
+using testenv::readFile;
+using testenv::writeFile;
 
 }

@@ -2,6 +2,7 @@
 #include "db/adapters/oracle/UGetOCIAliases.h"
 #include "db/adapters/oracle/UOraUtil.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -10,13 +11,7 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
+using testenv::writeFile;
 
 // Sets environment variables for one test and restores them afterwards.
 class EnvGuard {
