@@ -56,11 +56,11 @@ TEST(ImportModes, InsertUpdateAndDateNamesOnTheServers)
     const LimitedMariaDbUser my;
     const Server servers[] = {
         {"PostgreSQL", [] { return pgLogon(); },
-         [](const QString &n) { return openServer("QPSQL", testenv::postgres(), n); }, "bytea"},
+         [](const QString &n) { return testenv::addServerDatabase("QPSQL", testenv::postgres(), n); }, "bytea"},
         {"MariaDB", [&] { return my.logon(); },
-         [](const QString &n) { return openServer("QMYSQL", testenv::mariadb(), n); }, "longblob"},
+         [](const QString &n) { return testenv::addServerDatabase("QMYSQL", testenv::mariadb(), n); }, "longblob"},
         {"ODBC PostgreSQL", [] { return odbcLogon(testenv::odbcPostgresDsn()); },
-         [](const QString &n) { return openServer("QPSQL", testenv::postgres(), n); }, "bytea"},
+         [](const QString &n) { return testenv::addServerDatabase("QPSQL", testenv::postgres(), n); }, "bytea"},
     };
     for (const Server &s : servers) {
         SCOPED_TRACE(s.label);

@@ -108,7 +108,7 @@ TEST_F(Script, PostgresFunctionBodyAndFirstFailure)
     EXPECT_TRUE(failed) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.last(), "[info]\tend execute sql.");
 
-    QSqlDatabase c = openServer("QPSQL", testenv::postgres(), testenv::uniqueName("pg"));
+    QSqlDatabase c = testenv::addServerDatabase("QPSQL", testenv::postgres(), testenv::uniqueName("pg"));
     ASSERT_TRUE(c.open());
     QSqlQuery q(c);
     ASSERT_TRUE(q.exec("select id from " + table + " order by id"));

@@ -3,6 +3,7 @@
 #include "db/UDBHelper.h"
 #include "db/URttiUtil.h"
 #include "platform/Exceptions.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -286,13 +287,7 @@ void roundTripHostileNames(QSqlDatabase db, const QString &dialectKey, bool lowe
 
 QSqlDatabase openServer(const QString &driver, const testenv::Server &s)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(driver, testenv::uniqueName(QStringLiteral("c")));
-    db.setHostName(s.host);
-    db.setPort(s.port);
-    db.setUserName(s.user);
-    db.setPassword(s.password);
-    db.setDatabaseName(s.database);
-    return db;
+    return testenv::addServerDatabase(driver, s, testenv::uniqueName(QStringLiteral("c")));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "shell/UCryptUtil.h"
 #include "shell/ULog.h"
 #include "shell/UMemoryLogAppender.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -73,14 +74,10 @@ public:
 private:
     void run(const QString &sql)
     {
-        QSqlDatabase db = QSqlDatabase::contains(m_conn) ? QSqlDatabase::database(m_conn)
-                                                         : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_conn);
+        QSqlDatabase db = QSqlDatabase::contains(m_conn)
+            ? QSqlDatabase::database(m_conn)
+            : testenv::addServerDatabase(QStringLiteral("QMYSQL"), testenv::mariadb(), m_conn);
         if (!db.isOpen()) {
-            const auto my = testenv::mariadb();
-            db.setHostName(my.host);
-            db.setPort(my.port);
-            db.setUserName(my.user);
-            db.setPassword(my.password);
             ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         }
         QSqlQuery q(db);
@@ -231,13 +228,8 @@ TEST(DBLogon, PostgresEncodingCheckWorksForAnyDatabaseName)
     const QString admin = testenv::uniqueName(QStringLiteral("pgadmin"));
     auto adminExec = [&](const QString &sql) {
         QSqlDatabase db = QSqlDatabase::contains(admin) ? QSqlDatabase::database(admin)
-                                                        : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), admin);
+                                                        : testenv::addServerDatabase(QStringLiteral("QPSQL"), pg, admin);
         if (!db.isOpen()) {
-            db.setHostName(pg.host);
-            db.setPort(pg.port);
-            db.setUserName(pg.user);
-            db.setPassword(pg.password);
-            db.setDatabaseName(pg.database);
             ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         }
         QSqlQuery q(db);

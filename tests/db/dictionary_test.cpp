@@ -8,6 +8,7 @@
 #include "platform/dac/UniMetaData.h"
 #include "platform/dac/UniQuery.h"
 #include "support/QtPrinters.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -177,23 +178,9 @@ void PrintTo(const LiveDb &d, std::ostream *os) { *os << d.label; }
 
 std::unique_ptr<TUniConnection> open(const LiveDb &db)
 {
-    auto c = std::make_unique<TUniConnection>(QString::fromLatin1(db.provider));
     const QString label = QString::fromLatin1(db.label);
-    if (label == u"SQLite") {
-        c->SetDatabase(QDir(testenv::makeTempDir()).filePath(QStringLiteral("d.db")));
-        c->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
-    } else if (label == u"OdbcPostgres") {
-        c->SetServer(testenv::odbcPostgresDsn());
-    } else {
-        const testenv::Server s = label == u"PostgreSQL" ? testenv::postgres() : testenv::mariadb();
-        c->SetServer(s.host);
-        c->SetPort(s.port);
-        c->SetUsername(s.user);
-        c->SetPassword(s.password);
-        c->SetDatabase(s.database);
-    }
-    c->Connect();
-    return c;
+    const QString sqliteFile = label == u"SQLite" ? QDir(testenv::makeTempDir()).filePath(QStringLiteral("d.db")) : QString();
+    return testenv::connectBackend(label, QString::fromLatin1(db.provider), sqliteFile);
 }
 
 class LiveDictionary : public ::testing::TestWithParam<LiveDb> {

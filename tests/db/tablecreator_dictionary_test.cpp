@@ -9,6 +9,7 @@
 #include "db/UTableInfo.h"
 #include "platform/UStrings.h"
 #include "platform/dac/UniConnection.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +25,12 @@ namespace {
 void connect(TUniConnection *c, const QString &type)
 {
     if (type == QLatin1String("SQLite")) {
-        c->SetDatabase(testenv::makeTempDir() + QStringLiteral("/d.db"));
-        c->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
+        testenv::useSqliteFile(*c, testenv::makeTempDir() + QStringLiteral("/d.db"));
     } else if (type == QLatin1String("DBF")) {
         c->SetDatabase(testenv::makeTempDir(QStringLiteral("dbf")));
         c->SpecificOptions().SetValue(QStringLiteral("DBFFormat"), QStringLiteral("dfVisualFoxPro"));
     } else {
-        const testenv::Server s = type == QLatin1String("PostgreSQL") ? testenv::postgres() : testenv::mariadb();
-        c->SetServer(s.host);
-        c->SetPort(s.port);
-        c->SetUsername(s.user);
-        c->SetPassword(s.password);
-        c->SetDatabase(s.database);
+        testenv::useServer(*c, type == QLatin1String("PostgreSQL") ? testenv::postgres() : testenv::mariadb());
     }
     c->Connect();
 }

@@ -7,6 +7,7 @@
 #include "db/USqlExecutor.h"
 #include "db/UTableInfo.h"
 #include "platform/Exceptions.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -537,17 +538,11 @@ namespace {
 
 QSqlDatabase openLive(const QString &driver)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(driver, testenv::uniqueName(QStringLiteral("c")));
-    if (driver == QLatin1String("QSQLITE")) {
-        db.setDatabaseName(testenv::makeTempDir() + QStringLiteral("/live.db"));
-    } else {
-        const testenv::Server s = driver == QLatin1String("QPSQL") ? testenv::postgres() : testenv::mariadb();
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setDatabaseName(s.database);
-    }
+    const QString name = testenv::uniqueName(QStringLiteral("c"));
+    if (driver != QLatin1String("QSQLITE"))
+        return testenv::addServerDatabase(driver, driver == QLatin1String("QPSQL") ? testenv::postgres() : testenv::mariadb(), name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+    db.setDatabaseName(testenv::makeTempDir() + QStringLiteral("/live.db"));
     return db;
 }
 

@@ -3,6 +3,7 @@
 // needs, and small helpers for files and rows.
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -37,27 +38,8 @@ inline void PrintTo(const Backend &b, std::ostream *os) { *os << b.label; }
 // A new connection; SQLite databases live in the given folder's "t.db".
 inline std::unique_ptr<TUniConnection> Connect(const Backend &b, const QString &sqliteFolder)
 {
-    auto c = std::make_unique<TUniConnection>(QString::fromLatin1(b.provider));
-    const QString label = QString::fromLatin1(b.label);
-    if (label == u"SQLite") {
-        c->SetDatabase(QDir(sqliteFolder).filePath(QStringLiteral("t.db")));
-        c->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
-    } else if (label == u"PostgreSQL" || label == u"MariaDB") {
-        const testenv::Server s = label == u"PostgreSQL" ? testenv::postgres() : testenv::mariadb();
-        c->SetServer(s.host);
-        c->SetPort(s.port);
-        c->SetUsername(s.user);
-        c->SetPassword(s.password);
-        c->SetDatabase(s.database);
-    } else if (label == u"OdbcPostgres") {
-        c->SetServer(testenv::odbcPostgresDsn());
-    } else if (label == u"OdbcMariaDB") {
-        c->SetServer(testenv::odbcMariaDbDsn());
-    } else {
-        c->SetServer(testenv::odbcSqliteDsn());
-    }
-    c->Connect();
-    return c;
+    return testenv::connectBackend(QString::fromLatin1(b.label), QString::fromLatin1(b.provider),
+                                   QDir(sqliteFolder).filePath(QStringLiteral("t.db")));
 }
 
 // Reproducible bytes that start and end with a NUL byte.

@@ -2,6 +2,7 @@
 // ODBC data source and a DBF folder: import a folder by a task file, check
 // the rows, export them back by another task file, compare byte for byte.
 #include "support/CmdLineRun.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -22,88 +23,24 @@ struct Target {
     std::function<QSqlDatabase(const QString &connName)> open;  // direct check connection; invalid: none
 };
 
-QSqlDatabase openPg(const QString &name)
-{
-    const auto s = testenv::postgres();
-    QSqlDatabase c = QSqlDatabase::addDatabase("QPSQL", name);
-    c.setHostName(s.host);
-    c.setPort(s.port);
-    c.setUserName(s.user);
-    c.setPassword(s.password);
-    c.setDatabaseName(s.database);
-    return c;
-}
+QSqlDatabase openPg(const QString &name) { return testenv::addServerDatabase("QPSQL", testenv::postgres(), name); }
+QSqlDatabase openMy(const QString &name) { return testenv::addServerDatabase("QMYSQL", testenv::mariadb(), name); }
 
-QSqlDatabase openMy(const QString &name)
-{
-    const auto s = testenv::mariadb();
-    QSqlDatabase c = QSqlDatabase::addDatabase("QMYSQL", name);
-    c.setHostName(s.host);
-    c.setPort(s.port);
-    c.setUserName(s.user);
-    c.setPassword(s.password);
-    c.setDatabaseName(s.database);
-    return c;
-}
-
-QStringList pgLogon()
-{
-    const auto s = testenv::postgres();
-    return {"source_db_type=PostgreSQL", "postgres_server=" + s.host, "postgres_port=" + QString::number(s.port),
-            "postgres_username=" + s.user, "postgres_password=" + s.password, "postgres_database=" + s.database};
-}
-
-// A MariaDB user with rights on the test database only: a logon's
-// after-connect work then cannot change the shared server's global settings.
-class LimitedMariaDbUser {
-public:
-    LimitedMariaDbUser() : name(testenv::uniqueName("qvclu")), password("qvclu-pw"), m_conn(testenv::uniqueName("adm"))
-    {
-        for (const char *host : {"%", "localhost"}) {
-            run(QStringLiteral("create user '%1'@'%2' identified by '%3'").arg(name, host, password));
-            run(QStringLiteral("grant all privileges on %1.* to '%2'@'%3'").arg(testenv::mariadb().database, name, host));
-        }
-    }
-    ~LimitedMariaDbUser()
-    {
-        for (const char *host : {"%", "localhost"})
-            run(QStringLiteral("drop user '%1'@'%2'").arg(name, host));
-        QSqlDatabase::removeDatabase(m_conn);
-    }
-    QString name, password;
-
-private:
-    void run(const QString &sql)
-    {
-        QSqlDatabase c = QSqlDatabase::contains(m_conn) ? QSqlDatabase::database(m_conn) : openMy(m_conn);
-        if (!c.isOpen())
-            c.open();
-        QSqlQuery q(c);
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    }
-    QString m_conn;
-};
-
-QStringList myLogon(const QString &user, const QString &password)
-{
-    const auto s = testenv::mariadb();
-    return {"source_db_type=Mysql", "mysql_server=" + s.host, "mysql_port=" + QString::number(s.port),
-            "mysql_username=" + user, "mysql_password=" + password, "mysql_database=" + s.database};
-}
+using testenv::LimitedMariaDbUser;
+using testenv::myLogon;
+using testenv::odbcLogon;
+using testenv::pgLogon;
 
 std::vector<Target> targets(const QString &dbfFolder)
 {
         return {
             {"PostgreSQL", pgLogon(), "bytea", "varchar(200)", openPg},
             {"MariaDB", {}, "longblob", "varchar(200)", openMy},
-            {"ODBC PostgreSQL", {"source_db_type=ODBC", "ODBC_server=" + testenv::odbcPostgresDsn(),
-                                 "ODBC_username=quorvane", "ODBC_password=quorvane"},
+            {"ODBC PostgreSQL", odbcLogon(testenv::odbcPostgresDsn()),
              "bytea", "varchar(200)", openPg},
-            {"ODBC MariaDB", {"source_db_type=ODBC", "ODBC_server=" + testenv::odbcMariaDbDsn(),
-                              "ODBC_username=quorvane", "ODBC_password=quorvane"},
+            {"ODBC MariaDB", odbcLogon(testenv::odbcMariaDbDsn()),
              "longblob", "varchar(200)", openMy},
-            {"ODBC SQLite", {"source_db_type=ODBC", "ODBC_server=" + testenv::odbcSqliteDsn(),
-                             "ODBC_username=quorvane", "ODBC_password=quorvane"},
+            {"ODBC SQLite", odbcLogon(testenv::odbcSqliteDsn()),
              "blob", "varchar(200)", {}},
             {"DBF", {"source_db_type=DBF", "dbf_database=" + dbfFolder}, "memo", "char(60)", {}},
         };

@@ -3,6 +3,7 @@
 // tests read: BLOB, text, numeric, date and identity columns, a composite
 // and a unique index, and names that need quoting.
 #include "platform/dac/UniConnection.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 
 #include <memory>
@@ -13,12 +14,7 @@ inline std::unique_ptr<TUniConnection> connect(const QString &provider)
 {
     auto c = std::make_unique<TUniConnection>(provider);
     if (provider == "PostgreSQL" || provider == "MySQL") {
-        const testenv::Server s = provider == "PostgreSQL" ? testenv::postgres() : testenv::mariadb();
-        c->SetServer(s.host);
-        c->SetPort(s.port);
-        c->SetUsername(s.user);
-        c->SetPassword(s.password);
-        c->SetDatabase(s.database);
+        testenv::useServer(*c, provider == "PostgreSQL" ? testenv::postgres() : testenv::mariadb());
     }
     c->Connect();
     return c;

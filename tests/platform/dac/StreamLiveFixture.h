@@ -4,6 +4,7 @@
 // nothing and leave the connection usable, whatever the server.
 #include "platform/dac/UniQuery.h"
 #include "support/QtPrinters.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,7 @@ protected:
     void SetUp() override
     {
         conn = std::make_unique<TUniConnection>(m_provider);
-        conn->SetServer(m_server.host);
-        conn->SetPort(m_server.port);
-        conn->SetUsername(m_server.user);
-        conn->SetPassword(m_server.password);
-        conn->SetDatabase(m_server.database);
+        testenv::useServer(*conn, m_server);
         conn->Connect();
         table = testenv::uniqueName(m_prefix);
     }

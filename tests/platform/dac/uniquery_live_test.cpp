@@ -4,6 +4,7 @@
 #include "platform/dac/UniQuery.h"
 #include "platform/dac/UniScript.h"
 #include "support/QtPrinters.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -41,27 +42,10 @@ void PrintTo(const Backend &b, std::ostream *os) { *os << b.label; }
 
 std::unique_ptr<TUniConnection> connect(const Backend &b)
 {
-    auto c = std::make_unique<TUniConnection>(QString::fromLatin1(b.provider));
     const QString label = QString::fromLatin1(b.label);
-    if (label == u"SQLite") {
-        c->SetDatabase(QDir(testenv::makeTempDir(QStringLiteral("sqlite"))).filePath(QStringLiteral("t.db")));
-        c->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
-    } else if (label == u"PostgreSQL" || label == u"MariaDB") {
-        const testenv::Server s = label == u"PostgreSQL" ? testenv::postgres() : testenv::mariadb();
-        c->SetServer(s.host);
-        c->SetPort(s.port);
-        c->SetUsername(s.user);
-        c->SetPassword(s.password);
-        c->SetDatabase(s.database);
-    } else if (label == u"OdbcPostgres") {
-        c->SetServer(testenv::odbcPostgresDsn());
-    } else if (label == u"OdbcMariaDB") {
-        c->SetServer(testenv::odbcMariaDbDsn());
-    } else {
-        c->SetServer(testenv::odbcSqliteDsn());
-    }
-    c->Connect();
-    return c;
+    const QString sqliteFile = label == u"SQLite"
+        ? QDir(testenv::makeTempDir(QStringLiteral("sqlite"))).filePath(QStringLiteral("t.db")) : QString();
+    return testenv::connectBackend(label, QString::fromLatin1(b.provider), sqliteFile);
 }
 
 QString q(const Backend &b, const QString &name)
@@ -475,11 +459,8 @@ TEST(DacConnect, MissingQtDriversAndBadSettingsFailWithClearMessages)
     for (const QString &provider : {QStringLiteral("PostgreSQL"), QStringLiteral("MySQL")}) {
         const testenv::Server server = provider == u"PostgreSQL" ? testenv::postgres() : testenv::mariadb();
         TUniConnection wrong(provider);
-        wrong.SetServer(server.host);
-        wrong.SetPort(server.port);
-        wrong.SetUsername(server.user);
+        testenv::useServer(wrong, server);
         wrong.SetPassword(QStringLiteral("wrong-password"));
-        wrong.SetDatabase(server.database);
         try {
             wrong.Connect();
             ADD_FAILURE() << "wrong password connected";
