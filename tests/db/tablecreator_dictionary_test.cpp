@@ -10,15 +10,12 @@
 #include "platform/UStrings.h"
 #include "platform/dac/UniConnection.h"
 #include "support/LiveServers.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <QSqlQuery>
 #include <memory>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "db/UTableInfo.h"
 #include "platform/Exceptions.h"
 #include "support/LiveServers.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,6 @@
 #include <algorithm>
 #include <QStandardPaths>
 #include <memory>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lob/QtPrint.h"
+#include "support/QtPrinters.h"
 #include "lob/UIterativeConverter.h"
 #include "lob/ULogConvertOutputer.h"
 #include "platform/Exceptions.h"

@@ -4,7 +4,7 @@
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
-#include "lob/QtPrint.h"
+#include "support/QtPrinters.h"
 
 #include <QSet>
 

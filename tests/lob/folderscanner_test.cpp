@@ -1,4 +1,4 @@
-#include "lob/QtPrint.h"
+#include "support/QtPrinters.h"
 #include "lob/UFolderScanner.h"
 #include "support/TestEnv.h"
 

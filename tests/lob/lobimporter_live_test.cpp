@@ -1,6 +1,6 @@
 // The importer end to end against live databases, through the converter API.
 #include "lob/LobTestBackends.h"
-#include "lob/QtPrint.h"
+#include "support/QtPrinters.h"
 #include "lob/ULobImportSession.h"
 #include "lob/ULobImporter.h"
 #include "lob/ULogConvertOutputer.h"

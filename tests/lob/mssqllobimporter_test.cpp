@@ -1,7 +1,7 @@
 // The SQL Server importer's identity switch, checked without a server: the
 // run goes to SQLite, the identity statements are recorded.
 #include "lob/LobTestBackends.h"
-#include "lob/QtPrint.h"
+#include "support/QtPrinters.h"
 #include "lob/UConvertOutputer.h"
 #include "lob/ULobImportSession.h"
 #include "lob/UMsSqlLobImporter.h"

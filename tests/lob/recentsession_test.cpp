@@ -1,7 +1,7 @@
 // The copy of the running task that an interactive import leaves in the
 // per-user folder, and its absence on the command line.
 #include "lob/LobTestBackends.h"
-#include "lob/QtPrint.h"
+#include "support/QtPrinters.h"
 #include "lob/ULobImportSession.h"
 #include "lob/ULobImporter.h"
 #include "shell/UApp.h"

@@ -1,6 +1,6 @@
 #include "db/UDBHelper.h"
 #include "db/URttiUtil.h"
-#include "lob/QtPrint.h"
+#include "support/QtPrinters.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobImportSession.h"
 #include "platform/Exceptions.h"
