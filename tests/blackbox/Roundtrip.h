@@ -39,9 +39,7 @@ inline QMap<QString, QByteArray> roundTrip(const Backend &b, const QString &lobT
     writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
                    "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
     QFile::remove(log);
-    QStringList args = logon;
-    args << "task=" + imp << "logfile=" + log;
-    r = runQuorvane(args);
+    r = runTask(logon, imp, log);
     QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << b.label << "\n" << lines.join('\n').toStdString();
     EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), samples.size())) << b.label << "\n" << lines.join('\n').toStdString();
@@ -50,9 +48,7 @@ inline QMap<QString, QByteArray> roundTrip(const Backend &b, const QString &lobT
     writeIni(exp, {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
                    "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
     QFile::remove(log);
-    args = logon;
-    args << "task=" + exp << "logfile=" + log;
-    r = runQuorvane(args);
+    r = runTask(logon, exp, log);
     lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << b.label << "\n" << lines.join('\n').toStdString();
     EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), samples.size())) << b.label << "\n" << lines.join('\n').toStdString();

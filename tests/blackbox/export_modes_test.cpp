@@ -68,9 +68,7 @@ TEST(ExportModes, ColumnsSubFoldersSerialsAndQueriesOnTheServers)
             const QString task = dir + "/" + testenv::uniqueName("exp") + ".elt";
             writeIni(task, QStringList{"[Export]"} + c.keys + QStringList{"UnloadFolder=" + out});
             const QString log = dir + "/" + testenv::uniqueName("log") + ".log";
-            QStringList args = logon;
-            args << "task=" + task << "logfile=" + log;
-            const RunResult r = runQuorvane(args);
+            const RunResult r = runTask(logon, task, log);
             const QStringList lines = logLines(log);
             EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << lines.join('\n').toStdString();
             EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), c.files.size())) << c.what << "\n" << lines.join('\n').toStdString();

@@ -22,9 +22,7 @@ TEST(ExportReadOnly, StatementThatIsNotASelectChangesNothing)
         writeIni(task, {"[Export]", "FromType=1", "Query=" + q, "LobField=content", "NameField=name", "ExtType=1",
                         "Ext=bin", "UnloadFolder=" + out});
         const QString log = dir + "/" + testenv::uniqueName("l") + ".log";
-        QStringList args = logon;
-        args << "task=" + task << "logfile=" + log;
-        EXPECT_EQ(runQuorvane(args).exitCode, 1) << q.toStdString() << "\n" << logLines(log).join('\n').toStdString();
+        EXPECT_EQ(runTask(logon, task, log).exitCode, 1) << q.toStdString() << "\n" << logLines(log).join('\n').toStdString();
 
         const QString name = testenv::uniqueName("chk");
         {

@@ -28,9 +28,7 @@ TaskRun importTask(const QStringList &logon, const QString &dir, const QStringLi
     const QString task = dir + "/" + testenv::uniqueName("imp") + ".ilt";
     writeIni(task, QStringList{"[Import]"} + keys);
     const QString log = dir + "/" + testenv::uniqueName("log") + ".log";
-    QStringList args = logon;
-    args << "task=" + task << "logfile=" + log;
-    const RunResult r = runQuorvane(args);
+    const RunResult r = runTask(logon, task, log);
     return {r.exitCode, logLines(log)};
 }
 

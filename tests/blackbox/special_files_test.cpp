@@ -21,9 +21,9 @@ TEST(SpecialFiles, NamedPipeInTheFolderFailsAlone)
     ASSERT_EQ(runSql(logon, dir, "create table t (name varchar(20), content blob);", dir + "/c.log").exitCode, 0);
     const QString task = dir + "/imp.ilt";
     writeIni(task, {"[Import]", "Table=t", "LobField=content", "LoadFolder=" + files, "NameField=name"});
-    QStringList args = logon;
-    args << "task=" + task << "logfile=" + log;
-    const RunResult r = runQuorvane(args, QString(), 30000);
+    RunOptions o;
+    o.timeoutMs = 30000;
+    const RunResult r = runTask(logon, task, log, o);
     const QStringList lines = logLines(log);
     ASSERT_FALSE(r.crashed) << "the run did not end within 30 s:\n" << lines.join('\n').toStdString();
     EXPECT_EQ(r.exitCode, 2) << lines.join('\n').toStdString();

@@ -45,9 +45,7 @@ TEST(TaskValues, ValueThatIsNotANumberStopsTheRun)
         const QString task = dir + "/" + testenv::uniqueName("t") + (c.isImport ? ".ilt" : ".elt");
         writeIni(task, lines);
         QFile::remove(log);
-        QStringList args = logon;
-        args << "task=" + task << "logfile=" + log;
-        const RunResult r = runQuorvane(args);
+        const RunResult r = runTask(logon, task, log);
         const QStringList logged = logLines(log);
         EXPECT_EQ(r.exitCode, 1) << c.key << "\n" << logged.join('\n').toStdString();
         EXPECT_TRUE(logged.join('\n').contains(c.key) && logged.join('\n').contains(c.value))

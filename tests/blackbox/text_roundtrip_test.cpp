@@ -50,17 +50,13 @@ TEST(TextRoundTrip, BrokenUtf16IsNeverStoredChanged)
         const QString imp = dir + "/imp.ilt";
         writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name"});
         QFile::remove(log);
-        QStringList args = logon;
-        args << "task=" + imp << "logfile=" + log;
-        const RunResult r = runQuorvane(args);
+        const RunResult r = runTask(logon, imp, log);
         const QStringList lines = logLines(log);
 
         const QString exp = dir + "/exp.elt";
         writeIni(exp, {"[Export]", "Table=" + table, "LobField=content", "NameField=name", "ExtType=1", "Ext=bin",
                        "UnloadFolder=" + out});
-        args = logon;
-        args << "task=" + exp << "logfile=" + dir + "/exp.log";
-        runQuorvane(args);
+        runTask(logon, exp, dir + "/exp.log");
         const QMap<QString, QByteArray> got = fileTree(out);
         for (const QString name : {"odd.bin", "lone.bin"}) {
             if (got.contains(name))

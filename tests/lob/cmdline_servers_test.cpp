@@ -65,9 +65,7 @@ void run(const Target &t, const QMap<QString, QByteArray> &samples, bool uncount
         writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
                        "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
         QFile::remove(log);
-        QStringList args = t.logon;
-        args << "task=" + imp << "logfile=" + log;
-        r = runQuorvane(args);
+        r = runTask(t.logon, imp, log);
         const QStringList importLog = logLines(log);
         EXPECT_EQ(r.exitCode, 0) << t.label << importLog.join('\n').toStdString();
         ASSERT_FALSE(importLog.isEmpty()) << t.label;
@@ -91,9 +89,7 @@ void run(const Target &t, const QMap<QString, QByteArray> &samples, bool uncount
         writeIni(exp, {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0",
                        "NameField=name", "ExtType=1", "Ext=.bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
         QFile::remove(log);
-        args = t.logon;
-        args << "task=" + exp << "logfile=" + log;
-        r = runQuorvane(args);
+        r = runTask(t.logon, exp, log);
         const QStringList exportLog = logLines(log);
         EXPECT_EQ(r.exitCode, 0) << t.label << exportLog.join('\n').toStdString();
         ASSERT_EQ(exportLog.size(), 2) << t.label << exportLog.join('\n').toStdString();
@@ -108,9 +104,7 @@ void run(const Target &t, const QMap<QString, QByteArray> &samples, bool uncount
             writeIni(exp2, {"[Export]", "FromType=1", "Query=select content, name, name from " + table, "LobField=content",
                             "NameType=0", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out2});
             QFile::remove(log);
-            args = t.logon;
-            args << "task=" + exp2 << "logfile=" + log;
-            r = runQuorvane(args);
+            r = runTask(t.logon, exp2, log);
             EXPECT_EQ(r.exitCode, 0) << t.label << logLines(log).join('\n').toStdString();
             EXPECT_EQ(fileTree(out2), samples) << t.label << " (select that cannot be counted)";
         }

@@ -107,6 +107,15 @@ inline RunResult runSql(const QStringList &logon, const QString &dir, const QStr
     return runQuorvane(args);
 }
 
+// Runs a task file (task=) with the given logon, logging to log.
+inline RunResult runTask(const QStringList &logon, const QString &task, const QString &log,
+                         const RunOptions &options = {})
+{
+    QStringList args = logon;
+    args << "task=" + task << "logfile=" + log;
+    return runQuorvane(args, options);
+}
+
 // Writes a task file "<dir>/<prefix>_<unique>.<ext>": the head lines (e.g. a
 // [SourceDB] section), then "[section]" with the keys, where overrides replace
 // defaults and keys stand in name order. Returns its path.
