@@ -53,18 +53,10 @@ struct BadInput : ::testing::Test {
 
     int rowCount()
     {
-        const QString name = testenv::uniqueName("chk");
-        int n = -1;
-        {
-            QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", name);
-            c.setDatabaseName(db);
-            EXPECT_TRUE(c.open());
-            QSqlQuery q(c);
-            if (q.exec("select count(*) from docs") && q.next())
-                n = q.value(0).toInt();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return n;
+        testenv::ScopedDatabase c(db);
+        EXPECT_TRUE(c.db.open());
+        QSqlQuery q(c.db);
+        return q.exec("select count(*) from docs") && q.next() ? q.value(0).toInt() : -1;
     }
 
     RunResult run(QStringList args)

@@ -24,15 +24,10 @@ TEST(ExportReadOnly, StatementThatIsNotASelectChangesNothing)
         const QString log = dir + "/" + testenv::uniqueName("l") + ".log";
         EXPECT_EQ(runTask(logon, task, log).exitCode, 1) << q.toStdString() << "\n" << logLines(log).join('\n').toStdString();
 
-        const QString name = testenv::uniqueName("chk");
-        {
-            QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", name);
-            c.setDatabaseName(db);
-            ASSERT_TRUE(c.open());
-            QSqlQuery check(c);
-            ASSERT_TRUE(check.exec("select name, hex(content) from t") && check.next()) << q.toStdString() << " changed the table";
-            EXPECT_EQ(check.value(0).toString() + "=" + check.value(1).toString(), "a=01") << q.toStdString();
-        }
-        QSqlDatabase::removeDatabase(name);
+        testenv::ScopedDatabase c(db);
+        ASSERT_TRUE(c.db.open());
+        QSqlQuery check(c.db);
+        ASSERT_TRUE(check.exec("select name, hex(content) from t") && check.next()) << q.toStdString() << " changed the table";
+        EXPECT_EQ(check.value(0).toString() + "=" + check.value(1).toString(), "a=01") << q.toStdString();
     }
 }

@@ -10,18 +10,10 @@ using namespace cmdline;
 namespace {
 QByteArray storedText(const QString &db, const QString &sql)
 {
-    const QString name = testenv::uniqueName("chk");
-    QByteArray out;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", name);
-        c.setDatabaseName(db);
-        EXPECT_TRUE(c.open());
-        QSqlQuery q(c);
-        if (q.exec(sql) && q.next())
-            out = q.value(0).toByteArray();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return out;
+    testenv::ScopedDatabase c(db);
+    EXPECT_TRUE(c.db.open());
+    QSqlQuery q(c.db);
+    return q.exec(sql) && q.next() ? q.value(0).toByteArray() : QByteArray();
 }
 }
 

@@ -34,17 +34,12 @@ struct Script : ::testing::Test {
     QMap<int, QByteArray> sqliteRows(const QString &table)
     {
         QMap<int, QByteArray> out;
-        const QString name = testenv::uniqueName("chk");
-        {
-            QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", name);
-            c.setDatabaseName(db);
-            EXPECT_TRUE(c.open());
-            QSqlQuery q(c);
-            EXPECT_TRUE(q.exec("select id, cast(s as blob) from " + table)) << q.lastError().text().toStdString();
-            while (q.next())
-                out[q.value(0).toInt()] = q.value(1).toByteArray();
-        }
-        QSqlDatabase::removeDatabase(name);
+        testenv::ScopedDatabase c(db);
+        EXPECT_TRUE(c.db.open());
+        QSqlQuery q(c.db);
+        EXPECT_TRUE(q.exec("select id, cast(s as blob) from " + table)) << q.lastError().text().toStdString();
+        while (q.next())
+            out[q.value(0).toInt()] = q.value(1).toByteArray();
         return out;
     }
 };

@@ -52,10 +52,9 @@ TEST(TaskValues, ValueThatIsNotANumberStopsTheRun)
             << c.key << "\n" << logged.join('\n').toStdString();
         EXPECT_TRUE(QDir(out).isEmpty()) << c.key;
 
-        QSqlDatabase conn = QSqlDatabase::addDatabase("QSQLITE", testenv::uniqueName("chk"));
-        conn.setDatabaseName(db);
-        ASSERT_TRUE(conn.open());
-        QSqlQuery q(conn);
+        testenv::ScopedDatabase conn(db);
+        ASSERT_TRUE(conn.db.open());
+        QSqlQuery q(conn.db);
         ASSERT_TRUE(q.exec("select group_concat(name || '=' || cast(content as text), ',') from docs") && q.next());
         EXPECT_EQ(q.value(0).toString(), "a=old,b=old") << c.key;
     }

@@ -17,6 +17,24 @@ QSqlDatabase addServerDatabase(const QString &driver, const Server &server, cons
     return c;
 }
 
+ScopedDatabase::ScopedDatabase(const QString &sqliteFile) : m_name(uniqueName("chk"))
+{
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(sqliteFile);
+}
+
+ScopedDatabase::ScopedDatabase(const QString &driver, const Server &server) : m_name(uniqueName("chk"))
+{
+    db = addServerDatabase(driver, server, m_name);
+}
+
+ScopedDatabase::~ScopedDatabase()
+{
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
 void useServer(TUniConnection &connection, const Server &server)
 {
     connection.SetServer(server.host);

@@ -16,6 +16,21 @@ namespace testenv {
 // A Qt SQL connection (not yet open) to a server, added under the given name.
 QSqlDatabase addServerDatabase(const QString &driver, const Server &server, const QString &connectionName);
 
+// A check connection under a name of its own, removed again when this goes
+// out of scope (queries on it must end first): an SQLite file, or a server.
+class ScopedDatabase {
+public:
+    explicit ScopedDatabase(const QString &sqliteFile);
+    ScopedDatabase(const QString &driver, const Server &server);
+    ~ScopedDatabase();
+    ScopedDatabase(const ScopedDatabase &) = delete;
+    ScopedDatabase &operator=(const ScopedDatabase &) = delete;
+    QSqlDatabase db;
+
+private:
+    QString m_name;
+};
+
 // Points a connection at a server: host, port, user, password and database.
 void useServer(TUniConnection &connection, const Server &server);
 // Points an SQLite connection at a file it creates when missing.
