@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/UMruList.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,8 @@
 
 namespace {
 
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
+using testenv::readFile;
+using testenv::writeFile;
 
 // A task file as a user or an older version left it: CR LF, logon sections
 // around the task's section, keys in another order and case.
@@ -61,7 +50,7 @@ const QByteArray kHandWrittenIlt =
 TEST(LobImportSession, LoadsAHandWrittenFile)
 {
     const QString path = testenv::makeTempDir() + QStringLiteral("/task.ilt");
-    WriteFile(path, kHandWrittenIlt);
+    writeFile(path, kHandWrittenIlt);
     TLobImportSession task;
     task.LoadFromFile(path);
     EXPECT_EQ(task.FileName(), path);
@@ -85,7 +74,7 @@ TEST(LobImportSession, LoadsAHandWrittenFile)
 TEST(LobImportSession, MissingFileOrSectionGivesDefaults)
 {
     const QString dir = testenv::makeTempDir();
-    WriteFile(dir + QStringLiteral("/other.ilt"), "[Export]\r\nTable=x\r\n");
+    writeFile(dir + QStringLiteral("/other.ilt"), "[Export]\r\nTable=x\r\n");
     for (const QString &name : {dir + QStringLiteral("/none.ilt"), dir + QStringLiteral("/other.ilt")}) {
         TLobImportSession task;
         task.Table = QStringLiteral("before");
@@ -111,7 +100,7 @@ TEST(LobImportSession, NewFileListsTheKeysInOrder)
     task.ImportType = 1;
     task.Ext = QStringLiteral("png");
     task.SaveToFile(path);
-    EXPECT_EQ(ReadFile(path),
+    EXPECT_EQ(readFile(path),
               QByteArray("[Import]\r\nSchema=\r\nTable=docs\r\nLobField=data\r\nLoadFolder=/in\r\n"
                          "IncludeSubFolder=1\r\nNameField=name\r\nHasFolderField=0\r\nFolderField=\r\n"
                          "IncludeNameExt=0\r\nImportType=1\r\nExtType=0\r\nExt=png\r\n"));
@@ -126,15 +115,15 @@ TEST(LobImportSession, NewFileListsTheKeysInOrder)
 TEST(LobImportSession, SavingOverAFileKeepsABackupAndTheOtherSections)
 {
     const QString path = testenv::makeTempDir() + QStringLiteral("/task.ilt");
-    WriteFile(path, kHandWrittenIlt);
+    writeFile(path, kHandWrittenIlt);
     TLobImportSession task;
     task.LoadFromFile(path);
     task.Table = QStringLiteral("docs2");
     task.ImportType = 0;
     task.SaveToFile(path);
 
-    EXPECT_EQ(ReadFile(path + QStringLiteral(".bak")), kHandWrittenIlt);
-    const QByteArray saved = ReadFile(path);
+    EXPECT_EQ(readFile(path + QStringLiteral(".bak")), kHandWrittenIlt);
+    const QByteArray saved = readFile(path);
     EXPECT_TRUE(saved.startsWith("; made by hand\r\n[SourceDB]\r\nDBType=PostgreSQL\r\nServer=127.0.0.1\r\n")) << saved.constData();
     EXPECT_TRUE(saved.contains("\r\n[TargetDB]\r\nDBType=SQLite")) << saved.constData();
     EXPECT_TRUE(saved.contains("Unknown=kept\r\n"));
@@ -150,7 +139,7 @@ TEST(LobImportSession, SavingOverAFileKeepsABackupAndTheOtherSections)
     // A second save replaces the older backup.
     task.Ext = QStringLiteral("gif");
     task.SaveToFile(path);
-    EXPECT_EQ(ReadFile(path + QStringLiteral(".bak")), saved);
+    EXPECT_EQ(readFile(path + QStringLiteral(".bak")), saved);
 }
 
 TEST(LobImportSession, ChangeAndBlankDetection)
@@ -226,7 +215,7 @@ TEST(TaskSession, RecentListKeepsTenEntriesMostRecentFirst)
 TEST(LobExportSession, RoundTripAndOneLineTexts)
 {
     const QString path = testenv::makeTempDir() + QStringLiteral("/e.elt");
-    WriteFile(path, "[TargetDB]\r\nDBType=Mysql\r\n");
+    writeFile(path, "[TargetDB]\r\nDBType=Mysql\r\n");
     TLobExportSession task;
     EXPECT_EQ(task.DefaultExt(), QStringLiteral("elt"));
     EXPECT_EQ(task.Filter(), QStringLiteral("Export Lob Task (*.elt)|*.elt"));
@@ -246,7 +235,7 @@ TEST(LobExportSession, RoundTripAndOneLineTexts)
     task.SubCount = 100;
     task.SubField = QStringLiteral("grp");
     task.SaveToFile(path);
-    const QByteArray saved = ReadFile(path);
+    const QByteArray saved = readFile(path);
     EXPECT_EQ(saved,
               QByteArray("[TargetDB]\r\nDBType=Mysql\r\n\r\n[Export]\r\nFromType=1\r\nSchema=s\r\nTable=t\r\n"
                          "Where=id > 1 and id < 9\r\nQuery=select data,  name from t\r\nLobField=data\r\n"
@@ -288,13 +277,13 @@ TEST(LobExportSession, SubFolderSettingOfOlderFiles)
     int n = 0;
     for (const auto &c : cases) {
         const QString path = dir + QStringLiteral("/s%1.elt").arg(++n);
-        WriteFile(path, QByteArray("[Export]\r\nSubCount=-3\r\n") + c.section);
+        writeFile(path, QByteArray("[Export]\r\nSubCount=-3\r\n") + c.section);
         TLobExportSession task;
         task.LoadFromFile(path);
         EXPECT_EQ(task.SubFolderCreateType, c.expected) << c.section;
         EXPECT_EQ(task.SubCount, -3);
         task.SaveToFile(path);
-        EXPECT_FALSE(ReadFile(path).contains("CreateSubFolder=") && !QByteArray(c.section).contains("CreateSubFolder"))
+        EXPECT_FALSE(readFile(path).contains("CreateSubFolder=") && !QByteArray(c.section).contains("CreateSubFolder"))
             << "the old key is never written";
     }
 }
@@ -391,7 +380,7 @@ TEST(LobImportSession, NumberValuesAreReadOrRefused)
     int n = 0;
     for (const auto &c : cases) {
         const QString path = dir + QStringLiteral("/n%1.ilt").arg(++n);
-        WriteFile(path, QByteArray("[Import]\r\nTable=t\r\nImportType=") + c.value + "\r\nIncludeSubFolder=" + c.value + "\r\n");
+        writeFile(path, QByteArray("[Import]\r\nTable=t\r\nImportType=") + c.value + "\r\nIncludeSubFolder=" + c.value + "\r\n");
         TLobImportSession task;
         if (c.loads) {
             EXPECT_NO_THROW(task.LoadFromFile(path)) << c.value;

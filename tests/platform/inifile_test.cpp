@@ -1,6 +1,7 @@
 #include "platform/UIniFile.h"
 #include "shell/UMyIniFile.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,17 +12,10 @@ namespace {
 QString writeFile(const QString &name, const QByteArray &bytes)
 {
     const QString path = QDir(testenv::makeTempDir(QStringLiteral("ini"))).filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    testenv::writeFile(path, bytes);
     return path;
 }
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using testenv::readFile;
 }
 
 TEST(IniFile, ReadsCaseInsensitivelyAndTrimsValues)

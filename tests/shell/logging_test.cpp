@@ -8,7 +8,6 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "platform/Exceptions.h"
 #include "shell/UFileUtil.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,9 +12,7 @@ QString write(const QByteArray &bytes)
 {
     static int n = 0;
     const QString path = testenv::makeTempDir(QStringLiteral("script")) + QStringLiteral("/s%1.sql").arg(++n);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    testenv::writeFile(path, bytes);
     return path;
 }
 }

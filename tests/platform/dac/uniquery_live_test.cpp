@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 #include "support/LiveServers.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,11 +98,7 @@ TEST_P(LiveBackend, LargeBinaryAndNonAsciiTextRoundTripByteExactThroughParameter
     const QByteArray blob = binaryValue(5 * 1024 * 1024);
     const QString dir = testenv::makeTempDir(QStringLiteral("rt"));
     const QString source = QDir(dir).filePath(QStringLiteral("in.bin"));
-    {
-        QFile f(source);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(blob);
-    }
+    ASSERT_TRUE(testenv::writeFile(source, blob));
     TUniQuery ins(conn.get());
     ins.SetSQL(QStringLiteral("insert into %1 (id, %2, data, %3, d) values (:id, :\"file name\", :data, :größe, :d)")
                    .arg(table, q(b, QStringLiteral("file name")), q(b, QString::fromUtf8("größe"))));
@@ -477,11 +474,7 @@ TEST(DacConnect, MissingQtDriversAndBadSettingsFailWithClearMessages)
     EXPECT_FALSE(QFile::exists(missing.Database()));
 
     const QString notDb = QDir(testenv::makeTempDir()).filePath(QStringLiteral("text.db"));
-    {
-        QFile f(notDb);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
-    }
+    ASSERT_TRUE(testenv::writeFile(notDb, QByteArray(4096, 'x')));
     TUniConnection bad(QStringLiteral("SQLite"));
     bad.SetDatabase(notDb);
     EXPECT_THROW(bad.Connect(), EDatabaseError);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QFile>
 #include <QMap>
 
 namespace {
