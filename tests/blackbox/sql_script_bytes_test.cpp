@@ -32,9 +32,7 @@ TEST(ScriptBytes, LiteralKeepsItsLineEnds)
         const QByteArray script = "insert into t values (" + QByteArray::number(c.id) + ", '" + c.literal + "');\n";
         const QString file = dir + "/lit.sql";
         writeFile(file, script);
-        QStringList args = logon;
-        args << "sql=" + file << "logfile=" + log;
-        ASSERT_EQ(runQuorvane(args).exitCode, 0);
+        ASSERT_EQ(runSqlFile(logon, file, log).exitCode, 0);
         EXPECT_EQ(storedText(db, "select cast(s as blob) from t where id = " + QString::number(c.id)).toHex().toStdString(),
                   c.literal.toHex().toStdString()) << c.id;
     }
@@ -50,9 +48,7 @@ TEST(ScriptBytes, ScriptThatIsNotUtf8IsRefused)
     const QString file = dir + "/latin1.sql";
     writeFile(file, "insert into t values (1, 'Gr\xfc\xdf" "e');\n");
     QFile::remove(log);
-    QStringList args = logon;
-    args << "sql=" + file << "logfile=" + log;
-    const RunResult r = runQuorvane(args);
+    const RunResult r = runSqlFile(logon, file, log);
     const QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();
     bool named = false;

@@ -25,9 +25,7 @@ struct Script : ::testing::Test {
         const QString file = dir + "/" + testenv::uniqueName("s") + ".sql";
         writeFile(file, bytes);
         QFile::remove(log);
-        QStringList args = logon;
-        args << "sql=" + file << "logfile=" + log;
-        return runQuorvane(args);
+        return runSqlFile(logon, file, log);
     }
 
     // id -> stored text, read straight from the SQLite file.

@@ -36,9 +36,7 @@ struct SqliteRun : ::testing::Test {
 
     RunResult sql(const QString &text, const QString &logFile)
     {
-        const QString file = dir + "/" + testenv::uniqueName("s") + ".sql";
-        writeFile(file, text.toUtf8());
-        return runQuorvane({"source_db_type=SQLite", "sqlite_database=" + db, "sql=" + file, "logfile=" + logFile});
+        return runSql({"source_db_type=SQLite", "sqlite_database=" + db}, dir, text, logFile);
     }
 
     QString importTask(const QString &table, const QString &folder, const QString &extra = QString())

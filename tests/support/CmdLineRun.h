@@ -97,14 +97,20 @@ inline bool isSummary(const QString &line, int processed, int errors = 0)
     return QRegularExpression(re).match(line).hasMatch();
 }
 
-// Runs an SQL text through the program (sql=) with the given logon.
+// Runs an SQL script file (sql=) with the given logon, logging to log.
+inline RunResult runSqlFile(const QStringList &logon, const QString &file, const QString &log)
+{
+    QStringList args = logon;
+    args << "sql=" + file << "logfile=" + log;
+    return runQuorvane(args);
+}
+
+// Runs an SQL text through the program: written as UTF-8 to a new file in dir.
 inline RunResult runSql(const QStringList &logon, const QString &dir, const QString &text, const QString &log)
 {
     const QString file = dir + "/" + testenv::uniqueName("s") + ".sql";
     writeFile(file, text.toUtf8());
-    QStringList args = logon;
-    args << "sql=" + file << "logfile=" + log;
-    return runQuorvane(args);
+    return runSqlFile(logon, file, log);
 }
 
 // Runs a task file (task=) with the given logon, logging to log.
