@@ -15,9 +15,13 @@ void TLogger::LogAt(quint8 level, const QString &text)
 {
     // A copy, so an appender that detaches itself cannot disturb the walk.
     const QList<TLogAppender *> appenders = Appenders;
+    QString line; // formatted once, for the first appender that takes it
     for (TLogAppender *appender : appenders) {
-        if (level >= appender->Level)
-            appender->Append(FormatLogText(level, text));
+        if (level < appender->Level)
+            continue;
+        if (line.isNull())
+            line = FormatLogText(level, text);
+        appender->Append(line);
     }
 }
 
