@@ -46,6 +46,15 @@ void TLobMerger::OpenSource()
     TargetStream = std::move(file);
 }
 
+void TLobMerger::AfterConvert()
+{
+    // A full disk shows up only here for the last values: the run must fail
+    // instead of ending as a success with a short file.
+    if (TargetStream && !TargetStream->flush())
+        throw EInOutError(QStringLiteral("Can not write file \"%1\": %2").arg(TargetFile, TargetStream->errorString()));
+    TLobConverter::AfterConvert();
+}
+
 void TLobMerger::CloseSource()
 {
     if (TargetStream) {

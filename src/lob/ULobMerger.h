@@ -16,6 +16,8 @@ public:
     void SetTargetFile(const QString &v) { TargetFile = v; }
 
     void Init() override;
+    // The bytes still buffered reach the file before the run reports its end.
+    void AfterConvert() override;
     void Cleanup() override;
     bool HasNext() override;
     void Next() override;

@@ -10,6 +10,7 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -124,4 +125,24 @@ TEST_F(MergerSqlite, EmptyResultGivesAnEmptyFile)
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_EQ(readFile(target), QByteArray());
     EXPECT_EQ(m->Status().ProcessedCount, 0);
+}
+
+// A target that takes no bytes (a full disk): the values of this table stay
+// in the write buffer until the end, where the failure must stop the run
+// instead of it ending as a success with a short file.
+TEST_F(MergerSqlite, ATargetThatCannotBeWrittenIsAnError)
+{
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+    auto m = merger("", "/dev/full");
+    bool finished = false;
+    m->Status().OnFinish = [&finished](TConvertStatus &) { finished = true; };
+    try {
+        m->Execute();
+        FAIL() << "no error for a target that cannot be written";
+    } catch (const EInOutError &e) {
+        EXPECT_TRUE(e.message().startsWith("Can not write file \"/dev/full\": ")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(m->TargetStream);
 }
