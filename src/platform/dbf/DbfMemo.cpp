@@ -12,6 +12,7 @@ namespace {
 const char kDBase4Mark[4] = {'\xFF', '\xFF', '\x08', '\x00'};
 const int kHeaderSize = 512;
 const quint32 kFoxProBlockSize = 64;
+bool hasDBase4Mark(const QByteArray &head) { return head.size() >= 8 && memcmp(head.constData(), kDBase4Mark, 4) == 0; }
 }
 
 MemoFile::MemoFile(const QString &path, MemoKind kind, bool readOnly)
@@ -99,30 +100,17 @@ QByteArray MemoFile::read(quint32 block, bool *binary)
         if (head.size() < 8)
             fail(QStringLiteral("Memo block %1 of %2 is cut short").arg(block).arg(QDir::toNativeSeparators(m_path)));
         const auto *h = reinterpret_cast<const uchar *>(head.constData());
-        const quint32 type = qFromBigEndian<quint32>(h);
-        const quint32 length = qFromBigEndian<quint32>(h + 4);
         if (binary)
-            *binary = type != 1;
-        if (qint64(length) > m_file.size() - pos - 8)
-            fail(QStringLiteral("Memo block %1 of %2 claims %3 bytes beyond the end of the file").arg(block).arg(QDir::toNativeSeparators(m_path)).arg(length));
-        const QByteArray data = m_file.read(length);
-        if (data.size() != qsizetype(length))
-            fail(QStringLiteral("Cannot read memo block %1 of %2: %3").arg(block).arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
-        return data;
+            *binary = qFromBigEndian<quint32>(h) != 1;
+        return readContent(block, qFromBigEndian<quint32>(h + 4));
     }
+    // A dBase IV block starts with its mark and length (the 8 header bytes
+    // included); without the mark the memo is dBase III text.
     const QByteArray head = m_file.peek(8);
-    if (m_kind == MemoKind::DBase4 || (head.size() == 8 && memcmp(head.constData(), kDBase4Mark, 4) == 0)) {
-        if (head.size() == 8 && memcmp(head.constData(), kDBase4Mark, 4) == 0) {
-            m_file.read(8);
-            const quint32 total = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(head.constData()) + 4);
-            const quint32 length = total >= 8 ? total - 8 : 0;
-            if (qint64(length) > m_file.size() - pos - 8)
-                fail(QStringLiteral("Memo block %1 of %2 claims %3 bytes beyond the end of the file").arg(block).arg(QDir::toNativeSeparators(m_path)).arg(length));
-            const QByteArray data = m_file.read(length);
-            if (data.size() != qsizetype(length))
-                fail(QStringLiteral("Cannot read memo block %1 of %2: %3").arg(block).arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
-            return data;
-        }
+    if (hasDBase4Mark(head)) {
+        m_file.skip(8);
+        const quint32 total = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(head.constData()) + 4);
+        return readContent(block, total >= 8 ? total - 8 : 0);
     }
     // dBase III: text up to the first end-of-file byte.
     QByteArray data;
@@ -137,6 +125,18 @@ QByteArray MemoFile::read(quint32 block, bool *binary)
         }
         data.append(chunk);
     }
+}
+
+// The length bytes that follow the 8-byte head of the memo at block.
+QByteArray MemoFile::readContent(quint32 block, quint32 length)
+{
+    const qint64 pos = qint64(block) * m_blockSize;
+    if (qint64(length) > m_file.size() - pos - 8)
+        fail(QStringLiteral("Memo block %1 of %2 claims %3 bytes beyond the end of the file").arg(block).arg(QDir::toNativeSeparators(m_path)).arg(length));
+    const QByteArray data = m_file.read(length);
+    if (data.size() != qsizetype(length))
+        fail(QStringLiteral("Cannot read memo block %1 of %2: %3").arg(block).arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+    return data;
 }
 
 qint64 MemoFile::storedSize(quint32 block)
@@ -156,7 +156,7 @@ qint64 MemoFile::storedSize(quint32 block)
     // next memo may start right behind.
     qint64 size;
     char mark;
-    if (memcmp(head.constData(), kDBase4Mark, 4) == 0) {
+    if (hasDBase4Mark(head)) {
         size = std::max<qint64>(qFromLittleEndian<quint32>(h + 4), 8);
         mark = '\x1F';
     } else {
