@@ -270,9 +270,6 @@ void DbfTable::readHeader()
     m_indexFile.clear();
     if (m_tableFlags & 0x01) {
         const QFileInfo fi(m_path);
-        const QStringList found = fi.dir().entryList(
-            {fi.completeBaseName() + QStringLiteral(".mdx"), fi.completeBaseName() + QStringLiteral(".cdx")},
-            QDir::Files | QDir::CaseSensitive);
         for (const QString &entry : fi.dir().entryList(QDir::Files)) {
             const QFileInfo e(entry);
             if (e.completeBaseName().compare(fi.completeBaseName(), Qt::CaseInsensitive) == 0
@@ -280,7 +277,6 @@ void DbfTable::readHeader()
                     || e.suffix().compare(QLatin1String("cdx"), Qt::CaseInsensitive) == 0))
                 m_indexFile = fi.dir().filePath(entry);
         }
-        Q_UNUSED(found);
     }
 }
 
