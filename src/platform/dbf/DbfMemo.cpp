@@ -18,7 +18,8 @@ bool hasDBase4Mark(const QByteArray &head) { return head.size() >= 8 && memcmp(h
 MemoFile::MemoFile(const QString &path, MemoKind kind, bool readOnly)
     : m_path(path), m_file(path), m_kind(kind)
 {
-    if (!m_file.open(readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite))
+    // Unbuffered, as the table file: refused bytes must not reach the file later.
+    if (!m_file.open((readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered))
         fail(QStringLiteral("Cannot open the memo file %1: %2").arg(QDir::toNativeSeparators(path), m_file.errorString()));
     const QByteArray header = m_file.read(kHeaderSize);
     if (header.size() < 8)
@@ -252,9 +253,16 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
             fail(QStringLiteral("the memo file %1 is full").arg(QDir::toNativeSeparators(m_path)));
         // Keep whole blocks so the next free block is where the header says.
         stored.append(QByteArray(qsizetype(next - block) * m_blockSize - stored.size(), '\0'));
-        seekOrFail(qint64(block) * m_blockSize);
-        writeOrFail(stored);
-        setNextFreeBlock(next);
+        const qint64 sizeBefore = m_file.size();
+        try {
+            seekOrFail(qint64(block) * m_blockSize);
+            writeOrFail(stored);
+            setNextFreeBlock(next);
+        } catch (const Exception &) {
+            // Blocks cut short by a full disk are no memo's: give the room back.
+            m_file.resize(sizeBefore);
+            throw;
+        }
     }
     if (!m_file.flush())
         fail(QStringLiteral("Cannot write the memo file %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));

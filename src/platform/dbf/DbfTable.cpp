@@ -161,8 +161,10 @@ std::unique_ptr<DbfTable> DbfTable::open(const QString &path)
     std::unique_ptr<DbfTable> t(new DbfTable());
     t->m_path = path;
     t->m_file.setFileName(path);
-    if (!t->m_file.open(QIODevice::ReadWrite)) {
-        if (!t->m_file.open(QIODevice::ReadOnly))
+    // Unbuffered: a write the disk refuses fails at once, and no refused bytes
+    // linger in a buffer to land in the file at some later write.
+    if (!t->m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        if (!t->m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw EInOutError(QStringLiteral("Cannot open the DBF file %1: %2").arg(native(path), t->m_file.errorString()));
         t->m_readOnly = true;
     }
@@ -865,8 +867,14 @@ quint32 DbfTable::appendRecord(const QByteArray &rec)
     Q_ASSERT(rec.size() == m_recordLength);
     refresh();
     const qint64 pos = qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength;
-    if (!m_file.seek(pos) || m_file.write(rec) != rec.size() || m_file.write("\x1A", 1) != 1)
-        throw EInOutError(QStringLiteral("Cannot write a record to %1: %2").arg(native(m_path), m_file.errorString()));
+    const QByteArray bytes = rec + '\x1A';
+    if (!m_file.seek(pos) || m_file.write(bytes) != bytes.size()) {
+        const QString error = m_file.errorString();
+        // No half record: the file ends as it did, with its end mark.
+        if (m_file.resize(pos) && m_file.seek(pos))
+            m_file.write("\x1A", 1);
+        throw EInOutError(QStringLiteral("Cannot write a record to %1: %2").arg(native(m_path), error));
+    }
     ++m_recordCount;
     writeHeaderCount();
     if (!m_file.flush())

@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 
 using dbf::Format;
 using dbftest::Conn;
@@ -849,5 +851,78 @@ TEST(DbfEngine, RewrittenMemoNeverSpillsIntoTheNextMemo)
         EXPECT_EQ(QFileInfo(dbtPath).size(), size);
         EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from t where ID = 2")).toString(), QString(100, QLatin1Char('c')));
         EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from t where ID = 1")).toString(), longer);
+    }
+}
+
+namespace {
+// While alive, this process cannot make a file larger than limit bytes (a
+// full disk as far as the engine can tell).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 limit)
+    {
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        struct rlimit lower = m_old;
+        lower.rlim_cur = rlim_t(limit);
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    struct rlimit m_old {};
+    void (*m_oldSignal)(int) = nullptr;
+};
+}
+
+// A write the disk refuses fails the statement and leaves the table and memo
+// files exactly as they were; the next write stores its own values.
+TEST(DbfEngine, FailedWritesLeaveTheFilesAsTheyWere)
+{
+    for (Format format : {Format::DBase3, Format::DBase4, Format::FoxPro2}) {
+        SCOPED_TRACE(dbf::formatName(format).toStdString());
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbffull"));
+        Conn c(dir, format);
+        c.exec(QStringLiteral("create table t (NAME Varchar(200), NOTES Memo)"));
+        for (int i = 0; i < 3; ++i)
+            c.exec(QStringLiteral("insert into t values (?, ?)"), {QStringLiteral("row%1").arg(i), QStringLiteral("memo%1").arg(i)});
+        const QString dbfPath = QDir(dir).filePath(QStringLiteral("t.dbf"));
+        const QString memoPath = QDir(dir).filePath(format == Format::FoxPro2 ? QStringLiteral("t.fpt") : QStringLiteral("t.dbt"));
+        const QByteArray dbfBefore = dbftest::readFile(dbfPath);
+        const QByteArray memoBefore = dbftest::readFile(memoPath);
+
+        struct Attempt {
+            const char *what;
+            qint64 limit;
+            QString sql;
+            QVariantList binds;
+        };
+        const QList<Attempt> attempts = {
+            {"memo cut short", memoBefore.size() + 300, QStringLiteral("insert into t values ('big', ?)"), {QString(5000, QLatin1Char('y'))}},
+            {"memo refused", memoBefore.size(), QStringLiteral("update t set NOTES = ? where NAME = 'row1'"), {QString(3000, QLatin1Char('z'))}},
+            {"record cut short", dbfBefore.size() + 100, QStringLiteral("insert into t (NAME) values (?)"), {QString(150, QLatin1Char('x'))}},
+        };
+        for (const Attempt &a : attempts) {
+            SCOPED_TRACE(a.what);
+            {
+                FileSizeLimit full(a.limit);
+                EXPECT_THROW(c.exec(a.sql, a.binds), Exception);
+            }
+            EXPECT_EQ(dbftest::readFile(dbfPath), dbfBefore);
+            EXPECT_EQ(dbftest::readFile(memoPath), memoBefore);
+        }
+
+        c.exec(QStringLiteral("insert into t values ('after', 'after memo')"));
+        c.exec(QStringLiteral("update t set NOTES = 'changed' where NAME = 'row1'"));
+        const QString expected = QStringLiteral("row0:memo0,row1:changed,row2:memo2,after:after memo");
+        EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(NAME || ':' || NOTES) from t")).toString(), expected);
+        QStringList seen;
+        for (const QJsonValue &r : dumpWithDbfread(dbfPath)[QStringLiteral("records")].toArray())
+            seen << r[0].toString() + QLatin1Char(':') + r[1].toString();
+        EXPECT_EQ(seen.join(QLatin1Char(',')), expected);
     }
 }
