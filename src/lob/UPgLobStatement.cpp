@@ -33,12 +33,7 @@ struct Result {
 
 pg_conn *TPgLobStatement::HandleOf(TUniConnection *connection)
 {
-    if (!connection || connection->ProviderKind() != TProviderKind::PostgreSQL || !connection->Connected())
-        return nullptr;
-    const QVariant handle = connection->SqlDatabase().driver()->handle();
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
+    return connection ? connection->PostgresHandle() : nullptr;
 }
 
 TPgLobStatement::TPgLobStatement(pg_conn *handle) : m_handle(handle)

@@ -536,6 +536,31 @@ void *TUniConnection::OdbcHandle() const
     return *static_cast<void *const *>(v.constData());
 }
 
+namespace {
+// The pointer the Qt driver hands out as its handle, when it has one of these type names.
+template <typename T>
+T *driverHandle(const QVariant &v, const char *name, const char *structName)
+{
+    if (!v.isValid() || (qstrcmp(v.typeName(), name) != 0 && qstrcmp(v.typeName(), structName) != 0))
+        return nullptr;
+    return *static_cast<T *const *>(v.constData());
+}
+}
+
+pg_conn *TUniConnection::PostgresHandle() const
+{
+    if (!m_connected || ProviderKind() != TProviderKind::PostgreSQL)
+        return nullptr;
+    return driverHandle<pg_conn>(SqlDatabase().driver()->handle(), "PGconn*", "pg_conn*");
+}
+
+st_mysql *TUniConnection::MysqlHandle() const
+{
+    if (!m_connected || ProviderKind() != TProviderKind::MySQL)
+        return nullptr;
+    return driverHandle<st_mysql>(SqlDatabase().driver()->handle(), "MYSQL*", "st_mysql*");
+}
+
 QString TUniConnection::ServerVersion()
 {
     if (!m_connected)

@@ -14,6 +14,8 @@
 #include <functional>
 
 struct sqlite3;
+struct pg_conn;
+struct st_mysql;
 class TUniQuery;
 
 // Name=value options ("UseUnicode", "Direct", "FetchAll", ...). Names compare
@@ -101,6 +103,10 @@ public:
     sqlite3 *SqliteHandle() const;
     // The ODBC connection handle (HDBC) of an ODBC-based connection, else nullptr.
     void *OdbcHandle() const;
+    // The libpq connection of an open PostgreSQL connection, else nullptr.
+    pg_conn *PostgresHandle() const;
+    // The client library's handle of an open MySQL connection, else nullptr.
+    st_mysql *MysqlHandle() const;
 
     // Providers whose engine lives elsewhere (DBF) register a hook that runs
     // right after the in-memory SQLite connection of that provider opened.

@@ -16,14 +16,6 @@
 
 namespace {
 
-MYSQL *mysqlHandle(TUniConnection *connection)
-{
-    const QVariant v = connection->SqlDatabase().driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "MYSQL*") != 0 && qstrcmp(v.typeName(), "st_mysql*") != 0))
-        return nullptr;
-    return *static_cast<MYSQL *const *>(v.constData());
-}
-
 // The value type Qt's MySQL driver gives a column, so streamed rows read the same.
 QMetaType mysqlValueType(const MYSQL_FIELD &f)
 {
@@ -85,14 +77,6 @@ QVariant mysqlValue(QMetaType type, const char *raw, unsigned long length)
         return QVariant(QDateTime::fromString(val, Qt::ISODate));
     default: return QVariant(val);
     }
-}
-
-PGconn *pgHandle(TUniConnection *connection)
-{
-    const QVariant v = connection->SqlDatabase().driver()->handle();
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(v.constData());
 }
 
 // The value type Qt's PostgreSQL driver gives a column of this type oid.
@@ -859,7 +843,7 @@ bool TUniQuery::startMysqlStream()
     if (m_connection->ProviderKind() != TProviderKind::MySQL || !m_options.UniDirectional
         || !m_parsed.positions.isEmpty() || !SqlLooksLikeQuery(m_parsed.text))
         return false;
-    MYSQL *my = mysqlHandle(m_connection);
+    MYSQL *my = m_connection->MysqlHandle();
     if (!my)
         return false;
     m_connection->keepPendingResults(this);
@@ -938,7 +922,7 @@ bool TUniQuery::startPgStream()
     if (m_connection->ProviderKind() != TProviderKind::PostgreSQL || !m_options.UniDirectional
         || !m_parsed.positions.isEmpty() || !SqlLooksLikeQuery(m_parsed.text))
         return false;
-    PGconn *pg = pgHandle(m_connection);
+    PGconn *pg = m_connection->PostgresHandle();
     if (!pg)
         return false;
     // Several statements cannot be prepared, and the failed attempt would
