@@ -278,7 +278,7 @@ TColumnType DescribeColumn(TProviderKind kind, const QSqlField &field, const QVa
         // An expression: its value decides.
         TColumnType c;
         const TFieldType t = fromMetaType(field.metaType().id());
-        c.type = t == ftUnknown ? widen(ftString, wide) : (t == ftString ? widen(ftString, wide) : t);
+        c.type = widen(t == ftUnknown ? ftString : t, wide);
         return c;
     }
     default: {
