@@ -20,12 +20,43 @@ const QStringList &knownTypes()
 
 // The tunnel's last forwarding failure, when there is one, tells more than
 // the driver's "lost connection".
-QString withTunnelError(const QString &message, TSSHConnection *tunnel, bool usedTunnel)
+QString withTunnelError(const QString &message, TSSHConnection *tunnel)
 {
-    if (!usedTunnel)
-        return message;
     const QString channel = tunnel->LastChannelError();
     return channel.isEmpty() ? message : message + QStringLiteral(" (SSH tunnel: ") + channel + QLatin1Char(')');
+}
+
+// Opens the tunnel to the connection's port and points the connection at its
+// local end.
+void openTunnel(TUniConnection *connection, TSSHConnection *tunnel)
+{
+    tunnel->DestPort = connection->Port();
+    tunnel->Connect();
+    connection->SetServer(QStringLiteral("127.0.0.1"));
+    connection->SetPort(tunnel->LocalPort);
+}
+
+// Opens the connection. When that fails, a tunnel opened for it is closed
+// again (no worker and no port left behind) and its failure joins the message.
+void connectThroughTunnel(TUniConnection *connection, TSSHConnection *tunnel, bool usedTunnel)
+{
+    try {
+        connection->Connect();
+    } catch (const Exception &e) {
+        if (!usedTunnel)
+            throw;
+        const QString message = withTunnelError(e.message(), tunnel);
+        tunnel->Disconnect();
+        if (message == e.message())
+            throw;
+        if (dynamic_cast<const EDatabaseError *>(&e))
+            throw EDatabaseError(message);
+        throw Exception(message);
+    } catch (...) {
+        if (usedTunnel)
+            tunnel->Disconnect();
+        throw;
+    }
 }
 
 } // namespace
@@ -80,13 +111,9 @@ IDBLogonForm *TDBLogon::GetLogonForm()
 
 void TDBLogon::Connect(TDBLogonOption *option, TUniConnection *connection, TSSHConnection *tunnel)
 {
-    if (option->UseSSH) {
-        tunnel->DestPort = connection->Port();
-        tunnel->Connect();
-        connection->SetServer(QStringLiteral("127.0.0.1"));
-        connection->SetPort(tunnel->LocalPort);
-    }
-    connection->Connect();
+    if (option->UseSSH)
+        openTunnel(connection, tunnel);
+    connectThroughTunnel(connection, tunnel, option->UseSSH);
 }
 
 void TDBLogon::ConnectAndRemember(TDBLogonOption *option, TUniConnection *connection, TSSHConnection *tunnel,
@@ -110,23 +137,17 @@ bool TDBLogon::LogonFromIni(const QString &fileName, const QString &section)
     m_option->ApplyToConnectionAndSSH(m_connection.get(), m_tunnel.get());
     if (m_option->UseSSH) {
         try {
-            m_tunnel->DestPort = m_connection->Port();
-            m_tunnel->Connect();
-            m_connection->SetServer(QStringLiteral("127.0.0.1"));
-            m_connection->SetPort(m_tunnel->LocalPort);
+            openTunnel(m_connection.get(), m_tunnel.get());
         } catch (const Exception &e) {
             throw Exception(QStringLiteral("Can not via ini login database ") + m_connection->Database()
                             + QStringLiteral(". At SSH connect: ") + e.message());
         }
     }
     try {
-        m_connection->Connect();
+        connectThroughTunnel(m_connection.get(), m_tunnel.get(), m_option->UseSSH);
     } catch (const Exception &e) {
-        const QString message = withTunnelError(e.message(), m_tunnel.get(), m_option->UseSSH);
-        if (m_option->UseSSH)
-            m_tunnel->Disconnect();
         throw Exception(QStringLiteral("Can not via ini login database ") + m_connection->Database()
-                        + QStringLiteral(". ") + message);
+                        + QStringLiteral(". ") + e.message());
     }
     const bool result = m_connection->Connected();
     m_option->AfterConnect(m_connection.get());

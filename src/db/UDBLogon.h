@@ -39,7 +39,8 @@ public:
 
     // The connect step every logon path shares: when the option asks for the
     // tunnel, open it to the connection's port and point the connection at its
-    // local end; then open the connection.
+    // local end; then open the connection. A failed open closes the tunnel
+    // again.
     static void Connect(TDBLogonOption *option, TUniConnection *connection, TSSHConnection *tunnel);
     // Apply the option, connect, and when open save it as the type's last
     // saved logon (role "" in this program); logs the option's description.

@@ -428,3 +428,38 @@ TEST(DBLogon, ThroughTheSshTunnelReachesPostgres)
     EXPECT_TRUE(wrong.contains(QStringLiteral("password authentication failed"))) << wrong.toStdString();
     EXPECT_FALSE(logon.GetSSHConnection()->IsConnected());
 }
+
+TEST(DBLogon, ConnectThroughTheTunnelClosesItAgainWhenTheDatabaseRefuses)
+{
+    trustTestSshServer();
+    const auto pg = testenv::postgres();
+    const auto ssh = testenv::ssh();
+    TDBLogon logon(QStringLiteral("PostgreSQL"));
+    TDBLogonOption *option = logon.GetLogonOption();
+    option->LoadFromParams({"server=pg.invalid", "port=" + QString::number(pg.port), "username=" + pg.user,
+                            "password=" + pg.password, "database=" + pg.database});
+    option->UseSSH = true;
+    option->SSHOption()->SSHHost = ssh.host;
+    option->SSHOption()->SSHPort = ssh.port;
+    option->SSHOption()->SSHUserName = ssh.user;
+    option->SSHOption()->SSHPassword = ssh.password;
+    TDBLogon::ConnectAndRemember(option, logon.GetConnection(), logon.GetSSHConnection());
+    ASSERT_TRUE(logon.IsConnected());
+    EXPECT_TRUE(logon.GetSSHConnection()->IsConnected());
+    EXPECT_EQ(logon.GetConnection()->Port(), logon.GetSSHConnection()->LocalPort);
+    EXPECT_EQ(scalar(logon.GetConnection(), QStringLiteral("select current_database()")), pg.database);
+    logon.Logoff();
+    EXPECT_FALSE(logon.GetSSHConnection()->IsConnected());
+
+    // The database refuses: its own message, of its own kind, and no tunnel
+    // (worker, local port) is left running behind the failed logon.
+    option->Password = QStringLiteral("wrong");
+    try {
+        TDBLogon::ConnectAndRemember(option, logon.GetConnection(), logon.GetSSHConnection());
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("password authentication failed"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(logon.IsConnected());
+    EXPECT_FALSE(logon.GetSSHConnection()->IsConnected());
+}
