@@ -93,14 +93,8 @@ void TLogonOption::LoadFromIni(const QString &fileName, const QString &section)
     const TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
     SavePassword = ini.ReadBool(section, QStringLiteral("SavePassword"), false);
     PasswordEncrypted = ini.ReadBool(section, QStringLiteral("PasswordEncrypted"), false);
-    try {
-        Password = ReadStoredPassword(ini.ReadString(section, QStringLiteral("Password"), QString()), PasswordEncrypted);
-    } catch (const Exception &e) {
-        // Task files are edited by hand: say which value could not be read.
-        throw Exception(QStringLiteral("The Password of [%1] in \"%2\" is marked PasswordEncrypted=1 but is not an "
-                                       "enciphered password (%3); write PasswordEncrypted=0 for a plain password.")
-                            .arg(section, fileName, e.message()));
-    }
+    Password = ReadIniPassword(fileName, section, QStringLiteral("Password"),
+                               ini.ReadString(section, QStringLiteral("Password"), QString()), PasswordEncrypted);
 }
 
 void TLogonOption::SaveToIni(const QString &fileName, const QString &section)
@@ -125,6 +119,18 @@ bool TLogonOption::TextToBool(const QString &text)
 QString TLogonOption::ReadStoredPassword(const QString &text, bool encrypted)
 {
     return encrypted && !text.isEmpty() ? DecryptPassword(text) : text;
+}
+
+QString TLogonOption::ReadIniPassword(const QString &fileName, const QString &section, const QString &passwordKey,
+                                     const QString &text, bool encrypted)
+{
+    try {
+        return ReadStoredPassword(text, encrypted);
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("The %1 of [%2] in \"%3\" is marked %1Encrypted=1 but is not an "
+                                       "enciphered password (%4); write %1Encrypted=0 for a plain password.")
+                            .arg(passwordKey, section, fileName, e.message()));
+    }
 }
 
 QString TLogonOption::ParamValue(const QStringList &params, const QString &prefixedName, const QString &plainName,

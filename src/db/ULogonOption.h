@@ -41,6 +41,11 @@ public:
     // The stored password text of a registry value or INI key: deciphered when
     // the encrypted flag is set and the text is not empty.
     static QString ReadStoredPassword(const QString &text, bool encrypted);
+    // The same for the key passwordKey of an INI section (flag key
+    // passwordKey + "Encrypted"). Task files are edited by hand: a text that
+    // is not enciphered raises an error naming the key, section and file.
+    static QString ReadIniPassword(const QString &fileName, const QString &section, const QString &passwordKey,
+                                   const QString &text, bool encrypted);
     // A command-line value: the prefixed name's value trimmed, else the plain
     // name's (when given) trimmed; lower-cased as asked; the default when empty.
     static QString ParamValue(const QStringList &params, const QString &prefixedName, const QString &plainName,

@@ -62,8 +62,9 @@ void TSSHConnectionOption::LoadFromIni(const QString &fileName, const QString &s
     SSHUserName = ini.ReadString(section, QStringLiteral("SSHUserName"), QString());
     SSHSavePassword = ini.ReadBool(section, QStringLiteral("SSHSavePassword"), false);
     SSHPasswordEncrypted = ini.ReadBool(section, QStringLiteral("SSHPasswordEncrypted"), false);
-    SSHPassword = TLogonOption::ReadStoredPassword(ini.ReadString(section, QStringLiteral("SSHPassword"), QString()),
-                                                   SSHPasswordEncrypted);
+    SSHPassword = TLogonOption::ReadIniPassword(fileName, section, QStringLiteral("SSHPassword"),
+                                                ini.ReadString(section, QStringLiteral("SSHPassword"), QString()),
+                                                SSHPasswordEncrypted);
 }
 
 void TSSHConnectionOption::SaveToIni(const QString &fileName, const QString &section) const

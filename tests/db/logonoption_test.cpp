@@ -705,3 +705,36 @@ TEST(LogonOption, LoadFromConnectionReadsTheSettingsBack)
     EXPECT_FALSE(my.UseSSH);
     EXPECT_EQ(my.Port, QStringLiteral("4217"));
 }
+
+TEST(LogonOption, PlainPasswordsMarkedEncipheredInATaskFileNameTheirKey)
+{
+    // key written plain, the other key's lines, the key named in the error
+    const struct {
+        const char *lines;
+        const char *key;
+    } cases[] = {
+        {"PasswordEncrypted=1\r\nPassword=plain-pw\r\n", "Password"},
+        {"UseSSH=1\r\nSSHHost=gate\r\nSSHPasswordEncrypted=1\r\nSSHPassword=plain-pw\r\n", "SSHPassword"},
+    };
+    for (const auto &c : cases) {
+        const QString file = QDir(testenv::makeTempDir()).filePath(QStringLiteral("t.ilt"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("[SourceDB]\r\nServer=db\r\n") + c.lines);
+        }
+        TMysqlDBLogonOption o;
+        try {
+            o.LoadFromIni(file, QStringLiteral("SourceDB"));
+            ADD_FAILURE() << c.key << ": no error";
+        } catch (const Exception &e) {
+            const QString key = QString::fromLatin1(c.key);
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("The %1 of [SourceDB] in \"%2\" is marked %1Encrypted=1 "
+                                                              "but is not an enciphered password (")
+                                                   .arg(key, file)))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("); write %1Encrypted=0 for a plain password.").arg(key)))
+                << e.message().toStdString();
+        }
+    }
+}
