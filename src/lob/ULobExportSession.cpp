@@ -154,11 +154,93 @@ bool TLobExportSession::IsReadingStatement(const QString &sql)
     return reading.contains(sql.mid(i, j - i).toLower());
 }
 
+namespace {
+
+bool IsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+enum class TStatements { One, More, Unclosed };
+
+TStatements StatementsIn(const QString &sql, bool mysql)
+{
+    const qsizetype n = sql.size();
+    bool separated = false;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+        if (c.isSpace()) {
+            ++i;
+        } else if ((c == u'-' && next == u'-' && (!mysql || i + 2 >= n || sql.at(i + 2).unicode() <= u' '))
+                   || (mysql && c == u'#')) {
+            // MySQL takes "--" as a comment only before a blank.
+            while (i < n && sql.at(i) != u'\n' && sql.at(i) != u'\r')
+                ++i;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            if (end < 0)
+                return TStatements::Unclosed;
+            i = end + 2;
+        } else if (c == u';') {
+            separated = true; // empty statements after it are no harm
+            ++i;
+        } else if (separated) {
+            return TStatements::More;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            qsizetype j = i + 1;
+            for (; j < n && sql.at(j) != c; ++j) {
+                if (mysql && sql.at(j) == u'\\')
+                    ++j;
+            }
+            if (j >= n)
+                return TStatements::Unclosed;
+            i = j + 1;
+        } else if (!mysql && c == u'$' && (i == 0 || !IsNameChar(sql.at(i - 1))) && !next.isDigit()) {
+            // A $tag$ ... $tag$ string; "$1" is a parameter.
+            qsizetype j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_'))
+                ++j;
+            if (j < n && sql.at(j) == u'$') {
+                const QString tag = sql.mid(i, j - i + 1);
+                const qsizetype end = sql.indexOf(tag, j + 1);
+                if (end < 0)
+                    return TStatements::Unclosed;
+                i = end + tag.size();
+            } else {
+                ++i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return TStatements::One;
+}
+
+}
+
+bool TLobExportSession::HasSecondStatement(const QString &sql)
+{
+    // Either reading may be the server's: a second statement in one of them
+    // counts. A text that one reading cannot close (a MySQL backslash escape
+    // read the standard way, or the other way round) is judged by the other.
+    const TStatements standard = StatementsIn(sql, false);
+    const TStatements mysql = StatementsIn(sql, true);
+    return standard == TStatements::More || mysql == TStatements::More
+        || (standard == TStatements::Unclosed && mysql == TStatements::Unclosed);
+}
+
 void TLobExportSession::CheckQueryReads() const
 {
     if (!IsReadingStatement(Query))
         throw Exception(QStringLiteral("The export task's Query is not a select and was not run (an export only reads "
                                        "data): %1").arg(Query));
+    // Servers that take several statements in one text would run the others too.
+    if (HasSecondStatement(Query))
+        throw Exception(QStringLiteral("The export task's Query holds more than one statement (or a quote or comment "
+                                       "that is never closed) and was not run (an export only reads data): %1")
+                            .arg(Query));
 }
 
 void TLobExportSession::BuildQuery(const TDBHelper &helper)

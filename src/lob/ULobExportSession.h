@@ -56,7 +56,13 @@ public:
     // opening brackets) is one that only reads: select, with, values, table
     // or show.
     static bool IsReadingStatement(const QString &sql);
+    // True when a ";" outside quotes and comments is followed by another
+    // statement. The text is read both with standard quoting (and
+    // PostgreSQL's $$ strings) and with MySQL's (backslash escapes, "#"
+    // comments): a second statement in either counts, and so does a quote or
+    // comment that neither reading can close. A trailing ";" is no second statement.
+    static bool HasSecondStatement(const QString &sql);
     // An export must never change data: throws, naming Query, when it is not
-    // a reading statement.
+    // a reading statement or holds a second statement after the first.
     void CheckQueryReads() const;
 };

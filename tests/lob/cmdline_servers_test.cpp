@@ -144,3 +144,43 @@ TEST(ServerRun, OdbcMariaDB) { run(target("ODBC MariaDB"), binarySamples()); }
 TEST(ServerRun, OdbcSqlite) { run(target("ODBC SQLite"), binarySamples()); }
 // DBF memo fields hold text.
 TEST(ServerRun, Dbf) { run(target("DBF"), {{"t1.bin", "first memo\r\nline two"}, {"t2.bin", QByteArray(5000, 'x')}}); }
+
+// An export task whose Query runs a second statement after its select: the
+// servers that take several statements in one text would run it. The task
+// is refused before anything runs: no file, the other table untouched.
+TEST(ServerRun, ExportQueryWithASecondStatementChangesNothing)
+{
+    for (const char *label : {"PostgreSQL", "ODBC PostgreSQL"}) {
+        const Target t = target(label);
+        const QString dir = testenv::makeTempDir("two"), out = dir + "/out", log = dir + "/run.log";
+        QDir().mkpath(out);
+        const QString docs = testenv::uniqueName("qvdocs"), kept = testenv::uniqueName("qvkept");
+        ASSERT_EQ(runSql(t.logon, dir,
+                         QStringLiteral("create table %1 (name varchar(20), content bytea);\n"
+                                        "insert into %1 values ('a', 'abc');\n"
+                                        "create table %2 (x integer);\n"
+                                        "insert into %2 values (1);\n").arg(docs, kept), log).exitCode, 0)
+            << label << logLines(log).join('\n').toStdString();
+        const QString query = QStringLiteral("select name, content from %1; delete from %2").arg(docs, kept);
+        const QString exp = dir + "/exp.elt";
+        writeIni(exp, {"[Export]", "FromType=1", "Query=" + query, "LobField=content", "NameField=name", "ExtType=1",
+                       "Ext=bin", "UnloadFolder=" + out});
+        QFile::remove(log);
+        const RunResult r = runTask(t.logon, exp, log);
+        const QStringList lines = logLines(log);
+        EXPECT_EQ(r.exitCode, 1) << label << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.contains("The export task's Query holds more than one statement (or a quote or comment that is "
+                                   "never closed) and was not run (an export only reads data): " + query))
+            << label << lines.join('\n').toStdString();
+        EXPECT_TRUE(fileTree(out).isEmpty()) << label;
+
+        QSqlDatabase c = t.open(testenv::uniqueName("chk"));
+        ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec("select count(*) from " + kept)) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1) << label << ": the second statement ran";
+        q.exec("drop table " + docs);
+        q.exec("drop table " + kept);
+    }
+}

@@ -444,3 +444,53 @@ TEST(LobExportSession, OnlyReadingQueriesAreRun)
         EXPECT_TRUE(e.message().contains(QStringLiteral("delete from t"))) << e.message().toStdString();
     }
 }
+
+// A select followed by another statement would run both where the server
+// takes several statements in one text; quoted and commented ";" are no end.
+TEST(LobExportSession, ASecondStatementIsNeverRun)
+{
+    const struct {
+        const char *sql;
+        bool second;
+    } cases[] = {
+        {"select a from t", false},
+        {"select a from t;", false},
+        {"select a from t ; -- done\n", false},
+        {"select a from t;;", false},
+        {"select a from t where b = ';'", false},
+        {"select a from t where b = 'it''s; fine'", false},
+        {"select \"a;b\" from `t;u`", false},
+        {"select a from t -- ; delete from t", false},
+        {"select a /* ; delete from t */ from t", false},
+        {"select $$a$$, $q$ ' $q$ from t where x = $1", false},
+        {"select a from t where f = 'C:\\docs\\'", false},       // backslash kept as it is
+        {"select a from t where f = 'it\\'s'", false},              // MySQL's escaped quote
+        {"select a from t; delete from u", true},
+        {"select a from t;delete from u;", true},
+        {"select a from t; -- x\n delete from u", true},
+        {"select ';'; drop table u", true},
+        {"select $$'$$; delete from u", true},                      // a $$ string holding a quote
+        {"select $x$'$x$; delete from u; select '", true},
+        {"select E'\\''; delete from u; --'", true},                // escaped quote read both ways
+        {"select 1 # '\n; delete from u", true},                    // MySQL comment
+        {"select 1 --1; delete from u", true},                      // no MySQL comment without a blank
+        {"select '; delete from u", true},                          // never closed
+        {"select a /* ; delete from u", true},
+        {"select $$;$$", true}, // read the MySQL way it is two statements: refused, to be safe
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TLobExportSession::HasSecondStatement(QString::fromUtf8(c.sql)), c.second) << c.sql;
+
+    TLobExportSession s;
+    s.Query = QStringLiteral("select a from t; delete from u");
+    try {
+        s.CheckQueryReads();
+        ADD_FAILURE() << "a second statement was let through";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The export task's Query holds more than one statement (or a quote or comment "
+                                              "that is never closed) and was not run (an export only reads data): "
+                                              "select a from t; delete from u"));
+    }
+    s.Query = QStringLiteral("select a from t where b = ';'");
+    EXPECT_NO_THROW(s.CheckQueryReads());
+}
