@@ -139,11 +139,12 @@ QString TDBHelper::JoinPairs(const UpsertParts &parts, const QStringList &values
     return pairs.join(QLatin1Char(','));
 }
 
-QString TDBHelper::FindSelectRest(const QString &sql, bool *found)
+QString TDBHelper::SelectTop(const QString &sql, int count)
 {
     // Case-insensitive: "SELECT * FROM t" must be limited as well as "select".
     static const QRegularExpression re(QStringLiteral("\\bselect\\b"), QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(sql);
-    *found = m.hasMatch();
-    return m.hasMatch() ? sql.mid(m.capturedEnd()) : QString();
+    if (!m.hasMatch())
+        return sql;
+    return QStringLiteral("select top ") + QString::number(count) + sql.mid(m.capturedEnd());
 }

@@ -65,5 +65,7 @@ protected:
                               const QStringList &columns, const QString &keyColumn) const;
     // "col=value" of every column, the key column left out when skipKey.
     static QString JoinPairs(const UpsertParts &parts, const QStringList &values, bool skipKey);
-    static QString FindSelectRest(const QString &sql, bool *found);
+    // "select top <count>" in place of the first "select" (any case); a text
+    // without one stays as it is.
+    static QString SelectTop(const QString &sql, int count);
 };

@@ -11,11 +11,7 @@ bool TAccessDBHelper::NeedsStringToDateFunction() const { return false; }
 
 QString TAccessDBHelper::LimitRows(const QString &sql, int count) const
 {
-    bool found = false;
-    const QString rest = FindSelectRest(sql, &found);
-    if (!found)
-        return sql;
-    return QStringLiteral("select top ") + QString::number(count) + rest;
+    return SelectTop(sql, count);
 }
 
 QString TAccessDBHelper::GetBlobTypeNames() const { return QStringLiteral("OLE Object"); }

@@ -38,11 +38,7 @@ QString TMsSqlDBHelper::GetCurrentTimeSQL() const { return QStringLiteral("selec
 
 QString TMsSqlDBHelper::LimitRows(const QString &sql, int count) const
 {
-    bool found = false;
-    const QString rest = FindSelectRest(sql, &found);
-    if (!found)
-        return sql;
-    return QStringLiteral("select top ") + QString::number(count) + rest;
+    return SelectTop(sql, count);
 }
 
 QString TMsSqlDBHelper::GetBlobTypeNames() const { return QStringLiteral("IMAGE, VARBINARY(MAX)"); }
