@@ -125,6 +125,7 @@ TDBHelper::UpsertParts TDBHelper::PrepareUpsert(const QString &schema, const QSt
         throw Exception(QStringLiteral("Upsert of %1: the key column %2 is not among the columns").arg(table, keyColumn));
     for (const QString &c : columns)
         parts.quotedColumns << QuoteIdentifier(c);
+    parts.keyCondition = parts.quotedColumns.at(parts.keyIndex) + QLatin1Char('=') + values.at(parts.keyIndex);
     return parts;
 }
 

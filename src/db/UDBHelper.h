@@ -60,6 +60,7 @@ protected:
         QString qualified;
         QStringList quotedColumns;
         int keyIndex = -1;
+        QString keyCondition; // quoted key column "=" its value
     };
     UpsertParts PrepareUpsert(const QString &schema, const QString &table, const QStringList &values,
                               const QStringList &columns, const QString &keyColumn) const;

@@ -11,15 +11,14 @@ QString TMsSqlDBHelper::BuildUpsertSQL(const QString &schema, const QString &tab
                                        const QStringList &columns, const QString &keyColumn) const
 {
     const UpsertParts p = PrepareUpsert(schema, table, values, columns, keyColumn);
-    const QString k = p.quotedColumns.at(p.keyIndex) + QLatin1Char('=') + values.at(p.keyIndex);
     const QString cols = p.quotedColumns.join(QLatin1Char(','));
     QStringList lines;
-    lines << QStringLiteral("if not exists (select 1 from ") + p.qualified + QStringLiteral(" where ") + k + QLatin1Char(')')
+    lines << QStringLiteral("if not exists (select 1 from ") + p.qualified + QStringLiteral(" where ") + p.keyCondition + QLatin1Char(')')
           << QStringLiteral("\tinsert into ") + p.qualified + QStringLiteral(" (") + cols + QStringLiteral(") values (") +
                  values.join(QLatin1Char(',')) + QLatin1Char(')')
           << QStringLiteral("else")
           << QStringLiteral("\tupdate ") + p.qualified + QStringLiteral(" set ") + JoinPairs(p, values, false) +
-                 QStringLiteral(" where ") + k;
+                 QStringLiteral(" where ") + p.keyCondition;
     return lines.join(QStringLiteral("\r\n"));
 }
 

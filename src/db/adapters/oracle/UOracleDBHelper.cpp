@@ -15,9 +15,8 @@ QString TOracleDBHelper::BuildUpsertSQL(const QString &schema, const QString &ta
                                         const QStringList &columns, const QString &keyColumn) const
 {
     const UpsertParts p = PrepareUpsert(schema, table, values, columns, keyColumn);
-    const QString k = p.quotedColumns.at(p.keyIndex) + QLatin1Char('=') + values.at(p.keyIndex);
     QStringList lines;
-    lines << QStringLiteral("MERGE INTO ") + p.qualified + QStringLiteral(" USING dual ON (") + k + QLatin1Char(')')
+    lines << QStringLiteral("MERGE INTO ") + p.qualified + QStringLiteral(" USING dual ON (") + p.keyCondition + QLatin1Char(')')
           << QStringLiteral("WHEN MATCHED THEN UPDATE SET ") + JoinPairs(p, values, true)
           << QStringLiteral("WHEN NOT MATCHED THEN INSERT (") + p.quotedColumns.join(QLatin1Char(',')) + QLatin1Char(')')
           << QStringLiteral("VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');

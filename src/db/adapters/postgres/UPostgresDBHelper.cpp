@@ -13,10 +13,9 @@ QString TPostgresDBHelper::BuildUpsertSQL(const QString &schema, const QString &
                                           const QStringList &columns, const QString &keyColumn) const
 {
     const UpsertParts p = PrepareUpsert(schema, table, values, columns, keyColumn);
-    const QString k = p.quotedColumns.at(p.keyIndex) + QLatin1Char('=') + values.at(p.keyIndex);
     QStringList lines;
     lines << QStringLiteral("WITH upsert AS (UPDATE ") + p.qualified + QStringLiteral(" SET ") + JoinPairs(p, values, true) +
-                 QStringLiteral(" WHERE ") + k + QStringLiteral(" RETURNING *)")
+                 QStringLiteral(" WHERE ") + p.keyCondition + QStringLiteral(" RETURNING *)")
           << QStringLiteral("INSERT INTO ") + p.qualified + QStringLiteral(" (") + p.quotedColumns.join(QLatin1Char(',')) +
                  QStringLiteral(") SELECT ") + values.join(QLatin1Char(',')) +
                  QStringLiteral(" WHERE NOT EXISTS (SELECT * FROM upsert)");
