@@ -92,6 +92,16 @@ QString TTableCreator::QuotedDefault() const
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
+QString TTableCreator::NumberFlagDefault() const
+{
+    const QString v = m_fieldInfo.DefaultValue.toLower();
+    if (v == QLatin1String("false"))
+        return QStringLiteral("0");
+    if (v == QLatin1String("true"))
+        return QStringLiteral("1");
+    return UnquotedDefault({QStringLiteral("NULL")});
+}
+
 QString TTableCreator::UnquotedDefault(const QStringList &keywords) const
 {
     const QString &v = m_fieldInfo.DefaultValue;

@@ -75,6 +75,9 @@ protected:
     // of the keywords (else a clear error naming the column).
     virtual QString QuotedDefault() const;
     QString UnquotedDefault(const QStringList &keywords) const;
+    // The default of a flag kept in a number column: "true"/"false" (any
+    // case) as 1/0, else as UnquotedDefault with the keyword NULL.
+    QString NumberFlagDefault() const;
     static bool IsNumberText(const QString &text);
     // Changes only the letters A to Z / a to z.
     static QString AsciiUpper(const QString &text);

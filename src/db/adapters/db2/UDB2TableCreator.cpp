@@ -8,16 +8,11 @@ void TDB2TableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TDB2DBHe
 QString TDB2TableCreator::GetDefaultClause() const
 {
     const QString &type = FieldInfo().FieldType;
-    const QString &v = FieldInfo().DefaultValue;
     if (type == QLatin1String("timestamp"))
         return QStringLiteral(" DEFAULT CURRENT_TIMESTAMP ");
-    if (type != QLatin1String("smallint"))
-        return QStringLiteral(" DEFAULT ") + QuotedDefault() + QLatin1Char(' ');
-    if (v.toLower() == QLatin1String("false"))
-        return QStringLiteral(" DEFAULT 0 ");
-    if (v.toLower() == QLatin1String("true"))
-        return QStringLiteral(" DEFAULT 1 ");
-    return QStringLiteral(" DEFAULT ") + UnquotedDefault({QStringLiteral("NULL")}) + QLatin1Char(' ');
+    if (type == QLatin1String("smallint"))
+        return QStringLiteral(" DEFAULT ") + NumberFlagDefault() + QLatin1Char(' ');
+    return QStringLiteral(" DEFAULT ") + QuotedDefault() + QLatin1Char(' ');
 }
 
 QString TDB2TableCreator::GetAutoIncrementClause() const

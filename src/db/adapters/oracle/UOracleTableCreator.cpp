@@ -8,18 +8,13 @@ void TOracleTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TOrac
 QString TOracleTableCreator::GetDefaultClause() const
 {
     const QString &type = FieldInfo().FieldType;
-    const QString &v = FieldInfo().DefaultValue;
     if (type == QLatin1String("date"))
         return QStringLiteral(" DEFAULT sysdate ");
     if (type.contains(QLatin1String("timestamp")))
         return QStringLiteral(" DEFAULT CURRENT_TIMESTAMP ");
-    if (type != QLatin1String("number(1)"))
-        return QStringLiteral(" DEFAULT ") + QuotedDefault() + QLatin1Char(' ');
-    if (v.toLower() == QLatin1String("false"))
-        return QStringLiteral(" DEFAULT 0 ");
-    if (v.toLower() == QLatin1String("true"))
-        return QStringLiteral(" DEFAULT 1 ");
-    return QStringLiteral(" DEFAULT ") + UnquotedDefault({QStringLiteral("NULL")}) + QLatin1Char(' ');
+    if (type == QLatin1String("number(1)"))
+        return QStringLiteral(" DEFAULT ") + NumberFlagDefault() + QLatin1Char(' ');
+    return QStringLiteral(" DEFAULT ") + QuotedDefault() + QLatin1Char(' ');
 }
 
 QString TOracleTableCreator::GetAutoIncrementClause() const
