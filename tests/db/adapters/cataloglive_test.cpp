@@ -11,14 +11,8 @@
 #include <QFile>
 
 using livefixture::connect;
-
-namespace {
-void exec(TUniConnection &c, const QStringList &statements)
-{
-    for (const QString &sql : statements)
-        c.ExecSQL(sql);
-}
-}
+using livefixture::exec;
+using livefixture::Cleanup;
 
 TEST(PostgresCatalogLive, TableInfoSchemasDatabasesAndTypes)
 {
@@ -32,11 +26,7 @@ TEST(PostgresCatalogLive, TableInfoSchemasDatabasesAndTypes)
               "made date, label varchar)",
               "create unique index ux_code on " + q + " (code)",
               "create index ix_made_title on " + q + " (made, title)"});
-    struct Drop {
-        TUniConnection &c;
-        QString schema;
-        ~Drop() { c.ExecSQL("drop schema \"" + schema + "\" cascade"); }
-    } drop{*c, schema};
+    Cleanup drop{*c, {"drop schema \"" + schema + "\" cascade"}};
 
     const TTableInfo info = PostgresCatalog::TableInfo(c.get(), schema, table);
     EXPECT_EQ(info.FieldNames, (QStringList{"id", "Doc Body", "title", "note", "code", "price", "amount", "made", "label"}));
@@ -80,11 +70,7 @@ TEST(MysqlCatalogLive, TableInfoAndDatabaseList)
               "create table " + q + " (id int auto_increment primary key, `Doc Body` longblob, "
               "title varchar(40) not null default 'x', note text, code char(3), price decimal(10,2), made date, "
               "color enum('red','Green'), hash binary(16), unique index ux_code (code), index ix_made_title (made, title))"});
-    struct Drop {
-        TUniConnection &c;
-        QString db;
-        ~Drop() { c.ExecSQL("drop database `" + db + "`"); }
-    } drop{*c, db};
+    Cleanup drop{*c, {"drop database `" + db + "`"}};
 
     const TTableInfo info = MysqlCatalog::TableInfo(c.get(), db, "Lob Docs");
     EXPECT_EQ(info.FieldNames, (QStringList{"id", "Doc Body", "title", "note", "code", "price", "made", "color", "hash"}));

@@ -15,6 +15,8 @@
 
 using livefixture::connect;
 using livefixture::connectOdbc;
+using livefixture::exec;
+using livefixture::Cleanup;
 
 namespace {
 
@@ -25,26 +27,6 @@ std::unique_ptr<TDBDictionary> dictionary(const QString &key, TUniConnection *co
     d->SetConnection(connection);
     return d;
 }
-
-void exec(TUniConnection &c, const QStringList &statements)
-{
-    for (const QString &sql : statements)
-        c.ExecSQL(sql);
-}
-
-struct Cleanup {
-    TUniConnection &c;
-    QStringList statements;
-    ~Cleanup()
-    {
-        for (const QString &sql : statements) {
-            try {
-                c.ExecSQL(sql);
-            } catch (const Exception &) {
-            }
-        }
-    }
-};
 
 }
 
