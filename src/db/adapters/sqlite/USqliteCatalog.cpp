@@ -16,6 +16,25 @@ bool declaresAutoIncrement(TUniConnection *connection, const QString &table)
                                             QRegularExpression::CaseInsensitiveOption);
     return !rows.IsEmpty() && keyword.match(rows.Text(0, QStringLiteral("sql"))).hasMatch();
 }
+
+struct KeyColumn {
+    QString name;
+    QString position; // "1", "2", ...: the column's place in the key
+};
+
+// The table's key columns in column order.
+QList<KeyColumn> keyColumns(TUniConnection *connection, const QString &table)
+{
+    const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kTableInfoSql),
+                                                 {{QStringLiteral("table"), table}});
+    QList<KeyColumn> keys;
+    for (int r = 0; r < rows.Count(); ++r) {
+        const QString pk = rows.Text(r, QStringLiteral("pk"));
+        if (!pk.isEmpty() && pk != QLatin1String("0"))
+            keys.append({rows.Text(r, QStringLiteral("name")), pk});
+    }
+    return keys;
+}
 }
 
 namespace SqliteCatalog {
@@ -23,18 +42,10 @@ namespace SqliteCatalog {
 void Constraints(TUniConnection *connection, const QString &schema, const QString &table, TTableInfo &info)
 {
     CatalogLog(QStringLiteral("TSqliteDBDictionary.GetConstraints: ") + schema + QLatin1Char('.') + table);
-    const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kTableInfoSql),
-                                                 {{QStringLiteral("table"), table}});
-    QString lastKey;
-    for (int r = 0; r < rows.Count(); ++r) {
-        const QString pk = rows.Text(r, QStringLiteral("pk"));
-        if (pk.isEmpty() || pk == QLatin1String("0"))
-            continue;
-        const QString name = rows.Text(r, QStringLiteral("name"));
-        SetStringsValue(info.PrimaryKeys, name, pk);
-        lastKey = name;
-    }
-    if (lastKey.isEmpty())
+    const QList<KeyColumn> keys = keyColumns(connection, table);
+    for (const KeyColumn &key : keys)
+        SetStringsValue(info.PrimaryKeys, key.name, key.position);
+    if (keys.isEmpty())
         return;
     try {
         const TCatalogRows count = TCatalogQuery::Run(connection,
@@ -45,7 +56,7 @@ void Constraints(TUniConnection *connection, const QString &schema, const QStrin
         if (!autoIncrement)
             autoIncrement = declaresAutoIncrement(connection, table);
         if (autoIncrement)
-            SetStringsValue(info.AutoIncrements, lastKey, QStringLiteral("-1"));
+            SetStringsValue(info.AutoIncrements, keys.last().name, QStringLiteral("-1"));
     } catch (const Exception &e) {
         CatalogLog(QStringLiteral("TSqliteDBDictionary.GetConstraints: ") + e.message());
     }
@@ -54,14 +65,9 @@ void Constraints(TUniConnection *connection, const QString &schema, const QStrin
 QStringList UniqueIndexFields(TUniConnection *connection, const QString &schema, const QString &table)
 {
     CatalogLog(QStringLiteral("TSqliteDBDictionary.GetUniqueIndexFields: ") + schema + QLatin1Char('.') + table);
-    const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kTableInfoSql),
-                                                 {{QStringLiteral("table"), table}});
     QStringList list;
-    for (int r = 0; r < rows.Count(); ++r) {
-        const QString pk = rows.Text(r, QStringLiteral("pk"));
-        if (!pk.isEmpty() && pk != QLatin1String("0"))
-            list << rows.Text(r, QStringLiteral("name"));
-    }
+    for (const KeyColumn &key : keyColumns(connection, table))
+        list << key.name;
     return list;
 }
 
