@@ -6,23 +6,20 @@ namespace DB2Catalog {
 
 QStringList Schemas(TUniConnection *connection)
 {
-    QStringList list;
-    try {
-        const TCatalogRows rows = TCatalogQuery::Run(connection, QStringLiteral("select name from sysibm.SYSSCHEMATA"));
-        for (int r = 0; r < rows.Count(); ++r)
-            list << rows.Text(r, QStringLiteral("NAME")).trimmed();
-    } catch (const Exception &) {
-    }
+    // A catalog the server does not have (or lets no one read) gives no names.
+    auto trimmedColumn = [connection](const QString &sql, const QString &column) {
+        QStringList list;
+        try {
+            for (const QString &name : TCatalogQuery::Run(connection, sql).Texts(column))
+                list << name.trimmed();
+        } catch (const Exception &) {
+        }
+        return list;
+    };
+    const QStringList list = trimmedColumn(QStringLiteral("select name from sysibm.SYSSCHEMATA"), QStringLiteral("NAME"));
     if (!list.isEmpty())
         return list;
-    try {
-        const TCatalogRows rows =
-            TCatalogQuery::Run(connection, QStringLiteral("select distinct table_schema from systables"));
-        for (int r = 0; r < rows.Count(); ++r)
-            list << rows.Text(r, QStringLiteral("TABLE_SCHEMA")).trimmed();
-    } catch (const Exception &) {
-    }
-    return list;
+    return trimmedColumn(QStringLiteral("select distinct table_schema from systables"), QStringLiteral("TABLE_SCHEMA"));
 }
 
 QString DefaultSchema(TUniConnection *connection)
