@@ -70,14 +70,14 @@ public:
         return t;
     }
 
-    // The raw rest of the current line, without its comment.
+    // The raw rest of the current line, without its comment (which the next
+    // token skips).
     QString RestOfLine()
     {
         const int start = m_pos;
-        while (m_pos < m_text.size() && m_text.at(m_pos) != QLatin1Char('\n'))
+        while (m_pos < m_text.size() && m_text.at(m_pos) != QLatin1Char('\n') && m_text.at(m_pos) != QLatin1Char('#'))
             ++m_pos;
-        QString rest = m_text.mid(start, m_pos - start);
-        return rest;
+        return m_text.mid(start, m_pos - start);
     }
 
     void SkipLine() { RestOfLine(); }
@@ -168,11 +168,7 @@ public:
                     const bool include = names.size() == 1
                         && names.first().compare(QLatin1String("IFILE"), Qt::CaseInsensitive) == 0;
                     if (include) {
-                        QString path = scanner.RestOfLine();
-                        const int hash = path.indexOf(QLatin1Char('#'));
-                        if (hash >= 0)
-                            path.truncate(hash);
-                        path = unquotePath(path);
+                        QString path = unquotePath(scanner.RestOfLine());
                         if (!path.isEmpty()) {
                             if (QFileInfo(path).isRelative() && !baseFolder.isEmpty())
                                 path = QDir(baseFolder).filePath(path);
