@@ -1,8 +1,8 @@
 #include "db/UDBDictionary.h"
 
 #include "db/UDBHelper.h"
+#include "db/UDBObjectFactory.h"
 #include "db/UDBUtil.h"
-#include "db/URttiUtil.h"
 #include "platform/UStrings.h"
 #include "platform/dac/UniMetaData.h"
 #include "platform/dac/UniQuery.h"
@@ -75,8 +75,7 @@ TDBDictionary::~TDBDictionary() = default;
 void TDBDictionary::SetConnection(TUniConnection *connection)
 {
     m_connection = connection;
-    m_helper.reset(TRttiUtil::CreateObjectAs<TDBHelper>(
-        GetAdapterClassName(connection ? connection->ProviderName() : QString(), QStringLiteral("DBHelper"))));
+    m_helper.reset(TDBObjectFactory::CreateDBHelper(connection ? connection->ProviderName() : QString()));
     m_helper->SetConnection(connection);
 }
 

@@ -1,6 +1,7 @@
 #include "db/UDBLogon.h"
 
 #include "db/UDBLogonOption.h"
+#include "db/UDBObjectFactory.h"
 #include "db/UDBUtil.h"
 #include "db/URttiUtil.h"
 #include "db/USSHConnection.h"
@@ -71,10 +72,9 @@ TDBLogon::TDBLogon(const QString &dbType) : m_dbType(dbType)
     if (!TRttiUtil::IsRegistered(optionClass))
         throw Exception(QStringLiteral("Unknown database type \"%1\". The database types are: %2.")
                             .arg(dbType, knownTypes().join(QStringLiteral(", "))));
-    m_connection = std::make_unique<TUniConnection>(GetProviderDisplayName(GetProviderKey(dbType)));
-    m_connection->SetLoginPrompt(false);
+    m_connection.reset(TDBObjectFactory::CreateConnection(dbType));
     m_tunnel = std::make_unique<TSSHConnection>();
-    m_option.reset(TRttiUtil::CreateObjectAs<TDBLogonOption>(optionClass));
+    m_option.reset(TDBObjectFactory::CreateDBLogonOption(dbType));
     // The only time: connection options that hold for every logon of the type.
     m_option->BeforeConnect(m_connection.get());
 }
