@@ -1,5 +1,6 @@
 #include "db/UDBDictionary.h"
 
+#include "db/UCatalogQuery.h"
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UDBUtil.h"
@@ -175,12 +176,8 @@ void TDBDictionary::GetIndexes(const QString &schema, const QString &table, TTab
     SetStringsValue(rc, QStringLiteral("TABLE_SCHEMA"), schema);
     SetStringsValue(rc, QStringLiteral("TABLE_NAME"), table);
     ReadMetaData(QStringLiteral("IndexColumns"), rc, [&info](TUniMetaData &md) {
-        const QString index = md.FieldByName(QStringLiteral("INDEX_NAME")).AsString();
-        const QString column = md.FieldByName(QStringLiteral("COLUMN_NAME")).AsString();
-        if (StringsIndexOfName(info.IndexColumns, index) < 0)
-            SetStringsValue(info.IndexColumns, index, column);
-        else
-            SetStringsValue(info.IndexColumns, index, StringsValue(info.IndexColumns, index) + u',' + column);
+        AppendIndexColumn(info.IndexColumns, md.FieldByName(QStringLiteral("INDEX_NAME")).AsString(),
+                          md.FieldByName(QStringLiteral("COLUMN_NAME")).AsString());
     });
 }
 
