@@ -1,5 +1,6 @@
 #include "db/UTableCreator.h"
 
+#include "db/UDBDictionary.h"
 #include "db/UDBImportSettings.h"
 #include "db/USqlExecutor.h"
 #include "db/UTableInfo.h"
@@ -71,12 +72,8 @@ TDBHelper *TTableCreator::DBHelper()
 
 bool TTableCreator::ReadFlag(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    bool ok = false;
-    const double n = t.toDouble(&ok);
-    return ok && n != 0;
+    // Table descriptions come from the dictionaries: their flag texts read alike.
+    return MetaDataTextToBool(text);
 }
 
 bool TTableCreator::IsNumberText(const QString &text)
