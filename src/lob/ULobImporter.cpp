@@ -281,18 +281,21 @@ QVariant TLobImporter::NameValue(const QString &path)
         return name;
     const QString file = QDir::toNativeSeparators(path);
     QString mask = m_dateFormat;
-    if (mask.isEmpty()) {
+    const bool detected = mask.isEmpty();
+    if (detected) {
         mask = m_dateParser->Detect(name);
         if (mask == TDateFormatDetector::CannotDetect)
             throw EConvertError(QStringLiteral("The file name \"%1\" is not a date in a known format (file \"%2\").").arg(name, file));
-    } else if (!m_dateParser->Fits(name, mask)) {
-        throw EConvertError(QStringLiteral("The file name \"%1\" does not fit the date format \"%2\" of this run (file \"%3\").")
-                                .arg(name, mask, file));
     }
     QDateTime value;
     try {
         value = m_dateParser->Parse(name, mask);
     } catch (const EConvertError &e) {
+        // Whether the name has the run's layout at all is asked only here:
+        // a name that parses fits, and matching it twice costs every file.
+        if (!detected && !m_dateParser->Fits(name, mask))
+            throw EConvertError(QStringLiteral("The file name \"%1\" does not fit the date format \"%2\" of this run (file \"%3\").")
+                                    .arg(name, mask, file));
         throw EConvertError(QStringLiteral("The file name \"%1\" is not a valid date in the format \"%2\" (file \"%3\"): %4")
                                 .arg(name, mask, file, e.message()));
     }
