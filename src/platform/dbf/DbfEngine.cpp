@@ -22,13 +22,6 @@ QString sqlString(const QString &s)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-QString sqlIdent(const QString &s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 bool tableExists(sqlite3 *db, const QString &name)
 {
     sqlite3_stmt *st = nullptr;
@@ -379,7 +372,7 @@ void createTable(ConnectionState *state, const QList<Token> &tk, qsizetype pos)
     const QString path = dir.filePath(name + QStringLiteral(".dbf"));
     DbfTable::create(path, state->format, specs);
     try {
-        execInternal(state, QStringLiteral("CREATE VIRTUAL TABLE %1 USING dbf(%2)").arg(sqlIdent(name), sqlString(path)));
+        execInternal(state, QStringLiteral("CREATE VIRTUAL TABLE %1 USING dbf(%2)").arg(quoteIdent(name), sqlString(path)));
     } catch (...) {
         // No half-made table left behind.
         if (auto t = DbfTable::open(path))
@@ -413,7 +406,7 @@ void DbfEngine::attach(sqlite3 *db, const QString &folder, Format createFormat)
             continue;
         }
         try {
-            execInternal(state, QStringLiteral("CREATE VIRTUAL TABLE %1 USING dbf(%2)").arg(sqlIdent(name), sqlString(dir.filePath(entry))));
+            execInternal(state, QStringLiteral("CREATE VIRTUAL TABLE %1 USING dbf(%2)").arg(quoteIdent(name), sqlString(dir.filePath(entry))));
         } catch (const Exception &ex) {
             state->skipped << QStringLiteral("%1: %2").arg(entry, ex.message());
         }

@@ -54,13 +54,6 @@ QString unquoteArg(const char *arg)
     return s;
 }
 
-QString quoteIdent(const QString &name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
 int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_vtab **out, char **err)
 {
     auto *state = static_cast<ConnectionState *>(aux);
@@ -487,6 +480,13 @@ ConnectionState *registerModule(sqlite3 *db)
         throw EDatabaseError(QStringLiteral("Cannot register the DBF module: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
     sqlite3_set_authorizer(db, guard, state);
     return state;
+}
+
+QString quoteIdent(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
 void execInternal(ConnectionState *state, const QString &sql)

@@ -25,6 +25,9 @@ struct ConnectionState {
 ConnectionState *registerModule(sqlite3 *db);
 ConnectionState *stateOf(sqlite3 *db);
 
+// name as an SQL identifier in double quotes.
+QString quoteIdent(const QString &name);
+
 // Runs SQL on db with the guard lowered; throws EDatabaseError on failure.
 void execInternal(ConnectionState *state, const QString &sql);
 
