@@ -82,8 +82,15 @@ void MemoFile::seekOrFail(qint64 pos)
 
 void MemoFile::writeOrFail(const QByteArray &bytes)
 {
-    if (m_file.write(bytes) != bytes.size())
+    if (!bytes.isEmpty() && m_file.write(bytes) != bytes.size())
         fail(QStringLiteral("Cannot write the memo file %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+}
+
+void MemoFile::writeOrFail(const QByteArray &head, const QByteArray &data, const QByteArray &tail)
+{
+    writeOrFail(head);
+    writeOrFail(data);
+    writeOrFail(tail);
 }
 
 QByteArray MemoFile::read(quint32 block, bool *binary)
@@ -214,49 +221,44 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
     const QString problem = refusal(data);
     if (!problem.isEmpty())
         fail(problem);
-    QByteArray stored;
+    // Stored as head + value + tail; the value is written from where it is,
+    // not copied (memos can be large).
+    QByteArray head;
+    QByteArray tail;
     switch (m_kind) {
     case MemoKind::DBase3:
-        stored = data + QByteArray("\x1A\x1A", 2);
+        tail = QByteArray("\x1A\x1A", 2);
         break;
-    case MemoKind::DBase4: {
-        stored.reserve(data.size() + 10);
-        stored.append(kDBase4Mark, 4);
-        uchar len[4];
-        qToLittleEndian<quint32>(quint32(data.size() + 8), len);
-        stored.append(reinterpret_cast<const char *>(len), 4);
-        stored.append(data);
+    case MemoKind::DBase4:
+        head = QByteArray(kDBase4Mark, 4) + QByteArray(4, '\0');
+        qToLittleEndian<quint32>(quint32(data.size() + 8), head.data() + 4);
         // Readers that ignore the length stop at this mark.
-        stored.append("\x1F\x1F", 2);
+        tail = QByteArray("\x1F\x1F", 2);
+        break;
+    case MemoKind::FoxPro:
+        head = QByteArray(8, '\0');
+        qToBigEndian<quint32>(binary ? 0u : 1u, head.data());
+        qToBigEndian<quint32>(quint32(data.size()), head.data() + 4);
         break;
     }
-    case MemoKind::FoxPro: {
-        stored.reserve(data.size() + 8);
-        uchar head[8];
-        qToBigEndian<quint32>(binary ? 0u : 1u, head);
-        qToBigEndian<quint32>(quint32(data.size()), head + 4);
-        stored.append(reinterpret_cast<const char *>(head), 8);
-        stored.append(data);
-        break;
-    }
-    }
+    const qint64 size = head.size() + data.size() + tail.size();
     const qint64 oldSize = oldBlock ? storedSize(oldBlock) : -1;
     quint32 block;
-    if (oldSize > 0 && blocksFor(stored.size()) <= blocksFor(oldSize)) {
+    if (oldSize > 0 && blocksFor(size) <= blocksFor(oldSize)) {
         block = oldBlock;
         seekOrFail(qint64(block) * m_blockSize);
-        writeOrFail(stored);
+        writeOrFail(head, data, tail);
     } else {
         block = nextFreeBlock();
-        const quint32 next = block + blocksFor(stored.size());
+        const quint32 next = block + blocksFor(size);
         if (qint64(next) * m_blockSize > 0xFFFFFFFFLL)
             fail(QStringLiteral("the memo file %1 is full").arg(QDir::toNativeSeparators(m_path)));
         // Keep whole blocks so the next free block is where the header says.
-        stored.append(QByteArray(qsizetype(next - block) * m_blockSize - stored.size(), '\0'));
+        tail.append(QByteArray(qsizetype(qint64(next - block) * m_blockSize - size), '\0'));
         const qint64 sizeBefore = m_file.size();
         try {
             seekOrFail(qint64(block) * m_blockSize);
-            writeOrFail(stored);
+            writeOrFail(head, data, tail);
             setNextFreeBlock(next);
         } catch (const Exception &) {
             // Blocks cut short by a full disk are no memo's: give the room back.

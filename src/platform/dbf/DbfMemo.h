@@ -37,6 +37,7 @@ private:
     void setNextFreeBlock(quint32 block);
     void seekOrFail(qint64 pos);
     void writeOrFail(const QByteArray &bytes);
+    void writeOrFail(const QByteArray &head, const QByteArray &data, const QByteArray &tail);
     [[noreturn]] void fail(const QString &message) const;
 
     QString m_path;
