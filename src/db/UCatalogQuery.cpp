@@ -6,7 +6,6 @@
 #include "shell/ULog.h"
 #include "shell/ULogger.h"
 
-#include <memory>
 
 namespace {
 TCatalogQuery::Runner &currentRunner()
@@ -80,6 +79,34 @@ QStringList TCatalogRows::Texts(const QString &column) const
     return list;
 }
 
+namespace {
+// Every row of an open metadata read or query, in order.
+template <typename TDataSet>
+TCatalogRows readRows(TDataSet &data)
+{
+    TCatalogRows rows;
+    const int count = data.Fields().Count();
+    for (int i = 0; i < count; ++i)
+        rows.Columns << data.Fields()[i].FieldName();
+    for (; !data.Eof(); data.Next()) {
+        QVariantList values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values << data.Fields()[i].Value();
+        rows.Rows << values;
+    }
+    data.Close();
+    return rows;
+}
+
+TCatalogRows runCall(TUniConnection *connection, const TCatalogCall &call)
+{
+    if (currentRunner())
+        return currentRunner()(connection, call);
+    return TCatalogQuery::RunOnConnection(connection, call);
+}
+} // namespace
+
 TCatalogRows TCatalogQuery::RunOnConnection(TUniConnection *connection, const TCatalogCall &call)
 {
     if (!call.metaDataKind.isEmpty()) {
@@ -88,58 +115,25 @@ TCatalogRows TCatalogQuery::RunOnConnection(TUniConnection *connection, const TC
         for (const auto &p : call.params)
             meta.Restrictions().SetValue(p.first, p.second);
         meta.Open();
-        TCatalogRows rows;
-        for (int i = 0; i < meta.Fields().Count(); ++i)
-            rows.Columns << meta.Fields()[i].FieldName();
-        while (!meta.Eof()) {
-            QVariantList values;
-            for (int i = 0; i < meta.Fields().Count(); ++i)
-                values << meta.Fields()[i].Value();
-            rows.Rows << values;
-            meta.Next();
-        }
-        meta.Close();
-        return rows;
+        return readRows(meta);
     }
-    auto query = std::make_unique<TUniQuery>(connection);
-    query->SetSQL(call.sql);
+    TUniQuery query(connection);
+    query.SetSQL(call.sql);
     for (const auto &p : call.params)
-        query->ParamByName(p.first).SetAsString(p.second);
-    query->Open();
-    TCatalogRows rows;
-    for (int i = 0; i < query->FieldCount(); ++i)
-        rows.Columns << query->Fields()[i].FieldName();
-    while (!query->Eof()) {
-        QVariantList values;
-        values.reserve(query->FieldCount());
-        for (int i = 0; i < query->FieldCount(); ++i)
-            values << query->Fields()[i].Value();
-        rows.Rows << values;
-        query->Next();
-    }
-    query->Close();
-    return rows;
+        query.ParamByName(p.first).SetAsString(p.second);
+    query.Open();
+    return readRows(query);
 }
 
 TCatalogRows TCatalogQuery::Run(TUniConnection *connection, const QString &sql, const TCatalogParams &params)
 {
-    TCatalogCall call;
-    call.sql = sql;
-    call.params = params;
-    if (currentRunner())
-        return currentRunner()(connection, call);
-    return RunOnConnection(connection, call);
+    return runCall(connection, {sql, params, QString()});
 }
 
 TCatalogRows TCatalogQuery::RunMetaData(TUniConnection *connection, const QString &kind,
                                        const TCatalogParams &restrictions)
 {
-    TCatalogCall call;
-    call.params = restrictions;
-    call.metaDataKind = kind;
-    if (currentRunner())
-        return currentRunner()(connection, call);
-    return RunOnConnection(connection, call);
+    return runCall(connection, {QString(), restrictions, kind});
 }
 
 TCatalogQuery::Runner TCatalogQuery::SetRunner(Runner runner)
