@@ -131,8 +131,9 @@ void TDBLogon::ConnectAndRemember(TDBLogonOption *option, TUniConnection *connec
 
 bool TDBLogon::LogonFromIni(const QString &fileName, const QString &section)
 {
-    // New settings must reach a fresh session.
-    m_connection->Disconnect();
+    // New settings must reach a fresh session; the tunnel of an earlier
+    // logon goes with it.
+    Logoff();
     m_option->LoadFromIni(fileName, section);
     m_option->ApplyToConnectionAndSSH(m_connection.get(), m_tunnel.get());
     if (m_option->UseSSH) {
@@ -156,7 +157,7 @@ bool TDBLogon::LogonFromIni(const QString &fileName, const QString &section)
 
 bool TDBLogon::LogonFromParams(const QStringList &params)
 {
-    m_connection->Disconnect();
+    Logoff();
     m_option->LoadFromParams(params);
     m_option->ApplyToConnectionAndSSH(m_connection.get(), m_tunnel.get());
     // The command line has no SSH settings: this path never opens the tunnel.

@@ -463,3 +463,29 @@ TEST(DBLogon, ConnectThroughTheTunnelClosesItAgainWhenTheDatabaseRefuses)
     EXPECT_FALSE(logon.IsConnected());
     EXPECT_FALSE(logon.GetSSHConnection()->IsConnected());
 }
+
+TEST(DBLogon, ALaterLogonWithoutTheTunnelClosesTheEarlierOne)
+{
+    trustTestSshServer();
+    const auto pg = testenv::postgres();
+    const QString section = QStringLiteral("DBType=PostgreSQL\r\nServer=pg.invalid\r\nPort=%1\r\nUsername=%2\r\n"
+                                           "PasswordEncrypted=1\r\nPassword=%3\r\nDatabase=%4\r\n")
+                                .arg(pg.port)
+                                .arg(pg.user, EncryptPassword(pg.password), pg.database);
+    const QStringList params = {"server=" + pg.host, "port=" + QString::number(pg.port), "username=" + pg.user,
+                                "password=" + pg.password, "database=" + pg.database};
+    // second logon: from the task file without SSH, or from parameters
+    for (const bool fromIni : {true, false}) {
+        TDBLogon logon(QStringLiteral("PostgreSQL"));
+        ASSERT_TRUE(logon.LogonFromIni(writeTask(section + sshSection()), QStringLiteral("SourceDB")));
+        ASSERT_TRUE(logon.GetSSHConnection()->IsConnected());
+        const bool connected = fromIni
+            ? logon.LogonFromIni(writeTask(QString(section).replace(QStringLiteral("pg.invalid"), pg.host)),
+                                 QStringLiteral("SourceDB"))
+            : logon.LogonFromParams(params);
+        ASSERT_TRUE(connected) << fromIni;
+        EXPECT_EQ(logon.GetConnection()->Server(), pg.host) << fromIni;
+        EXPECT_EQ(logon.GetConnection()->Port(), pg.port) << fromIni;
+        EXPECT_FALSE(logon.GetSSHConnection()->IsConnected()) << fromIni;
+    }
+}
