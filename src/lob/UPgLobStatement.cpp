@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <atomic>
+#include <limits>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -67,6 +68,9 @@ int TPgLobStatement::Execute(const QList<Param> &params)
     std::vector<QByteArray> numbers;
     numbers.reserve(size_t(params.size()));
     for (const Param &p : params) {
+        // The library takes an int length: a larger value would go cut.
+        if (p.value.size() > std::numeric_limits<int>::max())
+            throw EDatabaseError(QStringLiteral("A value of %1 bytes is too large to send to PostgreSQL").arg(p.value.size()));
         if (p.kind == Param::Integer) {
             numbers.push_back(QByteArray::number(p.number));
             values.push_back(numbers.back().constData());

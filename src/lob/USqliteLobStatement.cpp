@@ -32,11 +32,14 @@ int TSqliteLobStatement::Execute(const QList<Param> &params)
         int rc = SQLITE_OK;
         switch (p.kind) {
         case Param::Integer: rc = sqlite3_bind_int64(m_stmt, i + 1, p.number); break;
+        // 64-bit lengths: a length cut to int would store only part of a
+        // value above 2 GB; too long a value is SQLite's own error.
         case Param::Text:
-            rc = sqlite3_bind_text(m_stmt, i + 1, p.value.constData(), int(p.value.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text64(m_stmt, i + 1, p.value.constData(), sqlite3_uint64(p.value.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
             break;
         case Param::Blob: // the caller's buffer lives until the step is done
-            rc = sqlite3_bind_blob(m_stmt, i + 1, p.value.constData(), int(p.value.size()), SQLITE_STATIC);
+            rc = sqlite3_bind_blob64(m_stmt, i + 1, p.value.constData(), sqlite3_uint64(p.value.size()), SQLITE_STATIC);
             break;
         }
         if (rc != SQLITE_OK)
