@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -489,6 +490,20 @@ QVariant DbfTable::value(const char *rec, int column)
         const QByteArray t = raw.trimmed();
         if (t.isEmpty() || t.count('0') == t.size())
             return QVariant();
+        if (t.size() == 8 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            // The usual yyyymmdd, read without a date parser per record.
+            const char *s = t.constData();
+            auto number = [s](int from, int count) {
+                int n = 0;
+                for (int i = from; i < from + count; ++i)
+                    n = n * 10 + (s[i] - '0');
+                return n;
+            };
+            if (!QDate(number(0, 4), number(4, 2), number(6, 2)).isValid())
+                return QString::fromLatin1(t);
+            const char iso[10] = {s[0], s[1], s[2], s[3], '-', s[4], s[5], '-', s[6], s[7]};
+            return QString::fromLatin1(iso, 10);
+        }
         const QDate d = QDate::fromString(QString::fromLatin1(t), QStringLiteral("yyyyMMdd"));
         if (!d.isValid())
             return QString::fromLatin1(t);

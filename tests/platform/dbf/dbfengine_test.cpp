@@ -926,3 +926,41 @@ TEST(DbfEngine, FailedWritesLeaveTheFilesAsTheyWere)
         EXPECT_EQ(seen.join(QLatin1Char(',')), expected);
     }
 }
+
+// Date fields as other programs leave them: ISO text for real dates, NULL
+// for blank or zero, the stored text for what is no date.
+TEST(DbfEngine, DateFieldsReadAsStored)
+{
+    const QList<QPair<QByteArray, QVariant>> cases = {
+        {"20200229", QStringLiteral("2020-02-29")},
+        {"00010101", QStringLiteral("0001-01-01")},
+        {"99991231", QStringLiteral("9999-12-31")},
+        {"19991231", QStringLiteral("1999-12-31")},
+        {"20210229", QStringLiteral("20210229")},
+        {"20201301", QStringLiteral("20201301")},
+        {"20200100", QStringLiteral("20200100")},
+        {"00000102", QStringLiteral("00000102")},
+        {"2020-1-2", QStringLiteral("2020-1-2")},
+        {"  2020  ", QStringLiteral("2020")},
+        {"00000000", QVariant()},
+        {"        ", QVariant()},
+    };
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfdate"));
+    {
+        Conn c(dir, Format::DBase4);
+        c.exec(QStringLiteral("create table t (N Numeric(3,0), D Date)"));
+        for (int i = 0; i < cases.size(); ++i)
+            c.exec(QStringLiteral("insert into t (N) values (?)"), {i});
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("t.dbf"));
+    QByteArray table = dbftest::readFile(path);
+    const int headerLength = 32 + 2 * 32 + 1, recordLength = 1 + 3 + 8;
+    for (int i = 0; i < cases.size(); ++i)
+        table.replace(headerLength + i * recordLength + 4, 8, cases[i].first);
+    dbftest::writeFile(path, table);
+    Conn c(dir, Format::DBase4);
+    const auto rows = c.query(QStringLiteral("select N, D from t order by N"));
+    ASSERT_EQ(rows.size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(rows[i][1], cases[i].second) << cases[i].first.constData();
+}
