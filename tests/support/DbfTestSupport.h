@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <sqlite3.h>
+#include <string>
 
 namespace dbftest {
 
@@ -38,6 +40,9 @@ QJsonDocument pythonJson(const QString &code, const QStringList &args = {});
 // Python source that defines dump(path): the records of a DBF file read by
 // dbfread as JSON (bytes as {"b64": ...}, dates as ISO text).
 QString dbfreadDumpCode();
+
+// The message of the Exception that f throws; "<no error>" when it throws none.
+std::string errorOf(const std::function<void()> &f);
 
 using testenv::readFile;
 using testenv::writeFile;
