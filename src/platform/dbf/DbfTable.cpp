@@ -380,7 +380,7 @@ int DbfTable::readRecords(quint32 recno, int count, QByteArray &buf)
     return int(buf.size() / m_recordLength);
 }
 
-QString DbfTable::decode(const QByteArray &bytes) const
+QString DbfTable::decode(QByteArrayView bytes) const
 {
     if (m_codecName.isEmpty())
         return QString::fromLatin1(bytes);
@@ -468,7 +468,7 @@ QVariant DbfTable::value(const char *rec, int column)
         qsizetype n = f.length;
         while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
             --n;
-        return decode(QByteArray(p, n));
+        return decode(QByteArrayView(p, n));
     }
     case 'N': case 'F': {
         QByteArray t = raw.trimmed();

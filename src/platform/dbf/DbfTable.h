@@ -117,7 +117,7 @@ private:
     DbfTable() = default;
     void readHeader();
     void writeHeaderCount();
-    QString decode(const QByteArray &bytes) const;
+    QString decode(QByteArrayView bytes) const;
     QByteArray encode(const QString &text, const FieldDef &f) const;
     bool isNull(const char *rec, const FieldDef &f) const;
     void setNull(QByteArray &rec, const FieldDef &f, bool null) const;
