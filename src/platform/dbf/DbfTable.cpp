@@ -471,7 +471,7 @@ QVariant DbfTable::value(const char *rec, int column)
         return decode(QByteArrayView(p, n));
     }
     case 'N': case 'F': {
-        QByteArray t = raw.trimmed();
+        const QByteArrayView t = QByteArrayView(raw).trimmed();
         if (t.isEmpty() || t.count('*') == t.size())
             return QVariant();
         bool ok = false;
@@ -480,11 +480,10 @@ QVariant DbfTable::value(const char *rec, int column)
             if (ok)
                 return n;
         }
-        t.replace(',', '.');
-        const double d = t.toDouble(&ok);
+        const double d = t.contains(',') ? t.toByteArray().replace(',', '.').toDouble(&ok) : t.toDouble(&ok);
         if (ok)
             return d;
-        return QString::fromLatin1(raw.trimmed());
+        return QString::fromLatin1(t);
     }
     case 'D': {
         const QByteArray t = raw.trimmed();

@@ -950,3 +950,43 @@ TEST(DbfEngine, DateFieldsReadAsStored)
     for (int i = 0; i < cases.size(); ++i)
         EXPECT_EQ(rows[i][1], cases[i].second) << cases[i].first.constData();
 }
+
+// Number fields as other programs leave them: whole numbers as integers,
+// decimals (point or comma) as reals, blank or overflow stars as NULL, and
+// the stored text for what is no number.
+TEST(DbfEngine, NumberFieldsReadAsStored)
+{
+    const QList<QPair<QByteArray, QVariant>> cases = {
+        {"      12", qlonglong(12)},
+        {"     -7 ", qlonglong(-7)},
+        {"   12.50", 12.5},
+        {"   -3.00", -3.0},
+        {"    1,50", 1.5},
+        {"   1e+03", 1000.0},
+        {"********", QVariant()},
+        {"        ", QVariant()},
+        {"  abc   ", QStringLiteral("abc")},
+        {"  12 34 ", QStringLiteral("12 34")},
+        {"  1,2,3 ", QStringLiteral("1,2,3")},
+    };
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfnum"));
+    {
+        Conn c(dir, Format::DBase4);
+        c.exec(QStringLiteral("create table t (I Numeric(3,0), N Numeric(8,2))"));
+        for (int i = 0; i < cases.size(); ++i)
+            c.exec(QStringLiteral("insert into t (I) values (?)"), {i});
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("t.dbf"));
+    QByteArray table = dbftest::readFile(path);
+    const int headerLength = 32 + 2 * 32 + 1, recordLength = 1 + 3 + 8;
+    for (int i = 0; i < cases.size(); ++i)
+        table.replace(headerLength + i * recordLength + 4, 8, cases[i].first);
+    dbftest::writeFile(path, table);
+    Conn c(dir, Format::DBase4);
+    const auto rows = c.query(QStringLiteral("select I, N from t order by I"));
+    ASSERT_EQ(rows.size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(rows[i][1].typeId(), cases[i].second.typeId()) << cases[i].first.constData();
+        EXPECT_EQ(rows[i][1], cases[i].second) << cases[i].first.constData();
+    }
+}
