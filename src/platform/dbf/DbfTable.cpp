@@ -154,6 +154,8 @@ void DbfTable::fail(const QString &message) const
     throw EDatabaseError(message);
 }
 
+QString DbfTable::fileName() const { return QFileInfo(m_path).fileName(); }
+
 bool DbfTable::isFoxPro() const { return isFoxProVersion(m_version); }
 bool DbfTable::isVisualFoxPro() const { return isVfpVersion(m_version); }
 
@@ -394,7 +396,7 @@ QByteArray DbfTable::encode(const QString &text, const FieldDef &f) const
         for (QChar c : text) {
             if (c.unicode() > 0xFF)
                 fail(QStringLiteral("The character '%1' of the value for column %2 cannot be stored in %3, which holds 8-bit Latin-1 text")
-                         .arg(c).arg(f.name, QFileInfo(m_path).fileName()));
+                         .arg(c).arg(f.name, fileName()));
         }
         return text.toLatin1();
     }
@@ -403,7 +405,7 @@ QByteArray DbfTable::encode(const QString &text, const FieldDef &f) const
     // A converter may substitute what it cannot store: only a lossless round trip counts.
     if (m_encoder.hasError() || decode(out) != text)
         fail(QStringLiteral("The value for column %1 holds characters that the code page %2 of %3 cannot store")
-                 .arg(f.name, m_codecName, QFileInfo(m_path).fileName()));
+                 .arg(f.name, m_codecName, fileName()));
     return out;
 }
 
@@ -599,14 +601,13 @@ void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
     const FieldDef &f = this->column(column);
     if (f.raw)
         fail(QStringLiteral("Column %1 of %2 has the dBase 7 field type '%3', which this program cannot write")
-                 .arg(f.name, QFileInfo(m_path).fileName(), QString(QLatin1Char(f.type))));
+                 .arg(f.name, fileName(), QString(QLatin1Char(f.type))));
     char *p = rec.data() + f.offset;
-    const QString table = QFileInfo(m_path).fileName();
     const bool null = !v.isValid() || v.isNull();
     setNull(rec, f, null && f.nullBit >= 0);
 
     auto notA = [&](const QString &what) {
-        fail(QStringLiteral("'%1' is not %2 for column %3 of %4").arg(valueText(v), what, f.name, table));
+        fail(QStringLiteral("'%1' is not %2 for column %3 of %4").arg(valueText(v), what, f.name, fileName()));
     };
     auto put = [&](const QByteArray &bytes) {
         memcpy(p, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), f.length)));
@@ -619,7 +620,7 @@ void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
             text = QByteArray::number(isInt ? double(n) : d, 'f', f.decimals);
         if (text.size() > f.length)
             fail(QStringLiteral("The number %1 does not fit column %2 of %3 (width %4, %5 decimals)")
-                     .arg(valueText(v), f.name, table).arg(f.length).arg(f.decimals));
+                     .arg(valueText(v), f.name, fileName()).arg(f.length).arg(f.decimals));
         put(text.rightJustified(f.length, ' '));
     };
 
@@ -637,7 +638,7 @@ void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
         const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encode(valueText(v), f);
         if (bytes.size() > f.length)
             fail(QStringLiteral("The value for column %1 of %2 is %3 characters long; the column holds %4")
-                     .arg(f.name, table).arg(bytes.size()).arg(f.length));
+                     .arg(f.name, fileName()).arg(bytes.size()).arg(f.length));
         memset(p, ' ', size_t(f.length));
         put(bytes);
         return;
@@ -727,7 +728,7 @@ void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
             if (!ok)
                 notA(QStringLiteral("a whole number"));
             if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-                fail(QStringLiteral("The number %1 does not fit the integer column %2 of %3").arg(n).arg(f.name, table));
+                fail(QStringLiteral("The number %1 does not fit the integer column %2 of %3").arg(n).arg(f.name, fileName()));
         }
         qToLittleEndian<qint32>(qint32(n), reinterpret_cast<uchar *>(p));
         return;
@@ -751,7 +752,7 @@ void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
         } else {
             const double scaled = std::round(d * 10000.0);
             if (std::fabs(scaled) > 9.2e18)
-                fail(QStringLiteral("The number %1 does not fit the currency column %2 of %3").arg(valueText(v), f.name, table));
+                fail(QStringLiteral("The number %1 does not fit the currency column %2 of %3").arg(valueText(v), f.name, fileName()));
             qToLittleEndian<qint64>(qint64(scaled), reinterpret_cast<uchar *>(p));
         }
         return;
@@ -771,7 +772,7 @@ void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
         return;
     }
     fail(QStringLiteral("Column %1 of %2 has the field type '%3', which this program cannot write")
-             .arg(f.name, table, QString(QLatin1Char(f.type))));
+             .arg(f.name, fileName(), QString(QLatin1Char(f.type))));
 }
 
 DbfTable::PendingMemo DbfTable::prepareMemo(int column, const QVariant &v)
@@ -793,7 +794,7 @@ DbfTable::PendingMemo DbfTable::prepareMemo(int column, const QVariant &v)
     }
     const QString problem = memo().refusal(m.data);
     if (!problem.isEmpty())
-        fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, QFileInfo(m_path).fileName(), problem));
+        fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, fileName(), problem));
     return m;
 }
 
@@ -809,7 +810,7 @@ void DbfTable::storeMemo(QByteArray &rec, const PendingMemo &m)
     try {
         block = memo().write(m.data, m.binary, memoBlock(rec.constData(), f));
     } catch (const Exception &e) {
-        fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, QFileInfo(m_path).fileName(), e.message()));
+        fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, fileName(), e.message()));
     }
     setMemoBlock(rec, f, block);
 }
@@ -856,11 +857,11 @@ void DbfTable::checkWritable() const
     if (!m_unwritableField.isEmpty())
         fail(QStringLiteral("%1 is a dBase 7 table with the field %2, whose binary layout this program does not write; "
                             "the table is read-only here")
-                 .arg(QFileInfo(m_path).fileName(), m_unwritableField));
+                 .arg(fileName(), m_unwritableField));
     if (!m_indexFile.isEmpty())
         fail(QStringLiteral("%1 has the index file %2, which this program cannot keep up to date; "
                             "the table is read-only here so that the index stays valid")
-                 .arg(QFileInfo(m_path).fileName(), QFileInfo(m_indexFile).fileName()));
+                 .arg(fileName(), QFileInfo(m_indexFile).fileName()));
 }
 
 void DbfTable::writeHeaderCount()
@@ -901,7 +902,7 @@ void DbfTable::writeRecord(quint32 recno, const QByteArray &rec)
     checkWritable();
     Q_ASSERT(rec.size() == m_recordLength);
     if (recno == 0 || recno > m_recordCount)
-        fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(QFileInfo(m_path).fileName()));
+        fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(fileName()));
     if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength) || m_file.write(rec) != rec.size())
         throw EInOutError(QStringLiteral("Cannot write a record to %1: %2").arg(native(m_path), m_file.errorString()));
     writeHeaderCount();
@@ -913,7 +914,7 @@ void DbfTable::deleteRecord(quint32 recno)
 {
     checkWritable();
     if (recno == 0 || recno > m_recordCount)
-        fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(QFileInfo(m_path).fileName()));
+        fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(fileName()));
     if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength) || m_file.write("*", 1) != 1)
         throw EInOutError(QStringLiteral("Cannot write a record to %1: %2").arg(native(m_path), m_file.errorString()));
     writeHeaderCount();

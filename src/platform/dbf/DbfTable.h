@@ -124,6 +124,7 @@ private:
     quint32 memoBlock(const char *rec, const FieldDef &f) const;
     void setMemoBlock(QByteArray &rec, const FieldDef &f, quint32 block) const;
     MemoFile &memo();
+    QString fileName() const; // for messages
     [[noreturn]] void fail(const QString &message) const;
 
     QString m_path;
