@@ -36,6 +36,32 @@ bool isBinarySqlType(SQLSMALLINT t)
     return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
 }
 
+QString connectionInfo(SQLHDBC hdbc, SQLUSMALLINT what)
+{
+    SQLWCHAR text[512] = {0};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(hdbc, what, text, sizeof(text) - sizeof(SQLWCHAR), &length)))
+        return QString();
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text)).trimmed();
+}
+
+// What a driver does with a NUL character inside a wide text parameter that
+// is bound with its exact length. Some drivers cut the text there and still
+// report success, so such text is sent another way or refused up front.
+TOdbcStatement::NulText nulTextHandling(SQLHDBC hdbc)
+{
+    const QString driver = connectionInfo(hdbc, SQL_DRIVER_NAME).toLower();
+    // psqlodbc cuts at the NUL however the text is bound; PostgreSQL text
+    // could not hold it anyway.
+    if (driver.contains(u"psqlodbc"))
+        return TOdbcStatement::NulText::Refuse;
+    // The SQLite driver cuts wide text at the NUL but keeps narrow text of an
+    // exact length whole; it takes narrow text as UTF-8.
+    if (driver.contains(u"sqlite3odbc") || driver.contains(u"sqliteodbc"))
+        return TOdbcStatement::NulText::Utf8;
+    return TOdbcStatement::NulText::Wide;
+}
+
 } // namespace
 
 TOdbcStatement::TOdbcStatement(void *hdbc, const QString &sql, bool prepare) : m_prepared(prepare), m_sql(sql)
@@ -44,6 +70,11 @@ TOdbcStatement::TOdbcStatement(void *hdbc, const QString &sql, bool prepare) : m
     if (!hdbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(hdbc), &stmt)))
         throw EDatabaseError(QStringLiteral("Can not create an ODBC statement: the connection is not open"));
     m_stmt = stmt;
+    m_nulText = nulTextHandling(static_cast<SQLHDBC>(hdbc));
+    if (m_nulText == NulText::Refuse) {
+        m_dataSource = connectionInfo(static_cast<SQLHDBC>(hdbc), SQL_DATA_SOURCE_NAME);
+        m_dbms = connectionInfo(static_cast<SQLHDBC>(hdbc), SQL_DBMS_NAME);
+    }
     if (!prepare)
         return;
     QString text = sql;
@@ -66,6 +97,18 @@ void TOdbcStatement::fail(const QString &what) const
 {
     const QString message = diagnostics(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(m_stmt));
     throw EDatabaseError(message.isEmpty() ? what : message);
+}
+
+QString TOdbcStatement::nulTextRefused(qsizetype parameter) const
+{
+    QString source = m_dataSource.isEmpty() ? QStringLiteral("This data source")
+                                            : QStringLiteral("The data source \"%1\"").arg(m_dataSource);
+    if (!m_dbms.isEmpty())
+        source += QStringLiteral(" (%1)").arg(m_dbms);
+    return QStringLiteral("The text of parameter %1 holds a NUL character (U+0000). %2 cannot store a NUL "
+                          "character in a text column; nothing was stored")
+        .arg(parameter)
+        .arg(source);
 }
 
 void TOdbcStatement::CloseCursor()
@@ -150,14 +193,25 @@ void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
             digits = 3;
         } else {
             const QString &s = texts[size_t(i)] = v.toString();
-            sqlType = s.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-            columnSize = SQLULEN(qMax<qsizetype>(s.size(), 1));
-            ind = SQLLEN(s.size() * qsizetype(sizeof(char16_t))); // exact byte length, no terminator
-            if (s.isEmpty()) {
-                buf = QByteArray(2, '\0');
+            if (m_nulText != NulText::Wide && s.contains(QChar(u'\0'))) {
+                if (m_nulText == NulText::Refuse)
+                    throw EDatabaseError(nulTextRefused(i + 1));
+                // Narrow UTF-8 of its exact byte length.
+                buf = s.toUtf8();
+                cType = SQL_C_CHAR;
+                sqlType = buf.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+                columnSize = SQLULEN(buf.size());
+                ind = SQLLEN(buf.size());
             } else {
-                data = s.constData();
-                dataSize = ind;
+                sqlType = s.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                columnSize = SQLULEN(qMax<qsizetype>(s.size(), 1));
+                ind = SQLLEN(s.size() * qsizetype(sizeof(char16_t))); // exact byte length, no terminator
+                if (s.isEmpty()) {
+                    buf = QByteArray(2, '\0');
+                } else {
+                    data = s.constData();
+                    dataSize = ind;
+                }
             }
         }
         if (!data) {

@@ -13,6 +13,10 @@ namespace dac {
 
 class TOdbcStatement {
 public:
+    // How text holding a NUL character goes to the driver: wide as usual,
+    // as narrow UTF-8, or refused with a clear error (the driver would cut it).
+    enum class NulText { Wide, Utf8, Refuse };
+
     // Prepares the text ("?" placeholders) on the connection handle; a
     // statement without parameters (prepare false) is sent directly.
     TOdbcStatement(void *hdbc, const QString &sql, bool prepare = true);
@@ -38,6 +42,10 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const;
     void describeResult();
+    QString nulTextRefused(qsizetype parameter) const;
+    NulText m_nulText = NulText::Wide;
+    QString m_dataSource;
+    QString m_dbms;
     bool m_cursorOpen = false;
     bool m_prepared = true;
     QString m_sql;

@@ -341,6 +341,50 @@ TEST_P(LiveBackend, TextWithAByteOrderMarkKeepsItsBytes)
     }
 }
 
+// Text holding a NUL character is stored whole or refused with a clear error,
+// never stored cut while the insert reports success; what is stored reads
+// back whole.
+TEST_P(LiveBackend, TextWithANulCharacterIsKeptWholeOrRefused)
+{
+    const Backend &b = GetParam();
+    const QString label = QString::fromLatin1(b.label);
+    const bool odbc = label.startsWith(u"Odbc");
+    const QString column = q(b, QString::fromUtf8("größe"));
+    // The stored bytes, seen by the server itself rather than through the driver.
+    const QString hexOf = label.contains(u"Postgre") ? QStringLiteral("encode(convert_to(%1, 'UTF8'), 'hex')")
+                                                      : QStringLiteral("hex(%1)");
+    const QByteArray values[] = {QByteArray("a\0b", 3), QByteArray("\0"),
+                                 QByteArray("\xC3\xA9\0x\xE2\x82\xAC\xF0\x9F\x98\x80\0", 11)};
+    int id = 0;
+    for (const QByteArray &value : values) {
+        ++id;
+        TUniQuery ins(conn.get());
+        ins.SetSQL(QStringLiteral("insert into %1 (id, %2) values (:id, :t)").arg(table, column));
+        ins.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+        ins.ParamByName(QStringLiteral("t")).LoadFromBytes(value, ftMemo);
+        bool stored = true;
+        try {
+            ins.ExecSQL();
+        } catch (const EDatabaseError &e) {
+            stored = false;
+            if (odbc) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("NUL character"))
+                            && e.message().contains(QStringLiteral("text column")))
+                    << e.what();
+            }
+        }
+        TUniQuery raw(conn.get());
+        raw.SetSQL(QStringLiteral("select %1 from %2 where id = %3").arg(hexOf.arg(column), table).arg(id));
+        raw.Open();
+        if (!stored) {
+            EXPECT_TRUE(raw.Eof()) << "value " << id << ": a refused value left a row";
+            continue;
+        }
+        ASSERT_FALSE(raw.Eof()) << "value " << id;
+        EXPECT_EQ(raw.Fields()[0].AsString().toLower(), QString::fromLatin1(value.toHex())) << "value " << id;
+    }
+}
+
 // Values longer than one read chunk (64 KB) arrive in pieces; a four-byte
 // character lands on every boundary, and empty values stay empty, not NULL.
 TEST_P(LiveBackend, LongTextAndEmptyValuesReadBackExactly)
