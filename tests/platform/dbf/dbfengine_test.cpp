@@ -913,6 +913,33 @@ TEST(DbfEngine, FailedWritesLeaveTheFilesAsTheyWere)
     }
 }
 
+namespace {
+// A dBase IV table with an 8-byte field of the given type whose records hold
+// the stored bytes of the cases as another program left them; the values the
+// engine reads from it, in record order.
+QVariantList readStoredField(const QString &type, const QList<QPair<QByteArray, QVariant>> &cases)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbffield"));
+    {
+        Conn c(dir, Format::DBase4);
+        c.exec(QStringLiteral("create table t (I Numeric(3,0), X %1)").arg(type));
+        for (int i = 0; i < cases.size(); ++i)
+            c.exec(QStringLiteral("insert into t (I) values (?)"), {i});
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("t.dbf"));
+    QByteArray table = dbftest::readFile(path);
+    const int headerLength = 32 + 2 * 32 + 1, recordLength = 1 + 3 + 8;
+    for (int i = 0; i < cases.size(); ++i)
+        table.replace(headerLength + i * recordLength + 4, 8, cases[i].first);
+    dbftest::writeFile(path, table);
+    Conn c(dir, Format::DBase4);
+    QVariantList values;
+    for (const QVariantList &row : c.query(QStringLiteral("select I, X from t order by I")))
+        values << row[1];
+    return values;
+}
+}
+
 // Date fields as other programs leave them: ISO text for real dates, NULL
 // for blank or zero, the stored text for what is no date.
 TEST(DbfEngine, DateFieldsReadAsStored)
@@ -931,24 +958,10 @@ TEST(DbfEngine, DateFieldsReadAsStored)
         {"00000000", QVariant()},
         {"        ", QVariant()},
     };
-    const QString dir = testenv::makeTempDir(QStringLiteral("dbfdate"));
-    {
-        Conn c(dir, Format::DBase4);
-        c.exec(QStringLiteral("create table t (N Numeric(3,0), D Date)"));
-        for (int i = 0; i < cases.size(); ++i)
-            c.exec(QStringLiteral("insert into t (N) values (?)"), {i});
-    }
-    const QString path = QDir(dir).filePath(QStringLiteral("t.dbf"));
-    QByteArray table = dbftest::readFile(path);
-    const int headerLength = 32 + 2 * 32 + 1, recordLength = 1 + 3 + 8;
+    const QVariantList values = readStoredField(QStringLiteral("Date"), cases);
+    ASSERT_EQ(values.size(), cases.size());
     for (int i = 0; i < cases.size(); ++i)
-        table.replace(headerLength + i * recordLength + 4, 8, cases[i].first);
-    dbftest::writeFile(path, table);
-    Conn c(dir, Format::DBase4);
-    const auto rows = c.query(QStringLiteral("select N, D from t order by N"));
-    ASSERT_EQ(rows.size(), cases.size());
-    for (int i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(rows[i][1], cases[i].second) << cases[i].first.constData();
+        EXPECT_EQ(values[i], cases[i].second) << cases[i].first.constData();
 }
 
 // Number fields as other programs leave them: whole numbers as integers,
@@ -969,24 +982,10 @@ TEST(DbfEngine, NumberFieldsReadAsStored)
         {"  12 34 ", QStringLiteral("12 34")},
         {"  1,2,3 ", QStringLiteral("1,2,3")},
     };
-    const QString dir = testenv::makeTempDir(QStringLiteral("dbfnum"));
-    {
-        Conn c(dir, Format::DBase4);
-        c.exec(QStringLiteral("create table t (I Numeric(3,0), N Numeric(8,2))"));
-        for (int i = 0; i < cases.size(); ++i)
-            c.exec(QStringLiteral("insert into t (I) values (?)"), {i});
-    }
-    const QString path = QDir(dir).filePath(QStringLiteral("t.dbf"));
-    QByteArray table = dbftest::readFile(path);
-    const int headerLength = 32 + 2 * 32 + 1, recordLength = 1 + 3 + 8;
-    for (int i = 0; i < cases.size(); ++i)
-        table.replace(headerLength + i * recordLength + 4, 8, cases[i].first);
-    dbftest::writeFile(path, table);
-    Conn c(dir, Format::DBase4);
-    const auto rows = c.query(QStringLiteral("select I, N from t order by I"));
-    ASSERT_EQ(rows.size(), cases.size());
+    const QVariantList values = readStoredField(QStringLiteral("Numeric(8,2)"), cases);
+    ASSERT_EQ(values.size(), cases.size());
     for (int i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(rows[i][1].typeId(), cases[i].second.typeId()) << cases[i].first.constData();
-        EXPECT_EQ(rows[i][1], cases[i].second) << cases[i].first.constData();
+        EXPECT_EQ(values[i].typeId(), cases[i].second.typeId()) << cases[i].first.constData();
+        EXPECT_EQ(values[i], cases[i].second) << cases[i].first.constData();
     }
 }
