@@ -3,6 +3,7 @@
 // the rows, export them back by another task file, compare byte for byte.
 #include "support/CmdLineRun.h"
 #include "support/LiveServers.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -182,5 +183,73 @@ TEST(ServerRun, ExportQueryWithASecondStatementChangesNothing)
         EXPECT_EQ(q.value(0).toInt(), 1) << label << ": the second statement ran";
         q.exec("drop table " + docs);
         q.exec("drop table " + kept);
+    }
+}
+
+// A text file holding a NUL character, imported into a text column through
+// each ODBC driver: stored whole, or that file alone fails with a clear error
+// and the run ends with exit code 2. Never stored cut as a success.
+TEST(ServerRun, OdbcTextWithANulCharacterIsStoredWholeOrTheFileFails)
+{
+    struct Case {
+        const char *label;
+        QString textType;
+        QString hexOf;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"ODBC PostgreSQL", "text", "encode(convert_to(content, 'UTF8'), 'hex')", false},
+        {"ODBC MariaDB", "longtext", "hex(content)", true},
+        {"ODBC SQLite", "text", "hex(cast(content as blob))", true},
+    };
+    const QByteArray good("plain text\r\n"), withNul("a\0b", 3);
+    for (const Case &c : cases) {
+        const Target t = target(c.label);
+        const QString dir = testenv::makeTempDir("nul"), files = dir + "/files", log = dir + "/run.log";
+        writeFile(files + "/good.txt", good);
+        writeFile(files + "/nul.txt", withNul);
+        const QString table = testenv::uniqueName("qvnul");
+        ASSERT_EQ(runSql(t.logon, dir, QStringLiteral("create table %1 (name varchar(200), content %2)").arg(table, c.textType), log)
+                      .exitCode, 0)
+            << c.label << logLines(log).join('\n').toStdString();
+
+        const QString imp = dir + "/imp.ilt";
+        writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
+                       "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=txt"});
+        QFile::remove(log);
+        const RunResult r = runTask(t.logon, imp, log);
+        const QStringList lines = logLines(log);
+        const std::string shown = std::string(c.label) + "\n" + lines.join('\n').toStdString();
+        ASSERT_FALSE(lines.isEmpty()) << shown;
+        if (c.keeps) {
+            EXPECT_EQ(r.exitCode, 0) << shown;
+            EXPECT_TRUE(isSummary(lines.last(), 2)) << shown;
+        } else {
+            EXPECT_EQ(r.exitCode, 2) << shown;
+            EXPECT_TRUE(isSummary(lines.last(), 1, 1)) << shown;
+            const QString failed = lines.join('\n');
+            EXPECT_TRUE(failed.contains("nul.txt") && failed.contains("NUL character") && failed.contains("text column"))
+                << shown;
+        }
+
+        const QString connName = testenv::uniqueName("chk");
+        QMap<QString, QString> stored;
+        {
+            QSqlDatabase db = t.open ? t.open(connName) : QSqlDatabase::addDatabase("QSQLITE", connName);
+            if (!t.open)
+                db.setDatabaseName(testenv::serversDir() + "/odbc_sqlite.db");
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("select name, %1 from %2").arg(c.hexOf, table)))
+                << q.lastError().text().toStdString();
+            while (q.next())
+                stored[q.value(0).toString()] = q.value(1).toString().toLower();
+            q.exec("drop table " + table);
+        }
+        QSqlDatabase::removeDatabase(connName);
+        QMap<QString, QString> expected{{"good", QString::fromLatin1(good.toHex())}};
+        if (c.keeps)
+            expected["nul"] = QString::fromLatin1(withNul.toHex());
+        EXPECT_EQ(stored, expected) << shown;
     }
 }

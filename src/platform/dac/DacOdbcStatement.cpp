@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <cstring>
@@ -62,6 +63,36 @@ TOdbcStatement::NulText nulTextHandling(SQLHDBC hdbc)
     return TOdbcStatement::NulText::Wide;
 }
 
+bool isCharacterSqlType(SQLSMALLINT t)
+{
+    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR || t == SQL_WVARCHAR
+        || t == SQL_WLONGVARCHAR;
+}
+
+// MariaDB's driver cuts text at a NUL character when it hands it out as
+// UTF-16, but gives the bytes whole; they are read as bytes where the
+// connection sends results in UTF-8 (the usual case).
+bool readsTextAsUtf8Bytes(SQLHDBC hdbc)
+{
+    if (!connectionInfo(hdbc, SQL_DRIVER_NAME).toLower().contains(u"maodbc"))
+        return false;
+    SQLHSTMT probe = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &probe)))
+        return false;
+    QString sql = QStringLiteral("SELECT @@character_set_results");
+    QString charset;
+    if (SQL_SUCCEEDED(SQLExecDirectW(probe, reinterpret_cast<SQLWCHAR *>(sql.data()), SQLINTEGER(sql.size())))
+        && SQL_SUCCEEDED(SQLFetch(probe))) {
+        SQLWCHAR text[64] = {0};
+        SQLLEN ind = 0;
+        if (SQL_SUCCEEDED(SQLGetData(probe, 1, SQL_C_WCHAR, text, sizeof(text) - sizeof(SQLWCHAR), &ind))
+            && ind != SQL_NULL_DATA)
+            charset = QString::fromUtf16(reinterpret_cast<const char16_t *>(text)).trimmed().toLower();
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, probe);
+    return charset.startsWith(u"utf8");
+}
+
 } // namespace
 
 TOdbcStatement::TOdbcStatement(void *hdbc, const QString &sql, bool prepare) : m_prepared(prepare), m_sql(sql)
@@ -75,6 +106,7 @@ TOdbcStatement::TOdbcStatement(void *hdbc, const QString &sql, bool prepare) : m
         m_dataSource = connectionInfo(static_cast<SQLHDBC>(hdbc), SQL_DATA_SOURCE_NAME);
         m_dbms = connectionInfo(static_cast<SQLHDBC>(hdbc), SQL_DBMS_NAME);
     }
+    m_textAsUtf8Bytes = readsTextAsUtf8Bytes(static_cast<SQLHDBC>(hdbc));
     if (!prepare)
         return;
     QString text = sql;
@@ -298,7 +330,9 @@ bool TOdbcStatement::FetchRow(QVariantList &row)
             fail(QStringLiteral("Reading the result failed"));
         row.reserve(count);
         for (SQLSMALLINT c = 1; c <= count; ++c) {
-            const bool binary = isBinarySqlType(SQLSMALLINT(m_columns.at(c - 1).typeID()));
+            const SQLSMALLINT sqlType = SQLSMALLINT(m_columns.at(c - 1).typeID());
+            const bool utf8 = m_textAsUtf8Bytes && isCharacterSqlType(sqlType);
+            const bool binary = utf8 || isBinarySqlType(sqlType);
             // Text is gathered as UTF-16 units straight into its string, copied as is:
             // fromUtf16 would take a leading byte-order mark away.
             QByteArray bytes;
@@ -340,6 +374,11 @@ bool TOdbcStatement::FetchRow(QVariantList &row)
             }
             if (isNull)
                 row << QVariant();
+            else if (utf8) {
+                // A leading byte-order mark stays part of the text.
+                QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+                row << QString(decode(bytes));
+            }
             else if (binary)
                 row << bytes;
             else

@@ -44,6 +44,7 @@ private:
     void describeResult();
     QString nulTextRefused(qsizetype parameter) const;
     NulText m_nulText = NulText::Wide;
+    bool m_textAsUtf8Bytes = false;
     QString m_dataSource;
     QString m_dbms;
     bool m_cursorOpen = false;

@@ -382,6 +382,19 @@ TEST_P(LiveBackend, TextWithANulCharacterIsKeptWholeOrRefused)
         }
         ASSERT_FALSE(raw.Eof()) << "value " << id;
         EXPECT_EQ(raw.Fields()[0].AsString().toLower(), QString::fromLatin1(value.toHex())) << "value " << id;
+        // The SQLite ODBC driver hands text out as C strings: what follows a
+        // NUL cannot come through it.
+        if (label == u"OdbcSqlite")
+            continue;
+        for (const bool forwardOnly : {false, true}) {
+            TUniQuery sel(conn.get());
+            sel.SetUniDirectional(forwardOnly);
+            sel.SetSQL(QStringLiteral("select %1 from %2 where id = %3").arg(column, table).arg(id));
+            sel.Open();
+            ASSERT_FALSE(sel.Eof());
+            EXPECT_EQ(sel.Fields()[0].AsBytes(), value) << "value " << id << ", forward only: " << forwardOnly;
+            EXPECT_EQ(sel.Fields()[0].AsString(), QString::fromUtf8(value)) << "value " << id;
+        }
     }
 }
 
