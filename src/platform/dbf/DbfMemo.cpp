@@ -120,10 +120,11 @@ QByteArray MemoFile::read(quint32 block, bool *binary)
         const quint32 total = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(head.constData()) + 4);
         return readContent(block, total >= 8 ? total - 8 : 0);
     }
-    // dBase III: text up to the first end-of-file byte.
+    // dBase III: text up to the first end-of-file byte. Most memos end in
+    // their first block: read that, then ever larger pieces.
     QByteArray data;
-    for (;;) {
-        const QByteArray chunk = m_file.read(64 * 1024);
+    for (qint64 piece = m_blockSize;; piece = std::min<qint64>(piece * 2, 1024 * 1024)) {
+        const QByteArray chunk = m_file.read(piece);
         if (chunk.isEmpty())
             return data;
         const qsizetype end = chunk.indexOf('\x1A');

@@ -989,3 +989,33 @@ TEST(DbfEngine, NumberFieldsReadAsStored)
         EXPECT_EQ(values[i], cases[i].second) << cases[i].first.constData();
     }
 }
+
+// dBase III memos (text up to the end mark) of every size around the pieces
+// they are read in read back whole, in the engine and in dbfread.
+TEST(DbfEngine, DBase3MemosOfEverySizeReadBackWhole)
+{
+    const QList<int> sizes = {0, 1, 509, 510, 511, 512, 1023, 1534, 1535, 1536, 3582, 3583, 3584, 600 * 1024 + 5};
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbf3memo"));
+    QStringList texts;
+    for (int size : sizes) {
+        QString t(size, QLatin1Char(' '));
+        for (int i = 0; i < size; ++i)
+            t[i] = QLatin1Char(char('a' + (i * 7 + size) % 26));
+        texts << t;
+    }
+    {
+        Conn c(dir, Format::DBase3);
+        c.exec(QStringLiteral("create table t (I Numeric(3,0), M Memo)"));
+        for (int i = 0; i < texts.size(); ++i)
+            c.exec(QStringLiteral("insert into t values (?, ?)"), {i, texts[i]});
+    }
+    Conn c(dir, Format::DBase3);
+    const auto rows = c.query(QStringLiteral("select I, M from t order by I"));
+    ASSERT_EQ(rows.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(rows[i][1].toString(), texts[i]) << "size " << sizes[i];
+    const QJsonArray records = dumpWithDbfread(QDir(dir).filePath(QStringLiteral("t.dbf")))[QStringLiteral("records")].toArray();
+    ASSERT_EQ(records.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(records[i][1].toString(), texts[i]) << "size " << sizes[i];
+}
