@@ -100,31 +100,31 @@ QByteArray MemoFile::read(quint32 block, bool *binary)
     if (block == 0)
         return QByteArray();
     const qint64 pos = qint64(block) * m_blockSize;
-    if (pos >= m_file.size())
+    const qint64 fileSize = m_file.size();
+    if (pos >= fileSize)
         fail(QStringLiteral("Memo block %1 lies beyond the end of the memo file %2").arg(block).arg(QDir::toNativeSeparators(m_path)));
     seekOrFail(pos);
+    QByteArray head = m_file.read(8);
+    const auto *h = reinterpret_cast<const uchar *>(head.constData());
     if (m_kind == MemoKind::FoxPro) {
-        const QByteArray head = m_file.read(8);
         if (head.size() < 8)
             fail(QStringLiteral("Memo block %1 of %2 is cut short").arg(block).arg(QDir::toNativeSeparators(m_path)));
-        const auto *h = reinterpret_cast<const uchar *>(head.constData());
         if (binary)
             *binary = qFromBigEndian<quint32>(h) != 1;
-        return readContent(block, qFromBigEndian<quint32>(h + 4));
+        return readContent(block, qFromBigEndian<quint32>(h + 4), fileSize);
     }
     // A dBase IV block starts with its mark and length (the 8 header bytes
     // included); without the mark the memo is dBase III text.
-    const QByteArray head = m_file.peek(8);
     if (hasDBase4Mark(head)) {
-        m_file.skip(8);
-        const quint32 total = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(head.constData()) + 4);
-        return readContent(block, total >= 8 ? total - 8 : 0);
+        const quint32 total = qFromLittleEndian<quint32>(h + 4);
+        return readContent(block, total >= 8 ? total - 8 : 0, fileSize);
     }
-    // dBase III: text up to the first end-of-file byte. Most memos end in
-    // their first block: read that, then ever larger pieces.
+    // dBase III: text up to the first end-of-file byte, the bytes just read
+    // included. Most memos end in their first block: read that, then ever
+    // larger pieces.
     QByteArray data;
+    QByteArray chunk = std::move(head);
     for (qint64 piece = m_blockSize;; piece = std::min<qint64>(piece * 2, 1024 * 1024)) {
-        const QByteArray chunk = m_file.read(piece);
         if (chunk.isEmpty())
             return data;
         const qsizetype end = chunk.indexOf('\x1A');
@@ -133,14 +133,15 @@ QByteArray MemoFile::read(quint32 block, bool *binary)
             return data;
         }
         data.append(chunk);
+        chunk = m_file.read(piece);
     }
 }
 
 // The length bytes that follow the 8-byte head of the memo at block.
-QByteArray MemoFile::readContent(quint32 block, quint32 length)
+QByteArray MemoFile::readContent(quint32 block, quint32 length, qint64 fileSize)
 {
     const qint64 pos = qint64(block) * m_blockSize;
-    if (qint64(length) > m_file.size() - pos - 8)
+    if (qint64(length) > fileSize - pos - 8)
         fail(QStringLiteral("Memo block %1 of %2 claims %3 bytes beyond the end of the file").arg(block).arg(QDir::toNativeSeparators(m_path)).arg(length));
     const QByteArray data = m_file.read(length);
     if (data.size() != qsizetype(length))

@@ -31,7 +31,7 @@ public:
 
 private:
     quint32 blocksFor(qint64 bytes) const { return quint32((bytes + m_blockSize - 1) / m_blockSize); }
-    QByteArray readContent(quint32 block, quint32 length);
+    QByteArray readContent(quint32 block, quint32 length, qint64 fileSize);
     qint64 storedSize(quint32 block);
     quint32 nextFreeBlock();
     void setNextFreeBlock(quint32 block);
