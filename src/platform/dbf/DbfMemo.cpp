@@ -88,6 +88,11 @@ void MemoFile::writeOrFail(const QByteArray &bytes)
 
 void MemoFile::writeOrFail(const QByteArray &head, const QByteArray &data, const QByteArray &tail)
 {
+    // A small value goes out in one write; a large one is not copied.
+    if (data.size() <= 64 * 1024) {
+        writeOrFail(head + data + tail);
+        return;
+    }
     writeOrFail(head);
     writeOrFail(data);
     writeOrFail(tail);
