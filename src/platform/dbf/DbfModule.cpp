@@ -300,14 +300,15 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
     DbfTable &t = *v->table;
     try {
         t.checkWritable();
-        t.refresh();
         v->state->writtenInTransaction = true;
         if (argc == 1) {
             const sqlite3_int64 recno = sqlite3_value_int64(argv[0]);
+            t.refresh();
             t.deleteRecord(quint32(recno));
             return SQLITE_OK;
         }
         const int columns = argc - 2;
+        // An insert: appending reads the header's record count itself.
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
             if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
                 throw EDatabaseError(QStringLiteral("The rowid of a DBF table is its record number, which cannot be chosen"));
@@ -326,6 +327,7 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
         if (sqlite3_value_type(argv[1]) != SQLITE_NULL && sqlite3_value_int64(argv[1]) != oldId)
             throw EDatabaseError(QStringLiteral("The rowid of a DBF table is its record number, which cannot be changed"));
         QByteArray rec;
+        t.refresh();
         if (!t.readRecord(quint32(oldId), rec))
             throw EDatabaseError(QStringLiteral("Record %1 of %2 does not exist").arg(oldId).arg(QDir::toNativeSeparators(t.path())));
         QList<QPair<int, QVariant>> values;
