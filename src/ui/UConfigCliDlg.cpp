@@ -1,6 +1,7 @@
 #include "ui/UConfigCliDlg.h"
 
 #include "db/adapters/db2/UDB2Util.h"
+#include "platform/Exceptions.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -80,7 +81,13 @@ void TConfigCliDlg::btnSaveClick()
 {
     if (!ValidateFolder())
         return;
-    ConfigureCLIDriverFolder(edtFolder->text());
+    try {
+        ConfigureCLIDriverFolder(edtFolder->text());
+    } catch (const Exception &e) {
+        // Nothing was saved: the dialog stays, so the user can cancel or retry.
+        QMessageBox::critical(this, windowTitle(), e.message());
+        return;
+    }
     Saved = true;
     accept();
 }

@@ -122,7 +122,7 @@ TEST(Registry, AStoreThatCannotBeWrittenRaises)
             reg.Flush();
             ADD_FAILURE() << "an unwritable store was reported as written";
         } catch (const ERegistryException &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Failed to write the registry store")));
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Unable to write to ") + store + QStringLiteral(": "))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(store)) << e.message().toStdString();
         }
     }

@@ -1,6 +1,7 @@
 #include "db/adapters/postgres/UPostgresDBLogonOption.h"
 
 #include "db/URttiUtil.h"
+#include "platform/Exceptions.h"
 #include "shell/ULog.h"
 #include "shell/USystemUtil.h"
 
@@ -18,9 +19,13 @@ void TPostgresDBLogonOption::AfterConnect(TUniConnection *connection)
 {
     if (!connection->Connected())
         return;
+    // A database refusal keeps the encoding the session has and does not fail
+    // the logon; anything else (a log file that cannot be written, say)
+    // reaches the caller.
     try {
         CheckClientEncoding(connection);
-    } catch (...) {
+    } catch (const EDatabaseError &e) {
+        TLog::GlobalLogger()->LogDebug(QStringLiteral("client encoding check failed: ") + e.message());
     }
 }
 
