@@ -3,10 +3,13 @@
 #include "platform/UStrings.h"
 #include "shell/URegistryUtil.h"
 #include "support/TestEnv.h"
+#include "support/UnwritableConfig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,14 +125,114 @@ TEST(Registry, AStoreThatCannotBeWrittenRaises)
             reg.Flush();
             ADD_FAILURE() << "an unwritable store was reported as written";
         } catch (const ERegistryException &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Unable to write to ") + store + QStringLiteral(": "))) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(store)) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + store + QStringLiteral(": it is a folder"));
         }
     }
     ASSERT_TRUE(QDir(store).removeRecursively());
     if (hadStore) {
         ASSERT_TRUE(QFile::rename(aside, store));
     }
+}
+
+namespace {
+// Warnings the process writes while the object lives.
+struct WarningCatcher {
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler previous;
+    WarningCatcher() : previous(qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        lines().append(m);
+    }))
+    {
+        lines().clear();
+    }
+    ~WarningCatcher() { qInstallMessageHandler(previous); }
+};
+
+QString raisedBy(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const ERegistryException &e) {
+        return e.message();
+    }
+    return QStringLiteral("<nothing raised>");
+}
+}
+
+TEST(Registry, EveryWriterHearsThatTheStoreCannotBeWritten)
+{
+    testenv::UnwritableConfigHome config;
+    const QString store = TRegistry::StoreFileName();
+    ASSERT_EQ(store, config.home() + QStringLiteral("/Kelvaron/registry.ini"));
+    const QString expected = QStringLiteral("Unable to write to ") + store + QStringLiteral(": cannot create the folder ")
+                             + config.home() + QStringLiteral("/Kelvaron");
+    const QString key = uniqueKey();
+    TMruList list(key + QStringLiteral("\ImportLobTasks"));
+    struct Case { const char *what; std::function<void()> write; } cases[] = {
+        {"WriteRegString", [&] { WriteRegString(key, QStringLiteral("font"), QStringLiteral("Mono,10")); }},
+        {"recent list entry", [&] { list.AddString(QStringLiteral("/tasks/a.ilt")); }},
+        {"recent list cleared", [&] { list.Clear(); }},
+        {"TRegistry::CloseKey", [&] {
+             TRegistry reg;
+             reg.OpenKey(key, true);
+             reg.WriteInteger(QStringLiteral("n"), 1);
+             reg.CloseKey();
+         }},
+    };
+    WarningCatcher warnings;
+    for (const Case &c : cases)
+        EXPECT_EQ(raisedBy(c.write), expected) << c.what;
+    // Each writer flushed for itself: nothing was left for a destructor to log.
+    EXPECT_TRUE(WarningCatcher::lines().isEmpty()) << WarningCatcher::lines().join('\n').toStdString();
+
+    // A read still answers; the empty value it leaves behind cannot be stored
+    // and only that is logged, by the store, naming the file.
+    EXPECT_EQ(ReadRegString(key, QStringLiteral("CheckUpdateDate")), QString());
+    EXPECT_EQ(WarningCatcher::lines(), QStringList{expected});
+}
+
+TEST(Registry, AFullDiskKeepsTheStoreAsItWas)
+{
+    const QString mount = testenv::makeTempDir(QStringLiteral("fulldisk"));
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                   QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mount})
+        != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        QString dir;
+        QByteArray old = qgetenv("XDG_CONFIG_HOME");
+        ~Unmount()
+        {
+            qputenv("XDG_CONFIG_HOME", old);
+            QProcess::execute(QStringLiteral("umount"), {dir});
+        }
+    } unmount{mount};
+    qputenv("XDG_CONFIG_HOME", mount.toLocal8Bit());
+    const QString store = TRegistry::StoreFileName();
+    WriteRegString(QStringLiteral("Software\\Kelvaron\\Quorvane"), QStringLiteral("font"), QStringLiteral("Mono,10"));
+    QFile store0(store);
+    ASSERT_TRUE(store0.open(QIODevice::ReadOnly));
+    const QByteArray before = store0.readAll();
+    store0.close();
+    ASSERT_TRUE(before.contains("Mono,10"));
+    {
+        // Fill the disk to the last block.
+        QFile filler(mount + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const QString message = raisedBy([] {
+        WriteRegString(QStringLiteral("Software\\Kelvaron\\Quorvane"), QStringLiteral("font"), QString(16384, u'y'));
+    });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to write to ") + store + QStringLiteral(": "))) << message.toStdString();
+    ASSERT_TRUE(store0.open(QIODevice::ReadOnly));
+    EXPECT_EQ(store0.readAll(), before);
 }
 
 TEST(MruList, KeepsTenMostRecentSharedThroughTheStore)
