@@ -226,7 +226,9 @@ void AddToUserPath(const QString &folder)
         // folders already listed.
         QSaveFile f(file);
         const QByteArray bytes = (prefix + value + QLatin1Char('\n')).toLocal8Bit();
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        // The explicit flush: commit() does not notice a buffered write that
+        // fails when the file closes, and would put an empty file in place.
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
             throw unable(f.errorString());
     }
     // This process keeps its own search path and gains the folder.

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -197,42 +196,23 @@ TEST(Registry, EveryWriterHearsThatTheStoreCannotBeWritten)
 
 TEST(Registry, AFullDiskKeepsTheStoreAsItWas)
 {
-    const QString mount = testenv::makeTempDir(QStringLiteral("fulldisk"));
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                   QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mount})
-        != 0)
+    testenv::SmallDiskConfigHome disk;
+    if (!disk.mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here";
-    struct Unmount {
-        QString dir;
-        QByteArray old = qgetenv("XDG_CONFIG_HOME");
-        ~Unmount()
-        {
-            qputenv("XDG_CONFIG_HOME", old);
-            QProcess::execute(QStringLiteral("umount"), {dir});
-        }
-    } unmount{mount};
-    qputenv("XDG_CONFIG_HOME", mount.toLocal8Bit());
     const QString store = TRegistry::StoreFileName();
-    WriteRegString(QStringLiteral("Software\\Kelvaron\\Quorvane"), QStringLiteral("font"), QStringLiteral("Mono,10"));
-    QFile store0(store);
-    ASSERT_TRUE(store0.open(QIODevice::ReadOnly));
-    const QByteArray before = store0.readAll();
-    store0.close();
+    const QString key = QStringLiteral("Software\\Kelvaron\\Quorvane");
+    WriteRegString(key, QStringLiteral("font"), QStringLiteral("Mono,10"));
+    const auto content = [&store] {
+        QFile f(store);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+    const QByteArray before = content();
     ASSERT_TRUE(before.contains("Mono,10"));
-    {
-        // Fill the disk to the last block.
-        QFile filler(mount + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-    const QString message = raisedBy([] {
-        WriteRegString(QStringLiteral("Software\\Kelvaron\\Quorvane"), QStringLiteral("font"), QString(16384, u'y'));
-    });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to write to ") + store + QStringLiteral(": "))) << message.toStdString();
-    ASSERT_TRUE(store0.open(QIODevice::ReadOnly));
-    EXPECT_EQ(store0.readAll(), before);
+    disk.fill();
+    const QString message = raisedBy([&] { WriteRegString(key, QStringLiteral("font"), QString(16384, u'y')); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to write to ") + store + QStringLiteral(": ")))
+        << message.toStdString();
+    EXPECT_EQ(content(), before);
 }
 
 TEST(MruList, KeepsTenMostRecentSharedThroughTheStore)
