@@ -51,6 +51,60 @@ private slots:
         QVERIFY(QString::fromLocal8Bit(conf.readAll()).contains(folder + QStringLiteral("/bin")));
     }
 
+    // A search path or setting that cannot be written: the box names the file,
+    // the dialog stays open and reports nothing saved.
+    void aFailedSaveIsShownAndTheDialogStays_data()
+    {
+        QTest::addColumn<QString>("blocked"); // below the configuration folder; "" = the folder itself
+        QTest::addColumn<QString>("file");    // below the configuration folder
+        QTest::addColumn<QString>("folder");  // the one that cannot be made
+        QTest::newRow("search path") << QString() << QStringLiteral("/environment.d/60-quorvane-path.conf")
+                                     << QStringLiteral("/environment.d");
+        QTest::newRow("driver folder setting") << QStringLiteral("/Kelvaron") << QStringLiteral("/Kelvaron/registry.ini")
+                                               << QStringLiteral("/Kelvaron");
+    }
+    void aFailedSaveIsShownAndTheDialogStays()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, file);
+        QFETCH(QString, folder);
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        QTemporaryDir dir;
+        // A regular file where a folder belongs: not even root can write below it.
+        const QString config = dir.path() + QStringLiteral("/config");
+        if (!blocked.isEmpty())
+            QVERIFY(QDir().mkpath(config));
+        QFile block(config + blocked);
+        QVERIFY(block.open(QIODevice::WriteOnly));
+        block.close();
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+
+        TConfigCliDlg dlg;
+        QString message;
+        bool stillOpen = false;
+        QTimer::singleShot(0, this, [&] {
+            QTimer::singleShot(0, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (box) {
+                    message = box->text();
+                    box->button(QMessageBox::Ok)->click();
+                }
+                QTimer::singleShot(0, this, [&] {
+                    stillOpen = dlg.isVisible();
+                    dlg.btnCancel->click();
+                });
+            });
+            dlg.edtFolder->setText(QStringLiteral("/opt/clidriver"));
+            dlg.btnSave->click();
+        });
+        const bool saved = dlg.Execute();
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QVERIFY(!saved);
+        QVERIFY(stillOpen);
+        QCOMPARE(message, QStringLiteral("Unable to write to %1: cannot create the folder %2")
+                              .arg(config + file, config + folder));
+    }
+
     void cancelSavesNothing()
     {
         SaveCLIDriverFolder(QStringLiteral("/opt/old"));
