@@ -293,9 +293,10 @@ void TRegistry::Flush()
             throw unable(QStringLiteral("cannot create the folder %1")
                              .arg(QDir::toNativeSeparators(info.absolutePath())));
         QFile f(file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            f.close();
+        else if (!QFileInfo::exists(file)) // another writer may have made it meanwhile
             throw unable(f.errorString());
-        f.close();
     }
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
