@@ -1,7 +1,6 @@
 #include "db/adapters/mysql/UMysqlDBLogonOption.h"
 
 #include "db/URttiUtil.h"
-#include "platform/Exceptions.h"
 #include "db/USSHConnection.h"
 #include "shell/ULog.h"
 
