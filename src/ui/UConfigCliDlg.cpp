@@ -1,7 +1,6 @@
 #include "ui/UConfigCliDlg.h"
 
 #include "db/adapters/db2/UDB2Util.h"
-#include "platform/Exceptions.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -51,6 +51,18 @@ private slots:
         QVERIFY(QString::fromLocal8Bit(conf.readAll()).contains(folder + QStringLiteral("/bin")));
     }
 
+    void cancelSavesNothing()
+    {
+        SaveCLIDriverFolder(QStringLiteral("/opt/old"));
+        TConfigCliDlg dlg;
+        QTimer::singleShot(0, this, [&] {
+            dlg.edtFolder->setText(QStringLiteral("/opt/new"));
+            dlg.btnCancel->click();
+        });
+        QVERIFY(!dlg.Execute());
+        QCOMPARE(LoadCLIDriverFolder(), QStringLiteral("/opt/old"));
+    }
+
     // A search path or setting that cannot be written: the box names the file,
     // the dialog stays open and reports nothing saved.
     void aFailedSaveIsShownAndTheDialogStays_data()
@@ -103,18 +115,6 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(message, QStringLiteral("Unable to write to %1: cannot create the folder %2")
                               .arg(config + file, config + folder));
-    }
-
-    void cancelSavesNothing()
-    {
-        SaveCLIDriverFolder(QStringLiteral("/opt/old"));
-        TConfigCliDlg dlg;
-        QTimer::singleShot(0, this, [&] {
-            dlg.edtFolder->setText(QStringLiteral("/opt/new"));
-            dlg.btnCancel->click();
-        });
-        QVERIFY(!dlg.Execute());
-        QCOMPARE(LoadCLIDriverFolder(), QStringLiteral("/opt/old"));
     }
 };
 

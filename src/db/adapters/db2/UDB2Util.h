@@ -1,6 +1,8 @@
 #pragma once
 // The folder of the DB2 CLI driver: remembered per user, and its bin folder
 // put on the user's search path.
+#include "platform/Exceptions.h"
+
 #include <QString>
 
 // "CLIDriverFolder" of "Software\Kelvaron\DB2List" (created empty when missing).
