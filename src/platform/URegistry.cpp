@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtGlobal>
 
 namespace {
@@ -86,15 +87,23 @@ QString findChild(const QStringList &stored, const QString &name)
     return QString();
 }
 
-// QSettings only says that the sync failed; opening the file says why when it can.
+// QSettings only says that the sync failed. The file is replaced through a new
+// one beside it, so making such a file of the same size says why when it can.
 QString syncFailureReason(const QString &file)
 {
-    if (QFileInfo(file).isDir())
+    const QFileInfo info(file);
+    if (info.isDir())
         return QStringLiteral("it is a folder");
     QFile f(file);
     if (!f.open(QIODevice::ReadWrite | QIODevice::Append))
         return f.errorString();
-    return QStringLiteral("the file could not be replaced (no room or no write access in its folder)");
+    QTemporaryFile probe(info.absolutePath() + QStringLiteral("/registry.XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    const QByteArray bytes(qsizetype(info.size()) + 4096, ' ');
+    if (probe.write(bytes) != bytes.size() || !probe.flush())
+        return probe.errorString();
+    return QStringLiteral("the file could not be replaced");
 }
 
 } // namespace

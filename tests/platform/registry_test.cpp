@@ -209,10 +209,12 @@ TEST(Registry, AFullDiskKeepsTheStoreAsItWas)
     const QByteArray before = content();
     ASSERT_TRUE(before.contains("Mono,10"));
     disk.fill();
-    const QString message = raisedBy([&] { WriteRegString(key, QStringLiteral("font"), QString(16384, u'y')); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to write to ") + store + QStringLiteral(": ")))
-        << message.toStdString();
-    EXPECT_EQ(content(), before);
+    // A value small enough to sit in a write buffer until the file closes, and a large one.
+    for (const QString &value : {QStringLiteral("Sans,12"), QString(16384, u'y')}) {
+        const QString message = raisedBy([&] { WriteRegString(key, QStringLiteral("font"), value); });
+        EXPECT_EQ(message, QStringLiteral("Unable to write to ") + store + QStringLiteral(": No space left on device"));
+        EXPECT_EQ(content(), before);
+    }
 }
 
 TEST(MruList, KeepsTenMostRecentSharedThroughTheStore)
