@@ -170,7 +170,7 @@ TEST(Registry, EveryWriterHearsThatTheStoreCannotBeWritten)
     const QString expected = QStringLiteral("Unable to write to ") + store + QStringLiteral(": cannot create the folder ")
                              + config.home() + QStringLiteral("/Kelvaron");
     const QString key = uniqueKey();
-    TMruList list(key + QStringLiteral("\ImportLobTasks"));
+    TMruList list(key + QStringLiteral("\\ImportLobTasks"));
     struct Case { const char *what; std::function<void()> write; } cases[] = {
         {"WriteRegString", [&] { WriteRegString(key, QStringLiteral("font"), QStringLiteral("Mono,10")); }},
         {"recent list entry", [&] { list.AddString(QStringLiteral("/tasks/a.ilt")); }},
