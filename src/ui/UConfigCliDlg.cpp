@@ -83,7 +83,7 @@ void TConfigCliDlg::btnSaveClick()
     try {
         ConfigureCLIDriverFolder(edtFolder->text());
     } catch (const Exception &e) {
-        // Nothing was saved: the dialog stays, so the user can cancel or retry.
+        // Shown, and the dialog stays open, so the user can retry or cancel.
         QMessageBox::critical(this, windowTitle(), e.message());
         return;
     }
