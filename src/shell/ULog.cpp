@@ -1,5 +1,5 @@
 #include "shell/ULog.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "shell/ULogAppender.h"
 
 #include <QList>

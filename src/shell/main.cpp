@@ -3,9 +3,9 @@
 // interactive program with its main window.
 #include "platform/Exceptions.h"
 #include "platform/gui/UGuiApplication.h"
-#include "platform/gui/USSHHostKeyQuestion.h"
+#include "ui/USSHHostKeyQuestion.h"
 #include "shell/UExceptionReport.h"
-#include "shell/UQuorvane.h"
+#include "lob/UQuorvane.h"
 #include "ui/UMainForm.h"
 
 #include <QCoreApplication>
