@@ -3,7 +3,7 @@
 #include "db/UDBObjectFactory.h"
 #include "platform/dac/UniConnection.h"
 #include "db/UDBTypeChangeNotifier.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/sqlite/USqliteDBDictionary.h"
 #include "db/adapters/sqlite/USqliteDBHelper.h"
 #include "db/adapters/sqlite/USqliteDBLogonOption.h"
@@ -20,7 +20,7 @@
 #include "shell/UFileLogAppender.h"
 #include "shell/ULog.h"
 #include "shell/UMemoryLogAppender.h"
-#include "shell/UQuorvane.h"
+#include "lob/UQuorvane.h"
 #include "shell/USystemUtil.h"
 #include "support/TestEnv.h"
 
