@@ -1,6 +1,7 @@
 #include "platform/dac/UniQuery.h"
 #include "platform/dac/DacInternal.h"
 #include "platform/dac/DacOdbcStatement.h"
+#include "platform/UWholeFileWriter.h"
 
 #include <QFile>
 #include <QSqlDriver>
@@ -374,16 +375,9 @@ qint64 TUniField::DataSize() const
 
 void TUniField::SaveToFile(const QString &fileName) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = AsBytes();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.close();
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, error));
-    }
-    file.close();
+    // A value that cannot be written whole leaves no file behind, and a file
+    // already there stays as it was.
+    TWholeFileWriter::Save(fileName, AsBytes());
 }
 
 // ---- TUniFields -----------------------------------------------------------------
