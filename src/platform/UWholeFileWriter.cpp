@@ -66,7 +66,7 @@ void TWholeFileWriter::Open()
     m_inPlace = target.exists() && !target.isFile() && !target.isDir();
     if (m_inPlace) {
         m_file.setFileName(m_fileName);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             Fail(QStringLiteral("Cannot create"), m_file.errorString());
         return;
     }
@@ -76,7 +76,7 @@ void TWholeFileWriter::Open()
     for (int attempt = 0;; ++attempt) {
         const QString temp = QStringLiteral(".qv-%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         m_file.setFileName(folder.filePath(temp));
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return;
         if (attempt >= 20 || !QFileInfo::exists(m_file.fileName()))
             Fail(QStringLiteral("Cannot create"), m_file.errorString());
@@ -86,8 +86,13 @@ void TWholeFileWriter::Open()
 void TWholeFileWriter::Write(const char *data, qint64 size)
 {
     CheckWritable();
-    if (size > 0 && m_file.write(data, size) != size)
-        Fail(QStringLiteral("Cannot write"), m_file.errorString());
+    // A short write sets no error; the next attempt tells why (a full disk).
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = m_file.write(data + done, size - done);
+        if (n <= 0)
+            Fail(QStringLiteral("Cannot write"), m_file.errorString());
+        done += n;
+    }
 }
 
 void TWholeFileWriter::Write(const QByteArray &bytes)
