@@ -64,6 +64,8 @@ void TWholeFileWriter::Open()
     m_error.clear();
     const QFileInfo target(m_fileName);
     m_inPlace = target.exists() && !target.isFile() && !target.isDir();
+    m_replacesFile = target.isFile();
+    m_oldPermissions = m_replacesFile ? target.permissions() : QFileDevice::Permissions();
     if (m_inPlace) {
         m_file.setFileName(m_fileName);
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -110,9 +112,8 @@ void TWholeFileWriter::Commit()
         Fail(QStringLiteral("Cannot write"), m_file.errorString());
     if (!m_inPlace) {
         // The new file keeps the access rights of the one it replaces.
-        const QFileInfo old(m_fileName);
-        if (old.isFile())
-            m_file.setPermissions(old.permissions());
+        if (m_replacesFile)
+            m_file.setPermissions(m_oldPermissions);
         QString reason;
         if (!ReplaceFile(m_file.fileName(), m_fileName, reason))
             Fail(QStringLiteral("Cannot write"), reason);

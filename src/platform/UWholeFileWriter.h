@@ -41,5 +41,7 @@ private:
     QString m_fileName;
     QFile m_file;
     bool m_inPlace = false;
+    bool m_replacesFile = false; // a regular file was at the target at Open
+    QFileDevice::Permissions m_oldPermissions;
     QString m_error; // the first failure since Open
 };

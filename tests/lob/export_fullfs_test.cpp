@@ -78,13 +78,14 @@ TEST(FullFileSystem, ExportLeavesOnlyWholeFiles)
         << shown;
 
     const QMap<QString, QByteArray> files = fileTree(out);
-    for (const QString &must : {"keep.bin", "b1.bin", "b2.bin", "b3.bin"})
-        EXPECT_TRUE(files.contains(must)) << must.toStdString();
+    for (const char *must : {"keep.bin", "b1.bin", "b2.bin", "b3.bin"})
+        EXPECT_TRUE(files.contains(must)) << must;
     EXPECT_EQ(files.value("b3.bin"), "old b3");
     for (const Row &row : rows) {
         const QString file = row.name + ".bin";
-        if (files.contains(file) && file != "b3.bin")
+        if (files.contains(file) && file != "b3.bin") {
             EXPECT_TRUE(files.value(file) == row.value) << file.toStdString() << " is not the whole value";
+        }
     }
     for (const QString &file : files.keys())
         EXPECT_TRUE(file == "b3.bin" || std::any_of(rows.begin(), rows.end(), [&](const Row &row) {
