@@ -5,7 +5,7 @@
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "lob/ULobMerger.h"
-#include "shell/UQuorvane.h"
+#include "lob/UQuorvane.h"
 #include "support/CmdLineRun.h"
 #include "support/LiveServers.h"
 #include "support/QtPrinters.h"
