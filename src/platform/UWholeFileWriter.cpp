@@ -63,7 +63,8 @@ void TWholeFileWriter::Open()
     Discard();
     m_error.clear();
     const QFileInfo target(m_fileName);
-    m_inPlace = target.exists() && !target.isFile() && !target.isDir();
+    // A symbolic link is replaced like a file, never written through.
+    m_inPlace = target.exists() && !target.isSymLink() && !target.isFile() && !target.isDir();
     m_replacesFile = target.isFile();
     m_oldPermissions = m_replacesFile ? target.permissions() : QFileDevice::Permissions();
     if (m_inPlace) {

@@ -3,7 +3,8 @@
 // temporary file in the target's folder, which replaces the target only once
 // every byte is written; a failed or abandoned write removes it, and a file
 // already at the target stays untouched until then. A target that exists and
-// is no regular file (a device, a pipe) is written in place.
+// is no regular file (a device, a pipe) is written in place; a symbolic link
+// is replaced, not followed.
 #include <QFile>
 #include <QString>
 

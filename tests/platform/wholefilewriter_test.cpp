@@ -79,6 +79,21 @@ TEST(WholeFileWriter, AnAbandonedOrFailedWriteLeavesNothingAndTheOldFileAsItWas)
     EXPECT_EQ(fileTree(dir), (QMap<QString, QByteArray>{{"kept.bin", "old"}}));
 }
 
+// A symbolic link at the name is replaced: a value never lands where the
+// link points.
+TEST(WholeFileWriter, ASymbolicLinkIsReplacedNotFollowed)
+{
+    const QString dir = testenv::makeTempDir("whole"), outside = testenv::makeTempDir("outside");
+    testenv::writeFile(outside + "/target.bin", "outside");
+    ASSERT_TRUE(QFile::link(outside + "/target.bin", dir + "/link.bin"));
+    ASSERT_TRUE(QFile::link(outside + "/missing.bin", dir + "/dangling.bin"));
+    TWholeFileWriter::Save(dir + "/link.bin", "value");
+    TWholeFileWriter::Save(dir + "/dangling.bin", "other");
+    EXPECT_FALSE(QFileInfo(dir + "/link.bin").isSymLink());
+    EXPECT_EQ(fileTree(dir), (QMap<QString, QByteArray>{{"link.bin", "value"}, {"dangling.bin", "other"}}));
+    EXPECT_EQ(fileTree(outside), (QMap<QString, QByteArray>{{"target.bin", "outside"}}));
+}
+
 // A device node of our own (a copy of /dev/null), so a fault removes nothing
 // the machine needs.
 TEST(WholeFileWriter, ADeviceIsWrittenInPlaceAndNeverRemoved)
