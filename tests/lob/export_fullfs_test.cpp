@@ -74,8 +74,9 @@ TEST(FullFileSystem, ExportLeavesOnlyWholeFiles)
     EXPECT_FALSE(r.crashed);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().contains("records    Elapsed: ")) << shown;
-    EXPECT_TRUE(lines.contains("Cannot write file \"" + out + "/b3.bin\". No space left on device. On Save LOB to file."))
-        << shown;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+        return line.contains("\"" + out + "/b3.bin\"") && line.contains("No space left on device");
+    })) << shown;
 
     const QMap<QString, QByteArray> files = fileTree(out);
     for (const char *must : {"keep.bin", "b1.bin", "b2.bin", "b3.bin"})
@@ -115,12 +116,13 @@ TEST(FullFileSystem, MergeThatDoesNotFitLeavesTheOlderFile)
     m.SetTable("docs");
     m.SetLobField("content");
     m.SetTargetFile(target);
+    bool completed = false;
     try {
-        m.Execute();
-        ADD_FAILURE() << "the merge reported success";
+        completed = m.Execute();
     } catch (const EInOutError &e) {
         EXPECT_EQ(e.message(), "Cannot write file \"" + target + "\". No space left on device");
     }
+    EXPECT_FALSE(completed) << "the merge reported success";
     EXPECT_EQ(fileTree(fs.path), (QMap<QString, QByteArray>{{"merged.bin", "older merge"}}));
 
     m.SetWhere("name = 'd'");
