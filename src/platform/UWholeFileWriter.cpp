@@ -6,10 +6,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
-#include <cerrno>
 #include <cstdio>
 #endif
 
@@ -44,8 +45,15 @@ TWholeFileWriter::~TWholeFileWriter()
 
 void TWholeFileWriter::Fail(const QString &what, const QString &reason)
 {
+    const int systemError = errno; // before Discard's own calls change it
     Discard();
     m_error = QStringLiteral("%1 file \"%2\". %3").arg(what, m_fileName, reason);
+    m_systemError = systemError;
+    RaiseError();
+}
+
+void TWholeFileWriter::RaiseError() const
+{
     throw EInOutError(m_error);
 }
 
@@ -53,7 +61,7 @@ void TWholeFileWriter::CheckWritable()
 {
     // After a failure the file is gone: every later write fails the same way.
     if (!m_error.isEmpty())
-        throw EInOutError(m_error);
+        RaiseError();
     if (!m_file.isOpen())
         Fail(QStringLiteral("Cannot write"), QStringLiteral("The file is not open"));
 }
@@ -62,6 +70,7 @@ void TWholeFileWriter::Open()
 {
     Discard();
     m_error.clear();
+    m_systemError = 0;
     const QFileInfo target(m_fileName);
     // A symbolic link is replaced like a file, never written through.
     m_inPlace = target.exists() && !target.isSymLink() && !target.isFile() && !target.isDir();

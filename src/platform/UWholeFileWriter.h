@@ -37,6 +37,8 @@ public:
 
 private:
     [[noreturn]] void Fail(const QString &what, const QString &reason);
+    // The one place every failure is raised from (m_error).
+    [[noreturn]] void RaiseError() const;
     void CheckWritable();
 
     QString m_fileName;
@@ -45,4 +47,5 @@ private:
     bool m_replacesFile = false; // a regular file was at the target at Open
     QFileDevice::Permissions m_oldPermissions;
     QString m_error; // the first failure since Open
+    int m_systemError = 0; // its errno (ENOSPC for a full disk), 0 when unknown
 };
