@@ -1,7 +1,7 @@
 // Export and merge through the ODBC data sources of MariaDB and PostgreSQL
-// with table and column names that need quoting: blanks, "-" and quote
-// characters. The data source's own quote character must be used (a MariaDB
-// data source reads "..." as a text literal).
+// (and their own drivers) with table and column names that need quoting:
+// blanks, "-" and quote characters. The data source's own quote character
+// must be used (a MariaDB data source reads "..." as a text literal).
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "lob/ULobMerger.h"
@@ -21,16 +21,24 @@ namespace {
 
 struct Source {
     const char *label;
+    const char *dbType;      // the program's database type
     const char *checkDriver; // Qt driver of the check connection
     testenv::Server (*server)();
-    QString (*dsn)();
+    QStringList (*logon)();  // the program's logon parameters
     const char *lobType;
     QChar quote; // the server's own identifier quote
 };
 
+QStringList OdbcMy() { return testenv::odbcLogon(testenv::odbcMariaDbDsn()); }
+QStringList OdbcPg() { return testenv::odbcLogon(testenv::odbcPostgresDsn()); }
+QStringList My() { return testenv::myLogon(testenv::mariadb().user, testenv::mariadb().password); }
+QStringList Pg() { return testenv::pgLogon(); }
+
 const Source kSources[] = {
-    {"ODBC MariaDB", "QMYSQL", testenv::mariadb, testenv::odbcMariaDbDsn, "longblob", u'`'},
-    {"ODBC PostgreSQL", "QPSQL", testenv::postgres, testenv::odbcPostgresDsn, "bytea", u'"'},
+    {"OdbcMariaDB", "ODBC", "QMYSQL", testenv::mariadb, OdbcMy, "longblob", u'`'},
+    {"OdbcPostgreSQL", "ODBC", "QPSQL", testenv::postgres, OdbcPg, "bytea", u'"'},
+    {"MariaDB", "Mysql", "QMYSQL", testenv::mariadb, My, "longblob", u'`'},
+    {"PostgreSQL", "PostgreSQL", "QPSQL", testenv::postgres, Pg, "bytea", u'"'},
 };
 
 void PrintTo(const Source &s, std::ostream *os) { *os << s.label; }
@@ -45,7 +53,7 @@ QString quoted(const QString &name, QChar q)
 // A table "qv t-'x\"<unique>" with the columns "file name-'n\"" and
 // "the-content `'c\"", three rows (one value NULL), made over a direct
 // connection.
-class OdbcNames : public ::testing::TestWithParam<Source> {
+class QuotedNames : public ::testing::TestWithParam<Source> {
 protected:
     QString dir, table;
     const QString nameCol = QStringLiteral("file name-'n\"");
@@ -94,7 +102,7 @@ protected:
 
 // The program run from the command line: select built from the table
 // settings, then a condition on a quoted column.
-TEST_P(OdbcNames, ExportWritesEveryValueUnderItsName)
+TEST_P(QuotedNames, ExportWritesEveryValueUnderItsName)
 {
     const Source &s = GetParam();
     const QString out = dir + "/out", log = dir + "/run.log";
@@ -103,7 +111,7 @@ TEST_P(OdbcNames, ExportWritesEveryValueUnderItsName)
     writeIni(task, {"[Export]", "FromType=0", "Table=" + table, "LobField=" + lobCol, "NameType=0",
                     "NameField=" + nameCol, "ExtType=1", "Ext=bin", "UnloadFolder=" + out,
                     "Where=" + quoted(lobCol, s.quote) + " is not null", "SubFolderCreateType=0"});
-    const RunResult r = runTask(testenv::odbcLogon(s.dsn()), task, log);
+    const RunResult r = runTask(s.logon(), task, log);
     const QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << lines.join('\n').toStdString();
     ASSERT_FALSE(lines.isEmpty());
@@ -111,15 +119,15 @@ TEST_P(OdbcNames, ExportWritesEveryValueUnderItsName)
     EXPECT_EQ(fileTree(out), (QMap<QString, QByteArray>{{"one.bin", values["one"]}, {"three.bin", values["three"]}}));
 }
 
-// The merger on the program's own ODBC logon.
-TEST_P(OdbcNames, MergeWritesTheColumnsValues)
+// The merger on the program's own logon.
+TEST_P(QuotedNames, MergeWritesTheColumnsValues)
 {
     const Source &s = GetParam();
     TVarnell *app = TQuorvane::Instance();
     auto *factory = dynamic_cast<TMultipleProxyDBObjectFactory *>(app->DBObjectFactory.get());
     ASSERT_NE(factory, nullptr);
-    factory->SetDBType("ODBC");
-    ASSERT_TRUE(factory->GetDBLogon()->LogonFromParams(testenv::odbcLogon(s.dsn())));
+    factory->SetDBType(s.dbType);
+    ASSERT_TRUE(factory->GetDBLogon()->LogonFromParams(s.logon()));
 
     const QString target = dir + "/merged.bin";
     TLobMerger m;
@@ -133,5 +141,5 @@ TEST_P(OdbcNames, MergeWritesTheColumnsValues)
     EXPECT_EQ(readFile(target), values["one"] + "\r\n" + values["three"] + "\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, OdbcNames, ::testing::ValuesIn(kSources),
-                         [](const auto &info) { return std::string(info.param.label).substr(5); });
+INSTANTIATE_TEST_SUITE_P(Sources, QuotedNames, ::testing::ValuesIn(kSources),
+                         [](const auto &info) { return std::string(info.param.label); });
