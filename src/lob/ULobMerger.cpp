@@ -47,8 +47,8 @@ void TLobMerger::OpenSource()
 
 void TLobMerger::AfterConvert()
 {
-    // A full disk may show only here, for the values still buffered: the run
-    // then fails instead of ending as a success with a short file.
+    // A value that could not be written (a full disk) fails the run here, so
+    // it does not end as a success with a short file.
     if (TargetStream)
         TargetStream->Commit();
     TLobConverter::AfterConvert();
