@@ -149,7 +149,7 @@ TEST(IniFile, AFullDiskFailsTheWriteAndLeavesTheFile)
 {
     testenv::SmallDiskConfigHome disk;
     if (!disk.mounted())
-        GTEST_SKIP() << "no tmpfs can be mounted here";
+        GTEST_SKIP() << "no small file system for this test: " << disk.reason().toStdString();
     const QString path = disk.home() + QStringLiteral("/task.ilt");
     {
         QFile f(path);

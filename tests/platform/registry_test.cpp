@@ -198,7 +198,7 @@ TEST(Registry, AFullDiskKeepsTheStoreAsItWas)
 {
     testenv::SmallDiskConfigHome disk;
     if (!disk.mounted())
-        GTEST_SKIP() << "no tmpfs can be mounted here";
+        GTEST_SKIP() << "no small file system for this test: " << disk.reason().toStdString();
     const QString store = TRegistry::StoreFileName();
     const QString key = QStringLiteral("Software\\Kelvaron\\Quorvane");
     WriteRegString(key, QStringLiteral("font"), QStringLiteral("Mono,10"));

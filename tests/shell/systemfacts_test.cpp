@@ -112,40 +112,48 @@ TEST(SystemUtil, IsPortListeningMatchesThePortExactly)
     EXPECT_FALSE(IsPortListening(port));
 }
 
-TEST(SystemUtil, AddToUserPathThatCannotBeStoredRaisesAndKeepsTheFile)
+namespace {
+QString inOutErrorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EInOutError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<nothing raised>");
+}
+}
+
+TEST(SystemUtil, AddToUserPathThatCannotBeStoredRaises)
 {
     const QString folder = testenv::makeTempDir(QStringLiteral("db2")) + QStringLiteral("/bin");
     const QByteArray before = qgetenv("PATH");
-    const auto raised = [](const std::function<void()> &f) {
-        try {
-            f();
-        } catch (const EInOutError &e) {
-            return e.message();
-        }
-        return QStringLiteral("<nothing raised>");
-    };
-    {
-        testenv::UnwritableConfigHome config;
-        const QString dir = config.home() + QStringLiteral("/environment.d");
-        EXPECT_EQ(raised([&] { AddToUserPath(folder); }),
-                  QStringLiteral("Unable to write to ") + dir + QStringLiteral("/60-quorvane-path.conf: cannot create the folder ")
-                      + dir);
-    }
-    {
-        testenv::SmallDiskConfigHome disk;
-        if (disk.mounted()) {
-            const QString file = disk.home() + QStringLiteral("/environment.d/60-quorvane-path.conf");
-            AddToUserPath(folder);
-            disk.fill();
-            const QString message = raised([&] { AddToUserPath(folder + QStringLiteral("/") + QString(8192, u'd')); });
-            EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to write to ") + file + QStringLiteral(": ")))
-                << message.toStdString();
-            // Replaced whole or not at all: the folders listed before are still there.
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(QString::fromLocal8Bit(f.readAll()), QStringLiteral("PATH=${PATH}:") + folder + QLatin1Char('\n'));
-        }
-    }
+    testenv::UnwritableConfigHome config;
+    const QString dir = config.home() + QStringLiteral("/environment.d");
+    EXPECT_EQ(inOutErrorOf([&] { AddToUserPath(folder); }),
+              QStringLiteral("Unable to write to ") + dir + QStringLiteral("/60-quorvane-path.conf: cannot create the folder ")
+                  + dir);
+    // Nothing was stored, so the process does not pretend otherwise.
+    EXPECT_EQ(qgetenv("PATH"), before);
+}
+
+TEST(SystemUtil, AddToUserPathOnAFullDiskKeepsTheFile)
+{
+    testenv::SmallDiskConfigHome disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system for this test: " << disk.reason().toStdString();
+    const QString folder = testenv::makeTempDir(QStringLiteral("db2")) + QStringLiteral("/bin");
+    const QByteArray before = qgetenv("PATH");
+    const QString file = disk.home() + QStringLiteral("/environment.d/60-quorvane-path.conf");
+    AddToUserPath(folder);
+    disk.fill();
+    // Small enough to sit in a write buffer until the file closes.
+    EXPECT_EQ(inOutErrorOf([&] { AddToUserPath(folder + QStringLiteral("/more")); }),
+              QStringLiteral("Unable to write to ") + file + QStringLiteral(": No space left on device"));
+    // Replaced whole or not at all: the folders listed before are still there.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(f.readAll()), QStringLiteral("PATH=${PATH}:") + folder + QLatin1Char('\n'));
     qputenv("PATH", before);
 }
 

@@ -1,18 +1,18 @@
 #pragma once
 // The per-user configuration folder (registry store, search-path file) made
-// unwritable, or full, for the life of the object. Tests run as root, who ignores
-// permission bits, so the folder is a regular file: nothing can be created
-// below it by anyone.
+// unwritable, or full, for the life of the object.
+#include "support/SmallFileSystem.h"
 #include "support/TestEnv.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QtGlobal>
 
 namespace testenv {
 
+// Tests run as root, who ignores permission bits, so the folder is a regular
+// file: nothing can be created below it by anyone.
 class UnwritableConfigHome {
 public:
     UnwritableConfigHome() : m_old(qgetenv("XDG_CONFIG_HOME"))
@@ -35,46 +35,36 @@ private:
     QString m_home;
 };
 
-// The per-user configuration folder on a small file system of its own (a
-// tmpfs, mounted while the object lives), so a test can fill it. Mounting
-// needs root with CAP_SYS_ADMIN: mounted() says whether it worked.
+// The per-user configuration folder on a small file system of its own,
+// mounted while the object lives, so a test can fill it.
 class SmallDiskConfigHome {
 public:
-    SmallDiskConfigHome() : m_old(qgetenv("XDG_CONFIG_HOME")), m_home(makeTempDir(QStringLiteral("smalldisk")))
+    SmallDiskConfigHome() : m_old(qgetenv("XDG_CONFIG_HOME")), m_fs(QStringLiteral("64k"))
     {
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                       QStringLiteral("size=64k"), QStringLiteral("tmpfs"), m_home})
-                    == 0;
-        if (m_mounted)
-            qputenv("XDG_CONFIG_HOME", m_home.toLocal8Bit());
+        if (m_fs.mounted())
+            qputenv("XDG_CONFIG_HOME", m_fs.path.toLocal8Bit());
     }
-    ~SmallDiskConfigHome()
-    {
-        qputenv("XDG_CONFIG_HOME", m_old);
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_home});
-    }
+    ~SmallDiskConfigHome() { qputenv("XDG_CONFIG_HOME", m_old); }
     SmallDiskConfigHome(const SmallDiskConfigHome &) = delete;
     SmallDiskConfigHome &operator=(const SmallDiskConfigHome &) = delete;
 
-    bool mounted() const { return m_mounted; }
-    const QString &home() const { return m_home; }
+    bool mounted() const { return m_fs.mounted(); }
+    const QString &reason() const { return m_fs.reason; }
+    const QString &home() const { return m_fs.path; }
     // Takes every free block.
     void fill() const
     {
-        QFile filler(m_home + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly))
+        QFile filler(m_fs.path + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return;
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
+        while (filler.write(block) == block.size()) {
         }
     }
 
 private:
     QByteArray m_old;
-    QString m_home;
-    bool m_mounted = false;
+    SmallFileSystem m_fs;
 };
 
 }
