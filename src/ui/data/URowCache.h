@@ -1,0 +1,51 @@
+#pragma once
+// The fetched rows of a result, kept column by column so a million rows stay
+// small: whole numbers as 64-bit values, large objects as their byte size
+// only (a grid draws their picture from null-ness and type), anything else
+// as the driver's value.
+#include "platform/dac/DacFieldTypes.h"
+
+#include <QVariant>
+#include <QVariantList>
+#include <vector>
+
+class TUniFields;
+
+class TRowCache {
+public:
+    enum class TColumnKind { Value, Integer, Lob };
+
+    void setColumns(const QList<TFieldType> &types);
+    void clear();
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return int(m_columns.size()); }
+    TColumnKind kind(int column) const { return m_columns.at(size_t(column)).kind; }
+
+    // Appends the current row of the fields (the first columnCount of them).
+    void append(const TUniFields &fields);
+    // Inserts a row of values (a large object given as its bytes or text).
+    void insert(int row, const QVariantList &values);
+    void remove(int row);
+    void set(int row, int column, const QVariant &value);
+
+    bool isNull(int row, int column) const;
+    // The value; for a large object its byte size (qint64), or NULL.
+    QVariant value(int row, int column) const;
+    // Byte size of a large object's value (0 for NULL); -1 for other columns.
+    qint64 lobSize(int row, int column) const;
+
+private:
+    struct Column {
+        TColumnKind kind = TColumnKind::Value;
+        TFieldType type = ftUnknown;
+        std::vector<QVariant> values;     // Value
+        std::vector<qint64> numbers;      // Integer value, Lob size (-1 = NULL)
+        std::vector<bool> nulls;          // Integer
+    };
+    void store(Column &c, size_t row, const QVariant &value);
+    std::vector<Column> m_columns;
+    int m_rows = 0;
+};
+
+// The byte size a large object's value has as stored (text as UTF-8).
+qint64 LobValueSize(const QVariant &value);
