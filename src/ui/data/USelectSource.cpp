@@ -142,6 +142,26 @@ bool isClauseWord(const Token &t)
     return t.kind == Token::Word && words.contains(t.text, Qt::CaseInsensitive);
 }
 
+// An aggregate call outside a sub-select: the result is not one row per table row.
+bool callsAggregate(const QList<Token> &tk, qsizetype first, qsizetype last)
+{
+    static const QStringList aggregates = {
+        QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("min"), QStringLiteral("max"),
+        QStringLiteral("avg"), QStringLiteral("total"), QStringLiteral("group_concat"), QStringLiteral("string_agg"),
+        QStringLiteral("array_agg"), QStringLiteral("json_agg"), QStringLiteral("jsonb_agg"),
+        QStringLiteral("json_group_array"), QStringLiteral("json_arrayagg"), QStringLiteral("json_objectagg"),
+        QStringLiteral("bool_and"), QStringLiteral("bool_or"), QStringLiteral("every"), QStringLiteral("bit_and"),
+        QStringLiteral("bit_or"), QStringLiteral("bit_xor"), QStringLiteral("stddev"), QStringLiteral("variance"),
+        QStringLiteral("listagg"), QStringLiteral("xmlagg")};
+    for (qsizetype i = first; i + 1 < last; ++i) {
+        if (isWord(tk[i], "select"))
+            return false;
+        if (tk[i].kind == Token::Word && aggregates.contains(tk[i].text, Qt::CaseInsensitive) && isSymbol(tk[i + 1], u'('))
+            return true;
+    }
+    return false;
+}
+
 // One select-list item from its tokens.
 TSelectItem readItem(const QList<Token> &tk, qsizetype first, qsizetype last)
 {
@@ -209,11 +229,13 @@ TSelectSource ParseSelectSource(const QString &sql, TSqlDialect dialect)
             break;
         }
         if (isSymbol(t, u',')) {
+            if (callsAggregate(tk, itemStart, i))
+                return src;
             src.items << readItem(tk, itemStart, i);
             itemStart = i + 1;
         }
     }
-    if (from < 0 || from == itemStart)
+    if (from < 0 || from == itemStart || callsAggregate(tk, itemStart, from))
         return src;
     src.items << readItem(tk, itemStart, from);
     src.fromPos = tk[from].pos;

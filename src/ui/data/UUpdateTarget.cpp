@@ -27,6 +27,13 @@ int indexOfName(const QStringList &names, const QString &name, bool exact)
     return -1;
 }
 
+// Qt's SQLite driver drops double quotes from result column names.
+bool sameName(const QString &fieldName, const QString &expected)
+{
+    return fieldName.compare(expected, Qt::CaseInsensitive) == 0
+           || QString(fieldName).remove(u'"').compare(QString(expected).remove(u'"'), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 TUpdateTarget::TUpdateTarget() = default;
@@ -215,7 +222,7 @@ bool TUpdateTarget::MapFields(const TUniFields &fields)
         return fail(QStringLiteral("The result's columns do not match the table's"));
     for (int i = 0; i < fields.Count(); ++i) {
         m_fieldTypes << fields[i].DataType();
-        if (!expected[i].isEmpty() && fields[i].FieldName().compare(expected[i], Qt::CaseInsensitive) != 0)
+        if (!expected[i].isEmpty() && !sameName(fields[i].FieldName(), expected[i]))
             return fail(QStringLiteral("The result's columns do not match the table's"));
         // A column shown twice is written through its first field only.
         if (!m_fieldColumns[i].isEmpty() && m_fieldColumns.indexOf(m_fieldColumns[i]) < i)

@@ -42,6 +42,8 @@ const SourceCase kCases[] = {
     {"select a from t union select a from u", TSqlDialect::Generic, false, "", ""},
     {"select a from (select a from t) s", TSqlDialect::Generic, false, "", ""},
     {"select 1 + 1", TSqlDialect::Generic, false, "", ""},
+    {"select id, count(*) from t", TSqlDialect::Generic, false, "", ""},
+    {"select Max (id) from t", TSqlDialect::Generic, false, "", ""},
     {"with c as (select 1) select * from c", TSqlDialect::Generic, false, "", ""},
     {"select u.* from t", TSqlDialect::Generic, false, "", ""},
     {"select a from t; delete from t", TSqlDialect::Generic, false, "", ""},
