@@ -63,6 +63,13 @@ TEST_P(DataSetTest, FirstPageShowsAfterReadingOnlyAboutAPage)
     model.fetchMore(QModelIndex());
     EXPECT_EQ(model.rowCount(), 100);
     EXPECT_EQ(ds.RowsRead(), 100);
+    // A post while the rest of the rows is still unread loses none of them.
+    ds.Edit();
+    ds.SetText(1, QStringLiteral("first"));
+    ds.Post();
+    EXPECT_EQ(text(QStringLiteral("select name from %1 where id = 1").arg(t)), QStringLiteral("first"));
+    ds.SetRecNo(2);
+    EXPECT_EQ(ds.Value(2).toByteArray(), QByteArray("\x00\xff", 2));
     ds.SetRecNo(170);
     EXPECT_EQ(ds.RecNo(), 170);
     EXPECT_EQ(ds.RecordCount(), 200);
@@ -342,6 +349,37 @@ TEST_P(DataSetTest, NamesWithBlanksAndQuotes)
     EXPECT_EQ(text(QStringLiteral("select %1 from %2 where %3 = 1").arg(col, t, id)), QStringLiteral("a"));
     ds.Delete();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 1);
+}
+
+TEST_P(DataSetTest, AUniqueNotNullColumnServesAsKey)
+{
+    const QString t = table(QStringLiteral("uniq"));
+    exec(QStringLiteral("create table %1 (code varchar(10) not null, other varchar(10) unique, name varchar(20))").arg(t));
+    exec(QStringLiteral("create unique index %1 on %2 (code)").arg(q(testenv::uniqueName(QStringLiteral("ux"))), t));
+    exec(QStringLiteral("insert into %1 values ('a', null, 'one'), ('b', null, 'two')").arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select name from %1 order by code").arg(t));
+    ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+    ds.Next();
+    ds.Edit();
+    ds.SetText(0, QStringLiteral("zwei"));
+    ds.Post();
+    EXPECT_EQ(text(QStringLiteral("select name from %1 where code = 'b'").arg(t)), QStringLiteral("zwei"));
+    EXPECT_EQ(text(QStringLiteral("select name from %1 where code = 'a'").arg(t)), QStringLiteral("one"));
+    // The same value again: MySQL counts no changed row, and that is no error.
+    ds.Edit();
+    ds.SetText(0, QStringLiteral("zwei"));
+    EXPECT_NO_THROW(ds.Post());
+    // A row deleted behind our back is reported, not silently passed over.
+    exec(QStringLiteral("delete from %1 where code = 'a'").arg(t));
+    ds.First();
+    ds.Edit();
+    ds.SetText(0, QStringLiteral("gone"));
+    EXPECT_THROW(ds.Post(), EDatabaseError);
+    EXPECT_EQ(ds.State(), TDataSetState::dsEdit);
+    ds.Cancel();
+    EXPECT_THROW(ds.Delete(), EDatabaseError);
+    EXPECT_EQ(ds.RecordCount(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Live, DataSetTest, ::testing::ValuesIn(kBackends), backendName);
