@@ -22,15 +22,17 @@ SQL="select id, name, zeroblob(102400) as data from t"
 now_ms() { date +%s%3N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-: >"$WORK/ours"; : >"$WORK/shell"; : >"$WORK/inside"
+: >"$WORK/ours"; : >"$WORK/shell"; : >"$WORK/inside"; : >"$WORK/start"
 for run in 1 2 3 4 5 6 7; do
+    t0=$(now_ms); "$DRIVER" >/dev/null 2>&1 || true; t1=$(now_ms)   # loading the program alone
+    echo $((t1 - t0)) >>"$WORK/start"
     t0=$(now_ms); "$DRIVER" first "$DB" "$SQL" >/dev/null 2>"$WORK/err"; t1=$(now_ms)
     sqlite3 -readonly "$DB" "$SQL" | head -n 50 >/dev/null; t2=$(now_ms)
     echo $((t1 - t0)) >>"$WORK/ours"; echo $((t2 - t1)) >>"$WORK/shell"
     sed -n 's/^first page: \([0-9]*\) ms.*/\1/p' "$WORK/err" >>"$WORK/inside"
 done
-ours=$(median <"$WORK/ours"); shell=$(median <"$WORK/shell"); inside=$(median <"$WORK/inside")
-echo "first page (median of 7): quorvane process ${ours} ms, inside the process ${inside} ms, sqlite3 shell ${shell} ms"
+ours=$(median <"$WORK/ours"); shell=$(median <"$WORK/shell"); inside=$(median <"$WORK/inside"); start=$(median <"$WORK/start")
+echo "first page (median of 7): quorvane process ${ours} ms (of which loading the program ${start} ms), inside the process ${inside} ms, sqlite3 shell ${shell} ms"
 awk -v a="$ours" -v b="$inside" -v s="$shell" 'BEGIN { if (s <= 0) s = 1; printf "ratio to the shell: process %.2f, inside the process %.2f\n", a / s, b / s }'
 cat "$WORK/err"
 echo "fetch to the end: $("$DRIVER" scroll "$DB" "$SQL")"

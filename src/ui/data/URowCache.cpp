@@ -2,6 +2,8 @@
 
 #include "platform/dac/UniQuery.h"
 
+#include <cstring>
+
 namespace {
 
 bool isIntegerType(TFieldType t)
@@ -14,6 +16,8 @@ bool isIntegerType(TFieldType t)
         return false;
     }
 }
+
+constexpr size_t kTextBlock = 64 * 1024; // characters
 
 } // namespace
 
@@ -28,6 +32,26 @@ qint64 LobValueSize(const QVariant &value)
     return value.toByteArray().size();
 }
 
+qint64 TRowCache::TextBlocks::add(const QString &text)
+{
+    const size_t n = size_t(text.size());
+    if (blocks.empty() || capacity - used < n) {
+        capacity = std::max(n, kTextBlock);
+        blocks.push_back(std::make_unique<char16_t[]>(capacity));
+        used = 0;
+    }
+    std::memcpy(blocks.back().get() + used, text.utf16(), n * sizeof(char16_t));
+    const qint64 ref = (qint64(blocks.size() - 1) << 32) | qint64(used);
+    used += n;
+    return ref;
+}
+
+QString TRowCache::TextBlocks::at(qint64 ref, int length) const
+{
+    const char16_t *block = blocks.at(size_t(ref >> 32)).get();
+    return QString(reinterpret_cast<const QChar *>(block + (ref & 0xffffffff)), length);
+}
+
 void TRowCache::setColumns(const QList<TFieldType> &types)
 {
     m_columns.clear();
@@ -35,7 +59,10 @@ void TRowCache::setColumns(const QList<TFieldType> &types)
     for (TFieldType t : types) {
         Column c;
         c.type = t;
-        c.kind = IsBlobFieldType(t) ? TColumnKind::Lob : isIntegerType(t) ? TColumnKind::Integer : TColumnKind::Value;
+        c.kind = IsBlobFieldType(t)      ? TColumnKind::Lob
+                 : isIntegerType(t)      ? TColumnKind::Integer
+                 : IsStringFieldType(t)  ? TColumnKind::Text
+                                         : TColumnKind::Value;
         m_columns.push_back(std::move(c));
     }
 }
@@ -45,8 +72,21 @@ void TRowCache::clear()
     setColumns({});
 }
 
+void TRowCache::keepValues(Column &c)
+{
+    c.values.resize(c.lengths.size());
+    for (size_t r = 0; r < c.lengths.size(); ++r)
+        c.values[r] = valueOf(c, r);
+    c.kind = TColumnKind::Value;
+    c.numbers = {};
+    c.lengths = {};
+    c.text = TextBlocks();
+}
+
 void TRowCache::store(Column &c, size_t row, const QVariant &value)
 {
+    if (c.kind == TColumnKind::Text && !value.isNull() && value.typeId() != QMetaType::QString)
+        keepValues(c);
     switch (c.kind) {
     case TColumnKind::Value:
         c.values[row] = value;
@@ -54,6 +94,15 @@ void TRowCache::store(Column &c, size_t row, const QVariant &value)
     case TColumnKind::Integer:
         c.nulls[row] = value.isNull();
         c.numbers[row] = value.isNull() ? 0 : value.toLongLong();
+        break;
+    case TColumnKind::Text:
+        if (value.isNull()) {
+            c.lengths[row] = -1;
+        } else {
+            const QString text = value.toString();
+            c.numbers[row] = c.text.add(text);
+            c.lengths[row] = qint32(text.size());
+        }
         break;
     case TColumnKind::Lob:
         c.numbers[row] = value.isNull() ? -1 : LobValueSize(value);
@@ -87,6 +136,10 @@ void TRowCache::insert(int row, const QVariantList &values)
             c.numbers.insert(c.numbers.begin() + row, 0);
             c.nulls.insert(c.nulls.begin() + row, true);
             break;
+        case TColumnKind::Text:
+            c.numbers.insert(c.numbers.begin() + row, 0);
+            c.lengths.insert(c.lengths.begin() + row, -1);
+            break;
         case TColumnKind::Lob:
             c.numbers.insert(c.numbers.begin() + row, -1);
             break;
@@ -106,6 +159,8 @@ void TRowCache::remove(int row)
             c.numbers.erase(c.numbers.begin() + row);
         if (c.kind == TColumnKind::Integer)
             c.nulls.erase(c.nulls.begin() + row);
+        if (c.kind == TColumnKind::Text)
+            c.lengths.erase(c.lengths.begin() + row);
     }
     --m_rows;
 }
@@ -121,19 +176,30 @@ bool TRowCache::isNull(int row, int column) const
     switch (c.kind) {
     case TColumnKind::Value: return c.values.at(size_t(row)).isNull();
     case TColumnKind::Integer: return c.nulls.at(size_t(row));
+    case TColumnKind::Text: return c.lengths.at(size_t(row)) < 0;
     case TColumnKind::Lob: return c.numbers.at(size_t(row)) < 0;
     }
     return true;
 }
 
+QVariant TRowCache::valueOf(const Column &c, size_t row) const
+{
+    switch (c.kind) {
+    case TColumnKind::Value:
+        return c.values.at(row);
+    case TColumnKind::Integer:
+        return c.nulls.at(row) ? QVariant() : QVariant(c.numbers.at(row));
+    case TColumnKind::Text:
+        return c.lengths.at(row) < 0 ? QVariant() : QVariant(c.text.at(c.numbers.at(row), c.lengths.at(row)));
+    case TColumnKind::Lob:
+        return c.numbers.at(row) < 0 ? QVariant() : QVariant(c.numbers.at(row));
+    }
+    return QVariant();
+}
+
 QVariant TRowCache::value(int row, int column) const
 {
-    const Column &c = m_columns.at(size_t(column));
-    if (isNull(row, column))
-        return QVariant();
-    if (c.kind == TColumnKind::Value)
-        return c.values.at(size_t(row));
-    return QVariant(c.numbers.at(size_t(row)));
+    return valueOf(m_columns.at(size_t(column)), size_t(row));
 }
 
 qint64 TRowCache::lobSize(int row, int column) const

@@ -1,19 +1,20 @@
 #pragma once
 // The fetched rows of a result, kept column by column so a million rows stay
-// small: whole numbers as 64-bit values, large objects as their byte size
-// only (a grid draws their picture from null-ness and type), anything else
-// as the driver's value.
+// small: whole numbers as 64-bit values, text packed into shared blocks,
+// large objects as their byte size only (a grid draws their picture from
+// null-ness and type), anything else as the driver's value.
 #include "platform/dac/DacFieldTypes.h"
 
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <vector>
 
 class TUniFields;
 
 class TRowCache {
 public:
-    enum class TColumnKind { Value, Integer, Lob };
+    enum class TColumnKind { Value, Integer, Text, Lob };
 
     void setColumns(const QList<TFieldType> &types);
     void clear();
@@ -35,14 +36,27 @@ public:
     qint64 lobSize(int row, int column) const;
 
 private:
+    // Text of many rows in blocks; a row's text is never moved once stored.
+    struct TextBlocks {
+        std::vector<std::unique_ptr<char16_t[]>> blocks;
+        size_t used = 0;     // characters used in the last block
+        size_t capacity = 0; // of the last block
+        qint64 add(const QString &text);
+        QString at(qint64 ref, int length) const;
+    };
     struct Column {
         TColumnKind kind = TColumnKind::Value;
         TFieldType type = ftUnknown;
         std::vector<QVariant> values;     // Value
-        std::vector<qint64> numbers;      // Integer value, Lob size (-1 = NULL)
+        std::vector<qint64> numbers;      // Integer value, Lob size (-1 = NULL), Text position
         std::vector<bool> nulls;          // Integer
+        std::vector<qint32> lengths;      // Text length (-1 = NULL)
+        TextBlocks text;
     };
     void store(Column &c, size_t row, const QVariant &value);
+    // A text column that meets a value of another type keeps values as they come.
+    void keepValues(Column &c);
+    QVariant valueOf(const Column &c, size_t row) const;
     std::vector<Column> m_columns;
     int m_rows = 0;
 };
