@@ -156,6 +156,8 @@ void TUpdateTarget::readColumns()
         m_keyKind = TKeyKind::PrimaryKey;
         return;
     }
+    if (m_hasRowId)
+        return; // SQLite's rowid finds one row for sure; an index may be partial
     // A unique index of one NOT NULL column finds one row as well as a key.
     TUniMetaData indexes(m_connection);
     open(indexes, QStringLiteral("Indexes"));

@@ -382,6 +382,30 @@ TEST_P(DataSetTest, AUniqueNotNullColumnServesAsKey)
     EXPECT_EQ(ds.RecordCount(), 2);
 }
 
+TEST_P(DataSetTest, AnIndexUniqueOnlyInPartNeverLetsAPostChangeTwoRows)
+{
+    const QString label = QString::fromLatin1(GetParam().label);
+    if (label == u"MariaDB")
+        GTEST_SKIP() << "MariaDB has no partial indexes";
+    const QString t = table(QStringLiteral("part"));
+    exec(QStringLiteral("create table %1 (code varchar(10) not null, name varchar(20))").arg(t));
+    exec(QStringLiteral("create unique index %1 on %2 (code) where code <> 'dup'").arg(q(testenv::uniqueName(QStringLiteral("ux"))), t));
+    exec(QStringLiteral("insert into %1 values ('dup', 'a'), ('dup', 'b'), ('x', 'c')").arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select * from %1 order by name").arg(t));
+    ds.Edit();
+    ds.SetText(1, QStringLiteral("changed"));
+    if (label == u"SQLite") {
+        ds.Post(); // found by its rowid
+    } else {
+        EXPECT_THROW(ds.Post(), EDatabaseError);
+        EXPECT_EQ(ds.State(), TDataSetState::dsEdit);
+        EXPECT_FALSE(conn->InTransaction());
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1 where name = 'changed'").arg(t)).toInt(), label == u"SQLite" ? 1 : 0);
+    EXPECT_EQ(text(QStringLiteral("select name from %1 where name <> 'a' order by name").arg(t)), QStringLiteral("b"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Live, DataSetTest, ::testing::ValuesIn(kBackends), backendName);
 
 }

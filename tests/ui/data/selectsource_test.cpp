@@ -12,6 +12,8 @@ struct SourceCase {
     const char *table;
 };
 
+void PrintTo(const SourceCase &c, std::ostream *os) { *os << c.sql; }
+
 class SelectSourceTest : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(SelectSourceTest, FindsTheOneTableOrRefuses)
