@@ -330,7 +330,7 @@ void TUpdateTarget::Update(const QVariantList &key, const QList<TChange> &change
     for (int i = 0; i < key.size(); ++i)
         bind(q, QStringLiteral("k") + QString::number(i), m_keyFields[i], key[i]);
     // MySQL counts changed rows, not found ones: an unchanged row counts 0.
-    if (runGuarded(q) == 0 && !(m_connection->ProviderKind() == TProviderKind::MySQL && rowExists(key)))
+    if (runGuarded(q) == 0 && !rowExists(key))
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
 }
 

@@ -18,6 +18,7 @@ namespace datatest {
 
 struct Backend {
     const char *label;
+    char server;  // 'S'QLite, 'P'ostgreSQL, 'M'ariaDB, whichever client reaches it
     const char *provider;
     const char *driver;
     const char *blobType;
@@ -30,9 +31,12 @@ struct Backend {
 };
 
 inline const Backend kBackends[] = {
-    {"SQLite", "SQLite", "QSQLITE", "blob", "text", "integer primary key", '"', "NOT NULL", "UNIQUE"},
-    {"PostgreSQL", "PostgreSQL", "QPSQL", "bytea", "text", "serial primary key", '"', "null value", "duplicate key"},
-    {"MariaDB", "MySQL", "QMYSQL", "longblob", "longtext", "int auto_increment primary key", '`', "cannot be null",
+    {"SQLite", 'S', "SQLite", "QSQLITE", "blob", "text", "integer primary key", '"', "NOT NULL", "UNIQUE"},
+    {"PostgreSQL", 'P', "PostgreSQL", "QPSQL", "bytea", "text", "serial primary key", '"', "null value", "duplicate key"},
+    {"MariaDB", 'M', "MySQL", "QMYSQL", "longblob", "longtext", "int auto_increment primary key", '`', "cannot be null",
+     "Duplicate entry"},
+    {"OdbcPostgres", 'P', "ODBC", "QPSQL", "bytea", "text", "serial primary key", '"', "null value", "duplicate key"},
+    {"OdbcMariaDB", 'M', "ODBC", "QMYSQL", "longblob", "longtext", "int auto_increment primary key", '`', "cannot be null",
      "Duplicate entry"},
 };
 
@@ -48,11 +52,11 @@ protected:
         m_dir = testenv::makeTempDir(QStringLiteral("data"));
         const QString file = QDir(m_dir).filePath(QStringLiteral("t.db"));
         conn = testenv::connectBackend(QString::fromLatin1(b.label), QString::fromLatin1(b.provider), file);
-        if (QString::fromLatin1(b.label) == u"SQLite")
+        if (b.server == 'S')
             check = std::make_unique<testenv::ScopedDatabase>(file);
         else
             check = std::make_unique<testenv::ScopedDatabase>(
-                QString::fromLatin1(b.driver), QString::fromLatin1(b.label) == u"PostgreSQL" ? testenv::postgres() : testenv::mariadb());
+                QString::fromLatin1(b.driver), b.server == 'P' ? testenv::postgres() : testenv::mariadb());
         ASSERT_TRUE(check->db.open()) << check->db.lastError().text().toStdString();
     }
     void TearDown() override
@@ -100,6 +104,7 @@ protected:
         return query.value(0);
     }
     QString text(const QString &sql) { return scalar(sql).toString(); }
+    bool odbc() const { return QString::fromLatin1(GetParam().provider) == u"ODBC"; }
 
     std::unique_ptr<TUniConnection> conn;
     std::unique_ptr<testenv::ScopedDatabase> check;

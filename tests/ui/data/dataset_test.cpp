@@ -37,16 +37,16 @@ TEST_P(DataSetTest, FirstPageShowsAfterReadingOnlyAboutAPage)
     const QString t = table(QStringLiteral("big"));
     exec(QStringLiteral("create table %1 (id integer primary key, name varchar(20), data %2)")
              .arg(t, QString::fromLatin1(GetParam().blobType)));
-    const QString label = QString::fromLatin1(GetParam().label);
-    if (label == u"PostgreSQL") {
+    const char server = GetParam().server;
+    if (server == 'P') {
         exec(QStringLiteral("insert into %1 select n, 'n' || n, case when n % 2 = 0 then '\\x00ff'::bytea end "
                             "from generate_series(1, 100000) n").arg(t));
     } else {
-        if (label == u"MariaDB")
+        if (server == 'M')
             exec(QStringLiteral("set max_recursive_iterations = 100000"));
         exec(QStringLiteral("insert into %1 with recursive c(n) as (select 1 union all select n + 1 from c where n < 100000) "
                             "select n, %2, case when n % 2 = 0 then x'00ff' end from c")
-                 .arg(t, label == u"SQLite" ? QStringLiteral("'n' || n") : QStringLiteral("concat('n', n)")));
+                 .arg(t, server == 'S' ? QStringLiteral("'n' || n") : QStringLiteral("concat('n', n)")));
     }
     TDataSet ds;
     ds.SetPageSize(50);
@@ -197,6 +197,14 @@ TEST_P(DataSetTest, InsertTakesTheKeyAndDefaultsTheDatabaseGives)
     ds.Insert();
     ds.SetText(1, QStringLiteral("second"));
     ds.Post();
+    EXPECT_EQ(text(QStringLiteral("select state from %1 where name = 'second'").arg(t)), QStringLiteral("new"));
+    if (odbc()) {
+        // The data source does not tell the key it made: the row says so when it is written again.
+        ds.Edit();
+        ds.SetText(2, QStringLiteral("seen"));
+        EXPECT_THROW(ds.Post(), EDatabaseError);
+        return;
+    }
     EXPECT_EQ(ds.Value(0).toLongLong(), 2);
     EXPECT_EQ(ds.Value(2).toString(), QStringLiteral("new"));
     // ...so the new row can be edited at once.
@@ -255,7 +263,7 @@ TEST_P(DataSetTest, ResultsWithoutAKeyAreReadOnly)
     const QString loose = table(QStringLiteral("loose"));
     exec(QStringLiteral("create table %1 (a integer, b varchar(10))").arg(loose));
     exec(QStringLiteral("insert into %1 values (1, 'x')").arg(loose));
-    const bool sqlite = QString::fromLatin1(GetParam().label) == u"SQLite";
+    const bool sqlite = GetParam().server == 'S';
     const QStringList readOnly = {
         QStringLiteral("select p.name, q.name from %1 p join %1 q on p.id = q.id").arg(t),
         QStringLiteral("select 1 + 1 as two"),
@@ -384,8 +392,8 @@ TEST_P(DataSetTest, AUniqueNotNullColumnServesAsKey)
 
 TEST_P(DataSetTest, AnIndexUniqueOnlyInPartNeverLetsAPostChangeTwoRows)
 {
-    const QString label = QString::fromLatin1(GetParam().label);
-    if (label == u"MariaDB")
+    const bool sqlite = GetParam().server == 'S';
+    if (GetParam().server == 'M')
         GTEST_SKIP() << "MariaDB has no partial indexes";
     const QString t = table(QStringLiteral("part"));
     exec(QStringLiteral("create table %1 (code varchar(10) not null, name varchar(20))").arg(t));
@@ -395,14 +403,14 @@ TEST_P(DataSetTest, AnIndexUniqueOnlyInPartNeverLetsAPostChangeTwoRows)
     open(ds, QStringLiteral("select * from %1 order by name").arg(t));
     ds.Edit();
     ds.SetText(1, QStringLiteral("changed"));
-    if (label == u"SQLite") {
+    if (sqlite) {
         ds.Post(); // found by its rowid
     } else {
         EXPECT_THROW(ds.Post(), EDatabaseError);
         EXPECT_EQ(ds.State(), TDataSetState::dsEdit);
         EXPECT_FALSE(conn->InTransaction());
     }
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1 where name = 'changed'").arg(t)).toInt(), label == u"SQLite" ? 1 : 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1 where name = 'changed'").arg(t)).toInt(), sqlite ? 1 : 0);
     EXPECT_EQ(text(QStringLiteral("select name from %1 where name <> 'a' order by name").arg(t)), QStringLiteral("b"));
 }
 
