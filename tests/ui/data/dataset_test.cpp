@@ -154,6 +154,17 @@ TEST_P(DataSetTest, EditsArePostedAndSeenFromAnotherConnection)
     names.Cancel();
     EXPECT_EQ(names.Value(0).toString(), QStringLiteral("three"));
     EXPECT_EQ(text(QStringLiteral("select name from %1 where id = 3").arg(t)), QStringLiteral("three"));
+
+    // The key itself may change: the row is found by its new key afterwards.
+    ds.First();
+    ds.Edit();
+    ds.SetText(0, QStringLiteral("100"));
+    ds.Post();
+    ds.Edit();
+    ds.SetText(1, QStringLiteral("hundred"));
+    ds.Post();
+    EXPECT_EQ(text(QStringLiteral("select name from %1 where id = 100").arg(t)), QStringLiteral("hundred"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 3);
 }
 
 TEST_P(DataSetTest, InsertsAndDeletes)
