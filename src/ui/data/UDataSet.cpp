@@ -420,6 +420,12 @@ void TDataSet::SetText(int field, const QString &text)
         value = text.trimmed().toLongLong(&ok);
         if (!ok)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    } else if (type == ftBCD || type == ftFMTBcd) {
+        // Decimals keep every digit: checked as a number, stored as typed.
+        value = text.trimmed();
+        text.trimmed().toDouble(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     } else if (isFloatType(type)) {
         value = text.trimmed().toDouble(&ok);
         if (!ok)

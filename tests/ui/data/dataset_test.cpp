@@ -425,6 +425,34 @@ TEST_P(DataSetTest, AnIndexUniqueOnlyInPartNeverLetsAPostChangeTwoRows)
     EXPECT_EQ(text(QStringLiteral("select name from %1 where name <> 'a' order by name").arg(t)), QStringLiteral("b"));
 }
 
+TEST_P(DataSetTest, TypedTextBecomesTheFieldsTypeAndDecimalsKeepEveryDigit)
+{
+    const QString t = table(QStringLiteral("typed"));
+    const bool sqlite = GetParam().server == 'S';
+    exec(QStringLiteral("create table %1 (id integer primary key, amount decimal(30,10), n integer, d date)").arg(t));
+    exec(QStringLiteral("insert into %1 values (1, 1.5, 2, null)").arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select * from %1").arg(t));
+    ds.Edit();
+    EXPECT_THROW(ds.SetText(2, QStringLiteral("two")), EConvertError);
+    EXPECT_THROW(ds.SetText(3, QStringLiteral("31.02.2024")), EConvertError);
+    if (!sqlite) // SQLite itself keeps such a decimal as a double
+        ds.SetText(1, QStringLiteral("12345678901234567890.1234567891"));
+    ds.SetText(2, QStringLiteral(" 42 "));
+    ds.SetText(3, QStringLiteral("2024-02-29"));
+    ds.Post();
+    if (!sqlite) {
+        EXPECT_EQ(text(QStringLiteral("select concat('', amount) from %1").arg(t)),
+                  QStringLiteral("12345678901234567890.1234567891"));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select n from %1").arg(t)).toInt(), 42);
+    EXPECT_EQ(scalar(QStringLiteral("select d from %1").arg(t)).toDate(), QDate(2024, 2, 29));
+    ds.Edit();
+    ds.SetText(2, QString()); // empty text is NULL for a number
+    ds.Post();
+    EXPECT_TRUE(scalar(QStringLiteral("select n from %1").arg(t)).isNull());
+}
+
 INSTANTIATE_TEST_SUITE_P(Live, DataSetTest, ::testing::ValuesIn(kBackends), backendName);
 
 }
