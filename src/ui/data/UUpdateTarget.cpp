@@ -213,7 +213,10 @@ bool TUpdateTarget::MapFields(const TUniFields &fields)
             expected << m_columns;
             continue;
         }
-        const int i = item.kind == TSelectItem::Column ? indexOfName(m_columns, item.column, false) : -1;
+        // PostgreSQL folds unquoted names to lower case ("ID" is id, not a column "ID").
+        const bool fold = !item.quoted && m_connection->ProviderKind() == TProviderKind::PostgreSQL;
+        const int i = item.kind == TSelectItem::Column ? indexOfName(m_columns, fold ? item.column.toLower() : item.column, false)
+                                                       : -1;
         m_fieldColumns << (i < 0 ? QString() : m_columns[i]);
         expected << (i < 0 ? QString() : item.outputName);
     }

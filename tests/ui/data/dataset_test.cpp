@@ -368,6 +368,21 @@ TEST_P(DataSetTest, NamesWithBlanksAndQuotes)
     EXPECT_EQ(text(QStringLiteral("select %1 from %2 where %3 = 1").arg(col, t, id)), QStringLiteral("a"));
     ds.Delete();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 1);
+
+    if (GetParam().server != 'P' || odbc())
+        return;
+    // PostgreSQL: an unquoted ID is the column id, "ID" another one.
+    const QString cased = table(QStringLiteral("cased"));
+    exec(QStringLiteral("create table %1 (id integer primary key, \"ID\" varchar(10))").arg(cased));
+    exec(QStringLiteral("insert into %1 values (1, 'upper')").arg(cased));
+    TDataSet both;
+    open(both, QStringLiteral("select ID, \"ID\" from %1").arg(cased));
+    ASSERT_TRUE(both.CanModify());
+    EXPECT_FALSE(both.FieldReadOnly(1));
+    both.Edit();
+    both.SetText(1, QStringLiteral("changed"));
+    both.Post();
+    EXPECT_EQ(text(QStringLiteral("select \"ID\" from %1 where id = 1").arg(cased)), QStringLiteral("changed"));
 }
 
 TEST_P(DataSetTest, AUniqueNotNullColumnServesAsKey)
