@@ -310,6 +310,30 @@ QVariant TDataSet::Value(int field)
     return readLob(field);
 }
 
+namespace {
+
+QByteArray bytesOf(const QVariant &value)
+{
+    if (value.isNull())
+        return QByteArray();
+    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+}
+
+} // namespace
+
+QByteArray TDataSet::ValueHead(int field, int bytes)
+{
+    requireActive();
+    if (field < 0 || field >= FieldCount())
+        throw EDatabaseError(QStringLiteral("Field index %1 out of range").arg(field));
+    const bool whole = m_modified.value(field) || !m_fields[field].isBlob() || IsNull(field)
+                       || (m_lobRow == m_current && m_lobField == field) || !CanModify();
+    QVariant head;
+    if (!whole && m_target.ReadHead(keyOf(m_current), field, bytes, &head))
+        return bytesOf(head).left(bytes);
+    return bytesOf(Value(field)).left(bytes);
+}
+
 QVariant TDataSet::readLob(int field)
 {
     if (m_lobRow == m_current && m_lobField == field)

@@ -95,6 +95,9 @@ public:
     QVariant Value(int field);
     // Bytes of a large object's value (0 for NULL).
     qint64 DataSize(int field) const;
+    // The value's first bytes (text as UTF-8), read without the rest where
+    // the database can cut it: enough to tell an image or a PDF.
+    QByteArray ValueHead(int field, int bytes);
     // What the cache holds for any row: the value, or for a large object its size.
     QVariant CachedValue(int row, int field) const;
     bool CachedIsNull(int row, int field) const;

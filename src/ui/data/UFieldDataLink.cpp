@@ -127,6 +127,12 @@ QString TFieldDataLink::AsText() const
     return v.toString();
 }
 
+QByteArray TFieldDataLink::Head(int bytes) const
+{
+    Field();
+    return DataSet()->ValueHead(FieldIndex(), bytes);
+}
+
 qint64 TFieldDataLink::DataSize() const
 {
     const int i = FieldIndex();

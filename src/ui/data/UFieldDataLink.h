@@ -45,6 +45,8 @@ public:
     // Binary values as stored, text as UTF-8.
     QByteArray AsBytes() const;
     QString AsText() const;
+    // The first bytes of the value, without reading the rest where possible.
+    QByteArray Head(int bytes) const;
     qint64 DataSize() const;
 
     // The view may change the field: not read-only, and the data set can write it.

@@ -430,3 +430,24 @@ QVariantList TUpdateTarget::ReadFields(const QVariantList &key, const QList<int>
         values << q.Fields()[i].Value();
     return values;
 }
+
+bool TUpdateTarget::ReadHead(const QVariantList &key, int field, int length, QVariant *head)
+{
+    QString cut;
+    switch (m_connection->ProviderKind()) {
+    case TProviderKind::SQLite: case TProviderKind::DBF: cut = QStringLiteral("substr(%1, 1, %2)"); break;
+    case TProviderKind::PostgreSQL: cut = QStringLiteral("substring(%1 from 1 for %2)"); break;
+    case TProviderKind::MySQL: case TProviderKind::SQLServer: cut = QStringLiteral("substring(%1, 1, %2)"); break;
+    default: return false;
+    }
+    TUniQuery q(m_connection);
+    q.SetSQL(QStringLiteral("select ") + cut.arg(quote(BaseColumn(field))).arg(length) + QStringLiteral(" from ")
+             + qualified() + whereKey(key));
+    for (int i = 0; i < key.size(); ++i)
+        bind(q, QStringLiteral("k") + QString::number(i), m_keyFields[i], key[i]);
+    q.Open();
+    if (q.Eof())
+        throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
+    *head = q.Fields()[0].Value();
+    return true;
+}

@@ -59,6 +59,9 @@ public:
     QVariantList Insert(const QList<TChange> &changes);
     // Current values of the given fields of the row with that key (a missing row raises).
     QVariantList ReadFields(const QVariantList &key, const QList<int> &fields);
+    // The first bytes (characters of text) of a large object; false when
+    // the dialect has no way to cut a value on the server.
+    bool ReadHead(const QVariantList &key, int field, int length, QVariant *head);
 
 private:
     bool fail(const QString &reason);

@@ -338,12 +338,15 @@ TEST_P(DataSetTest, LargeObjectsAreReadWholeOnlyWhenAskedFor)
         EXPECT_FALSE(model.data(model.index(2, 1), TDataGridModel::IsNullRole).toBool());
         EXPECT_EQ(model.data(model.index(2, 1), TDataGridModel::DataSizeRole).toLongLong(), 0);
         EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
-        // The editor asks: the whole value, byte for byte.
+        // The view choice reads a head; the editor the whole value, byte for byte.
+        EXPECT_EQ(ds.ValueHead(1, 16), bytes.left(16)) << sql.toStdString();
+        EXPECT_EQ(ds.ValueHead(2, 3), QByteArray("tex"));
         EXPECT_EQ(ds.Value(1).toByteArray(), bytes) << sql.toStdString();
         EXPECT_EQ(ds.Value(2).toString(), QStringLiteral("text \u00e9"));
         ds.Next();
         EXPECT_TRUE(ds.IsNull(1));
         EXPECT_TRUE(ds.Value(1).isNull());
+        EXPECT_TRUE(ds.ValueHead(1, 4).isNull());
     }
 }
 

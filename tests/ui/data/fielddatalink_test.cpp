@@ -50,6 +50,7 @@ TEST_P(FieldDataLinkTest, ShowsTheCurrentRecordsField)
     EXPECT_EQ(link.DataType(), ftBlob);
     EXPECT_FALSE(link.IsNull());
     EXPECT_EQ(link.DataSize(), 8);
+    EXPECT_EQ(link.Head(4), QByteArray("\x89PNG"));
     EXPECT_EQ(link.AsBytes(), QByteArray("\x89PNG\r\n\x1a\n", 8));
     changed.clear();
     ds.Next();
