@@ -27,13 +27,15 @@ void TDataGridModel::attach()
     m_connections << connect(ds, &TDataSet::opened, this, &TDataGridModel::reset);
     m_connections << connect(ds, &TDataSet::closed, this, &TDataGridModel::reset);
     m_connections << connect(ds, &QObject::destroyed, this, &TDataGridModel::reset, Qt::QueuedConnection);
+    m_connections << connect(ds, &TDataSet::rowsAboutToBeInserted, this,
+                             [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
     m_connections << connect(ds, &TDataSet::rowsInserted, this, [this](int first, int last) {
-        beginInsertRows(QModelIndex(), first, last);
         m_rows += last - first + 1;
         endInsertRows();
     });
+    m_connections << connect(ds, &TDataSet::rowsAboutToBeRemoved, this,
+                             [this](int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
     m_connections << connect(ds, &TDataSet::rowsRemoved, this, [this](int first, int last) {
-        beginRemoveRows(QModelIndex(), first, last);
         m_rows -= last - first + 1;
         endRemoveRows();
     });

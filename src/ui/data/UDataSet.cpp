@@ -180,8 +180,11 @@ int TDataSet::FetchMore(int count)
         m_allFetched = true;
         m_query->Close();
     }
-    if (added > 0 && m_state != TDataSetState::dsInactive) // Open announces its first page itself
+    if (added > 0 && m_state != TDataSetState::dsInactive) { // Open announces its first page itself
+        // Appended rows lie past what a view knows of until it is told.
+        emit rowsAboutToBeInserted(first, first + added - 1);
         emit rowsInserted(first, first + added - 1);
+    }
     return added;
 }
 
@@ -405,6 +408,7 @@ void TDataSet::Insert()
     if (!CanModify())
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     const int row = std::max(m_current, 0);
+    emit rowsAboutToBeInserted(row, row);
     m_cache.insert(row, {});
     startBuffer();
     emit rowsInserted(row, row);
@@ -539,9 +543,10 @@ void TDataSet::Cancel()
         const int row = m_current;
         m_buffer.clear();
         m_modified.clear();
+        emit rowsAboutToBeRemoved(row, row);
         m_cache.remove(row);
-        setState(TDataSetState::dsBrowse);
         emit rowsRemoved(row, row);
+        setState(TDataSetState::dsBrowse);
         m_current = -1;
         moveTo(std::min(row, m_cache.rowCount() - 1));
         return;
@@ -570,6 +575,7 @@ void TDataSet::Delete()
         Cancel();
     const int row = m_current;
     m_target.Delete(keyOf(row));
+    emit rowsAboutToBeRemoved(row, row);
     m_cache.remove(row);
     emit rowsRemoved(row, row);
     if (row >= m_cache.rowCount())

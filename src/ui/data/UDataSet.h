@@ -128,7 +128,10 @@ signals:
     void currentChanged(int row);
     // A value of the current record changed (edit buffer, post, cancel).
     void fieldChanged(int field);
+    // Rows come and go between the about-to signal and the other one.
+    void rowsAboutToBeInserted(int first, int last);
     void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
     void rowsRemoved(int first, int last);
     void rowChanged(int row);
     // Post is about to write the buffer: links hand on their pending edits.

@@ -6,6 +6,7 @@
 #include "ui/data/UDataGridModel.h"
 #include "ui/data/UDataSet.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 using namespace datatest;
@@ -173,6 +174,9 @@ TEST_P(DataSetTest, InsertsAndDeletes)
     TDataSet ds;
     TDataGridModel model;
     model.SetDataSet(&ds);
+    // Checks every signal of the model against its counts (aborts on a fault);
+    // all rows come with the first page, so its own fetchMore finds nothing.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     open(ds, QStringLiteral("select id, name, code from %1 order by id").arg(t));
     ds.Last();
     ds.Insert();
@@ -254,6 +258,7 @@ TEST_P(DataSetTest, FailedPostRaisesTheServersMessageAndKeepsTheRow)
     // the message when the row is left, and the row keeps its value.
     TDataGridModel model;
     model.SetDataSet(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy errors(&model, &TDataGridModel::errorOccurred);
     ASSERT_TRUE(model.setData(model.index(1, 2), QStringLiteral("a")));
     EXPECT_FALSE(model.setData(model.index(2, 1), QStringLiteral("drei")));
