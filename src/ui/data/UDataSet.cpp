@@ -170,21 +170,33 @@ int TDataSet::FetchMore(int count)
         count = m_pageSize;
     const int first = m_cache.rowCount();
     int added = 0;
-    while (added < count && !m_query->Eof()) {
-        m_cache.append(m_query->Fields());
-        ++m_rowsRead;
-        ++added;
-        m_query->Next();
+    auto announce = [&] {
+        if (added > 0 && m_state != TDataSetState::dsInactive) { // Open announces its first page itself
+            // Appended rows lie past what a view knows of until it is told.
+            emit rowsAboutToBeInserted(first, first + added - 1);
+            emit rowsInserted(first, first + added - 1);
+        }
+    };
+    try {
+        while (added < count && !m_query->Eof()) {
+            m_cache.append(m_query->Fields());
+            ++m_rowsRead;
+            ++added;
+            m_query->Next();
+        }
+    } catch (const Exception &) {
+        // A row the server could not give ends the result: the rows before
+        // it stay, and a view does not ask for more and fail again.
+        m_allFetched = true;
+        m_query->Close();
+        announce();
+        throw;
     }
     if (m_query->Eof()) {
         m_allFetched = true;
         m_query->Close();
     }
-    if (added > 0 && m_state != TDataSetState::dsInactive) { // Open announces its first page itself
-        // Appended rows lie past what a view knows of until it is told.
-        emit rowsAboutToBeInserted(first, first + added - 1);
-        emit rowsInserted(first, first + added - 1);
-    }
+    announce();
     return added;
 }
 

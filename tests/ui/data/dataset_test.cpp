@@ -82,6 +82,46 @@ TEST_P(DataSetTest, FirstPageShowsAfterReadingOnlyAboutAPage)
     EXPECT_EQ(ds.Value(1).toString(), QStringLiteral("n100000"));
 }
 
+TEST_P(DataSetTest, AStatementWithoutRowsLeavesItInactive)
+{
+    const QString t = people();
+    TDataSet ds;
+    ds.SetConnection(conn.get());
+    ds.SetSQL(QStringLiteral("update %1 set note = 'run' where id = 1").arg(t));
+    ds.Open();
+    EXPECT_FALSE(ds.IsQuery());
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(text(QStringLiteral("select note from %1 where id = 1").arg(t)), QStringLiteral("run"));
+    ds.SetSQL(QStringLiteral("select nothing from %1").arg(t));
+    EXPECT_THROW(ds.Open(), EDatabaseError);
+    EXPECT_FALSE(ds.Active());
+}
+
+TEST_P(DataSetTest, ARowTheServerCannotGiveEndsTheFetchWithItsMessage)
+{
+    if (GetParam().server != 'P')
+        GTEST_SKIP() << "only PostgreSQL fails in the middle of a result here";
+    TDataSet ds;
+    ds.SetPageSize(100);
+    TDataGridModel model;
+    model.SetDataSet(&ds);
+    QSignalSpy errors(&model, &TDataGridModel::errorOccurred);
+    ds.SetConnection(conn.get());
+    ds.SetSQL(QStringLiteral("select n, 1 / (n - 5000) as q from generate_series(1, 10000) n"));
+    try {
+        ds.Open();
+    } catch (const EDatabaseError &e) { // a data source that reads the whole result first
+        EXPECT_TRUE(e.message().contains(QStringLiteral("division by zero"))) << e.message().toStdString();
+        return;
+    }
+    while (model.canFetchMore(QModelIndex()))
+        model.fetchMore(QModelIndex());
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QStringLiteral("division by zero")));
+    EXPECT_EQ(model.rowCount(), 4999);
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+}
+
 TEST_P(DataSetTest, MovesLikeARecordCursor)
 {
     const QString t = people();
