@@ -3,6 +3,8 @@
 // Usage: qv_grid_bench create <sqlite file> <rows>
 //        qv_grid_bench first  <sqlite file> <sql>   (prints the first page)
 //        qv_grid_bench scroll <sqlite file> <sql>   (fetches to the end)
+//        qv_grid_bench pgedit <host:port> <rows>    (PostgreSQL: rows of 1 MB
+//          values, the first page shown, one cell posted: peak memory)
 #include "platform/dac/UniConnection.h"
 #include "ui/data/UDataGridModel.h"
 #include "ui/data/UDataSet.h"
@@ -53,6 +55,44 @@ int main(int argc, char **argv)
         return 2;
     }
     const QByteArray mode = argv[1];
+    if (mode == "pgedit") {
+        try {
+            TUniConnection c(QStringLiteral("PostgreSQL"));
+            const QString target = QString::fromLocal8Bit(argv[2]);
+            c.SetServer(target.section(u':', 0, 0));
+            c.SetPort(target.section(u':', 1, 1).toInt());
+            c.SetUsername(QStringLiteral("quorvane"));
+            c.SetPassword(QStringLiteral("quorvane"));
+            c.SetDatabase(QStringLiteral("quorvane_test"));
+            c.Connect();
+            const QString table = QStringLiteral("qv_grid_bench_%1").arg(QCoreApplication::applicationPid());
+            c.ExecSQL(QStringLiteral("create table %1 (id integer primary key, name text, data bytea)").arg(table));
+            c.ExecSQL(QStringLiteral("insert into %1 select n, 'row ' || n, convert_to(repeat(chr(65 + n % 26), 1048576), 'UTF8') "
+                                     "from generate_series(1, %2) n").arg(table).arg(QString::fromLatin1(argv[3]).toInt()));
+            const long before = peakRssKb();
+            long peak = 0;
+            {
+                TDataSet ds;
+                TDataGridModel model;
+                model.SetDataSet(&ds);
+                ds.SetConnection(&c);
+                ds.SetPageSize(50);
+                ds.SetSQL(QStringLiteral("select * from %1 order by id").arg(table));
+                ds.Open();
+                ds.Edit();
+                ds.SetText(1, QStringLiteral("edited"));
+                ds.Post();
+                peak = peakRssKb();
+                std::printf("rows %d in the grid after the post, peak RSS %ld KB (before opening %ld KB)\n",
+                            model.rowCount(), peak, before);
+            }
+            c.ExecSQL(QStringLiteral("drop table %1").arg(table));
+            return 0;
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     try {
         TUniConnection c(QStringLiteral("SQLite"));
         c.SetDatabase(QString::fromLocal8Bit(argv[2]));

@@ -36,3 +36,7 @@ echo "first page (median of 7): quorvane process ${ours} ms (of which loading th
 awk -v a="$ours" -v b="$inside" -v s="$shell" 'BEGIN { if (s <= 0) s = 1; printf "ratio to the shell: process %.2f, inside the process %.2f\n", a / s, b / s }'
 cat "$WORK/err"
 echo "fetch to the end: $("$DRIVER" scroll "$DB" "$SQL")"
+# PostgreSQL streams a result; before the data set runs another statement on
+# the connection it fetches the unread rows into its cache (sizes of large
+# values only), instead of the connection reading them into memory whole.
+echo "PostgreSQL, 300 values of 1 MB, one cell posted from the first page: $("$DRIVER" pgedit "${QV_PG_HOST:-127.0.0.1}:${QV_PG_PORT:-55432}" 300 2>&1)"

@@ -200,6 +200,19 @@ int TDataSet::FetchMore(int count)
     return added;
 }
 
+void TDataSet::fetchBeforeStatement()
+{
+    // These connections read a half-read result into memory, large values
+    // and all, before they run another statement; the cache holds the rest
+    // of the rows in far less.
+    switch (m_connection->ProviderKind()) {
+    case TProviderKind::SQLite: case TProviderKind::DBF:
+        return;
+    default:
+        FetchAll();
+    }
+}
+
 void TDataSet::FetchAll()
 {
     while (FetchMore(std::max(m_pageSize, 1000)) > 0) {
@@ -344,6 +357,8 @@ QByteArray TDataSet::ValueHead(int field, int bytes)
     const bool whole = m_modified.value(field) || !m_fields[field].isBlob() || IsNull(field)
                        || (m_lobRow == m_current && m_lobField == field) || !CanModify();
     QVariant head;
+    if (!whole)
+        fetchBeforeStatement();
     if (!whole && m_target.ReadHead(keyOf(m_current), field, bytes, &head))
         return bytesOf(head).left(bytes);
     return bytesOf(Value(field)).left(bytes);
@@ -353,6 +368,7 @@ QVariant TDataSet::readLob(int field)
 {
     if (m_lobRow == m_current && m_lobField == field)
         return m_lobValue;
+    fetchBeforeStatement();
     QVariant value;
     if (CanModify()) {
         value = m_target.ReadFields(keyOf(m_current), {field}).value(0);
@@ -516,6 +532,7 @@ void TDataSet::Post()
 void TDataSet::postRow()
 {
     emit aboutToPost(); // views write what they still hold into the buffer
+    fetchBeforeStatement();
     QList<TUpdateTarget::TChange> changes;
     for (int f = 0; f < FieldCount(); ++f)
         if (m_modified.value(f))
@@ -585,6 +602,7 @@ void TDataSet::Delete()
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (m_state == TDataSetState::dsEdit)
         Cancel();
+    fetchBeforeStatement();
     const int row = m_current;
     m_target.Delete(keyOf(row));
     emit rowsAboutToBeRemoved(row, row);

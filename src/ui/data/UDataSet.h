@@ -144,6 +144,7 @@ private:
     void setState(TDataSetState state);
     void moveTo(int row);
     void fetchTo(int row);
+    void fetchBeforeStatement();
     void startBuffer();
     QVariantList keyOf(int row) const;
     QVariant readLob(int field);

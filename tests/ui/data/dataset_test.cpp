@@ -64,17 +64,22 @@ TEST_P(DataSetTest, FirstPageShowsAfterReadingOnlyAboutAPage)
     model.fetchMore(QModelIndex());
     EXPECT_EQ(model.rowCount(), 100);
     EXPECT_EQ(ds.RowsRead(), 100);
-    // A post while the rest of the rows is still unread loses none of them.
-    ds.Edit();
-    ds.SetText(1, QStringLiteral("first"));
-    ds.Post();
-    EXPECT_EQ(text(QStringLiteral("select name from %1 where id = 1").arg(t)), QStringLiteral("first"));
-    ds.SetRecNo(2);
-    EXPECT_EQ(ds.Value(2).toByteArray(), QByteArray("\x00\xff", 2));
     ds.SetRecNo(170);
     EXPECT_EQ(ds.RecNo(), 170);
     EXPECT_EQ(ds.RecordCount(), 200);
     EXPECT_EQ(model.rowCount(), 200);
+    // A post while the rest of the rows is still unread loses none of them.
+    // Servers that cannot run it beside an unread result have the rest
+    // fetched into the cache first (not read into memory whole).
+    ds.SetRecNo(1);
+    ds.Edit();
+    ds.SetText(1, QStringLiteral("first"));
+    ds.Post();
+    EXPECT_EQ(text(QStringLiteral("select name from %1 where id = 1").arg(t)), QStringLiteral("first"));
+    EXPECT_EQ(ds.RecordCount(), server == 'S' ? 200 : 100000);
+    EXPECT_EQ(model.rowCount(), ds.RecordCount());
+    ds.SetRecNo(2);
+    EXPECT_EQ(ds.Value(2).toByteArray(), QByteArray("\x00\xff", 2));
     ds.Last();
     EXPECT_EQ(ds.RecNo(), 100000);
     EXPECT_EQ(model.rowCount(), 100000);
