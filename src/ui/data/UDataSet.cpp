@@ -28,6 +28,60 @@ bool isFloatType(TFieldType t)
     }
 }
 
+// Text typed for a field of the given type as the value to store.
+QVariant valueOfText(TFieldType type, const QString &text)
+{
+    if (IsStringFieldType(type) || IsTextBlobFieldType(type) || type == ftUnknown || type == ftGuid)
+        return text;
+    if (text.isEmpty())
+        return QVariant();
+    bool ok = true;
+    QVariant value;
+    if (isIntegerType(type)) {
+        value = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    } else if (type == ftBCD || type == ftFMTBcd) {
+        // Decimals keep every digit: checked as a number, stored as typed.
+        value = text.trimmed();
+        text.trimmed().toDouble(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    } else if (isFloatType(type)) {
+        value = text.trimmed().toDouble(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    } else if (type == ftBoolean) {
+        const QString t = text.trimmed().toLower();
+        if (t == u"true" || t == u"1")
+            value = true;
+        else if (t == u"false" || t == u"0")
+            value = false;
+        else
+            throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    } else if (type == ftDate) {
+        const QDate d = QDate::fromString(text.trimmed(), Qt::ISODate);
+        if (!d.isValid())
+            throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        value = d;
+    } else if (type == ftTime) {
+        const QTime t = QTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+        if (!t.isValid())
+            throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
+        value = t;
+    } else if (IsDateTimeFieldType(type)) {
+        const QDateTime dt = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+        if (!dt.isValid())
+            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        value = dt;
+    } else if (IsBytesFieldType(type) || IsBlobFieldType(type)) {
+        value = text.toUtf8();
+    } else {
+        value = text;
+    }
+    return value;
+}
+
 } // namespace
 
 TDataSet::TDataSet(QObject *parent) : QObject(parent) {}
@@ -461,60 +515,7 @@ void TDataSet::SetValue(int field, const QVariant &value)
 
 void TDataSet::SetText(int field, const QString &text)
 {
-    const TFieldType type = m_fields.value(field).type;
-    if (IsStringFieldType(type) || IsTextBlobFieldType(type) || type == ftUnknown || type == ftGuid) {
-        SetValue(field, text);
-        return;
-    }
-    if (text.isEmpty()) {
-        SetValue(field, QVariant());
-        return;
-    }
-    bool ok = true;
-    QVariant value;
-    if (isIntegerType(type)) {
-        value = text.trimmed().toLongLong(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    } else if (type == ftBCD || type == ftFMTBcd) {
-        // Decimals keep every digit: checked as a number, stored as typed.
-        value = text.trimmed();
-        text.trimmed().toDouble(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    } else if (isFloatType(type)) {
-        value = text.trimmed().toDouble(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    } else if (type == ftBoolean) {
-        const QString t = text.trimmed().toLower();
-        if (t == u"true" || t == u"1")
-            value = true;
-        else if (t == u"false" || t == u"0")
-            value = false;
-        else
-            throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
-    } else if (type == ftDate) {
-        const QDate d = QDate::fromString(text.trimmed(), Qt::ISODate);
-        if (!d.isValid())
-            throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
-        value = d;
-    } else if (type == ftTime) {
-        const QTime t = QTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-        if (!t.isValid())
-            throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
-        value = t;
-    } else if (IsDateTimeFieldType(type)) {
-        const QDateTime dt = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-        if (!dt.isValid())
-            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
-        value = dt;
-    } else if (IsBytesFieldType(type) || IsBlobFieldType(type)) {
-        value = text.toUtf8();
-    } else {
-        value = text;
-    }
-    SetValue(field, value);
+    SetValue(field, valueOfText(m_fields.value(field).type, text));
 }
 
 void TDataSet::Post()
