@@ -195,6 +195,18 @@ void TDataSet::Close()
     }
 }
 
+void TDataSet::Refresh()
+{
+    requireActive();
+    CheckBrowseMode();
+    const int recNo = RecNo();
+    Open();
+    if (Active() && recNo > 1) {
+        fetchTo(recNo - 1);
+        SetRecNo(std::min(recNo, RecordCount()));
+    }
+}
+
 int TDataSet::FindField(const QString &name) const
 {
     for (int i = 0; i < FieldCount(); ++i)

@@ -50,6 +50,9 @@ public:
     // leaves it inactive (IsQuery false). Raises EDatabaseError.
     void Open();
     void Close();
+    // Runs the text again (posting a pending edit first) and goes back to
+    // the same record number where the result still has it.
+    void Refresh();
     bool Active() const { return m_state != TDataSetState::dsInactive; }
     bool IsQuery() const { return m_isQuery; }
     TDataSetState State() const { return m_state; }

@@ -152,6 +152,18 @@ TEST_P(DataSetTest, MovesLikeARecordCursor)
     EXPECT_TRUE(ds.Bof());
     EXPECT_EQ(ds.RecNo(), 1);
 
+    // Refresh shows what another connection changed, on the same record.
+    ds.SetRecNo(2);
+    exec(QStringLiteral("update %1 set name = 'changed' where id = 2").arg(t));
+    exec(QStringLiteral("delete from %1 where id = 3").arg(t));
+    ds.Refresh();
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(ds.Value(1).toString(), QStringLiteral("changed"));
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.Last();
+    ds.Refresh(); // record 2 is the last one still there
+    EXPECT_EQ(ds.RecNo(), 2);
+
     TDataSet empty;
     open(empty, QStringLiteral("select * from %1 where id < 0").arg(t));
     EXPECT_TRUE(empty.Bof());
