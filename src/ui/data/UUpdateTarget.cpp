@@ -237,6 +237,11 @@ bool TUpdateTarget::MapFields(const TUniFields &fields)
         const int f = m_keyKind == TKeyKind::RowId ? int(m_fieldColumns.lastIndexOf(k)) : int(m_fieldColumns.indexOf(k));
         if (f < 0 || IsBlobFieldType(fields[f].DataType()))
             return fail(QStringLiteral("The key column %1 is not in the result").arg(k));
+        // A value that does not come back exactly (floating point, fractions
+        // of a second) could find another row than the one read.
+        const TFieldType type = fields[f].DataType();
+        if (type == ftFloat || type == ftSingle || type == ftExtended || (IsDateTimeFieldType(type) && type != ftDate))
+            return fail(QStringLiteral("The key column %1 cannot be compared exactly").arg(k));
         m_keyFields << f;
     }
     if (m_keyKind == TKeyKind::RowId)

@@ -367,6 +367,13 @@ TEST_P(DataSetTest, ResultsWithoutAKeyAreReadOnly)
         ds.Post();
         EXPECT_EQ(text(QStringLiteral("select b from %1").arg(loose)), QStringLiteral("y"));
     }
+    // A key that does not read back exactly finds no row for sure.
+    const QString stamped = table(QStringLiteral("stamped"));
+    exec(QStringLiteral("create table %1 (at timestamp primary key, b varchar(10))").arg(stamped));
+    TDataSet byTime;
+    open(byTime, QStringLiteral("select * from %1").arg(stamped));
+    EXPECT_FALSE(byTime.CanModify());
+    EXPECT_TRUE(byTime.ReadOnlyReason().contains(QStringLiteral("exactly")));
     // An expression beside the key: the row can be written, the expression not.
     TDataSet mixed;
     open(mixed, QStringLiteral("select id, upper(name) as big from %1").arg(t));
