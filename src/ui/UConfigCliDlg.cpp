@@ -1,12 +1,12 @@
 #include "ui/UConfigCliDlg.h"
 
 #include "db/adapters/db2/UDB2Util.h"
+#include "platform/gui/UPromptService.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QDir>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,7 +69,7 @@ bool TConfigCliDlg::Execute()
 bool TConfigCliDlg::ValidateFolder()
 {
     if (edtFolder->text().trimmed().isEmpty()) {
-        QMessageBox::information(this, windowTitle(), CLIDriverFolderMissingMessage());
+        Prompt()->Message(this, TPromptKind::Information, windowTitle(), CLIDriverFolderMissingMessage());
         edtFolder->setFocus();
         return false;
     }
@@ -93,8 +93,7 @@ void TConfigCliDlg::btnCancelClick()
 
 void TConfigCliDlg::browse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("DB2 CLI Driver Folder"),
-                                                             edtFolder->text().trimmed());
+    const QString folder = Prompt()->Folder(this, QStringLiteral("DB2 CLI Driver Folder"), edtFolder->text().trimmed());
     if (!folder.isEmpty())
         edtFolder->setText(QDir::toNativeSeparators(folder));
 }
