@@ -6,7 +6,9 @@
 #include "platform/gui/USSHHostKeyQuestion.h"
 #include "shell/UExceptionReport.h"
 #include "shell/UQuorvane.h"
+#include "platform/gui/UPromptService.h"
 #include "ui/UMainForm.h"
+#include "ui/USwitchableDBLogonForm.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -21,6 +23,11 @@ static int ProgramMain(int argc, char *argv[])
         TVarnell::SetGUIRunner(&RunMainForm);
         // Only here can somebody confirm an unknown SSH host key.
         InstallSSHHostKeyQuestion();
+        InstallLogonWindow();
+        // Until the error report window exists, a failure is an error box.
+        SetExceptionReportHandler([](const QString &message) {
+            Prompt()->Message(nullptr, TPromptKind::Error, QStringLiteral("Quorvane"), message);
+        });
     }
     try {
         // Run frees the application object when it is done.
