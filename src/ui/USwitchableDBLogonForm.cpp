@@ -44,7 +44,9 @@ TSwitchableDBLogonForm::TSwitchableDBLogonForm(QWidget *parent) : QDialog(parent
     pnlDBLogon = new QFrame(this);
     pnlDBLogon->setObjectName(QStringLiteral("pnlDBLogon"));
     pnlDBLogon->setFrameShape(QFrame::StyledPanel);
-    pnlDBLogon->setMinimumSize(402, 342);
+    // The designed width; the height follows the chosen form, so a short
+    // form leaves no empty area.
+    pnlDBLogon->setMinimumWidth(402);
     auto *panelLayout = new QVBoxLayout(pnlDBLogon);
     panelLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -127,6 +129,7 @@ void TSwitchableDBLogonForm::ShowCurrentLogonForm()
     pnlDBLogon->layout()->addWidget(form);
     m_embedded = form;
     form->show();
+    adjustSize();
     update();
 }
 
