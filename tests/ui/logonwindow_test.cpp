@@ -5,6 +5,14 @@
 #include "support/LogonWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
+#include "db/adapters/dbf/UDBFDBLogonOption.h"
+#include "db/adapters/mssql/UMsSqlDBLogonOption.h"
+#include "db/adapters/oracle/UOracleDBLogonOption.h"
+#include "ui/UConfigCliDlg.h"
+#include "ui/UDB2LogonForm.h"
+#include "ui/UDBFLogonForm.h"
+#include "ui/UMsSqlLogonForm.h"
+#include "ui/UOracleLogonForm.h"
 #include "ui/USqliteLogonForm.h"
 
 #include <QApplication>
@@ -28,6 +36,14 @@ QString makeSqliteFile(const QString &name)
     }
     QSqlDatabase::removeDatabase("make-" + name);
     return file;
+}
+
+QStringList comboItems(QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
 }
 
 struct ValidationCase {
@@ -393,6 +409,110 @@ private slots:
         QCOMPARE(f.status(), QStringLiteral("Connected."));
         QCOMPARE(f.window->result(), int(QDialog::Accepted));
         QCOMPARE(f.saved(), before);
+    }
+
+    void oracleAliasesAndProtocols()
+    {
+        const QString admin = testenv::makeTempDir("tns");
+        const auto writeAliases = [admin](const QByteArray &text) {
+            QFile file(admin + "/tnsnames.ora");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        writeAliases("XE = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h)(PORT = 1521)))\n"
+                     "ORCL = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h)(PORT = 1521)))\n");
+        qputenv("TNS_ADMIN", admin.toLocal8Bit());
+        TScopedScriptedPrompts prompts;
+        LogonWindowFixture f;
+        f.choose("Oracle");
+        auto *form = dynamic_cast<TOracleLogonForm *>(f.form());
+        QCOMPARE(comboItems(form->cbbAliases), (QStringList{"XE", "ORCL"}));
+        QVERIFY(form->cbbAliases->isVisibleTo(form) && !form->edtDatabase->isVisibleTo(form));
+        QVERIFY(!form->edtServer->isVisibleTo(form) && !form->lbl3->isVisibleTo(form));
+
+        form->rgProtocol->SetItemIndex(1);
+        QVERIFY(form->edtServer->isVisibleTo(form) && form->lbl5->isVisibleTo(form));
+        QVERIFY(form->edtDatabase->isVisibleTo(form) && !form->cbbAliases->isVisibleTo(form));
+        form->edtDatabase->setText("SID1");
+        form->SaveToOption();
+        auto *option = dynamic_cast<TOracleDBLogonOption *>(f.option());
+        QCOMPARE(option->Protocol, QStringLiteral("TCP/IP Connect"));
+        QCOMPARE(option->Database, QStringLiteral("SID1"));
+
+        // Back to OCI: the alias list is read again; a typed alias is kept as typed.
+        writeAliases("XE = (DESCRIPTION = ())\nORCL = (DESCRIPTION = ())\nTEST = (DESCRIPTION = ())\n");
+        form->rgProtocol->SetItemIndex(0);
+        QCOMPARE(comboItems(form->cbbAliases), (QStringList{"XE", "ORCL", "TEST"}));
+        form->cbbAliases->setEditText("remote_db");
+        form->cbbConnectAs->setCurrentText("SYSDBA");
+        form->SaveToOption();
+        QCOMPARE(option->Database, QStringLiteral("remote_db"));
+        QCOMPARE(option->Mode, QStringLiteral("SYSDBA"));
+        option->Mode = "sysoper";
+        option->Database = "ORCL";
+        form->LoadFromOption();
+        QCOMPARE(form->cbbConnectAs->currentText(), QStringLiteral("SYSOPER"));
+        QCOMPARE(form->cbbAliases->currentText(), QStringLiteral("ORCL"));
+        qunsetenv("TNS_ADMIN");
+        QVERIFY(prompts->Unexpected.isEmpty());
+    }
+
+    void db2StandardHidesTheHostAndTheLinkOpensTheDriverDialog()
+    {
+        TScopedScriptedPrompts prompts;
+        LogonWindowFixture f;
+        f.choose("DB2");
+        auto *form = dynamic_cast<TDB2LogonForm *>(f.form());
+        QVERIFY(form->edtHostname->isVisibleTo(form) && form->lblPort->isVisibleTo(form));
+        form->rgProtocol->SetItemIndex(1);
+        QVERIFY(!form->edtHostname->isVisibleTo(form) && !form->lblHostname->isVisibleTo(form));
+        QVERIFY(!form->edtPort->isVisibleTo(form) && !form->lblPort->isVisibleTo(form));
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *dialog = qobject_cast<TConfigCliDlg *>(QApplication::activeModalWidget())) {
+                shown = dialog->windowTitle();
+                dialog->btnCancel->click();
+            }
+        });
+        emit form->JvLinkLabel1->linkActivated("#");
+        QCOMPARE(shown, QStringLiteral("Configure DB2 CLI Driver"));
+        QVERIFY(prompts->Unexpected.isEmpty());
+    }
+
+    void sqlServerAuthenticationEnablesTheLogin()
+    {
+        LogonWindowFixture f;
+        f.choose("SQL Server");
+        auto *form = dynamic_cast<TMsSqlLogonForm *>(f.form());
+        QCOMPARE(form->cbbAuthentication->currentText(), QStringLiteral("Windows Authentication"));
+        QVERIFY(!form->edUsername->isEnabled() && !form->edPassword->isEnabled() && !form->chkSavePassword->isEnabled());
+        form->cbbAuthentication->setCurrentIndex(1);
+        QVERIFY(form->edUsername->isEnabled() && form->edPassword->isEnabled() && form->chkSavePassword->isEnabled());
+        form->cbbAuthentication->setCurrentIndex(0);
+        // A saved logon without an authentication text: none chosen, login enabled.
+        auto *option = dynamic_cast<TMsSqlDBLogonOption *>(f.option());
+        option->Authentication.clear();
+        option->Port = "x";
+        form->LoadFromOption();
+        QCOMPARE(form->cbbAuthentication->currentIndex(), -1);
+        QVERIFY(form->edUsername->isEnabled());
+        QCOMPARE(form->edtPort->text(), QStringLiteral("1433"));
+    }
+
+    void dbfFormatTextsOfSavedLogons()
+    {
+        LogonWindowFixture f;
+        f.choose("DBF");
+        auto *form = dynamic_cast<TDBFLogonForm *>(f.form());
+        auto *option = dynamic_cast<TDBFDBLogonOption *>(f.option());
+        option->DBFFormat = "dfFoxPro2";
+        form->LoadFromOption();
+        QCOMPARE(form->cbbDBFFormat->currentText(), QStringLiteral("FoxPro2"));
+        option->DBFFormat = "dfNoSuchFormat";
+        form->LoadFromOption();
+        QCOMPARE(form->cbbDBFFormat->currentIndex(), -1);
+        form->SaveToOption();
+        QCOMPARE(option->DBFFormat, QStringLiteral("df"));
     }
 };
 
