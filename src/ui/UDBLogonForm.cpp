@@ -22,6 +22,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -332,6 +333,14 @@ void TDBLogonForm::HideConnectControls()
     m_btnConnect->hide();
     m_btnHelp->hide();
     m_lblConnect->hide();
+}
+
+void TDBLogonForm::keyPressEvent(QKeyEvent *event)
+{
+    if (isWindow())
+        QDialog::keyPressEvent(event);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 bool TDBLogonForm::Refuse(QWidget *control, const QString &message)

@@ -99,6 +99,10 @@ public:
     virtual void SaveToOption() = 0;
 
 protected:
+    // Embedded, Return and Escape belong to the window around the form: a
+    // dialog's own handling would hide the form instead.
+    void keyPressEvent(QKeyEvent *event) override;
+
     // An input-check failure: the message, the focus on the control, false.
     bool Refuse(QWidget *control, const QString &message);
 

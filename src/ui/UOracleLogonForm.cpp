@@ -44,10 +44,12 @@ TOracleLogonForm::TOracleLogonForm(QWidget *parent) : TDBLogonForm(parent)
     edtDatabase = new QLineEdit(database);
     edtDatabase->setObjectName(QStringLiteral("edtDatabase"));
     edtDatabase->setToolTip(QStringLiteral("SID"));
+    cbbAliases->setAccessibleName(QStringLiteral("Database"));
+    edtDatabase->setAccessibleName(QStringLiteral("Database"));
     row->addWidget(cbbAliases, 1);
     row->addWidget(edtDatabase, 1);
     database->setFocusProxy(cbbAliases);
-    AddRow(QStringLiteral("Database"), database);
+    lblDatabase = AddRow(QStringLiteral("Database"), database);
     edtUsername = AddEdit(QStringLiteral("Username"), QStringLiteral("edtUsername"));
     edtPassword = AddPasswordRow(QStringLiteral("Password"), QStringLiteral("edtPassword"));
     chkSavePassword = findChild<QCheckBox *>(QStringLiteral("chkSavePassword"));
@@ -94,7 +96,9 @@ void TOracleLogonForm::rgProtocolClick()
     Rows()->setRowVisible(edtPort, tcp);
     edtDatabase->setVisible(tcp);
     cbbAliases->setVisible(!tcp);
-    cbbAliases->parentWidget()->setFocusProxy(tcp ? static_cast<QWidget *>(edtDatabase) : cbbAliases);
+    QWidget *database = tcp ? static_cast<QWidget *>(edtDatabase) : cbbAliases;
+    database->parentWidget()->setFocusProxy(database);
+    lblDatabase->setBuddy(database);
     if (!tcp)
         LoadAliases();
 }

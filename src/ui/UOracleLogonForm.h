@@ -35,4 +35,7 @@ public:
     void SaveToOption() override;
     void LoadAliases();
     void rgProtocolClick();
+
+private:
+    QLabel *lblDatabase;
 };

@@ -514,6 +514,26 @@ private slots:
         form->SaveToOption();
         QCOMPARE(option->DBFFormat, QStringLiteral("df"));
     }
+
+    void returnAndEscapeInTheEmbeddedFormActOnTheWindow()
+    {
+        TScopedScriptedPrompts prompts;
+        LogonWindowFixture f;
+        f.choose("SQLite");
+        QApplication::setActiveWindow(f.window.get());
+        auto *edit = f.control<QLineEdit>("edtSqliteFile");
+        edit->clear(); // an earlier test saved a logon, which the form shows
+        edit->setFocus();
+        prompts->Expect(TPromptKind::Information);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(prompts->Unexpected.isEmpty());
+        QCOMPARE(prompts->Calls.size(), 1);
+        QCOMPARE(prompts->Last().text, QStringLiteral("Please input Sqlite file name."));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(!f.window->isVisible());
+        QCOMPARE(f.window->result(), int(QDialog::Rejected));
+        QVERIFY(f.form()->isVisibleTo(f.window.get()));
+    }
 };
 
 QV_UI_TEST_MAIN(LogonWindowTest)
