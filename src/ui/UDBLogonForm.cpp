@@ -365,7 +365,11 @@ QLabel *TDBLogonForm::AddRow(const QString &label, QWidget *field, QFormLayout *
     auto *text = new QLabel(label, this);
     if (!labelName.isEmpty())
         text->setObjectName(labelName);
-    text->setBuddy(field->focusProxy() ? field->focusProxy() : field);
+    QWidget *input = field->focusProxy() ? field->focusProxy() : field;
+    text->setBuddy(input);
+    // Screen readers find a buddy label only beside the input, not a level up.
+    if (input->accessibleName().isEmpty())
+        input->setAccessibleName(label);
     (rows ? rows : m_rows)->addRow(text, field);
     return text;
 }

@@ -40,10 +40,12 @@ TSwitchableDBLogonForm::TSwitchableDBLogonForm(QWidget *parent) : QDialog(parent
     cbbDBType->setCurrentIndex(0);
     cbbDBType->setMinimumWidth(145);
     lblDBType->setBuddy(cbbDBType);
+    cbbDBType->setAccessibleName(lblDBType->text());
 
     pnlDBLogon = new QFrame(this);
     pnlDBLogon->setObjectName(QStringLiteral("pnlDBLogon"));
     pnlDBLogon->setFrameShape(QFrame::StyledPanel);
+    pnlDBLogon->setAccessibleName(QStringLiteral("Logon"));
     // The designed width; the height follows the chosen form, so a short
     // form leaves no empty area.
     pnlDBLogon->setMinimumWidth(402);
@@ -126,6 +128,7 @@ void TSwitchableDBLogonForm::ShowCurrentLogonForm()
     form->hide();
     form->setParent(pnlDBLogon, Qt::Widget);
     form->SetFormUseMode(fumSwitchLogon);
+    form->setAccessibleName(form->windowTitle());
     pnlDBLogon->layout()->addWidget(form);
     m_embedded = form;
     form->show();

@@ -534,6 +534,33 @@ private slots:
         QCOMPARE(f.window->result(), int(QDialog::Rejected));
         QVERIFY(f.form()->isVisibleTo(f.window.get()));
     }
+
+    void everyInputHasANameForScreenReaders()
+    {
+        LogonWindowFixture f;
+        const auto nameOf = [](QWidget *w) {
+            if (!w->accessibleName().isEmpty())
+                return w->accessibleName();
+            if (auto *button = qobject_cast<QAbstractButton *>(w))
+                return button->text();
+            // A label beside the input, as screen readers look for it.
+            for (QLabel *label : w->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                if (label->buddy() == w)
+                    return label->text();
+            return QString();
+        };
+        for (const QString &type : TSwitchableDBLogonForm::DBTypeNames()) {
+            f.choose(type);
+            for (QWidget *w : f.window->findChildren<QWidget *>()) {
+                const bool input = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
+                                   || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QAbstractButton *>(w);
+                // The line edit inside a combo or spin box is named through its owner.
+                if (!input || qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                    continue;
+                QVERIFY2(!nameOf(w).trimmed().isEmpty(), qPrintable(type + ": " + w->objectName()));
+            }
+        }
+    }
 };
 
 QV_UI_TEST_MAIN(LogonWindowTest)
