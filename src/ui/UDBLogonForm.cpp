@@ -78,6 +78,12 @@ void TDBLogonForm::SetFormUseMode(TFormUseMode mode)
     case fumSwitchLogon: HideConnectControls(); break;
     case fumMultiLogon: break;
     }
+    if (mode != fumSwitchLogon) {
+        // A form embedded before stands alone again with its own controls.
+        m_btnConnect->show();
+        m_btnHelp->show();
+        m_lblConnect->show();
+    }
     m_lblConnect->update();
     m_btnConnect->update();
     ShowNotConnected();
@@ -87,7 +93,7 @@ void TDBLogonForm::SetFormUseMode(TFormUseMode mode)
 int TDBLogonForm::ShowModal()
 {
     // A form last embedded in the logon window becomes a window of its own again.
-    if (parentWidget() || !isWindow())
+    if (parentWidget() || windowType() != Qt::Dialog)
         setParent(nullptr, Qt::Dialog);
     setModal(true);
     return exec();

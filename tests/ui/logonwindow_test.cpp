@@ -239,10 +239,16 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("Not Connected."));
         QVERIFY(button->isVisibleTo(form) && label->isVisibleTo(form));
 
+        // A form embedded in the logon window before stands alone again.
+        form->SetFormUseMode(fumSwitchLogon);
+        QVERIFY(!button->isVisibleTo(form));
+        form->SetFormUseMode(fumSingleLogon);
+        QVERIFY(button->isVisibleTo(form) && label->isVisibleTo(form));
         // The single-logon dialog closes itself once connected.
         QTimer::singleShot(0, form, [form] { form->findChild<QPushButton *>("btnConnect")->click(); });
         QVERIFY(logon.LogonByDialog());
         QCOMPARE(label->text(), QStringLiteral("Connected."));
+        QCOMPARE(form->windowType(), Qt::Dialog);
         QVERIFY(prompts->Unexpected.isEmpty());
     }
 
