@@ -1,6 +1,7 @@
 #include "ui/UConfigCliDlg.h"
 
 #include "db/adapters/db2/UDB2Util.h"
+#include "platform/gui/UCommandGuard.h"
 #include "platform/gui/UPromptService.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ TConfigCliDlg::TConfigCliDlg(QWidget *parent) : QDialog(parent)
     btnBrowse = new QToolButton(this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setText(QStringLiteral("..."));
-    connect(btnBrowse, &QToolButton::clicked, this, &TConfigCliDlg::browse);
+    GuardedConnect(btnBrowse, &QToolButton::clicked, this, [this] { browse(); });
 
     lblConfigCLI = new QLabel(QStringLiteral("Download DB2 CLI Driver"), this);
     lblConfigCLI->setObjectName(QStringLiteral("lblConfigCLI"));
@@ -40,7 +41,7 @@ TConfigCliDlg::TConfigCliDlg(QWidget *parent) : QDialog(parent)
     btnSave->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnSave, &QPushButton::clicked, this, &TConfigCliDlg::btnSaveClick);
+    GuardedConnect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &TConfigCliDlg::btnCancelClick);
 
     auto *folderRow = new QHBoxLayout;
