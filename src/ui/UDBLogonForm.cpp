@@ -101,7 +101,12 @@ int TDBLogonForm::ShowModal()
 
 void TDBLogonForm::DoConnectClick()
 {
-    TryConnect();
+    try {
+        TryConnect();
+    } catch (const ELogonNotSaved &e) {
+        // Connected all the same: say so, then go on as logged on.
+        Prompt()->Message(this, TPromptKind::Warning, window()->windowTitle(), e.message());
+    }
     if (m_useMode == fumSingleLogon && m_connection->Connected())
         accept();
 }

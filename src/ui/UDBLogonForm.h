@@ -46,7 +46,8 @@ public:
     TDBLogonOption *DBLogonOption() const { return m_option; }
     TFormUseMode FormUseMode() const { return m_useMode; }
 
-    // TryConnect; a single logon closes when the connection is open.
+    // TryConnect; a single logon closes when the connection is open. A logon
+    // that connected but could not be saved is told as a warning.
     void DoConnectClick();
     // Validate, show "Connecting ...", connect and remember; a failure shows
     // "Cannot Connect." and raises the error with the type's hint. A logon

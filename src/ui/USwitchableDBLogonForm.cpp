@@ -153,13 +153,8 @@ void TSwitchableDBLogonForm::btConnectClick()
 {
     if (!m_embedded)
         return;
-    try {
-        // The embedded form as the user sees it: no re-initialisation.
-        m_embedded->DoConnectClick();
-    } catch (const ELogonNotSaved &e) {
-        // Connected all the same: tell it, then go on as logged on.
-        Prompt()->Message(this, TPromptKind::Warning, windowTitle(), e.message());
-    }
+    // The embedded form as the user sees it: no re-initialisation.
+    m_embedded->DoConnectClick();
     TUniConnection *connection = m_factory->GetConnection();
     if (connection && connection->Connected())
         accept();

@@ -411,6 +411,7 @@ private slots:
         QVERIFY(prompts->Unexpected.isEmpty());
         QVERIFY2(prompts->Last().text.startsWith("Connected, but the logon could not be remembered: The password can not be saved"),
                  qPrintable(prompts->Last().text));
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane Logon"));
         QVERIFY(f.connection()->Connected());
         QCOMPARE(f.status(), QStringLiteral("Connected."));
         QCOMPARE(f.window->result(), int(QDialog::Accepted));
