@@ -16,6 +16,9 @@
 #include "ui/USqliteLogonForm.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -45,6 +48,15 @@ QStringList comboItems(QComboBox *combo)
         items << combo->itemText(i);
     return items;
 }
+
+// Stands in for the browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 struct ValidationCase {
     const char *type;
@@ -567,6 +579,30 @@ private slots:
                 QVERIFY2(!nameOf(w).trimmed().isEmpty(), qPrintable(type + ": " + w->objectName()));
             }
         }
+    }
+
+    void helpPageBesideTheProgramOpensInTheBrowser()
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + "/help/logon";
+        QDir().mkpath(folder);
+        const QString page = folder + "/sqlite_logon.html";
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html><body>SQLite logon</body></html>");
+        file.close();
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        TScopedScriptedPrompts prompts;
+        {
+            LogonWindowFixture f;
+            f.choose("SQLite");
+            f.window->btnHelp->click();
+        }
+        QDesktopServices::unsetUrlHandler("file");
+        QFile::remove(page);
+        QDir().rmpath(folder);
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+        QVERIFY(prompts->Unexpected.isEmpty());
     }
 };
 
