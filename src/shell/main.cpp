@@ -1,13 +1,14 @@
 // Entry point: any command-line parameter selects command-line mode, which
 // needs no display (a QCoreApplication only); no parameters start the
 // interactive program with its main window.
+#include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
 #include "platform/gui/UGuiApplication.h"
-#include "platform/gui/USSHHostKeyQuestion.h"
-#include "shell/UExceptionReport.h"
-#include "shell/UQuorvane.h"
 #include "platform/gui/UPromptService.h"
+#include "shell/UExceptionReport.h"
+#include "ui/UCommandErrorHandler.h"
 #include "ui/UMainForm.h"
+#include "ui/USSHHostKeyQuestion.h"
 #include "ui/USwitchableDBLogonForm.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,12 @@ static int ProgramMain(int argc, char *argv[])
         app = std::make_unique<QCoreApplication>(argc, argv);
     } else {
         app = std::make_unique<TGuiApplication>(argc, argv);
+        TGuiApplication::SetExceptionHandler(&TApp::HandleUnhandledException);
         TVarnell::SetGUIRunner(&RunMainForm);
         // Only here can somebody confirm an unknown SSH host key.
         InstallSSHHostKeyQuestion();
         InstallLogonWindow();
+        InstallCommandErrorHandler();
         // Until the error report window exists, a failure is an error box.
         SetExceptionReportHandler([](const QString &message) {
             Prompt()->Message(nullptr, TPromptKind::Error, QStringLiteral("Quorvane"), message);

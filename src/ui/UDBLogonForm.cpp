@@ -10,7 +10,7 @@
 #include "platform/gui/UPromptService.h"
 #include "shell/UCryptUtil.h"
 #include "shell/ULog.h"
-#include "shell/UVarnell.h"
+#include "lob/UVarnell.h"
 
 #include <QApplication>
 #include <QCheckBox>

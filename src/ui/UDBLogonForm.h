@@ -7,7 +7,7 @@
 #include "db/UDBLogonFormIntf.h"
 #include "db/UDBLogonOption.h"
 #include "platform/Exceptions.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/TObject.h"
 #include "platform/gui/UUIUtil.h"
 

@@ -1,6 +1,6 @@
 #include "ui/ULogonForms.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "ui/UAccessLogonForm.h"
 #include "ui/UDB2LogonForm.h"
 #include "ui/UDBFLogonForm.h"

@@ -1,7 +1,7 @@
 #include "ui/UMainForm.h"
 
 #include "platform/gui/UCommandGuard.h"
-#include "shell/UVarnell.h"
+#include "lob/UVarnell.h"
 
 #include <QApplication>
 #include <QTimer>

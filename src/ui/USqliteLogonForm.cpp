@@ -1,6 +1,6 @@
 #include "ui/USqliteLogonForm.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/sqlite/USqliteDBLogonOption.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/gui/UCommandGuard.h"

@@ -6,7 +6,7 @@
 #include "platform/dac/UniConnection.h"
 #include "platform/gui/UCommandGuard.h"
 #include "platform/gui/UPromptService.h"
-#include "shell/UQuorvane.h"
+#include "lob/UQuorvane.h"
 #include "ui/UDBLogonForm.h"
 #include "ui/ULogonForms.h"
 

@@ -5,7 +5,9 @@
 #include "platform/gui/UFilterString.h"
 #include "platform/gui/UScreenshot.h"
 #include "platform/gui/UScriptedPromptService.h"
+#include "shell/UExceptionStat.h"
 #include "support/TestEnv.h"
+#include "ui/UCommandErrorHandler.h"
 #include "support/UiTestMain.h"
 
 #include <QApplication>
@@ -118,6 +120,22 @@ private slots:
         SetCommandErrorHandler({});
         QCOMPARE(handled, QStringList{"Error: command failed"});
         QVERIFY(prompts->Unexpected.isEmpty());
+    }
+
+    void programHandlerLogsShowsAndClearsTheCapturedErrors()
+    {
+        TExceptionStat::BeginCapture();
+        InstallCommandErrorHandler();
+        TScopedScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Error);
+        QVERIFY(!Guard([] { throw Exception("disk full"); }, "Save"));
+        SetCommandErrorHandler({});
+        // Logged at error level (captured), then cleared once shown.
+        QVERIFY(!TExceptionStat::HasErrors());
+        TExceptionStat::EndCapture();
+        QVERIFY(prompts->Unexpected.isEmpty());
+        QCOMPARE(prompts->Last().title, QStringLiteral("Save"));
+        QCOMPARE(prompts->Last().text, QStringLiteral("disk full"));
     }
 
     void busyCursorIsRestoredOnEveryPath()

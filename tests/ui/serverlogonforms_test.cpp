@@ -6,7 +6,7 @@
 #include "support/LogonWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
-#include "platform/gui/USSHHostKeyQuestion.h"
+#include "ui/USSHHostKeyQuestion.h"
 #include "ui/UDBLogonForm.h"
 #include "ui/UMysqlLogonForm.h"
 #include "ui/UODBCLogonForm.h"

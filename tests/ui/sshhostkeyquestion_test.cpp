@@ -2,7 +2,7 @@
 // OK accepts the key.
 #include "db/USSHConnection.h"
 #include "platform/gui/UScriptedPromptService.h"
-#include "platform/gui/USSHHostKeyQuestion.h"
+#include "ui/USSHHostKeyQuestion.h"
 
 #include <QtTest>
 

@@ -1,8 +1,6 @@
 #include "platform/gui/UCommandGuard.h"
 
 #include "platform/gui/UPromptService.h"
-#include "shell/UExceptionStat.h"
-#include "shell/ULog.h"
 
 #include <QApplication>
 
@@ -23,9 +21,5 @@ void ReportCommandError(const QString &title, const QString &message)
         handler()(caption, message);
         return;
     }
-    // As the application's handler does: logged (exception.log in the
-    // interactive program), shown, and not reported again by a later run.
-    TLog::GlobalLogger()->LogError(message);
-    TExceptionStat::ClearErrors();
     Prompt()->Message(QApplication::activeWindow(), TPromptKind::Error, caption, message);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Every slot that runs a user command runs inside the guard: our exceptions
 // and std::exception stop there and go to the error handler, so none crosses
-// the event loop. A silent abort (EAbort) is dropped. The default handler logs
-// the message at error level on "Global" and shows it in an error box through
-// the prompt service; the error report replaces it once it exists.
+// the event loop. A silent abort (EAbort) is dropped. The default handler shows
+// the message in an error box through the prompt service; the interactive
+// program installs one that also logs it (InstallCommandErrorHandler).
 #include "platform/Exceptions.h"
 
 #include <QObject>

@@ -5,7 +5,7 @@
 #include "db/UDBLogon.h"
 #include "db/UDBLogonOption.h"
 #include "db/UDBObjectFactory.h"
-#include "db/UQuorvaneDBTypeChangeNotifier.h"
+#include "lob/UQuorvaneDBTypeChangeNotifier.h"
 #include "db/USSHConnection.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
 #include "platform/dac/UniConnection.h"
