@@ -8,6 +8,8 @@
 #include "db/adapters/dbf/UDBFDBLogonOption.h"
 #include "db/adapters/mssql/UMsSqlDBLogonOption.h"
 #include "db/adapters/oracle/UOracleDBLogonOption.h"
+#include "lob/UQuorvane.h"
+#include "shell/UApp.h"
 #include "ui/UConfigCliDlg.h"
 #include "ui/UDB2LogonForm.h"
 #include "ui/UDBFLogonForm.h"
@@ -602,6 +604,37 @@ private slots:
         QFile::remove(page);
         QDir().rmpath(folder);
         QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+        QVERIFY(prompts->Unexpected.isEmpty());
+    }
+
+    void applicationLogonOpensTheWindow()
+    {
+        const QString file = makeSqliteFile("app.db");
+        InstallLogonWindow();
+        TQuorvane::Instance();
+        TScopedScriptedPrompts prompts;
+        const auto answer = [this](std::function<void(TSwitchableDBLogonForm *)> act) {
+            QTimer::singleShot(0, this, [act] {
+                if (auto *window = qobject_cast<TSwitchableDBLogonForm *>(QApplication::activeModalWidget()))
+                    act(window);
+            });
+        };
+        answer([file](TSwitchableDBLogonForm *window) {
+            window->cbbDBType->setCurrentText("SQLite");
+            window->CurrentLogonForm()->findChild<QLineEdit *>("edtSqliteFile")->setText(file);
+            window->btConnect->click();
+        });
+        TVarnell *app = TVarnell::VarnellInstance();
+        QVERIFY(app->Logon());
+        QCOMPARE(app->DBObjectFactory->GetConnection()->Database(), file);
+        QVERIFY(app->DBObjectFactory->GetConnection()->Connected());
+
+        // Opening the window makes Access current; Cancel then answers for it.
+        answer([](TSwitchableDBLogonForm *window) { window->btCancel->click(); });
+        QVERIFY(!app->Logon());
+        QCOMPARE(app->DBObjectFactory->GetDBType(), QStringLiteral("Access"));
+        delete AppInstance;
+        QVERIFY(!AppInstance);
         QVERIFY(prompts->Unexpected.isEmpty());
     }
 };
