@@ -50,6 +50,20 @@ QString currentDatabase(TUniConnection *connection)
     return q.next() ? q.value(0).toString() : QString();
 }
 
+// The schemas the test user sees, in the server's order.
+QStringList schemaNames()
+{
+    testenv::ScopedDatabase check("QMYSQL", testenv::mariadb());
+    QStringList names;
+    if (!check.db.open())
+        return names;
+    QSqlQuery q(check.db);
+    q.exec("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA");
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 QStringList comboItems(QComboBox *combo)
 {
     QStringList items;
@@ -170,18 +184,17 @@ private slots:
         TScopedScriptedPrompts prompts;
         const testenv::Server my = testenv::mariadb();
         LogonWindowFixture f;
+        // Other tests may add databases meanwhile: the choice is the one of
+        // the list as it was just before or just after the logon.
+        const QString before = TMysqlLogonForm::DefaultDatabase(schemaNames());
         fillMariaDb(f, my.password, "");
         f.window->btConnect->click();
         QVERIFY(prompts->Unexpected.isEmpty());
         QVERIFY(f.connection()->Connected());
-        QSqlQuery q(f.connection()->SqlDatabase());
-        QVERIFY(q.exec("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA"));
-        QStringList schemas;
-        while (q.next())
-            schemas << q.value(0).toString();
-        const QString expected = TMysqlLogonForm::DefaultDatabase(schemas);
-        QVERIFY(!expected.isEmpty());
-        QCOMPARE(f.connection()->Database(), expected);
+        const QString after = TMysqlLogonForm::DefaultDatabase(schemaNames());
+        const QString expected = f.connection()->Database();
+        QVERIFY2(expected == before || expected == after, qPrintable(expected));
+        QVERIFY(!QStringList({"information_schema", "performance_schema", "mysql", "sys", ""}).contains(expected));
         QCOMPARE(currentDatabase(f.connection()), expected);
         QCOMPARE(f.control<QComboBox>("cbbDatabase")->currentText(), expected);
         // The saved logon carries the database chosen.
