@@ -8,6 +8,7 @@
 #include "support/UiTestMain.h"
 
 #include <QImage>
+#include <QTabWidget>
 
 class ScreenshotsTest : public QObject {
     Q_OBJECT
@@ -38,6 +39,12 @@ private slots:
             QVERIFY(f.form()->height() >= f.form()->minimumSizeHint().height());
             QVERIFY(f.form()->width() >= f.form()->minimumSizeHint().width());
         }
+        // The SSH page of the MySQL form.
+        f.choose("MySQL");
+        f.control<QTabWidget>("pgc1")->setCurrentIndex(1);
+        f.check("chkUseSSH", true);
+        QTest::qWait(20);
+        SaveScreenshot(f.window.get(), m_folder + "/logon-mysql-ssh.png");
         QVERIFY(prompts->Unexpected.isEmpty());
     }
 };
