@@ -113,6 +113,30 @@ private slots:
         QVERIFY(prompts->Unexpected.isEmpty());
     }
 
+    void connectWhileConnectedUsesTheEditedSettings()
+    {
+        TScopedScriptedPrompts prompts;
+        const testenv::Server pg = testenv::postgres();
+        LogonWindowFixture f;
+        fillPostgres(f, pg.password, pg.database);
+        f.window->btConnect->click();
+        QVERIFY(f.connection()->Connected());
+        // "Log On" again while connected: the edited database is the one used.
+        f.open();
+        f.choose("PostgreSQL");
+        QVERIFY(f.connection()->Connected());
+        f.set("cbbDatabase", "postgres");
+        f.window->btConnect->click();
+        QVERIFY(prompts->Unexpected.isEmpty());
+        QVERIFY(f.connection()->Connected());
+        QSqlQuery q(f.connection()->SqlDatabase());
+        QVERIFY(q.exec("select current_database()") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("postgres"));
+        const QString key = QStringLiteral("%1@%2:%3:postgres").arg(pg.user, pg.host).arg(pg.port);
+        QCOMPARE(f.option()->GetLastServer(), key);
+        QVERIFY(f.saved().contains(key));
+    }
+
     void wrongPasswordSavesNothingAndLeavesTheConnectionClosed()
     {
         TScopedScriptedPrompts prompts;
