@@ -1,7 +1,7 @@
 // The DB2 CLI driver dialog: a blank folder is refused with its message and
 // the dialog stays; OK stores the folder and puts its bin folder on the path.
 #include "db/adapters/db2/UDB2Util.h"
-#include "platform/gui/UScriptedPromptService.h"
+#include "support/ScriptedPrompts.h"
 #include "ui/UConfigCliDlg.h"
 
 #include <QApplication>
@@ -24,7 +24,7 @@ private slots:
         TConfigCliDlg dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Configure DB2 CLI Driver"));
         const QString folder = QDir::homePath() + QStringLiteral("/clidriver");
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         prompts->Expect(TPromptKind::Information);
         QTimer::singleShot(0, this, [&] {
             QCOMPARE(dlg.edtFolder->text(), QStringLiteral("   "));
@@ -51,7 +51,7 @@ private slots:
     {
         TConfigCliDlg dlg;
         dlg.edtFolder->setText(QStringLiteral(" /opt/old "));
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         prompts->ExpectText(TPromptKind::Folder, QStringLiteral("/opt/ibm/clidriver"));
         dlg.btnBrowse->click();
         QCOMPARE(prompts->Last().title, QStringLiteral("DB2 CLI Driver Folder"));

@@ -104,7 +104,7 @@ private slots:
 
     void windowListsTheTypesAndEmbedsTheChosenForm()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         LogonWindowFixture f;
         QCOMPARE(f.window->windowTitle(), QStringLiteral("Quorvane Logon"));
         QStringList items;
@@ -157,7 +157,7 @@ private slots:
 
     void sqliteLogonIsSavedAndPreselectedNextTime()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const QString file = makeSqliteFile("shop.db");
         LogonWindowFixture f;
         f.choose("SQLite");
@@ -182,7 +182,7 @@ private slots:
 
     void sqliteMissingFileIsRefusedNotCreated()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const QString file = testenv::makeTempDir("nofile") + "/missing.db";
         LogonWindowFixture f;
         f.choose("SQLite");
@@ -204,7 +204,7 @@ private slots:
 
     void sqlitePasswordAsksForEncryptionThisBuildLacks()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const QString file = makeSqliteFile("secret.db");
         LogonWindowFixture f;
         f.choose("SQLite");
@@ -228,7 +228,7 @@ private slots:
 
     void statusTextsFollowTheUseMode()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const QString file = makeSqliteFile("modes.db");
         TDBLogon logon("SQLite");
         auto *form = dynamic_cast<TSqliteLogonForm *>(logon.GetLogonForm());
@@ -310,7 +310,7 @@ private slots:
             {"Oracle", [fillOracle](LogonWindowFixture &f) { fillOracle(f); f.set("edtDatabase", ""); }, "Please input Database", "edtDatabase"},
             {"Oracle", [fillOracle](LogonWindowFixture &f) { fillOracle(f); f.pick("rgProtocol", 0); f.set("cbbAliases", ""); }, "Please select or input Database", "cbbAliases"},
         };
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         LogonWindowFixture f;
         QApplication::setActiveWindow(f.window.get());
         for (const ValidationCase &c : cases) {
@@ -371,7 +371,7 @@ private slots:
             {"Access", [dir](LogonWindowFixture &f) { f.set("edtAccessFile", dir + "/none/new.mdb"); },
              {"Directory \"" + dir + "/none\" not exists."}},
         };
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         LogonWindowFixture f;
         for (const Case &c : cases) {
             f.choose(c.type);
@@ -391,7 +391,7 @@ private slots:
 
     void dbfFolderLogonIsSaved()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const QString dir = testenv::makeTempDir("dbf");
         LogonWindowFixture f;
         f.choose("DBF");
@@ -412,7 +412,7 @@ private slots:
 
     void passwordTheCipherRefusesConnectsButIsNotSaved()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const QString dir = testenv::makeTempDir("dbfpw");
         LogonWindowFixture f;
         f.choose("DBF");
@@ -443,7 +443,7 @@ private slots:
         writeAliases("XE = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h)(PORT = 1521)))\n"
                      "ORCL = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h)(PORT = 1521)))\n");
         qputenv("TNS_ADMIN", admin.toLocal8Bit());
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         LogonWindowFixture f;
         f.choose("Oracle");
         auto *form = dynamic_cast<TOracleLogonForm *>(f.form());
@@ -480,7 +480,7 @@ private slots:
 
     void db2StandardHidesTheHostAndTheLinkOpensTheDriverDialog()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         LogonWindowFixture f;
         f.choose("DB2");
         auto *form = dynamic_cast<TDB2LogonForm *>(f.form());
@@ -538,7 +538,7 @@ private slots:
 
     void returnAndEscapeInTheEmbeddedFormActOnTheWindow()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         LogonWindowFixture f;
         f.choose("SQLite");
         QApplication::setActiveWindow(f.window.get());
@@ -594,7 +594,7 @@ private slots:
         file.close();
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         {
             LogonWindowFixture f;
             f.choose("SQLite");
@@ -612,7 +612,7 @@ private slots:
         const QString file = makeSqliteFile("app.db");
         InstallLogonWindow();
         TQuorvane::Instance();
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const auto answer = [this](std::function<void(TSwitchableDBLogonForm *)> act) {
             QTimer::singleShot(0, this, [act] {
                 if (auto *window = qobject_cast<TSwitchableDBLogonForm *>(QApplication::activeModalWidget()))

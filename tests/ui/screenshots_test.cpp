@@ -24,7 +24,7 @@ private slots:
 
     void logonWindowOnEachType()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         LogonWindowFixture f;
         for (const QString &type : TSwitchableDBLogonForm::DBTypeNames()) {
             f.choose(type);

@@ -80,7 +80,7 @@ private slots:
 
     void postgresLogonIsSavedEncipheredAndPreselected()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const testenv::Server pg = testenv::postgres();
         LogonWindowFixture f;
         f.choose("PostgreSQL");
@@ -115,7 +115,7 @@ private slots:
 
     void connectWhileConnectedUsesTheEditedSettings()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const testenv::Server pg = testenv::postgres();
         LogonWindowFixture f;
         fillPostgres(f, pg.password, pg.database);
@@ -139,7 +139,7 @@ private slots:
 
     void wrongPasswordSavesNothingAndLeavesTheConnectionClosed()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const testenv::Server pg = testenv::postgres();
         LogonWindowFixture f;
         f.choose("PostgreSQL");
@@ -163,7 +163,7 @@ private slots:
 
     void postgresDatabaseListDropsDownOnce()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const testenv::Server pg = testenv::postgres();
         LogonWindowFixture f;
         fillPostgres(f, pg.password, pg.database.toUpper());
@@ -205,7 +205,7 @@ private slots:
                  QStringLiteral("mysql"));
         QCOMPARE(TMysqlLogonForm::DefaultDatabase({}), QString());
 
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const testenv::Server my = testenv::mariadb();
         LogonWindowFixture f;
         // Other tests may add databases meanwhile: the choice is the one of
@@ -230,7 +230,7 @@ private slots:
 
     void mariaDbDropDownListsSchemasAndTakesTheDefault()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const testenv::Server my = testenv::mariadb();
         LogonWindowFixture f;
         fillMariaDb(f, my.password, "typed_name");
@@ -249,7 +249,7 @@ private slots:
     void mariaDbThroughTheSshTunnel()
     {
         InstallSSHHostKeyQuestion();
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         const testenv::Server my = testenv::mariadb();
         const testenv::Server ssh = testenv::ssh();
         LogonWindowFixture f;
@@ -303,7 +303,7 @@ private slots:
 
     void odbcListsTheDataSourcesAndLogsOn()
     {
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         LogonWindowFixture f;
         f.choose("ODBC");
         const QStringList items = comboItems(f.control<QComboBox>("cbbDSN"));

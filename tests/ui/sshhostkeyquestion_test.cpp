@@ -1,7 +1,7 @@
 // The host-key question of the interactive program: its text, and that only
 // OK accepts the key.
 #include "db/USSHConnection.h"
-#include "platform/gui/UScriptedPromptService.h"
+#include "support/ScriptedPrompts.h"
 #include "ui/USSHHostKeyQuestion.h"
 
 #include <QtTest>
@@ -16,7 +16,7 @@ private slots:
         const auto question = TSSHConnection::HostKeyQuestion();
         QVERIFY(question);
         const QString text = QStringLiteral("The authenticity of server can not be verified.\r\nKey length: 256 bits.");
-        TScopedScriptedPrompts prompts;
+        ScriptedPrompts prompts;
         prompts->ExpectQuestion(QMessageBox::Ok);
         prompts->ExpectQuestion(QMessageBox::Cancel);
         QVERIFY(question(text));

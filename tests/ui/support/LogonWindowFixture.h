@@ -10,7 +10,7 @@
 #include "lob/UMultipleProxyLobObjectFactory.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/gui/UFormControls.h"
-#include "platform/gui/UScriptedPromptService.h"
+#include "support/ScriptedPrompts.h"
 #include "shell/UCryptUtil.h"
 #include "shell/URegistryUtil.h"
 #include "ui/UDBLogonForm.h"

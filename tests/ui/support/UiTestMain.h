@@ -2,6 +2,7 @@
 // main() of a window test: a private HOME/XDG tree (settings, saved logons and
 // known hosts never touch the user's), the test odbc.ini of the live servers,
 // then the Qt Test run of the class.
+#include "platform/gui/UScriptedPromptService.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -30,8 +31,16 @@ int RunUiTest(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testenv::setHome(home.path());
     QApplication app(argc, argv);
+    // No real dialog may block a test: a prompt outside a test's own script
+    // is answered as a cancel and fails the run.
+    TScopedScriptedPrompts unscripted;
     TTest test;
-    return QTest::qExec(&test, argc, argv);
+    const int failed = QTest::qExec(&test, argc, argv);
+    if (!unscripted->Unexpected.isEmpty()) {
+        qCritical("Prompts no test scripted: %s", qPrintable(unscripted->Unexpected.join(" | ")));
+        return failed + 1;
+    }
+    return failed;
 }
 
 #define QV_UI_TEST_MAIN(TestClass)                                                                      \
