@@ -51,6 +51,16 @@ QStringList comboItems(QComboBox *combo)
     return items;
 }
 
+// A form whose designer forgot the connect controls.
+class BrokenLogonForm : public TDBLogonForm {
+public:
+    BrokenLogonForm() { setObjectName("BrokenLogonForm"); }
+    void InitForm() override { LoadRecentDatabases(); }
+    bool ValidateInput() override { return true; }
+    void LoadFromOption() override {}
+    void SaveToOption() override {}
+};
+
 // Stands in for the browser.
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -636,6 +646,23 @@ private slots:
         delete AppInstance;
         QVERIFY(!AppInstance);
         QVERIFY(prompts->Unexpected.isEmpty());
+    }
+
+    void missingControlsAreNamed()
+    {
+        BrokenLogonForm form;
+        try {
+            form.SetFormUseMode(fumSwitchLogon);
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QCOMPARE(e.message(), QStringLiteral("Can not find 'lblConnect' in 'BrokenLogonForm'"));
+        }
+        try {
+            form.InitForm();
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QCOMPARE(e.message(), QStringLiteral("Can not find 'cbbRecentDatabases' in 'BrokenLogonForm'"));
+        }
     }
 };
 
