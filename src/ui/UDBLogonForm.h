@@ -130,7 +130,6 @@ protected:
     static QString IntText(const QString &text);
     // The integer shown for a port text, or the fallback when not a number.
     static QString PortText(const QString &text, int fallback);
-    QString FormName() const { return objectName(); }
     // The option as the form's own option class; raises the cast error otherwise.
     template <class T>
     T *OptionAs() const
