@@ -172,6 +172,56 @@ QString productionIndexFile(const QString &path)
     return found;
 }
 
+// The header of a new, empty table: version, date, lengths and one
+// descriptor per field, ended by 0x0D (and Visual FoxPro's backlink area).
+QByteArray newHeader(Format format, const QList<FieldSpec> &fields, bool hasMemo, int recordLength)
+{
+    quint8 version = 0x03;
+    switch (format) {
+    case Format::DBase3: version = hasMemo ? 0x83 : 0x03; break;
+    case Format::DBase4: version = hasMemo ? 0x8B : 0x03; break;
+    case Format::FoxPro2: version = hasMemo ? 0xF5 : 0x03; break;
+    case Format::VisualFoxPro: version = 0x30; break;
+    }
+    const bool vfp = format == Format::VisualFoxPro;
+    const int headerLength = 32 + 32 * int(fields.size()) + 1 + (vfp ? 263 : 0);
+
+    QByteArray header(headerLength, '\0');
+    auto *h = reinterpret_cast<uchar *>(header.data());
+    h[0] = version;
+    const QDate today = QDate::currentDate();
+    h[1] = uchar(std::clamp(today.year() - 1900, 0, 255));
+    h[2] = uchar(today.month());
+    h[3] = uchar(today.day());
+    qToLittleEndian<quint32>(0, h + 4);
+    qToLittleEndian<quint16>(quint16(headerLength), h + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), h + 10);
+    h[28] = (vfp && hasMemo) ? 0x02 : 0x00;
+    h[29] = 0x03; // Windows ANSI (cp1252)
+    int offset = 1;
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldSpec &s = fields[i];
+        uchar *d = h + 32 + 32 * i;
+        const QByteArray name = s.name.toLatin1().toUpper();
+        memcpy(d, name.constData(), size_t(std::min<qsizetype>(name.size(), 10)));
+        d[11] = uchar(s.type);
+        if (format != Format::DBase3 && format != Format::DBase4)
+            qToLittleEndian<quint32>(quint32(offset), d + 12);
+        if (s.type == 'C' && s.length > 255) {
+            d[16] = uchar(s.length & 0xFF);
+            d[17] = uchar(s.length >> 8);
+        } else {
+            d[16] = uchar(s.length);
+            d[17] = uchar(s.decimals);
+        }
+        if (vfp && isMemoType(s.type, 0x30) && s.type != 'M')
+            d[18] = 0x04; // binary: no code page translation
+        offset += s.length;
+    }
+    h[32 + 32 * fields.size()] = 0x0D;
+    return header;
+}
+
 // N, F: a whole number, else a double, else the text as it stands; blanks
 // and overflow stars are NULL.
 QVariant numberValue(const QByteArray &raw)
@@ -1063,49 +1113,8 @@ void DbfTable::create(const QString &path, Format format, const QList<FieldSpec>
         throw EDatabaseError(QStringLiteral("The columns of table %1 need %2 bytes per record; a DBF record holds at most 65535")
                                  .arg(fi.completeBaseName()).arg(recordLength));
 
-    quint8 version = 0x03;
-    switch (format) {
-    case Format::DBase3: version = hasMemo ? 0x83 : 0x03; break;
-    case Format::DBase4: version = hasMemo ? 0x8B : 0x03; break;
-    case Format::FoxPro2: version = hasMemo ? 0xF5 : 0x03; break;
-    case Format::VisualFoxPro: version = 0x30; break;
-    }
     const bool vfp = format == Format::VisualFoxPro;
-    const int headerLength = 32 + 32 * int(fields.size()) + 1 + (vfp ? 263 : 0);
-
-    QByteArray header(headerLength, '\0');
-    auto *h = reinterpret_cast<uchar *>(header.data());
-    h[0] = version;
-    const QDate today = QDate::currentDate();
-    h[1] = uchar(std::clamp(today.year() - 1900, 0, 255));
-    h[2] = uchar(today.month());
-    h[3] = uchar(today.day());
-    qToLittleEndian<quint32>(0, h + 4);
-    qToLittleEndian<quint16>(quint16(headerLength), h + 8);
-    qToLittleEndian<quint16>(quint16(recordLength), h + 10);
-    h[28] = (vfp && hasMemo) ? 0x02 : 0x00;
-    h[29] = 0x03; // Windows ANSI (cp1252)
-    int offset = 1;
-    for (int i = 0; i < fields.size(); ++i) {
-        const FieldSpec &s = fields[i];
-        uchar *d = h + 32 + 32 * i;
-        const QByteArray name = s.name.toLatin1().toUpper();
-        memcpy(d, name.constData(), size_t(std::min<qsizetype>(name.size(), 10)));
-        d[11] = uchar(s.type);
-        if (format != Format::DBase3 && format != Format::DBase4)
-            qToLittleEndian<quint32>(quint32(offset), d + 12);
-        if (s.type == 'C' && s.length > 255) {
-            d[16] = uchar(s.length & 0xFF);
-            d[17] = uchar(s.length >> 8);
-        } else {
-            d[16] = uchar(s.length);
-            d[17] = uchar(s.decimals);
-        }
-        if (vfp && isMemoType(s.type, 0x30) && s.type != 'M')
-            d[18] = 0x04; // binary: no code page translation
-        offset += s.length;
-    }
-    h[32 + 32 * fields.size()] = 0x0D;
+    QByteArray header = newHeader(format, fields, hasMemo, recordLength);
 
     const QString memoPath = fi.dir().filePath(fi.completeBaseName() + (format == Format::FoxPro2 || vfp ? QStringLiteral(".fpt") : QStringLiteral(".dbt")));
     if (hasMemo && QFileInfo::exists(memoPath))
