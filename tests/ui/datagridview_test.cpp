@@ -1,6 +1,7 @@
 // The grid model under a real table view (offscreen): the view fetches only
 // what it shows, and a typed cell is posted when the editor closes with Enter.
 #include "platform/dac/UniConnection.h"
+#include "support/UiTestMain.h"
 #include "ui/data/UDataGridModel.h"
 #include "ui/data/UDataSet.h"
 
@@ -90,5 +91,5 @@ private:
     TUniConnection m_conn{QStringLiteral("SQLite")};
 };
 
-QTEST_MAIN(DataGridViewTest)
+QV_UI_TEST_MAIN(DataGridViewTest)
 #include "datagridview_test.moc"
