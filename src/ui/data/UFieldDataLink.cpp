@@ -53,6 +53,11 @@ void TFieldDataLink::attach()
         m_connections << connect(ds, &TDataSet::opened, this, &TFieldDataLink::onRecordMoved);
         m_connections << connect(ds, &TDataSet::closed, this, &TFieldDataLink::onRecordMoved);
         m_connections << connect(ds, &TDataSet::fieldChanged, this, &TFieldDataLink::onFieldChanged);
+        // A post can bring values the database made (defaults, keys).
+        m_connections << connect(ds, &TDataSet::rowChanged, this, [this](int row) {
+            if (DataSet() && row == DataSet()->CurrentRow())
+                emit dataChanged();
+        });
         m_connections << connect(ds, &TDataSet::aboutToPost, this, &TFieldDataLink::UpdateRecord);
         m_connections << connect(ds, &QObject::destroyed, this, &TFieldDataLink::attach, Qt::QueuedConnection);
     }
