@@ -81,13 +81,9 @@ void TConfigCliDlg::btnSaveClick()
 {
     if (!ValidateFolder())
         return;
-    try {
-        ConfigureCLIDriverFolder(edtFolder->text());
-    } catch (const Exception &e) {
-        // Shown, and the dialog stays open, so the user can retry or cancel.
-        QMessageBox::critical(this, windowTitle(), e.message());
-        return;
-    }
+    // A path or setting that cannot be written raises: the command guard shows
+    // it and the dialog stays open, so the user can retry or cancel.
+    ConfigureCLIDriverFolder(edtFolder->text());
     Saved = true;
     accept();
 }

@@ -75,8 +75,8 @@ private slots:
         QCOMPARE(LoadCLIDriverFolder(), QStringLiteral("/opt/old"));
     }
 
-    // A search path or setting that cannot be written: the box names the file,
-    // the dialog stays open and reports nothing saved.
+    // A search path or setting that cannot be written: the error names the
+    // file, the dialog stays open and reports nothing saved.
     void aFailedSaveIsShownAndTheDialogStays_data()
     {
         QTest::addColumn<QString>("blocked"); // below the configuration folder; "" = the folder itself
@@ -104,29 +104,23 @@ private slots:
         qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
 
         TConfigCliDlg dlg;
-        QString message;
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Error);
         bool stillOpen = false;
         QTimer::singleShot(0, this, [&] {
-            QTimer::singleShot(0, this, [&] {
-                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                if (box) {
-                    message = box->text();
-                    box->button(QMessageBox::Ok)->click();
-                }
-                QTimer::singleShot(0, this, [&] {
-                    stillOpen = dlg.isVisible();
-                    dlg.btnCancel->click();
-                });
-            });
             dlg.edtFolder->setText(QStringLiteral("/opt/clidriver"));
             dlg.btnSave->click();
+            stillOpen = dlg.isVisible();
+            dlg.btnCancel->click();
         });
         const bool saved = dlg.Execute();
         qputenv("XDG_CONFIG_HOME", oldConfig);
         QVERIFY(!saved);
         QVERIFY(stillOpen);
-        QCOMPARE(message, QStringLiteral("Unable to write to %1: cannot create the folder %2")
-                              .arg(config + file, config + folder));
+        QCOMPARE(prompts->Calls.size(), 1);
+        QCOMPARE(prompts->Last().kind, TPromptKind::Error);
+        QCOMPARE(prompts->Last().text, QStringLiteral("Unable to write to %1: cannot create the folder %2")
+                                           .arg(config + file, config + folder));
     }
 };
 
