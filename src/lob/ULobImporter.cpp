@@ -115,6 +115,9 @@ void TLobImporter::CheckSettings() const
 
 void TLobImporter::Init()
 {
+    m_committedRows = 0;
+    m_batchRows.clear();
+    m_lostFiles.clear();
     SetSession(m_importSession);
     SaveRecentSession();
     CheckSettings();
@@ -232,10 +235,27 @@ void TLobImporter::Next()
 
 void TLobImporter::ConvertOneRecord()
 {
-    const QString path = m_scanner->Files().at(RecordIndex());
+    ImportRecord(RecordIndex(), false);
+    if (m_queued)
+        TakeQueuedOutcomes(false);
+    CommitBatchWhenDue();
+}
+
+QString TLobImporter::ItemText(const QString &path, const QString &message) const
+{
+    QString itemText = QDir::toNativeSeparators(path);
+    if (message.contains(kTruncation))
+        itemText += QStringLiteral("\r\nThe LOB file size is big then LOB Max Column Size.\r\n");
+    return itemText;
+}
+
+void TLobImporter::ImportRecord(int index, bool late)
+{
+    const QString path = m_scanner->FileAt(index);
     TUniConnection *conn = Connection();
+    const bool savepoint = m_useSavepoints && !m_queued;
     try {
-        if (m_useSavepoints) {
+        if (savepoint) {
             // The previous row's savepoint is released together with taking
             // this row's: one round trip instead of two.
             if (m_savepointOpen)
@@ -245,21 +265,81 @@ void TLobImporter::ConvertOneRecord()
             m_savepointOpen = true;
         }
         try {
-            ImportFile(path);
+            ImportFile(path, index);
+        } catch (const ELobQueueError &) {
+            throw;
         } catch (...) {
-            if (m_useSavepoints)
+            if (savepoint)
                 conn->RollbackToSavepoint(kRowSavepoint);
             throw;
         }
+        if (!m_queued && m_ownTransaction)
+            m_batchRows.push_back(index);
+    } catch (const ELobQueueError &) {
+        throw; // not this file's fault: the run cannot go on
     } catch (const std::exception &e) {
-        ++Status().ErrorCount;
         const QString message = MessageOf(e);
-        QString itemText = QDir::toNativeSeparators(path);
-        if (message.contains(kTruncation))
-            itemText += QStringLiteral("\r\nThe LOB file size is big then LOB Max Column Size.\r\n");
-        HandleError(itemText, message);
+        if (late) {
+            LateError(index, message);
+            return;
+        }
+        ++Status().ErrorCount;
+        HandleError(ItemText(path, message), message);
     }
-    CommitBatchWhenDue();
+}
+
+void TLobImporter::LateError(int index, const QString &message)
+{
+    // The record's progress already counted it as processed.
+    ++Status().ErrorCount;
+    if (Status().ProcessedCount > 0)
+        --Status().ProcessedCount;
+    HandleError(ItemText(m_scanner->FileAt(index), message), message);
+}
+
+void TLobImporter::TakeQueuedOutcomes(bool drain)
+{
+    const bool insert = m_importSession->ImportType == 0;
+    for (;;) {
+        if (drain)
+            m_direct->Flush();
+        std::vector<int> resend;
+        for (const TLobDirectStatement::Outcome &o : m_direct->TakeOutcomes()) {
+            switch (o.kind) {
+            case TLobDirectStatement::Outcome::Stored:
+                // A driver that stores nothing without an error must not count as success.
+                if (insert && o.rows == 0) {
+                    std::erase(m_batchRows, o.tag);
+                    LateError(o.tag, QStringLiteral("The row was not inserted."));
+                }
+                break;
+            case TLobDirectStatement::Outcome::Failed:
+                std::erase(m_batchRows, o.tag);
+                LateError(o.tag, o.message);
+                break;
+            case TLobDirectStatement::Outcome::Resend:
+                resend.push_back(o.tag);
+                break;
+            }
+        }
+        // Taken back with a failing neighbour: read again and sent again, in order.
+        for (int index : resend) {
+            std::erase(m_batchRows, index);
+            ImportRecord(index, true);
+        }
+        if (resend.empty())
+            return;
+    }
+}
+
+QStringList TLobImporter::UncommittedFiles() const
+{
+    if (!m_scanner || !m_lostFiles.isEmpty()) // after a failed commit
+        return m_lostFiles;
+    QStringList files;
+    for (int index : m_batchRows)
+        files << QDir::toNativeSeparators(m_scanner->FileAt(index));
+    return files;
 }
 
 QVariant TLobImporter::NameValue(const QString &path)
@@ -336,7 +416,7 @@ void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
         throw EDatabaseError(QStringLiteral("The file is not valid UTF-8 or UTF-16 text and cannot be stored in a text column"));
 }
 
-void TLobImporter::ImportFileDirect(const QString &path)
+void TLobImporter::ImportFileDirect(const QString &path, int index)
 {
     const QVariant name = NameValue(path);
     TLobDirectStatement::Param nameParam, lobParam, folderParam;
@@ -372,12 +452,18 @@ void TLobImporter::ImportFileDirect(const QString &path)
         folderParam.value = QDir::toNativeSeparators(QFileInfo(path).path()).toUtf8();
         params << folderParam;
     }
+    if (m_queued) {
+        m_direct->Send(params, index);
+        if (m_ownTransaction)
+            m_batchRows.push_back(index);
+        return;
+    }
     const int rows = m_direct->Execute(params);
     if (m_importSession->ImportType == 0 && rows == 0)
         throw EDatabaseError(QStringLiteral("The row was not inserted."));
 }
 
-void TLobImporter::ImportFile(const QString &path)
+void TLobImporter::ImportFile(const QString &path, int index)
 {
     if (const QString reason = m_scanner->UnreadableReason(path); !reason.isEmpty())
         throw EInOutError(reason);
@@ -385,7 +471,7 @@ void TLobImporter::ImportFile(const QString &path)
     if (const QFileInfo info(path); info.exists() && !info.isFile())
         throw EInOutError(QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path)));
     if (m_direct) {
-        ImportFileDirect(path);
+        ImportFileDirect(path, index);
         return;
     }
     const QVariant name = NameValue(path);
@@ -440,6 +526,8 @@ void TLobImporter::StartBatch()
         conn->StartTransaction();
     // A failed statement spoils a PostgreSQL transaction: each row gets a savepoint.
     m_useSavepoints = conn->InTransaction() && conn->ProviderKind() == TProviderKind::PostgreSQL;
+    // Queued rows keep their own savepoints, one per chunk of rows.
+    m_queued = m_useSavepoints && m_direct && m_direct->CanQueue();
     m_savepointOpen = false;
     m_rowsInBatch = 0;
     m_batchStartTick = TConvertStatus::TickCount();
@@ -452,23 +540,47 @@ void TLobImporter::CommitBatchWhenDue()
     ++m_rowsInBatch;
     if (m_rowsInBatch < CommitRowCount && TConvertStatus::TickCount() - m_batchStartTick < CommitIntervalMs)
         return;
-    TUniConnection *conn = Connection();
-    conn->Commit();
-    m_savepointOpen = false;
-    conn->StartTransaction();
+    CommitBatch();
+    Connection()->StartTransaction();
     m_rowsInBatch = 0;
     m_batchStartTick = TConvertStatus::TickCount();
 }
 
+void TLobImporter::CommitBatch()
+{
+    if (m_queued)
+        TakeQueuedOutcomes(true); // the connection is free afterwards
+    TUniConnection *conn = Connection();
+    try {
+        conn->Commit();
+    } catch (const std::exception &) {
+        // The batch is gone with its transaction; a second commit in Cleanup
+        // would find no transaction and report success.
+        m_ownTransaction = false;
+        m_lostFiles = UncommittedFiles();
+        m_batchRows.clear();
+        try {
+            conn->Rollback();
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    m_savepointOpen = false;
+    m_committedRows += int(m_batchRows.size());
+    m_batchRows.clear();
+}
+
 void TLobImporter::FinishTransaction()
 {
+    if (m_queued && !m_ownTransaction)
+        TakeQueuedOutcomes(true);
     if (m_savepointOpen && !m_ownTransaction) // the caller's transaction goes on without it
         Connection()->ReleaseSavepoint(kRowSavepoint);
     m_savepointOpen = false;
     if (!m_ownTransaction)
         return;
+    CommitBatch();
     m_ownTransaction = false;
-    Connection()->Commit();
 }
 
 void TLobImporter::AfterConvert()
@@ -480,18 +592,32 @@ void TLobImporter::AfterConvert()
 
 void TLobImporter::Cleanup()
 {
+    if (m_queued) {
+        // The run ended with an error outside a file: the rows still on their
+        // way get their outcome where the connection allows it.
+        try {
+            TakeQueuedOutcomes(true);
+        } catch (const std::exception &) {
+        }
+    }
+    if (m_direct)
+        m_direct->Abandon();
+    m_queued = false;
     if (m_ownTransaction) {
-        // The run ended with an error outside a file: keep what was imported.
+        // Keep what was imported.
         m_ownTransaction = false;
         TUniConnection *conn = Connection();
         try {
             conn->Commit();
+            m_committedRows += int(m_batchRows.size());
         } catch (const std::exception &) {
+            m_lostFiles = UncommittedFiles();
             try {
                 conn->Rollback();
             } catch (const std::exception &) {
             }
         }
+        m_batchRows.clear();
     }
     m_savepointOpen = false;
     m_direct.reset();
