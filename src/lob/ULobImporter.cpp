@@ -19,6 +19,13 @@
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Parameter names of the statements. Fixed plain names: column names with
@@ -68,6 +75,74 @@ bool IsValidUtf8(QByteArrayView bytes)
         at = end;
     }
     return true;
+}
+
+QString NotRegular(const QString &path)
+{
+    return QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path));
+}
+
+// The whole content of a regular file into bytes (whose room is reused),
+// anything else refused. Opening a pipe or a device would wait for a writer
+// that never comes.
+void ReadRegularFile(const QString &path, QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    // One open, one status and the reads: the file's type comes from the open
+    // file (a pipe opens at once without waiting), not from a look-up first.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, qt_error_string(errno)));
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    auto readFailed = [&path] { return EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, qt_error_string(errno))); };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw readFailed();
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError(NotRegular(path));
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            // The size the status gave is read; one byte more tells whether the file grew since.
+            char probe;
+            const ssize_t n = ::read(fd, &probe, 1);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw readFailed();
+            }
+            bytes.append(probe);
+            ++got;
+            bytes.resize(got + 64 * 1024);
+            continue;
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw readFailed();
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+#else
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        throw EInOutError(NotRegular(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+#endif
 }
 
 }
@@ -437,28 +512,32 @@ void TLobImporter::ImportFileDirect(const QString &path, int index)
     }
     default: nameParam.value = name.toString().toUtf8(); break;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    lobParam.value = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    // Into the previous file's buffer: a fresh one for every file costs a
+    // page fault per 4 KB, as much as the reading itself.
+    lobParam.value = std::move(m_fileBuffer);
+    ReadRegularFile(path, lobParam.value);
     lobParam.kind = TLobDirectStatement::Param::Blob;
     if (IsTextBlobFieldType(m_lobFieldType))
         TextLobValue(lobParam);
-    QList<TLobDirectStatement::Param> params{nameParam, lobParam};
-    lobParam.value.clear(); // one copy of the file is enough
+    QList<TLobDirectStatement::Param> params;
+    params.reserve(3);
+    params.append(std::move(nameParam));
+    params.append(std::move(lobParam)); // one copy of the file is enough
     if (HasFolderColumn()) {
         folderParam.value = QDir::toNativeSeparators(QFileInfo(path).path()).toUtf8();
-        params << folderParam;
+        params.append(std::move(folderParam));
     }
+    int rows = 0;
+    if (m_queued)
+        m_direct->Send(params, index); // the statement keeps no reference to the values
+    else
+        rows = m_direct->Execute(params);
+    m_fileBuffer = std::move(params[1].value);
     if (m_queued) {
-        m_direct->Send(params, index);
         if (m_ownTransaction)
             m_batchRows.push_back(index);
         return;
     }
-    const int rows = m_direct->Execute(params);
     if (m_importSession->ImportType == 0 && rows == 0)
         throw EDatabaseError(QStringLiteral("The row was not inserted."));
 }
@@ -467,13 +546,13 @@ void TLobImporter::ImportFile(const QString &path, int index)
 {
     if (const QString reason = m_scanner->UnreadableReason(path); !reason.isEmpty())
         throw EInOutError(reason);
-    // Opening a pipe or a device would wait for a writer that never comes.
-    if (const QFileInfo info(path); info.exists() && !info.isFile())
-        throw EInOutError(QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path)));
     if (m_direct) {
         ImportFileDirect(path, index);
         return;
     }
+    // Opening a pipe or a device would wait for a writer that never comes.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        throw EInOutError(NotRegular(path));
     const QVariant name = NameValue(path);
     TUniParam &param = Query().ParamByName(kNameParam);
     switch (name.typeId()) {
@@ -621,6 +700,7 @@ void TLobImporter::Cleanup()
     }
     m_savepointOpen = false;
     m_direct.reset();
+    m_fileBuffer = QByteArray();
     Query().Close();
     m_scanner.reset();
     m_dateParser.reset();

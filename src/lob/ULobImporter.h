@@ -105,6 +105,7 @@ private:
     // SQLite and PostgreSQL with a binary LOB column: the file's bytes go to
     // the database library from one buffer.
     std::unique_ptr<TLobDirectStatement> m_direct;
+    QByteArray m_fileBuffer; // the room of the largest file read so far
     bool m_queued = false; // rows go through the statement's queue
     bool m_ownTransaction = false;
     bool m_useSavepoints = false;
