@@ -19,6 +19,9 @@
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <set>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -375,10 +378,12 @@ void TLobImporter::LateError(int index, const QString &message)
 void TLobImporter::TakeQueuedOutcomes(bool drain)
 {
     const bool insert = m_importSession->ImportType == 0;
+    // Rows taken back with a failing neighbour, sent again lowest first, one
+    // at a time: a row that fails meanwhile is reported before those after it.
+    std::set<int> resend;
     for (;;) {
-        if (drain)
+        if (drain && resend.empty())
             m_direct->Flush();
-        std::vector<int> resend;
         for (const TLobDirectStatement::Outcome &o : m_direct->TakeOutcomes()) {
             switch (o.kind) {
             case TLobDirectStatement::Outcome::Stored:
@@ -393,17 +398,19 @@ void TLobImporter::TakeQueuedOutcomes(bool drain)
                 LateError(o.tag, o.message);
                 break;
             case TLobDirectStatement::Outcome::Resend:
-                resend.push_back(o.tag);
+                std::erase(m_batchRows, o.tag);
+                resend.insert(o.tag);
                 break;
             }
         }
-        // Taken back with a failing neighbour: read again and sent again, in order.
-        for (int index : resend) {
-            std::erase(m_batchRows, index);
-            ImportRecord(index, true);
-        }
-        if (resend.empty())
+        if (resend.empty()) {
+            if (drain && !m_direct->InFlight().empty())
+                continue;
             return;
+        }
+        const int index = *resend.begin();
+        resend.erase(resend.begin());
+        ImportRecord(index, true); // read again and sent again
     }
 }
 
@@ -411,8 +418,10 @@ QStringList TLobImporter::UncommittedFiles() const
 {
     if (!m_scanner || !m_lostFiles.isEmpty()) // after a failed commit
         return m_lostFiles;
+    std::vector<int> rows = m_batchRows;
+    std::sort(rows.begin(), rows.end()); // resent rows went to the end
     QStringList files;
-    for (int index : m_batchRows)
+    for (int index : rows)
         files << QDir::toNativeSeparators(m_scanner->FileAt(index));
     return files;
 }
