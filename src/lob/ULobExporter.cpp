@@ -4,12 +4,18 @@
 #include "db/UDBObjectFactory.h"
 #include "lob/ULobExportNaming.h"
 #include "lob/ULobExportSession.h"
+#include "lob/USqliteLobReader.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
 #include "shell/UFileUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <memory>
+
+TLobExporter::TLobExporter(TUniConnection *connection) : TLobConverter(connection) {}
+
+TLobExporter::~TLobExporter() = default;
 
 std::unique_ptr<TDBHelper> TLobExporter::DialectOf(TUniConnection *connection)
 {
@@ -34,6 +40,8 @@ void TLobExporter::Init()
 void TLobExporter::Cleanup()
 {
     CloseQuery();
+    m_reader.reset();
+    m_rowQuery.reset();
     LobFieldObj = NameFieldObj = ExtFieldObj = SubFieldObj = nullptr;
 }
 
@@ -69,11 +77,82 @@ int TLobExporter::CountOpenQuery(TUniQuery &query)
 
 void TLobExporter::OpenQuery()
 {
+    const bool built = m_exportSession->Query.isEmpty();
     m_exportSession->BuildQuery(*DialectOf(Query().Connection()));
     m_exportSession->CheckQueryReads();
     Query().Close();
+    if (built && OpenSqliteByRowid(m_exportSession->Query))
+        return;
     Query().SetSQL(m_exportSession->Query);
     Query().Execute();
+}
+
+bool TLobExporter::OpenSqliteByRowid(const QString &builtSql)
+{
+    TUniConnection *conn = Query().Connection();
+    sqlite3 *handle = conn && conn->ProviderKind() == TProviderKind::SQLite ? conn->SqliteHandle() : nullptr;
+    if (!handle)
+        return false;
+    const TLobExportSession &task = *m_exportSession;
+    const std::unique_ptr<TDBHelper> helper = DialectOf(conn);
+    const QString lob = helper->QuoteIdentifier(task.LobField);
+    const QString head = QStringLiteral("select ") + lob;
+    if (!builtSql.startsWith(head))
+        return false;
+    const QString table = helper->GetQualifiedName(task.Schema, task.Table);
+    try {
+        // The pieces are the stored bytes: text only reads as UTF-8 in a UTF-8
+        // database, and a column that takes the rowid's name would hide it.
+        TUniQuery probe(conn);
+        probe.SetSQL(QStringLiteral("select (select encoding from pragma_encoding) = 'UTF-8', "
+                                    "(select count(*) from pragma_table_info(:t, :s) "
+                                    "where lower(name) in ('rowid', '_rowid_', 'oid'))"));
+        probe.ParamByName(QStringLiteral("t")).SetAsString(task.Table);
+        probe.ParamByName(QStringLiteral("s")).SetAsString(task.Schema.isEmpty() ? QStringLiteral("main") : task.Schema);
+        probe.Open();
+        if (!probe.Fields()[0].AsBoolean() || probe.Fields()[1].AsInteger() != 0)
+            return false;
+        probe.Close();
+        m_rowQuery = std::make_unique<TUniQuery>(conn);
+        m_rowQuery->SetSQL(QStringLiteral("select ") + lob + QStringLiteral(" from ") + table
+                           + QStringLiteral(" where _rowid_ = :r"));
+        m_rowQuery->Prepare();
+        // typeof() reads the value's type from the row's header, not the value.
+        Query().SetSQL(QStringLiteral("select _rowid_ as qv_rowid, typeof(") + lob + QStringLiteral(") as qv_type")
+                       + builtSql.mid(head.size()));
+        Query().Execute();
+    } catch (const Exception &) {
+        // A view or a table without rowid: the ordinary select.
+        m_rowQuery.reset();
+        Query().Close();
+        return false;
+    }
+    m_reader = std::make_unique<TSqliteLobReader>(handle, task.Schema, task.Table, task.LobField);
+    return true;
+}
+
+void TLobExporter::SaveSqliteValue(const QString &path)
+{
+    const QString type = Query().Fields()[1].AsString();
+    const qint64 rowid = Query().Fields()[0].AsLargeInt();
+    if (type == u"null") {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+        return;
+    }
+    if ((type == u"blob" || type == u"text") && m_reader->SaveToFile(rowid, path))
+        return;
+    // A number, or a value the pieces cannot reach: as the ordinary select gives it.
+    m_rowQuery->ParamByName(QStringLiteral("r")).SetAsLargeInt(rowid);
+    m_rowQuery->Open();
+    try {
+        m_rowQuery->Fields()[0].SaveToFile(path);
+    } catch (...) {
+        m_rowQuery->Close();
+        throw;
+    }
+    m_rowQuery->Close();
 }
 
 void TLobExporter::CloseQuery()
@@ -86,10 +165,21 @@ void TLobExporter::FindFields()
     NameFieldObj = m_exportSession->NameType == 0 ? &Query().FieldByName(m_exportSession->NameField) : nullptr;
     ExtFieldObj = m_exportSession->ExtType == 0 ? &Query().FieldByName(m_exportSession->ExtField) : nullptr;
     SubFieldObj = m_exportSession->SubFolderCreateType == 2 ? &Query().FieldByName(m_exportSession->SubField) : nullptr;
-    LobFieldObj = &Query().FieldByName(m_exportSession->LobField);
+    if (m_reader) {
+        // The value's column, read with no row, for its type.
+        m_rowQuery->ParamByName(QStringLiteral("r")).Clear();
+        m_rowQuery->Open();
+        LobFieldObj = &m_rowQuery->FieldByName(m_exportSession->LobField);
+    } else {
+        LobFieldObj = &Query().FieldByName(m_exportSession->LobField);
+    }
     if (!LobFieldObj->IsBlob())
         throw EDatabaseError(QStringLiteral("Field '%1' is not a LOB column: its type is %2")
                                  .arg(m_exportSession->LobField, FieldTypeName(LobFieldObj->DataType())));
+    if (m_reader) {
+        LobFieldObj = nullptr; // the row query's field goes with its next open
+        m_rowQuery->Close();
+    }
 }
 
 void TLobExporter::CountTotal()
@@ -125,7 +215,10 @@ void TLobExporter::ExportRecord()
 
     const QString path = QDir(folder).filePath(lobexport::ExportFileName(name, ext));
     try {
-        LobFieldObj->SaveToFile(path);
+        if (m_reader)
+            SaveSqliteValue(path);
+        else
+            LobFieldObj->SaveToFile(path);
     } catch (const Exception &e) {
         throw EInOutError(e.message() + QStringLiteral(". On Save LOB to file."));
     }
