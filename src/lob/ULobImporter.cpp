@@ -110,7 +110,10 @@ void ReadRegularFile(const QString &path, QByteArray &bytes)
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size()) {
-            // The size the status gave is read; one byte more tells whether the file grew since.
+            // The size the status gave is read. A size of 0 may hide content
+            // (files the system makes up as they are read): one byte more tells.
+            if (st.st_size > 0)
+                break;
             char probe;
             const ssize_t n = ::read(fd, &probe, 1);
             if (n == 0)
@@ -430,7 +433,7 @@ QVariant TLobImporter::NameValue(const QString &path)
 {
     const TLobImportSession &task = *m_importSession;
     const bool numeric = IsNumericNameType(m_nameFieldType);
-    QString name = QFileInfo(path).fileName();
+    QString name = path.mid(path.lastIndexOf(u'/') + 1); // the scan's paths use "/"
     if (name.contains(u'.') && (numeric || !task.IncludeNameExt))
         name = name.left(name.indexOf(u'.'));
     if (numeric) {
