@@ -41,7 +41,6 @@ void TLobExporter::Cleanup()
 {
     CloseQuery();
     m_reader.reset();
-    m_rowQuery.reset();
     LobFieldObj = NameFieldObj = ExtFieldObj = SubFieldObj = nullptr;
 }
 
@@ -90,69 +89,35 @@ void TLobExporter::OpenQuery()
 bool TLobExporter::OpenSqliteByRowid(const QString &builtSql)
 {
     TUniConnection *conn = Query().Connection();
-    sqlite3 *handle = conn && conn->ProviderKind() == TProviderKind::SQLite ? conn->SqliteHandle() : nullptr;
-    if (!handle)
+    if (!conn || conn->ProviderKind() != TProviderKind::SQLite)
         return false;
     const TLobExportSession &task = *m_exportSession;
     const std::unique_ptr<TDBHelper> helper = DialectOf(conn);
-    const QString lob = helper->QuoteIdentifier(task.LobField);
-    const QString head = QStringLiteral("select ") + lob;
-    if (!builtSql.startsWith(head))
-        return false;
-    const QString table = helper->GetQualifiedName(task.Schema, task.Table);
-    try {
-        // The pieces are the stored bytes: text only reads as UTF-8 in a UTF-8
-        // database, and a column that takes the rowid's name would hide it.
-        TUniQuery probe(conn);
-        probe.SetSQL(QStringLiteral("select (select encoding from pragma_encoding) = 'UTF-8', "
-                                    "(select count(*) from pragma_table_info(:t, :s) "
-                                    "where lower(name) in ('rowid', '_rowid_', 'oid'))"));
-        probe.ParamByName(QStringLiteral("t")).SetAsString(task.Table);
-        probe.ParamByName(QStringLiteral("s")).SetAsString(task.Schema.isEmpty() ? QStringLiteral("main") : task.Schema);
-        probe.Open();
-        if (!probe.Fields()[0].AsBoolean() || probe.Fields()[1].AsInteger() != 0)
-            return false;
-        probe.Close();
-        m_rowQuery = std::make_unique<TUniQuery>(conn);
-        m_rowQuery->SetSQL(QStringLiteral("select ") + lob + QStringLiteral(" from ") + table
-                           + QStringLiteral(" where _rowid_ = :r"));
-        m_rowQuery->Prepare();
-        // typeof() reads the value's type from the row's header, not the value.
-        Query().SetSQL(QStringLiteral("select _rowid_ as qv_rowid, typeof(") + lob + QStringLiteral(") as qv_type")
-                       + builtSql.mid(head.size()));
-        Query().Execute();
-    } catch (const Exception &) {
-        // A view or a table without rowid: the ordinary select.
-        m_rowQuery.reset();
-        Query().Close();
+    m_reader = TSqliteLobReader::Create(conn, task.Schema, task.Table, task.LobField, helper->QuoteIdentifier(task.LobField),
+                                        helper->GetQualifiedName(task.Schema, task.Table));
+    const QString rowSelect = m_reader ? m_reader->RowSelect(builtSql) : QString();
+    if (rowSelect.isEmpty()) {
+        m_reader.reset();
         return false;
     }
-    m_reader = std::make_unique<TSqliteLobReader>(handle, task.Schema, task.Table, task.LobField);
+    Query().SetSQL(rowSelect);
+    Query().Execute();
     return true;
 }
 
 void TLobExporter::SaveSqliteValue(const QString &path)
 {
-    const QString type = Query().Fields()[1].AsString();
-    const qint64 rowid = Query().Fields()[0].AsLargeInt();
-    if (type == u"null") {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-        return;
-    }
-    if ((type == u"blob" || type == u"text") && m_reader->SaveToFile(rowid, path))
-        return;
-    // A number, or a value the pieces cannot reach: as the ordinary select gives it.
-    m_rowQuery->ParamByName(QStringLiteral("r")).SetAsLargeInt(rowid);
-    m_rowQuery->Open();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
     try {
-        m_rowQuery->Fields()[0].SaveToFile(path);
-    } catch (...) {
-        m_rowQuery->Close();
-        throw;
+        // A NULL gives an empty file.
+        m_reader->WriteTo(Query().Fields()[0].AsLargeInt(), Query().Fields()[1].AsString(), file);
+        if (!file.flush())
+            throw EInOutError(file.errorString());
+    } catch (const EInOutError &e) {
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, e.message()));
     }
-    m_rowQuery->Close();
 }
 
 void TLobExporter::CloseQuery()
@@ -165,21 +130,12 @@ void TLobExporter::FindFields()
     NameFieldObj = m_exportSession->NameType == 0 ? &Query().FieldByName(m_exportSession->NameField) : nullptr;
     ExtFieldObj = m_exportSession->ExtType == 0 ? &Query().FieldByName(m_exportSession->ExtField) : nullptr;
     SubFieldObj = m_exportSession->SubFolderCreateType == 2 ? &Query().FieldByName(m_exportSession->SubField) : nullptr;
-    if (m_reader) {
-        // The value's column, read with no row, for its type.
-        m_rowQuery->ParamByName(QStringLiteral("r")).Clear();
-        m_rowQuery->Open();
-        LobFieldObj = &m_rowQuery->FieldByName(m_exportSession->LobField);
-    } else {
-        LobFieldObj = &Query().FieldByName(m_exportSession->LobField);
-    }
-    if (!LobFieldObj->IsBlob())
+    // Read in pieces, the value is not in the select: its column's type is the reader's.
+    LobFieldObj = m_reader ? nullptr : &Query().FieldByName(m_exportSession->LobField);
+    const TFieldType lobType = m_reader ? m_reader->ColumnType() : LobFieldObj->DataType();
+    if (!IsBlobFieldType(lobType))
         throw EDatabaseError(QStringLiteral("Field '%1' is not a LOB column: its type is %2")
-                                 .arg(m_exportSession->LobField, FieldTypeName(LobFieldObj->DataType())));
-    if (m_reader) {
-        LobFieldObj = nullptr; // the row query's field goes with its next open
-        m_rowQuery->Close();
-    }
+                                 .arg(m_exportSession->LobField, FieldTypeName(lobType)));
 }
 
 void TLobExporter::CountTotal()

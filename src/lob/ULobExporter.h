@@ -63,6 +63,4 @@ private:
 
     TLobExportSession *m_exportSession = nullptr;
     std::unique_ptr<TSqliteLobReader> m_reader;
-    // The value of one row the ordinary way, for values the pieces cannot read (numbers).
-    std::unique_ptr<TUniQuery> m_rowQuery;
 };
