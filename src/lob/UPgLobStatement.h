@@ -19,7 +19,7 @@ public:
     // Rows per savepoint chunk, and chunks in flight before Send waits for the oldest.
     static constexpr int kChunkRows = 64;
     static constexpr qsizetype kChunkBytes = 4 * 1024 * 1024;
-    static constexpr int kChunksInFlight = 8;
+    static constexpr int kChunksInFlight = 32;
 
     // The PostgreSQL connection behind a data-access connection, or nullptr.
     static pg_conn *HandleOf(TUniConnection *connection);
