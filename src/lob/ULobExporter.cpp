@@ -6,11 +6,11 @@
 #include "lob/ULobExportSession.h"
 #include "lob/USqliteLobReader.h"
 #include "platform/Exceptions.h"
+#include "platform/UWholeFileWriter.h"
 #include "platform/dac/UniQuery.h"
 #include "shell/UFileUtil.h"
 
 #include <QDir>
-#include <QFile>
 #include <memory>
 
 TLobExporter::TLobExporter(TUniConnection *connection) : TLobConverter(connection) {}
@@ -20,7 +20,10 @@ TLobExporter::~TLobExporter() = default;
 std::unique_ptr<TDBHelper> TLobExporter::DialectOf(TUniConnection *connection)
 {
     const QString provider = connection ? connection->ProviderName() : QString();
-    return std::unique_ptr<TDBHelper>(TDBObjectFactory::CreateDBHelper(provider));
+    std::unique_ptr<TDBHelper> helper(TDBObjectFactory::CreateDBHelper(provider));
+    // ODBC learns its quote character from the driver behind the connection.
+    helper->SetConnection(connection);
+    return helper;
 }
 
 void TLobExporter::Init()
@@ -107,17 +110,11 @@ bool TLobExporter::OpenSqliteByRowid(const QString &builtSql)
 
 void TLobExporter::SaveSqliteValue(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
-    try {
-        // A NULL gives an empty file.
-        m_reader->WriteTo(Query().Fields()[0].AsLargeInt(), Query().Fields()[1].AsString(), file);
-        if (!file.flush())
-            throw EInOutError(file.errorString());
-    } catch (const EInOutError &e) {
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, e.message()));
-    }
+    // As the ordinary save: the file appears whole or not at all; a NULL gives an empty file.
+    TWholeFileWriter file(path);
+    file.Open();
+    m_reader->WriteTo(Query().Fields()[0].AsLargeInt(), Query().Fields()[1].AsString(), file);
+    file.Commit();
 }
 
 void TLobExporter::CloseQuery()

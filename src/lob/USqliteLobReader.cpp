@@ -1,10 +1,10 @@
 #include "lob/USqliteLobReader.h"
 
 #include "platform/Exceptions.h"
+#include "platform/UWholeFileWriter.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 
-#include <QIODevice>
 #include <sqlite3.h>
 
 std::unique_ptr<TSqliteLobReader> TSqliteLobReader::Create(TUniConnection *connection, const QString &schema,
@@ -83,13 +83,7 @@ bool TSqliteLobReader::Open(qint64 rowid)
     return false;
 }
 
-void TSqliteLobReader::Write(QIODevice &out, const char *data, qsizetype size)
-{
-    if (out.write(data, size) != size)
-        throw EInOutError(out.errorString());
-}
-
-bool TSqliteLobReader::WriteTo(qint64 rowid, const QString &type, QIODevice &out)
+bool TSqliteLobReader::WriteTo(qint64 rowid, const QString &type, TWholeFileWriter &out)
 {
     if (type == u"null")
         return false;
@@ -101,7 +95,7 @@ bool TSqliteLobReader::WriteTo(qint64 rowid, const QString &type, QIODevice &out
             const int n = int(qMin<qsizetype>(size - at, kPiece));
             if (const int rc = sqlite3_blob_read(m_blob, m_piece.data(), n, at); rc != SQLITE_OK)
                 throw EDatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
-            Write(out, m_piece.constData(), n);
+            out.Write(m_piece.constData(), n);
             at += n;
         }
         return true;
@@ -116,6 +110,6 @@ bool TSqliteLobReader::WriteTo(qint64 rowid, const QString &type, QIODevice &out
     row.Close();
     if (isNull)
         return false;
-    Write(out, bytes.constData(), bytes.size());
+    out.Write(bytes);
     return true;
 }

@@ -13,7 +13,7 @@
 #include <QString>
 #include <memory>
 
-class QIODevice;
+class TWholeFileWriter;
 class TUniConnection;
 class TUniQuery;
 struct sqlite3;
@@ -41,14 +41,13 @@ public:
     // The column's type as the ordinary select reports it.
     TFieldType ColumnType() const { return m_columnType; }
     // Writes the value of the row to out, from the rowid and type the row
-    // select gave. False for a NULL, which writes nothing. Raises EInOutError
-    // with the device's error text when writing fails, EDatabaseError when reading does.
-    bool WriteTo(qint64 rowid, const QString &type, QIODevice &out);
+    // select gave. False for a NULL, which writes nothing. Raises the
+    // writer's EInOutError when writing fails, EDatabaseError when reading does.
+    bool WriteTo(qint64 rowid, const QString &type, TWholeFileWriter &out);
 
 private:
     TSqliteLobReader(sqlite3 *handle, const QString &schema, const QString &table, const QString &column);
     bool Open(qint64 rowid);
-    void Write(QIODevice &out, const char *data, qsizetype size);
 
     sqlite3 *m_handle;
     QByteArray m_schema, m_table, m_column;

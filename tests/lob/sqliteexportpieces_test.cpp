@@ -124,7 +124,8 @@ TEST(SqliteExportPieces, AFileThatCannotBeWrittenFailsItsRowAlone)
     out.Prepare();
     ASSERT_TRUE(exporter.Execute());
     ASSERT_EQ(out.errors.size(), 1);
-    EXPECT_TRUE(out.errors[0].startsWith(QStringLiteral("Serial: 2\r\nCannot create file \""))) << out.errors[0].toStdString();
+    EXPECT_TRUE(out.errors[0].startsWith(QStringLiteral("Serial: 2\r\nCannot "))) << out.errors[0].toStdString();
+    EXPECT_TRUE(out.errors[0].contains(QStringLiteral("sub_b.bin"))) << out.errors[0].toStdString();
     EXPECT_TRUE(out.errors[0].endsWith(QStringLiteral(". On Save LOB to file."))) << out.errors[0].toStdString();
     EXPECT_EQ(out.pieces, QList<bool>(3, true));
     const QMap<QString, QByteArray> files = Files(task.UnloadFolder);
