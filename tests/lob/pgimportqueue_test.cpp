@@ -162,3 +162,30 @@ TEST_F(PgImportQueue, ALostConnectionEndsTheRunAndTheBatchItTookBackIsKnown)
         EXPECT_EQ(lost[i], File(100 + i));
     EXPECT_EQ(Rows().size(), 100);
 }
+
+TEST_F(PgImportQueue, ARowATriggerDropsIsAnErrorNotAStoredFile)
+{
+    for (int id = 0; id < 150; ++id)
+        WriteFile(m_dir + QStringLiteral("/in/%1.bin").arg(id, 3, 10, QChar(u'0')), Content(id, false));
+    // Every fiftieth row vanishes without an error: the server reports 0 rows.
+    m_conn->ExecSQL(QStringLiteral("create table %1 (id integer primary key, data bytea)").arg(m_table));
+    m_conn->ExecSQL(QStringLiteral("create function %1_skip() returns trigger language plpgsql as "
+                                   "$$ begin if mod(new.id, 50) = 7 then return null; end if; return new; end $$").arg(m_table));
+    m_conn->ExecSQL(QStringLiteral("create trigger %1_t before insert on %1 for each row execute function %1_skip()").arg(m_table));
+    TLobImportSession task;
+    Fill(task, 0);
+    TLobImporter importer(m_conn.get());
+    importer.SetImportSession(&task);
+    TWatchingOutputer out;
+    out.SetConvertStatus(&importer.Status());
+    out.Prepare();
+    ASSERT_TRUE(importer.Execute());
+    m_conn->ExecSQL(QStringLiteral("drop function %1_skip() cascade").arg(m_table));
+
+    EXPECT_EQ(out.finish, QStringLiteral("150/147/3"));
+    ASSERT_EQ(out.errors.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(out.errors[i], File(7 + 50 * i) + QStringLiteral("\r\nThe row was not inserted.")) << out.errors[i].toStdString();
+    EXPECT_EQ(importer.CommittedRows(), 147);
+    EXPECT_EQ(Rows().size(), 147);
+}
