@@ -1,0 +1,63 @@
+#include "platform/gui/UContentFormat.h"
+
+#include <QIODevice>
+
+namespace {
+
+bool StartsWith(QByteArrayView head, QByteArrayView magic, qsizetype at = 0)
+{
+    return head.size() >= at + magic.size() && head.sliced(at, magic.size()) == magic;
+}
+
+} // namespace
+
+TContentFormat DetectContentFormat(QByteArrayView head)
+{
+    if (StartsWith(head, "\x89PNG\r\n\x1a\n"))
+        return TContentFormat::Png;
+    if (StartsWith(head, "\xff\xd8\xff"))
+        return TContentFormat::Jpeg;
+    if (StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a"))
+        return TContentFormat::Gif;
+    // "BM" alone matches too much text; a bitmap's header size field follows at 14.
+    if (StartsWith(head, "BM") && head.size() >= 18 && head[15] == 0 && head[16] == 0 && head[17] == 0
+        && static_cast<unsigned char>(head[14]) >= 12)
+        return TContentFormat::Bmp;
+    if (StartsWith(head, QByteArrayView("II*\0", 4)) || StartsWith(head, QByteArrayView("MM\0*", 4)))
+        return TContentFormat::Tiff;
+    if (StartsWith(head, "RIFF") && StartsWith(head, "WEBP", 8))
+        return TContentFormat::WebP;
+    if (StartsWith(head, QByteArrayView("\0\0\0\x0cjP  \r\n\x87\n", 12)))
+        return TContentFormat::Jp2;
+    if (StartsWith(head, "\xff\x4f\xff\x51"))
+        return TContentFormat::J2k;
+    if (StartsWith(head, "%PDF"))
+        return TContentFormat::Pdf;
+    if (StartsWith(head, "{\\rtf"))
+        return TContentFormat::Rtf;
+    return TContentFormat::Unknown;
+}
+
+TContentFormat DetectContentFormat(QIODevice *device)
+{
+    if (!device || !device->isReadable())
+        return TContentFormat::Unknown;
+    return DetectContentFormat(device->peek(ContentHeaderSize));
+}
+
+bool IsImageFormat(TContentFormat format)
+{
+    switch (format) {
+    case TContentFormat::Png:
+    case TContentFormat::Jpeg:
+    case TContentFormat::Gif:
+    case TContentFormat::Bmp:
+    case TContentFormat::Tiff:
+    case TContentFormat::WebP:
+    case TContentFormat::Jp2:
+    case TContentFormat::J2k:
+        return true;
+    default:
+        return false;
+    }
+}
