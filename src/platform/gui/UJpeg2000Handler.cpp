@@ -1,0 +1,217 @@
+#define QT_STATICPLUGIN
+#include "platform/gui/UJpeg2000Handler.h"
+
+#include "platform/gui/UContentFormat.h"
+
+#include <QImage>
+#include <QImageIOPlugin>
+#include <QIODevice>
+
+#include <openjpeg.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Larger pictures are refused rather than decoded (about 1 GB of pixels).
+constexpr quint64 MaxPixels = quint64(1) << 28;
+constexpr qint64 MaxInputBytes = qint64(1) << 30;
+
+struct TMemorySource {
+    const QByteArray *Data;
+    qint64 Pos = 0;
+};
+
+OPJ_SIZE_T ReadBytes(void *buffer, OPJ_SIZE_T size, void *user)
+{
+    auto *src = static_cast<TMemorySource *>(user);
+    const qint64 left = src->Data->size() - src->Pos;
+    if (left <= 0)
+        return OPJ_SIZE_T(-1);
+    const qint64 n = qMin<qint64>(left, qint64(size));
+    std::memcpy(buffer, src->Data->constData() + src->Pos, size_t(n));
+    src->Pos += n;
+    return OPJ_SIZE_T(n);
+}
+
+OPJ_OFF_T SkipBytes(OPJ_OFF_T count, void *user)
+{
+    auto *src = static_cast<TMemorySource *>(user);
+    const qint64 to = qBound<qint64>(0, src->Pos + count, src->Data->size());
+    const OPJ_OFF_T moved = to - src->Pos;
+    src->Pos = to;
+    return moved;
+}
+
+OPJ_BOOL SeekTo(OPJ_OFF_T pos, void *user)
+{
+    auto *src = static_cast<TMemorySource *>(user);
+    if (pos < 0 || pos > src->Data->size())
+        return OPJ_FALSE;
+    src->Pos = pos;
+    return OPJ_TRUE;
+}
+
+void Quiet(const char *, void *) {}
+
+struct TCodecDeleter { void operator()(opj_codec_t *c) const { opj_destroy_codec(c); } };
+struct TStreamDeleter { void operator()(opj_stream_t *s) const { opj_stream_destroy(s); } };
+struct TImageDeleter { void operator()(opj_image_t *i) const { opj_image_destroy(i); } };
+
+int To8Bit(const opj_image_comp_t &comp, OPJ_INT32 v)
+{
+    if (comp.sgnd)
+        v += OPJ_INT32(1) << (comp.prec - 1);
+    if (comp.prec > 8)
+        v >>= (comp.prec - 8);
+    else if (comp.prec < 8)
+        v <<= (8 - comp.prec);
+    return qBound(0, int(v), 255);
+}
+
+// Every component must cover the picture at its own subsampling and carry
+// the samples openjpeg promised; anything else is a damaged file.
+bool ComponentsUsable(const opj_image_t &img, quint32 w, quint32 h)
+{
+    if (img.numcomps == 0 || img.numcomps > 4 || !img.comps)
+        return false;
+    for (OPJ_UINT32 c = 0; c < img.numcomps; ++c) {
+        const opj_image_comp_t &comp = img.comps[c];
+        if (!comp.data || comp.dx == 0 || comp.dy == 0 || comp.prec < 1 || comp.prec > 31)
+            return false;
+        if (quint64(comp.w) * comp.dx < w || quint64(comp.h) * comp.dy < h)
+            return false;
+    }
+    return true;
+}
+
+QImage ToQImage(const opj_image_t &img)
+{
+    const quint32 w = img.x1 - img.x0;
+    const quint32 h = img.y1 - img.y0;
+    if (w == 0 || h == 0 || quint64(w) * h > MaxPixels || !ComponentsUsable(img, w, h))
+        return {};
+    const int n = int(img.numcomps);
+    const bool alpha = n == 2 || n == 4;
+    QImage out(int(w), int(h), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    auto sample = [&](int c, quint32 x, quint32 y) {
+        const opj_image_comp_t &comp = img.comps[c];
+        const quint32 cx = x / comp.dx, cy = y / comp.dy;
+        return To8Bit(comp, comp.data[quint64(cy) * comp.w + cx]);
+    };
+    for (quint32 y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(int(y)));
+        for (quint32 x = 0; x < w; ++x) {
+            if (n <= 2) {
+                const int g = sample(0, x, y);
+                line[x] = qRgba(g, g, g, alpha ? sample(1, x, y) : 255);
+            } else {
+                line[x] = qRgba(sample(0, x, y), sample(1, x, y), sample(2, x, y), alpha ? sample(3, x, y) : 255);
+            }
+        }
+    }
+    return out;
+}
+
+QImage Decode(const QByteArray &data)
+{
+    const TContentFormat kind = DetectContentFormat(data);
+    if (kind != TContentFormat::Jp2 && kind != TContentFormat::J2k)
+        return {};
+    std::unique_ptr<opj_codec_t, TCodecDeleter> codec(
+        opj_create_decompress(kind == TContentFormat::Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    if (!codec)
+        return {};
+    opj_set_info_handler(codec.get(), Quiet, nullptr);
+    opj_set_warning_handler(codec.get(), Quiet, nullptr);
+    opj_set_error_handler(codec.get(), Quiet, nullptr);
+    opj_dparameters_t params;
+    opj_set_default_decoder_parameters(&params);
+    if (!opj_setup_decoder(codec.get(), &params))
+        return {};
+    TMemorySource source{&data};
+    std::unique_ptr<opj_stream_t, TStreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    if (!stream)
+        return {};
+    opj_stream_set_user_data(stream.get(), &source, nullptr);
+    opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(data.size()));
+    opj_stream_set_read_function(stream.get(), ReadBytes);
+    opj_stream_set_skip_function(stream.get(), SkipBytes);
+    opj_stream_set_seek_function(stream.get(), SeekTo);
+    opj_image_t *raw = nullptr;
+    if (!opj_read_header(stream.get(), codec.get(), &raw))
+        return {};
+    std::unique_ptr<opj_image_t, TImageDeleter> image(raw);
+    if (image->x1 <= image->x0 || image->y1 <= image->y0
+        || quint64(image->x1 - image->x0) * (image->y1 - image->y0) > MaxPixels)
+        return {};
+    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+        return {};
+    return ToQImage(*image);
+}
+
+class TJpeg2000Plugin : public QImageIOPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid FILE "UJpeg2000Handler.json")
+public:
+    Capabilities capabilities(QIODevice *device, const QByteArray &format) const override
+    {
+        if (format == "jp2" || format == "j2k")
+            return CanRead;
+        if (!format.isEmpty() || !device || !device->isOpen())
+            return {};
+        return TJpeg2000Handler::canRead(device) ? CanRead : Capabilities();
+    }
+    QImageIOHandler *create(QIODevice *device, const QByteArray &format) const override
+    {
+        auto *handler = new TJpeg2000Handler;
+        handler->setDevice(device);
+        handler->setFormat(format.isEmpty() ? QByteArray("jp2") : format);
+        return handler;
+    }
+};
+
+} // namespace
+
+bool TJpeg2000Handler::canRead(QIODevice *device)
+{
+    const TContentFormat kind = DetectContentFormat(device);
+    return kind == TContentFormat::Jp2 || kind == TContentFormat::J2k;
+}
+
+bool TJpeg2000Handler::canRead() const
+{
+    return canRead(device());
+}
+
+bool TJpeg2000Handler::read(QImage *image)
+{
+    QIODevice *dev = device();
+    if (!dev || !image)
+        return false;
+    const qint64 size = dev->size() - dev->pos();
+    if (!dev->isSequential() && size > MaxInputBytes)
+        return false;
+    const QByteArray data = dev->read(MaxInputBytes);
+    QImage decoded = Decode(data);
+    if (decoded.isNull())
+        return false;
+    *image = std::move(decoded);
+    return true;
+}
+
+extern const QStaticPlugin qt_static_plugin_TJpeg2000Plugin();
+
+void RegisterJpeg2000Handler()
+{
+    static const bool once = [] {
+        qRegisterStaticPluginFunction(qt_static_plugin_TJpeg2000Plugin());
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
+#include "UJpeg2000Handler.moc"

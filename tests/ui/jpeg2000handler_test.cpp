@@ -1,0 +1,126 @@
+#include "platform/gui/UJpeg2000Handler.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Pictures are made by opj_compress (libopenjp2-tools), not by our code.
+class Jpeg2000HandlerTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir Dir;
+
+    static QImage Sample()
+    {
+        QImage image(37, 21, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 6, y * 12, 200));
+        return image;
+    }
+
+    QByteArray Compress(const QString &suffix, const QStringList &extra = {})
+    {
+        const QString in = Dir.filePath(QStringLiteral("in.ppm"));
+        const QString out = Dir.filePath(QStringLiteral("out.") + suffix);
+        QFile::remove(out);
+        if (!Sample().save(in, "PPM"))
+            return {};
+        QProcess p;
+        p.start(QStringLiteral("opj_compress"), QStringList{QStringLiteral("-i"), in, QStringLiteral("-o"), out, QStringLiteral("-n"), QStringLiteral("3")} + extra);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return {};
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static QImage ReadFromBytes(const QByteArray &bytes, QString *error = nullptr)
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        QImage image = reader.read();
+        if (error)
+            *error = reader.errorString();
+        return image;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterJpeg2000Handler();
+        RegisterJpeg2000Handler();
+        if (QStandardPaths::findExecutable(QStringLiteral("opj_compress")).isEmpty())
+            QFAIL("opj_compress (libopenjp2-tools) is not installed");
+        QVERIFY(QImageReader::supportedImageFormats().contains("jp2"));
+    }
+
+    void readsLosslessFilesFromBytes_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("jp2 file") << QStringLiteral("jp2");
+        QTest::newRow("j2k code stream") << QStringLiteral("j2k");
+    }
+
+    void readsLosslessFilesFromBytes()
+    {
+        QFETCH(QString, suffix);
+        const QByteArray bytes = Compress(suffix);
+        QVERIFY(!bytes.isEmpty());
+        const QImage image = ReadFromBytes(bytes);
+        QCOMPARE(image.size(), QSize(37, 21));
+        // opj_compress is lossless by default: every pixel comes back.
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), Sample());
+        QVERIFY(QImage::fromData(bytes).size() == QSize(37, 21));
+    }
+
+    void damagedInputFailsCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray jp2 = Compress(QStringLiteral("jp2"));
+        const QByteArray j2k = Compress(QStringLiteral("j2k"));
+        QVERIFY(!jp2.isEmpty() && !j2k.isEmpty());
+        QTest::newRow("signature only") << jp2.left(12);
+        QTest::newRow("jp2 header cut") << jp2.left(60);
+        QTest::newRow("jp2 cut in half") << jp2.left(jp2.size() / 2);
+        QTest::newRow("j2k main header only") << j2k.left(30);
+        QTest::newRow("j2k cut in half") << j2k.left(j2k.size() / 2);
+        QByteArray garbage = jp2;
+        for (int i = 40; i < garbage.size(); i += 7)
+            garbage[i] = char(0xA5 ^ i);
+        QTest::newRow("jp2 body scrambled") << garbage;
+        QByteArray huge = j2k;
+        // SIZ: width and height (bytes 8..15 after the marker) set to 0xFFFFFFF0
+        for (int i = 8; i < 16; ++i)
+            huge[i] = (i % 4 == 3) ? char(0xF0) : char(0xFF);
+        QTest::newRow("j2k with a huge size") << huge;
+        QTest::newRow("signature then garbage") << (jp2.left(12) + QByteArray(500, '\x7f'));
+    }
+
+    void damagedInputFailsCleanly()
+    {
+        QFETCH(QByteArray, bytes);
+        QString error;
+        const QImage image = ReadFromBytes(bytes, &error);
+        if (!image.isNull()) // a cut code stream may still decode its first layers
+            QVERIFY(image.width() == 37 && image.height() == 21);
+        else
+            QVERIFY(!error.isEmpty());
+    }
+
+    void otherBytesAreNotTakenForJpeg2000()
+    {
+        QBuffer buffer;
+        buffer.setData(QByteArray("not a picture at all"));
+        buffer.open(QIODevice::ReadOnly);
+        QVERIFY(!TJpeg2000Handler::canRead(&buffer));
+        QVERIFY(ReadFromBytes(QByteArray("not a picture")).isNull());
+    }
+};
+
+QTEST_MAIN(Jpeg2000HandlerTest)
+#include "jpeg2000handler_test.moc"
