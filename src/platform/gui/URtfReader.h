@@ -1,0 +1,14 @@
+#pragma once
+// Reads RTF into a QTextDocument: paragraphs with their alignment, fonts,
+// sizes, bold, italic, underline, text colours, \uN and \'hh characters,
+// PNG and JPEG pictures. The bytes may come from anywhere: every number,
+// length and nesting depth in them is bounded, and damaged input gives the
+// text that could be read, never a crash.
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+// Clears doc and fills it. False, with the reason in error, only when the
+// bytes are not RTF at all.
+bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error = nullptr);
