@@ -1,0 +1,46 @@
+#pragma once
+// An XML document that keeps what Qt's DOM loses: attribute order,
+// comments, processing instructions, the declaration and DOCTYPE, so a
+// document can be edited and written back without reshuffling it.
+#include <QByteArray>
+#include <QString>
+
+#include <pugixml.hpp>
+
+// Node kinds with the numbers the XML editor shows them by.
+enum class TXmlNodeKind {
+    Element = 0, Comment = 1, CData = 2, Declaration = 3, Stylesheet = 4, DocType = 5,
+    ProcessingInstruction = 11, CharData = 12, Unknown = 13
+};
+
+enum class TXmlOutput { Compact, Readable };
+
+class TXmlDocument {
+public:
+    // Reads the bytes; an empty or malformed value leaves the document empty.
+    bool Load(const QByteArray &bytes, QString *error = nullptr);
+    void Clear();
+    bool IsEmpty() const { return !Doc.first_child(); }
+    // Compact: as one run; readable: indented with CR LF line ends.
+    QByteArray Save() const;
+    QByteArray NodeText(pugi::xml_node node) const;
+    TXmlOutput Output = TXmlOutput::Compact;
+
+    pugi::xml_node Root() const { return Doc; }
+    pugi::xml_node RootElement() const { return Doc.document_element(); }
+
+private:
+    pugi::xml_document Doc;
+    pugi::xml_encoding Encoding = pugi::encoding_utf8;
+};
+
+TXmlNodeKind KindOf(pugi::xml_node node);
+QString NameOf(pugi::xml_node node);
+// An element's text, or the content of a comment, CDATA, PI or DOCTYPE.
+QString ValueOf(pugi::xml_node node);
+bool SetName(pugi::xml_node node, const QString &name);
+bool SetValue(pugi::xml_node node, const QString &value);
+// An element with no child nodes (its text does not count) and no attributes.
+bool IsSingleElement(pugi::xml_node node);
+inline QByteArray Utf8(const QString &s) { return s.toUtf8(); }
+inline QString FromUtf8(const char *s) { return QString::fromUtf8(s); }

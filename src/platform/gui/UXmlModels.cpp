@@ -1,0 +1,216 @@
+#include "platform/gui/UXmlModels.h"
+
+#include "platform/gui/UXmlEditor.h"
+
+namespace {
+
+pugi::xml_node NodeFromPointer(void *p)
+{
+    return pugi::xml_node(static_cast<pugi::xml_node_struct *>(p));
+}
+
+} // namespace
+
+TXmlTreeModel::TXmlTreeModel(TXmlEditor *editor) : QAbstractItemModel(editor), Editor(editor) {}
+
+QVector<pugi::xml_node> TXmlTreeModel::VisibleChildren(pugi::xml_node parent) const
+{
+    QVector<pugi::xml_node> out;
+    const bool rootLevel = parent.type() == pugi::node_document;
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_pcdata)
+            continue;
+        if (!rootLevel && Editor->HideSingleElements() && IsSingleElement(c))
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+pugi::xml_node TXmlTreeModel::NodeOf(const QModelIndex &index)
+{
+    return index.isValid() ? NodeFromPointer(index.internalPointer()) : pugi::xml_node();
+}
+
+QModelIndex TXmlTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column < 0 || column > 1 || row < 0)
+        return {};
+    const pugi::xml_node p = parent.isValid() ? NodeOf(parent) : Editor->Doc().Root();
+    const QVector<pugi::xml_node> children = VisibleChildren(p);
+    if (row >= children.size())
+        return {};
+    return createIndex(row, column, children[row].internal_object());
+}
+
+QModelIndex TXmlTreeModel::IndexOf(pugi::xml_node node, int column) const
+{
+    if (!node || node.type() == pugi::node_document)
+        return {};
+    const QVector<pugi::xml_node> siblings = VisibleChildren(node.parent());
+    const auto row = siblings.indexOf(node);
+    return row < 0 ? QModelIndex() : createIndex(int(row), column, node.internal_object());
+}
+
+QModelIndex TXmlTreeModel::parent(const QModelIndex &child) const
+{
+    const pugi::xml_node node = NodeOf(child);
+    return node ? IndexOf(node.parent()) : QModelIndex();
+}
+
+int TXmlTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    return int(VisibleChildren(parent.isValid() ? NodeOf(parent) : Editor->Doc().Root()).size());
+}
+
+int TXmlTreeModel::columnCount(const QModelIndex &) const { return 2; }
+
+QVariant TXmlTreeModel::data(const QModelIndex &index, int role) const
+{
+    const pugi::xml_node node = NodeOf(index);
+    if (!node)
+        return {};
+    if (role == Qt::DisplayRole)
+        return index.column() == 0 ? Editor->DisplayName(NameOf(node)) : ValueOf(node);
+    if (role == Qt::EditRole)
+        return index.column() == 0 ? NameOf(node) : ValueOf(node);
+    if (role == Qt::UserRole)
+        return int(KindOf(node));
+    return {};
+}
+
+bool TXmlTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const pugi::xml_node node = NodeOf(index);
+    if (!node || role != Qt::EditRole)
+        return false;
+    const bool ok = index.column() == 0 ? SetName(node, value.toString()) : SetValue(node, value.toString());
+    if (!ok)
+        return false;
+    emit dataChanged(index, index);
+    Editor->NotifyEdited(false);
+    return true;
+}
+
+QVariant TXmlTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? QStringLiteral("Tag") : QStringLiteral("Value");
+}
+
+Qt::ItemFlags TXmlTreeModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
+}
+
+void TXmlTreeModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+TXmlAttributeModel::TXmlAttributeModel(TXmlEditor *editor) : QAbstractTableModel(editor), Editor(editor) {}
+
+int TXmlAttributeModel::AttributeCount() const
+{
+    int n = 0;
+    for (pugi::xml_attribute a = Editor->CurrentNode().first_attribute(); a; a = a.next_attribute())
+        ++n;
+    return n;
+}
+
+QVector<pugi::xml_node> TXmlAttributeModel::SingleElements() const
+{
+    QVector<pugi::xml_node> out;
+    if (!Editor->SingleElementsAsAttributes())
+        return out;
+    for (pugi::xml_node c = Editor->CurrentNode().first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && IsSingleElement(c))
+            out.append(c);
+    return out;
+}
+
+pugi::xml_attribute TXmlAttributeModel::AttributeAt(int row) const
+{
+    pugi::xml_attribute a = Editor->CurrentNode().first_attribute();
+    for (int i = 0; a && i < row; ++i)
+        a = a.next_attribute();
+    return row >= 0 ? a : pugi::xml_attribute();
+}
+
+pugi::xml_node TXmlAttributeModel::SingleElementAt(int row) const
+{
+    const int i = row - AttributeCount();
+    const QVector<pugi::xml_node> singles = SingleElements();
+    return i >= 0 && i < singles.size() ? singles[i] : pugi::xml_node();
+}
+
+int TXmlAttributeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !Editor->CurrentNode())
+        return 0;
+    return AttributeCount() + int(SingleElements().size());
+}
+
+int TXmlAttributeModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 2; }
+
+QVariant TXmlAttributeModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    QString name, value;
+    if (const pugi::xml_attribute a = AttributeAt(index.row())) {
+        name = FromUtf8(a.name());
+        value = FromUtf8(a.value());
+    } else if (const pugi::xml_node n = SingleElementAt(index.row())) {
+        name = NameOf(n);
+        value = ValueOf(n);
+    } else {
+        return {};
+    }
+    if (index.column() == 1)
+        return value;
+    return role == Qt::DisplayRole ? Editor->DisplayName(name) : name;
+}
+
+bool TXmlAttributeModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    const QByteArray text = Utf8(value.toString());
+    bool ok = false;
+    bool structure = false;
+    if (pugi::xml_attribute a = AttributeAt(index.row())) {
+        ok = index.column() == 0 ? !value.toString().trimmed().isEmpty() && a.set_name(text.constData())
+                                 : a.set_value(text.constData());
+    } else if (const pugi::xml_node n = SingleElementAt(index.row())) {
+        ok = index.column() == 0 ? SetName(n, value.toString()) : SetValue(n, value.toString());
+        structure = ok; // the element shows in the tree as well
+    }
+    if (!ok)
+        return false;
+    emit dataChanged(index, index);
+    Editor->NotifyEdited(structure);
+    return true;
+}
+
+QVariant TXmlAttributeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");
+}
+
+Qt::ItemFlags TXmlAttributeModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
+}
+
+void TXmlAttributeModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}

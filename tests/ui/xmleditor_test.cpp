@@ -1,0 +1,240 @@
+#include "platform/gui/UXmlEditor.h"
+#include "platform/gui/UXmlModels.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Sample = "<a><b>1</b><c x=\"2\"/></a>";
+
+QString Cell(const QAbstractItemModel *m, const QModelIndex &i, int column = 0, int role = Qt::DisplayRole)
+{
+    return m->data(m->index(i.row(), column, i.parent()), role).toString();
+}
+
+QStringList Rows(const QAbstractItemModel *m, const QModelIndex &parent = {})
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(parent); ++r)
+        out << m->index(r, 0, parent).data().toString() + '=' + m->index(r, 1, parent).data().toString();
+    return out;
+}
+
+struct TFixture {
+    TXmlEditor Editor;
+    QAbstractItemModelTester TreeTester{Editor.TreeModel()};
+    QAbstractItemModelTester AttrTester{Editor.AttributeModel()};
+    QSignalSpy Changed{&Editor, &TXmlEditor::XmlChanged};
+    explicit TFixture(const QByteArray &xml = Sample) { Editor.Load(xml); }
+    QModelIndex Root() const { return Editor.TreeModel()->index(0, 0); }
+    QModelIndex Child(int row) const { return Editor.TreeModel()->index(row, 0, Root()); }
+    void Select(const QModelIndex &i) { Editor.SetCurrent(i); }
+};
+
+} // namespace
+
+class XmlEditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheDocumentInBothModels()
+    {
+        TFixture f;
+        const auto *tree = f.Editor.TreeModel();
+        QCOMPARE(tree->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Tag"));
+        QCOMPARE(tree->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
+        QCOMPARE(Rows(tree), QStringList{"A="});
+        QCOMPARE(Rows(tree, f.Root()), (QStringList{"B=1", "C="}));
+        QCOMPARE(Cell(tree, f.Child(1), 0, Qt::EditRole), QStringLiteral("c")); // editing shows the real name
+        QCOMPARE(tree->data(f.Child(1), Qt::UserRole).toInt(), int(TXmlNodeKind::Element));
+        f.Select(f.Child(1));
+        const auto *attrs = f.Editor.AttributeModel();
+        QCOMPARE(attrs->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(Rows(attrs), QStringList{"X=2"});
+        f.Editor.SetReadableNames(false);
+        QCOMPARE(Rows(tree, f.Root()), (QStringList{"b=1", "c="}));
+        QCOMPARE(f.Changed.count(), 0); // looking is no edit
+    }
+
+    void displayOptions()
+    {
+        TFixture f;
+        f.Editor.SetHideSingleElements(true);
+        QCOMPARE(Rows(f.Editor.TreeModel(), f.Root()), QStringList{"C="});
+        f.Editor.SetHideSingleElements(false);
+        f.Editor.SetSingleElementsAsAttributes(true);
+        f.Select(f.Root());
+        QCOMPARE(Rows(f.Editor.AttributeModel()), QStringList{"B=1"});
+        QVERIFY(f.Editor.AttributeModel()->setData(f.Editor.AttributeModel()->index(0, 1), QStringLiteral("7")));
+        QCOMPARE(f.Editor.Save(), QByteArray("<a><b>7</b><c x=\"2\"/></a>"));
+        QCOMPARE(f.Changed.count(), 1);
+    }
+
+    void renamesAndSetsValues()
+    {
+        TFixture f;
+        auto *tree = f.Editor.TreeModel();
+        QVERIFY(tree->setData(tree->index(1, 0, f.Root()), QStringLiteral("d")));
+        QCOMPARE(f.Editor.Save(), QByteArray("<a><b>1</b><d x=\"2\"/></a>"));
+        QVERIFY(tree->setData(tree->index(0, 1, f.Root()), QStringLiteral("x<y")));
+        QCOMPARE(f.Editor.Save(), QByteArray("<a><b>x&lt;y</b><d x=\"2\"/></a>"));
+        QVERIFY(!tree->setData(tree->index(0, 0, f.Root()), QStringLiteral(" "))); // no empty names
+        QCOMPARE(f.Changed.count(), 2);
+    }
+
+    void attributeCommandsKeepOrder()
+    {
+        TFixture f("<r p=\"1\" q=\"2\" s=\"3\"/>");
+        f.Select(f.Root());
+        f.Editor.SetAttributeRow(2);
+        QVERIFY(f.Editor.MoveAttribute(-1));
+        QCOMPARE(f.Editor.Save(), QByteArray("<r p=\"1\" s=\"3\" q=\"2\"/>"));
+        QVERIFY(f.Editor.MoveAttribute(-1)); // the selection follows the attribute
+        QCOMPARE(f.Editor.Save(), QByteArray("<r s=\"3\" p=\"1\" q=\"2\"/>"));
+        QVERIFY(!f.Editor.MoveAttribute(-1));
+        f.Editor.SetAttributeRow(1);
+        QVERIFY(f.Editor.MoveAttribute(1));
+        QVERIFY(!f.Editor.MoveAttribute(1));
+        QCOMPARE(f.Editor.Save(), QByteArray("<r s=\"3\" q=\"2\" p=\"1\"/>"));
+        QVERIFY(f.Editor.AddAttribute());
+        QCOMPARE(Rows(f.Editor.AttributeModel()).last(), QStringLiteral("Attribute="));
+        f.Editor.SetAttributeRow(0);
+        QVERIFY(f.Editor.DeleteAttribute());
+        QVERIFY(!f.Editor.DeleteAttribute()); // the selection went with it
+        QCOMPARE(f.Editor.Save(), QByteArray("<r q=\"2\" p=\"1\" attribute=\"\"/>"));
+        QCOMPARE(f.Changed.count(), 5);
+    }
+
+    void elementCommandsAndTheRootRules()
+    {
+        TFixture f("<?xml version=\"1.0\"?><!--note--><a><b>1</b><c/></a>");
+        QCOMPARE(f.Editor.TreeModel()->rowCount(), 3);
+        const QModelIndex root = f.Editor.TreeModel()->index(2, 0);
+        f.Select(root);
+        QString message;
+        QVERIFY(!f.Editor.InsertElement(TXmlInsertPlace::Before, &message));
+        QCOMPARE(message, QStringLiteral("You cannot insert another root element!"));
+        QVERIFY(!f.Editor.InsertElement(TXmlInsertPlace::After));
+        QVERIFY(!f.Editor.DeleteElement());
+        f.Select(f.Editor.TreeModel()->index(1, 0));
+        QVERIFY(!f.Editor.MoveElement(-1)); // the declaration stays first
+        QCOMPARE(f.Changed.count(), 0);
+        f.Select(root);
+        QVERIFY(f.Editor.InsertElement(TXmlInsertPlace::Sub));
+        QCOMPARE(f.Editor.Save(), QByteArray("<?xml version=\"1.0\"?><!--note--><a><element/><b>1</b><c/></a>"));
+        f.Select(f.Editor.TreeModel()->IndexOf(f.Editor.Doc().RootElement().child("c")));
+        QVERIFY(f.Editor.MoveElement(-1));
+        QVERIFY(f.Editor.InsertElement(TXmlInsertPlace::After));
+        QVERIFY(f.Editor.InsertComment());
+        QCOMPARE(f.Editor.Save(),
+                 QByteArray("<?xml version=\"1.0\"?><!--note--><a><element/><!----><c/><element/><b>1</b></a>"));
+        QVERIFY(f.Editor.DeleteElement());
+        QVERIFY(!f.Editor.CurrentNode());
+        QCOMPARE(f.Editor.Save(), QByteArray("<?xml version=\"1.0\"?><!--note--><a><element/><!----><element/><b>1</b></a>"));
+    }
+
+    void documentCommentAndStylesheet_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("new href only") << QByteArray("<?xml version=\"1.0\"?><a/>") << "s.xsl"
+                                       << QByteArray("<?xml version=\"1.0\"?><?xml-stylesheet href=\"s.xsl\"?><a/>");
+        QTest::newRow("pseudo-attributes taken as they are")
+            << QByteArray("<a/>") << "type=\"text/xsl\" href=\"t.xsl\""
+            << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"t.xsl\"?><a/>");
+        QTest::newRow("href replaced, type kept")
+            << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"old.xsl\"?><a/>") << "new&.xsl"
+            << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"new&amp;.xsl\"?><a/>");
+    }
+
+    void documentCommentAndStylesheet()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, expected);
+        TFixture f(xml);
+        QVERIFY(f.Editor.SetStylesheet(entry));
+        QCOMPARE(f.Editor.Save(), expected);
+        QCOMPARE(f.Editor.TreeModel()->rowCount(), f.Editor.Save().count("<?xml") + 1);
+    }
+
+    void stylesheetAndCommentRefuseBrokenText()
+    {
+        TFixture f("<a/>");
+        QCOMPARE(f.Editor.StylesheetPreset(), QStringLiteral("type=\"text/xsl\" href=\"mystylesheet.xsl\""));
+        QString message;
+        QVERIFY(!f.Editor.SetStylesheet(QStringLiteral("x?>y"), &message));
+        QVERIFY(!f.Editor.SetStylesheet(QStringLiteral("href=\"unclosed"), &message));
+        QCOMPARE(message, QStringLiteral("The stylesheet string is not a list of name=\"value\" pairs."));
+        QVERIFY(!f.Editor.SetDocumentComment(QStringLiteral("a -- b"), &message));
+        QCOMPARE(f.Editor.Save(), QByteArray("<a/>"));
+        QVERIFY(!f.Editor.SetDocumentComment(QString())); // nothing to add
+        QVERIFY(f.Editor.SetDocumentComment(QStringLiteral("made by hand")));
+        QCOMPARE(f.Editor.DocumentComment(), QStringLiteral("made by hand"));
+        QVERIFY(f.Editor.SetDocumentComment(QStringLiteral("again")));
+        QCOMPARE(f.Editor.Save(), QByteArray("<!--again--><a/>"));
+        QCOMPARE(f.Changed.count(), 2);
+    }
+
+    void readableOutputUsesCrLf()
+    {
+        TFixture f;
+        f.Editor.SetOutput(TXmlOutput::Readable);
+        QCOMPARE(f.Editor.Save(), QByteArray("<a>\r\n  <b>1</b>\r\n  <c x=\"2\" />\r\n</a>\r\n"));
+        f.Editor.SetOutput(TXmlOutput::Compact);
+        QCOMPARE(f.Editor.Save(), QByteArray("<a><b>1</b><c x=\"2\"/></a>"));
+    }
+
+    void sourceIsAppliedOnlyWhenWellFormed()
+    {
+        TFixture f;
+        f.Select(f.Child(1));
+        QCOMPARE(f.Editor.CurrentSource(), QStringLiteral("<c x=\"2\"/>"));
+        QString message;
+        for (const char *bad : {"", "<c x=\"2\"", "<c/><d/>", "text", "<c><d></c>"})
+            QVERIFY2(!f.Editor.ApplySource(QString::fromUtf8(bad), &message), bad);
+        QCOMPARE(message, QStringLiteral("The source is not one well-formed element."));
+        QCOMPARE(f.Changed.count(), 0);
+        QVERIFY(f.Editor.ApplySource(QStringLiteral("<c y=\"3\"><e/></c>")));
+        QCOMPARE(f.Editor.Save(), QByteArray("<a><b>1</b><c y=\"3\"><e/></c></a>"));
+        QCOMPARE(Rows(f.Editor.AttributeModel()), QStringList{"Y=3"});
+    }
+
+    void emptyOrMalformedValueClearsEverything_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("blanks") << QByteArray(" \r\n");
+        QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n");
+        QTest::newRow("cut") << QByteArray("<a><b>1</b>");
+        QTest::newRow("no root element") << QByteArray("<!--only a comment-->");
+    }
+
+    void emptyOrMalformedValueClearsEverything()
+    {
+        QFETCH(QByteArray, value);
+        TFixture f;
+        f.Select(f.Child(1));
+        QVERIFY(!f.Editor.Load(value));
+        QVERIFY(!f.Editor.IsLoaded());
+        QCOMPARE(f.Editor.TreeModel()->rowCount(), 0);
+        QCOMPARE(f.Editor.AttributeModel()->rowCount(), 0);
+        QVERIFY(!f.Editor.CurrentNode());
+        QVERIFY(!f.Editor.SetDocumentComment(QStringLiteral("x")));
+        QCOMPARE(f.Changed.count(), 0);
+    }
+
+    void keepsCommentsPisAndDoctype()
+    {
+        const QByteArray xml = "<?xml version=\"1.0\"?><!DOCTYPE a><?pi data?><a z=\"1\" a=\"2\"><!--c--><![CDATA[x<y]]></a>";
+        TFixture f(xml);
+        QCOMPARE(f.Editor.Save(), QByteArray("<?xml version=\"1.0\"?><!DOCTYPE a><?pi data?><a z=\"1\" a=\"2\"><!--c--><![CDATA[x<y]]></a>"));
+        QCOMPARE(Rows(f.Editor.TreeModel()), (QStringList{"Xml=version=\"1.0\"", "Doctype=a", "Pi=data", "A="}));
+        QCOMPARE(Rows(f.Editor.TreeModel(), f.Editor.TreeModel()->index(3, 0)), (QStringList{"Comment=c", "Cdata=x<y"}));
+    }
+};
+
+QTEST_MAIN(XmlEditorTest)
+#include "xmleditor_test.moc"
