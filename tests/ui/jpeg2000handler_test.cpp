@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -110,6 +111,20 @@ private slots:
             QVERIFY(image.width() == 37 && image.height() == 21);
         else
             QVERIFY(!error.isEmpty());
+    }
+
+    void randomlyDamagedFilesNeverCrash()
+    {
+        const QByteArray jp2 = Compress(QStringLiteral("jp2"));
+        QVERIFY(!jp2.isEmpty());
+        QRandomGenerator random(15);
+        for (int round = 0; round < 60; ++round) {
+            QByteArray copy = jp2;
+            for (int e = 0; e < 4; ++e)
+                copy[12 + random.bounded(int(copy.size()) - 12)] = char(random.bounded(256));
+            const QImage image = ReadFromBytes(copy);
+            QVERIFY(image.isNull() || !image.size().isEmpty());
+        }
     }
 
     void otherBytesAreNotTakenForJpeg2000()

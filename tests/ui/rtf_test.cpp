@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -192,6 +193,35 @@ private slots:
         // The writer is deterministic: the same document gives the same bytes.
         QCOMPARE(WriteRtf(second), written);
         QVERIFY(!written.contains("\\'")); // nothing depends on a code page
+    }
+
+    // Damaged copies of a full document: each one is read without a crash
+    // (run under ASan in CI) and what is read can be written again.
+    void damagedCopiesAreReadSafely()
+    {
+        const QByteArray png = Encoded(Sample(), "PNG").toHex();
+        const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset128 A;}}{\\colortbl;\\red1\\green2\\blue3;}"
+                               "\\pard\\qc\\f0\\cf1 x\\'82\\'a0\\u955?\\uc2\\u8364\\'80\\'80{\\pict\\pngblip " + png + "}\\par}";
+        QRandomGenerator random(15);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray copy = rtf;
+            const int edits = 1 + int(random.bounded(8));
+            for (int e = 0; e < edits; ++e) {
+                const auto at = qsizetype(random.bounded(int(copy.size())));
+                switch (random.bounded(3)) {
+                case 0: copy[at] = char(random.bounded(256)); break;
+                case 1: copy.remove(at, 1 + random.bounded(40)); break;
+                default: copy.insert(at, "{}\\'"[random.bounded(4)]); break;
+                }
+            }
+            if (random.bounded(4) == 0)
+                copy.truncate(random.bounded(int(copy.size()) + 1));
+            QTextDocument doc;
+            if (ReadRtf(copy, &doc)) {
+                QTextDocument again;
+                QVERIFY(ReadRtf(WriteRtf(doc), &again));
+            }
+        }
     }
 
     void writesADocumentBuiltByEditing()

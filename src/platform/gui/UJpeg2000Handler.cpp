@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QImageIOPlugin>
+#include <QImageReader>
 #include <QIODevice>
 
 #include <openjpeg.h>
@@ -14,8 +15,13 @@
 
 namespace {
 
-// Larger pictures are refused rather than decoded (about 1 GB of pixels).
-constexpr quint64 MaxPixels = quint64(1) << 28;
+// Larger pictures are refused rather than decoded: Qt's own image
+// allocation limit (256 MB of 32-bit pixels unless the application changed it).
+quint64 MaxPixels()
+{
+    const quint64 limitMb = quint64(qMax(0, QImageReader::allocationLimit()));
+    return limitMb == 0 ? quint64(1) << 26 : limitMb * 1024 * 1024 / 4;
+}
 constexpr qint64 MaxInputBytes = qint64(1) << 30;
 
 struct TMemorySource {
@@ -90,7 +96,7 @@ QImage ToQImage(const opj_image_t &img)
 {
     const quint32 w = img.x1 - img.x0;
     const quint32 h = img.y1 - img.y0;
-    if (w == 0 || h == 0 || quint64(w) * h > MaxPixels || !ComponentsUsable(img, w, h))
+    if (w == 0 || h == 0 || quint64(w) * h > MaxPixels() || !ComponentsUsable(img, w, h))
         return {};
     const int n = int(img.numcomps);
     const bool alpha = n == 2 || n == 4;
@@ -146,7 +152,7 @@ QImage Decode(const QByteArray &data)
         return {};
     std::unique_ptr<opj_image_t, TImageDeleter> image(raw);
     if (image->x1 <= image->x0 || image->y1 <= image->y0
-        || quint64(image->x1 - image->x0) * (image->y1 - image->y0) > MaxPixels)
+        || quint64(image->x1 - image->x0) * (image->y1 - image->y0) > MaxPixels())
         return {};
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return {};
