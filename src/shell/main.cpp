@@ -6,6 +6,7 @@
 #include "platform/gui/UGuiApplication.h"
 #include "shell/UExceptionReport.h"
 #include "ui/UCommandErrorHandler.h"
+#include "ui/UCreateTableDlg.h"
 #include "ui/UExceptionReportDlg.h"
 #include "ui/UMainForm.h"
 #include "ui/USSHHostKeyQuestion.h"
@@ -28,6 +29,7 @@ static int ProgramMain(int argc, char *argv[])
         InstallLogonWindow();
         InstallCommandErrorHandler();
         InstallExceptionReport();
+        RegisterCreateTableDlg();
     }
     try {
         // Run frees the application object when it is done.
