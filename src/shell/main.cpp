@@ -9,6 +9,7 @@
 #include "ui/UCreateTableDlg.h"
 #include "ui/UExceptionReportDlg.h"
 #include "ui/UMainForm.h"
+#include "ui/UNotifyUpdateDlg.h"
 #include "ui/USSHHostKeyQuestion.h"
 #include "ui/USwitchableDBLogonForm.h"
 
@@ -30,6 +31,7 @@ static int ProgramMain(int argc, char *argv[])
         InstallCommandErrorHandler();
         InstallExceptionReport();
         RegisterCreateTableDlg();
+        InstallNotifyUpdate();
     }
     try {
         // Run frees the application object when it is done.
