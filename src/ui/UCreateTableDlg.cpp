@@ -103,7 +103,6 @@ QToolButton *rowButton(const QString &name, const QString &hint, const QString &
     button->setText(text);
     button->setToolTip(hint);
     button->setAccessibleName(hint);
-    button->setAutoRaise(true);
     return button;
 }
 
@@ -153,9 +152,10 @@ TCreateTableDlg::TCreateTableDlg(QWidget *parent) : QDialog(parent)
     grdColumns->setHorizontalHeaderLabels({QStringLiteral("Field Name"), QStringLiteral("Data Type"),
                                            QStringLiteral("Default "), QStringLiteral("Not Null"),
                                            QStringLiteral("Primary Key"), QStringLiteral("Auto Increament")});
+    // The designed widths, or wider where the font needs room for a caption.
     const int columnWidths[] = {120, 120, 100, 60, 64, 88};
     for (int c = 0; c < 6; ++c)
-        grdColumns->setColumnWidth(c, columnWidths[c]);
+        grdColumns->setColumnWidth(c, qMax(columnWidths[c], grdColumns->horizontalHeader()->sectionSizeHint(c)));
     grdColumns->setItemDelegateForColumn(clmDataType, new TComboDelegate(true, grdColumns));
     btnInsertColumn = rowButton(QStringLiteral("btnInsertColumn"), QStringLiteral("Insert Column"), QStringLiteral("+"), tsColumns);
     btnDeleteColumn = rowButton(QStringLiteral("btnDeleteColumn"), QStringLiteral("Delete Column"), QStringLiteral("-"), tsColumns);
@@ -229,7 +229,11 @@ TCreateTableDlg::TCreateTableDlg(QWidget *parent) : QDialog(parent)
     layout->addWidget(pnlDesign, 1);
     layout->addWidget(pnlSql, 1);
     layout->addLayout(buttons);
-    resize(644, 388);
+    // The designed size, wider when the captions need it: no column hidden at first sight.
+    int gridWidth = grdColumns->verticalHeader()->sizeHint().width() + 2 * grdColumns->frameWidth();
+    for (int c = 0; c < grdColumns->columnCount(); ++c)
+        gridWidth += grdColumns->columnWidth(c);
+    resize(qMax(644, gridWidth + btnInsertColumn->sizeHint().width() + 70), 388);
 
     MessageForm = new TSqlMessageForm(this);
 

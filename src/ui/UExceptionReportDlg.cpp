@@ -62,6 +62,7 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget *parent) : QDialog(parent)
     imgScreenshot->setAccessibleName(QStringLiteral("Screenshot"));
     imgScreenshot->setAlignment(Qt::AlignCenter);
     imgScreenshot->setMinimumHeight(120);
+    imgScreenshot->setFrameShape(QFrame::StyledPanel);
     chkLog = new QCheckBox(QStringLiteral("Include Log"), this);
     chkLog->setObjectName(QStringLiteral("chkLog"));
     chkLog->setChecked(true);
