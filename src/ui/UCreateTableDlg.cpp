@@ -9,6 +9,7 @@
 #include "platform/gui/UBusyCursor.h"
 #include "platform/gui/UCommandGuard.h"
 #include "platform/gui/UPromptService.h"
+#include "platform/gui/USqlHighlighter.h"
 #include "shell/UDataStructUtil.h"
 #include "shell/ULog.h"
 #include "ui/USqlMessageForm.h"
@@ -197,6 +198,7 @@ TCreateTableDlg::TCreateTableDlg(QWidget *parent) : QDialog(parent)
     synSql->setAccessibleName(QStringLiteral("SQL"));
     synSql->setReadOnly(true);
     synSql->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    new TSqlHighlighter(synSql->document());
     auto *sqlLayout = new QVBoxLayout(pnlSql);
     sqlLayout->setContentsMargins(0, 0, 0, 0);
     sqlLayout->addWidget(synSql);

@@ -1,5 +1,7 @@
 #include "ui/USqlMessageForm.h"
 
+#include "platform/gui/USqlHighlighter.h"
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +25,7 @@ TSqlMessageForm::TSqlMessageForm(QWidget *parent) : QDialog(parent)
     edtSql->setAccessibleName(QStringLiteral("SQL"));
     edtSql->setReadOnly(true);
     edtSql->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    new TSqlHighlighter(edtSql->document());
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setDefault(true);
