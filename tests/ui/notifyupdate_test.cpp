@@ -5,6 +5,8 @@
 #include "shell/URegistryUtil.h"
 #include "shell/UUpdateCheck.h"
 #include "shell/UVersionUtil.h"
+#include "shell/UWebUtil.h"
+#include "platform/Exceptions.h"
 #include "support/LocalHttpServer.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
@@ -192,6 +194,23 @@ private slots:
         QCOMPARE(ReadRegString(kKey, "NotNotifyUpdate"), QStringLiteral("-1"));
         d.chkNotShow->setChecked(false);
         QCOMPARE(ReadRegString(kKey, "NotNotifyUpdate"), QStringLiteral("0"));
+    }
+
+    void urlTextIsTheBodyOfA200Only()
+    {
+        m_server->reply = "6.4\r\n";
+        QCOMPARE(GetUrlText(QUrl(m_server->base() + "v?x=1")), QStringLiteral("6.4\r\n"));
+        QCOMPARE(m_server->requests.value(0).target, QByteArray("/v?x=1"));
+        m_server->status = 404;
+        QCOMPARE(GetUrlText(QUrl(m_server->base() + "v")), QString());
+        const QString base = m_server->base();
+        m_server.reset();
+        try {
+            GetUrlText(QUrl(base + "v"));
+            QFAIL("no error for a refused connection");
+        } catch (const Exception &e) {
+            QVERIFY2(e.message().contains(base + "v"), qPrintable(e.message()));
+        }
     }
 
     void updateAvailable_data()
