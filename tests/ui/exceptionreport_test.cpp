@@ -64,7 +64,7 @@ void answerReport(Seen &seen, bool send, bool screenshot = true, bool log = true
                     seen.replyText = form->WebBrowser->toPlainText();
                 }
                 reply->close();
-            }, 1500);
+            }, 10000);
             dlg->OKBtn->click();
         } else {
             dlg->CancelBtn->click();

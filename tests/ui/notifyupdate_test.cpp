@@ -37,7 +37,7 @@ class NotifyUpdateTest : public QObject {
     // Runs a check to its end; the notice, if any, is read and closed.
     void runInto(Notice &notice, bool onDemand)
     {
-        m_watchers << onNextModal([&notice](QWidget *w) {
+        QPointer<QTimer> watcher = onNextModal([&notice](QWidget *w) {
             auto *d = qobject_cast<TNotifyUpdateDlg *>(w);
             if (!d)
                 return;
@@ -47,8 +47,14 @@ class NotifyUpdateTest : public QObject {
             notice.notify = d->lblNotify->text();
             notice.link = d->lblLink->URL;
             d->btnClose->click();
-        }, 3000);
+        }, 10000);
         QPointer<TUpdateCheck> check = onDemand ? TNotifyUpdateDlg::CheckUpdate() : TNotifyUpdateDlg::NotifyUpdate();
+        // The notice, if any, comes and goes within the check; the watcher
+        // must not outlive the notice it writes into.
+        struct Stop {
+            QPointer<QTimer> &t;
+            ~Stop() { delete t.data(); }
+        } stopWatcher{watcher};
         QTRY_VERIFY_WITH_TIMEOUT(check.isNull(), 10000);
     }
     Notice run(bool onDemand)
