@@ -83,7 +83,6 @@ void TUpdateCheck::Finish()
 
 void TUpdateCheck::Start(TMode mode)
 {
-    m_mode = mode;
     if (mode == TMode::OnDemand) {
         Query([this] {
             if (IsUpdateAvailable(LatestVersion, CurrentVersion)) {

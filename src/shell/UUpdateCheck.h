@@ -50,7 +50,6 @@ signals:
 private:
     void Query(std::function<void()> then);
     void Finish();
-    TMode m_mode = TMode::StartUp;
 };
 
 extern const char *const kQuorvaneKey;
