@@ -431,13 +431,17 @@ private slots:
 
         // "View Table Struct": the view-only dialog shows the table's columns.
         Dlg viewer;
-        QStringList shownNames;
+        QStringList shownNames, indexColumns, indexKinds;
+        bool keyShown = false;
         bool buttonsHidden = false;
         QString viewSql;
         m_watchers << onNextModal([&](QWidget *w) {
             auto *d = qobject_cast<Dlg *>(w);
             QVERIFY(d);
             shownNames = column(d->grdColumns, Dlg::clmFieldName);
+            keyShown = d->grdColumns->item(0, Dlg::clmPK)->checkState() == Qt::Checked;
+            indexColumns = column(d->grdIndexes, Dlg::clmColumns);
+            indexKinds = column(d->grdIndexes, Dlg::clmIndexType);
             buttonsHidden = !d->btnInsertColumn->isVisible() && !d->btnDeleteColumn->isVisible()
                             && !d->btnInsertIndex->isVisible() && !d->btnDeleteIndex->isVisible();
             d->pmiViewSQL->trigger();
@@ -446,6 +450,9 @@ private slots:
         });
         ShowTableStruct(viewer, factory.GetDBType(), factory.GetDBDictionary(), schema, table);
         QCOMPARE(shownNames, (QStringList{"id", "title", "body"}));
+        QVERIFY(keyShown);
+        QCOMPARE(indexColumns, QStringList{"title"});
+        QCOMPARE(indexKinds, QStringList{"NON_UNIQUE"});
         QVERIFY(buttonsHidden);
         QVERIFY(viewer.ViewOnly());
         QVERIFY2(viewSql.contains(table, Qt::CaseInsensitive), qPrintable(viewSql));
