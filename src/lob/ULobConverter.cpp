@@ -41,6 +41,18 @@ TUniConnection *TLobConverter::Connection() const
     return m_query->Connection();
 }
 
+void TLobConverter::FetchNextRow()
+{
+    SetRecordIndex(m_recordIndex + 1);
+    try {
+        m_query->Next();
+    } catch (const std::exception &e) {
+        if (IsRunFatal(e))
+            throw;
+        throw EFatalDatabaseError(QStringLiteral("Serial: %1 can not be read: %2").arg(GetRecordNo()).arg(MessageOf(e)));
+    }
+}
+
 void TLobConverter::SaveRecentSession()
 {
     if (!m_session || !TApp::IsGUIMode())

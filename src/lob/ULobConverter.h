@@ -29,6 +29,9 @@ protected:
     void SetRecordIndex(int index) { m_recordIndex = index; }
     void SetSession(TTaskSession *session) { m_session = session; }
     TUniConnection *Connection() const;
+    // Moves the query to the next row as the next item. A row that cannot be
+    // read leaves no later row within reach: the run stops there, naming it.
+    void FetchNextRow();
 
 private:
     std::unique_ptr<TUniQuery> m_query;

@@ -10,6 +10,7 @@
 #include "lob/ULobImportSession.h"
 #include "lob/ULobDirectStatement.h"
 #include "platform/Exceptions.h"
+#include "platform/dac/DacFailure.h"
 #include "platform/dac/UniQuery.h"
 #include "shell/UVarnell.h"
 
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QVarLengthArray>
+#include <utility>
 
 namespace {
 
@@ -246,12 +248,19 @@ void TLobImporter::ConvertOneRecord()
         }
         try {
             ImportFile(path);
-        } catch (...) {
+        } catch (const std::exception &e) {
+            if (IsRunFatal(e))
+                throw;
+            RaiseIfConnectionBroken(e);
             if (m_useSavepoints)
                 conn->RollbackToSavepoint(kRowSavepoint);
             throw;
         }
+        ++m_batchStoredRows;
     } catch (const std::exception &e) {
+        if (IsRunFatal(e))
+            throw; // the loop stops and says what is stored
+        RaiseIfConnectionBroken(e);
         ++Status().ErrorCount;
         const QString message = MessageOf(e);
         QString itemText = QDir::toNativeSeparators(path);
@@ -431,6 +440,13 @@ bool TLobImporter::UsesBatches() const
     }
 }
 
+void TLobImporter::RaiseIfConnectionBroken(const std::exception &error) const
+{
+    TUniConnection *conn = Connection();
+    if (dac::ClassifyFailure(conn->ProviderKind(), QString(), conn) == dac::TFailureReach::Run)
+        throw EFatalDatabaseError(MessageOf(error));
+}
+
 void TLobImporter::StartBatch()
 {
     TUniConnection *conn = Connection();
@@ -443,17 +459,39 @@ void TLobImporter::StartBatch()
     m_savepointOpen = false;
     m_rowsInBatch = 0;
     m_batchStartTick = TConvertStatus::TickCount();
+    m_committedRows = 0;
+    m_batchStoredRows = 0;
+    m_batchFirstIndex = 0;
+    m_batchLost = false;
+}
+
+void TLobImporter::CommitBatch()
+{
+    try {
+        Connection()->Commit();
+    } catch (const Exception &e) {
+        // The database has dropped the batch: no later row of the run may
+        // be reported as stored on top of that.
+        m_batchLost = true;
+        throw EFatalDatabaseError(e.message());
+    }
+    m_committedRows += std::exchange(m_batchStoredRows, 0);
+    m_batchFirstIndex = RecordIndex() + 1;
 }
 
 void TLobImporter::CommitBatchWhenDue()
 {
-    if (!m_ownTransaction)
+    if (!m_ownTransaction) {
+        // Each row is stored by its own statement (or in the caller's transaction).
+        m_committedRows += std::exchange(m_batchStoredRows, 0);
+        m_batchFirstIndex = RecordIndex() + 1;
         return;
+    }
     ++m_rowsInBatch;
     if (m_rowsInBatch < CommitRowCount && TConvertStatus::TickCount() - m_batchStartTick < CommitIntervalMs)
         return;
     TUniConnection *conn = Connection();
-    conn->Commit();
+    CommitBatch();
     m_savepointOpen = false;
     conn->StartTransaction();
     m_rowsInBatch = 0;
@@ -467,8 +505,49 @@ void TLobImporter::FinishTransaction()
     m_savepointOpen = false;
     if (!m_ownTransaction)
         return;
+    CommitBatch();
     m_ownTransaction = false;
-    Connection()->Commit();
+}
+
+QString TLobImporter::SettleAfterFatal()
+{
+    TUniConnection *conn = Connection();
+    int firstLost = RecordIndex();
+    if (m_ownTransaction) {
+        m_ownTransaction = false;
+        // The rows before this file are kept when the database still holds
+        // the open batch and takes its commit; else the whole batch is gone.
+        bool kept = false;
+        if (!m_batchLost && dac::ClassifyFailure(conn->ProviderKind(), QString(), conn) == dac::TFailureReach::Item) {
+            try {
+                if (m_savepointOpen)
+                    conn->RollbackToSavepoint(kRowSavepoint);
+                conn->Commit();
+                kept = true;
+            } catch (const std::exception &) {
+            }
+        }
+        if (kept) {
+            m_committedRows += std::exchange(m_batchStoredRows, 0);
+        } else {
+            firstLost = m_batchFirstIndex;
+            m_batchStoredRows = 0;
+            try {
+                conn->Rollback();
+            } catch (const std::exception &) {
+                // The connection is gone: so is the transaction.
+            }
+        }
+    } else {
+        m_committedRows += std::exchange(m_batchStoredRows, 0);
+    }
+    m_savepointOpen = false;
+    Status().ProcessedCount = m_committedRows;
+    QString rest = u' ' + QString::number(m_committedRows) + QStringLiteral(" records are stored");
+    if (firstLost < m_scanner->FileCount())
+        rest += QStringLiteral("; nothing is stored from file ")
+            + QDir::toNativeSeparators(m_scanner->Files().at(firstLost)) + QStringLiteral(" on");
+    return rest + u'.';
 }
 
 void TLobImporter::AfterConvert()

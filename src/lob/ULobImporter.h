@@ -54,6 +54,7 @@ protected:
     void Next() override;
     void ConvertOneRecord() override;
     void CountTotal() override;
+    QString SettleAfterFatal() override;
 
     void ScanFiles();
     void PrepareSQL();
@@ -75,6 +76,10 @@ private:
     void CommitBatchWhenDue();
     void FinishTransaction();
     bool UsesBatches() const;
+    void CommitBatch();
+    // Raises the error as one that ends the run when the connection says no
+    // later file can be stored (the link is down, the transaction is gone).
+    void RaiseIfConnectionBroken(const std::exception &error) const;
 
     TLobImportSession *m_importSession = nullptr;
     const TDBHelper *m_helper = nullptr;
@@ -93,4 +98,10 @@ private:
     bool m_savepointOpen = false;
     int m_rowsInBatch = 0;
     double m_batchStartTick = 0;
+    // What is really stored: rows of committed batches, and where the open
+    // batch began (a batch the database loses takes all its rows with it).
+    int m_committedRows = 0;
+    int m_batchStoredRows = 0;
+    int m_batchFirstIndex = 0;
+    bool m_batchLost = false;
 };

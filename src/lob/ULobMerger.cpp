@@ -3,7 +3,10 @@
 #include "db/UDBHelper.h"
 #include "lob/ULobExporter.h"
 #include "platform/Exceptions.h"
+#include "platform/dac/DacFailure.h"
 #include "platform/dac/UniQuery.h"
+
+#include <cerrno>
 
 QString TLobMerger::WherePart(const QString &where)
 {
@@ -50,8 +53,11 @@ void TLobMerger::AfterConvert()
 {
     // A full disk shows up only here for the last values: the run must fail
     // instead of ending as a success with a short file.
-    if (TargetStream && !TargetStream->flush())
-        throw EInOutError(QStringLiteral("Can not write file \"%1\": %2").arg(TargetFile, TargetStream->errorString()));
+    errno = 0;
+    if (TargetStream && !TargetStream->flush()) {
+        const int error = errno;
+        dac::RaiseFileError(QStringLiteral("Can not write file \"%1\": %2").arg(TargetFile, TargetStream->errorString()), error);
+    }
     TLobConverter::AfterConvert();
 }
 
@@ -76,8 +82,7 @@ bool TLobMerger::HasNext()
 
 void TLobMerger::Next()
 {
-    Query().Next();
-    SetRecordIndex(RecordIndex() + 1);
+    FetchNextRow();
 }
 
 void TLobMerger::CountTotal()
@@ -91,16 +96,27 @@ void TLobMerger::AppendRecordLob()
     if (field.IsNull())
         return;
     const QByteArray bytes = field.AsBytes();
-    if (TargetStream->write(bytes) != bytes.size() || TargetStream->write("\r\n", 2) != 2)
-        throw EInOutError(QStringLiteral("Can not write file \"%1\": %2").arg(TargetFile, TargetStream->errorString()));
+    errno = 0;
+    if (TargetStream->write(bytes) != bytes.size() || TargetStream->write("\r\n", 2) != 2) {
+        const int error = errno;
+        dac::RaiseFileError(QStringLiteral("Can not write file \"%1\": %2").arg(TargetFile, TargetStream->errorString()), error);
+    }
 }
 
 void TLobMerger::ConvertOneRecord()
 {
     try {
         AppendRecordLob();
-    } catch (const Exception &e) {
+    } catch (const std::exception &e) { // any failure of one row (out of memory included) fails that row
+        if (IsRunFatal(e))
+            throw;
         Status().ErrorCount++;
         HandleError(QStringLiteral("Serial: ") + QString::number(RecordIndex() + 1), e);
     }
+}
+
+QString TLobMerger::SettleAfterFatal()
+{
+    return u' ' + QString::number(Status().ProcessedCount) + QStringLiteral(" records are read; the file \"") + TargetFile
+        + QStringLiteral("\" is not complete.");
 }

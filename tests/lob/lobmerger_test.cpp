@@ -134,15 +134,15 @@ TEST_F(MergerSqlite, ATargetThatCannotBeWrittenIsAnError)
 {
     if (!QFileInfo::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on this system";
+    // A full disk stops the run with one message and the finish event: no
+    // later value could be written either.
     auto m = merger("", "/dev/full");
     bool finished = false;
     m->Status().OnFinish = [&finished](TConvertStatus &) { finished = true; };
-    try {
-        m->Execute();
-        FAIL() << "no error for a target that cannot be written";
-    } catch (const EInOutError &e) {
-        EXPECT_TRUE(e.message().startsWith("Can not write file \"/dev/full\": ")) << e.message().toStdString();
-    }
-    EXPECT_FALSE(finished);
+    EXPECT_FALSE(m->Execute());
+    EXPECT_TRUE(m->Status().Message.startsWith("The run stopped: Can not write file \"/dev/full\": No space left on device."))
+        << m->Status().Message.toStdString();
+    EXPECT_TRUE(m->Status().Message.endsWith("the file \"/dev/full\" is not complete.")) << m->Status().Message.toStdString();
+    EXPECT_TRUE(finished);
     EXPECT_FALSE(m->TargetStream);
 }

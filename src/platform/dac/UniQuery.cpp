@@ -1,8 +1,10 @@
 #include "platform/dac/UniQuery.h"
+#include "platform/dac/DacFailure.h"
 #include "platform/dac/DacInternal.h"
 #include "platform/dac/DacOdbcStatement.h"
 
 #include <QFile>
+#include <cerrno>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -375,13 +377,19 @@ qint64 TUniField::DataSize() const
 void TUniField::SaveToFile(const QString &fileName) const
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const int openErrno = errno;
+        dac::RaiseFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()), openErrno);
+    }
     const QByteArray bytes = AsBytes();
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush()) {
+        // The system's reason decides whether any later file can be written.
+        const int writeErrno = errno;
         const QString error = file.errorString();
         file.close();
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, error));
+        dac::RaiseFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, error), writeErrno);
     }
     file.close();
 }
@@ -667,9 +675,14 @@ void TUniQuery::requireConnection() const
         m_connection->Connect();
 }
 
-void TUniQuery::raise(const QString &what) const
+void TUniQuery::raise(const QString &what, const QString &nativeCode) const
 {
-    throw EDatabaseError(what);
+    dac::RaiseDatabaseError(what, nativeCode, m_connection);
+}
+
+void TUniQuery::raise(const QSqlError &error) const
+{
+    raise(dac::ErrorText(error), error.nativeErrorCode());
 }
 
 void TUniQuery::Prepare()
@@ -691,7 +704,7 @@ void TUniQuery::Prepare()
     m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!m_parsed.positions.isEmpty()) {
         if (!m_query->prepare(m_parsed.text)) {
-            const QString error = dac::ErrorText(m_query->lastError());
+            const QSqlError error = m_query->lastError();
             m_query.reset();
             raise(error);
         }
@@ -766,7 +779,7 @@ void TUniQuery::runStatement()
         ok = m_query->exec();
     }
     if (!ok)
-        raise(dac::ErrorText(m_query->lastError()));
+        raise(m_query->lastError());
 }
 
 void TUniQuery::Execute()
@@ -849,11 +862,11 @@ bool TUniQuery::startMysqlStream()
     m_connection->keepPendingResults(this);
     const QByteArray sql = m_parsed.text.toUtf8();
     if (mysql_real_query(my, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
-        raise(QString::fromUtf8(mysql_error(my)).trimmed());
+        raise(QString::fromUtf8(mysql_error(my)).trimmed(), QString::number(mysql_errno(my)));
     MYSQL_RES *res = mysql_use_result(my);
     if (!res) {
         if (mysql_field_count(my) != 0)
-            raise(QString::fromUtf8(mysql_error(my)).trimmed());
+            raise(QString::fromUtf8(mysql_error(my)).trimmed(), QString::number(mysql_errno(my)));
         m_isQuery = false;
         m_rowsAffected = int(mysql_affected_rows(my));
         m_myConn = my;
@@ -888,10 +901,11 @@ bool TUniQuery::fetchMysqlRow(QVariantList &row)
     MYSQL_RES *res = m_myStream;
     MYSQL_ROW raw = mysql_fetch_row(res);
     if (!raw) {
-        const QString error = mysql_errno(m_myConn) ? QString::fromUtf8(mysql_error(m_myConn)).trimmed() : QString();
+        const unsigned int code = mysql_errno(m_myConn);
+        const QString error = code ? QString::fromUtf8(mysql_error(m_myConn)).trimmed() : QString();
         endMysqlStream();
         if (!error.isEmpty())
-            raise(error);
+            raise(error, QString::number(code));
         return false;
     }
     const unsigned long *lengths = mysql_fetch_lengths(res);
@@ -1153,7 +1167,7 @@ void TUniQuery::bufferPendingRows()
     const QSqlError error = m_query->lastError();
     m_query->finish();
     if (error.isValid())
-        raise(dac::ErrorText(error));
+        raise(error);
 }
 
 void TUniQuery::showRow(QVariantList &row)
@@ -1195,7 +1209,7 @@ void TUniQuery::Next()
         clearValues();
         const QSqlError error = m_query->lastError();
         if (error.isValid())
-            raise(dac::ErrorText(error));
+            raise(error);
         return;
     }
     if (!found) {
