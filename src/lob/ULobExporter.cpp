@@ -136,6 +136,8 @@ void TLobExporter::ExportRecord()
 void TLobExporter::ConvertOneRecord()
 {
     try {
+        if (!RowReadError().isEmpty())
+            throw EDatabaseError(QStringLiteral("The row can not be read: ") + RowReadError());
         ExportRecord();
     } catch (const std::exception &e) { // any failure of one row (out of memory included) fails that row
         if (IsRunFatal(e))

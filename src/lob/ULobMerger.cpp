@@ -106,6 +106,8 @@ void TLobMerger::AppendRecordLob()
 void TLobMerger::ConvertOneRecord()
 {
     try {
+        if (!RowReadError().isEmpty())
+            throw EDatabaseError(QStringLiteral("The row can not be read: ") + RowReadError());
         AppendRecordLob();
     } catch (const std::exception &e) { // any failure of one row (out of memory included) fails that row
         if (IsRunFatal(e))
