@@ -96,7 +96,6 @@ public:
     {
         m_quit = true;
         m_thread.join();
-        QSqlDatabase::removeDatabase(m_name);
     }
     bool killed() const { return m_killed; }
     QString error() const { return m_error; }
@@ -108,6 +107,8 @@ private:
             QSqlDatabase db = testenv::addServerDatabase(m_driver, m_server, m_name);
             if (!db.open()) {
                 m_error = db.lastError().text();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(m_name);
                 return;
             }
             QElapsedTimer seen;
@@ -132,6 +133,7 @@ private:
             }
             db.close();
         }
+        QSqlDatabase::removeDatabase(m_name); // on the thread that made it
     }
 
     QString m_driver;
