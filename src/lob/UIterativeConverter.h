@@ -69,7 +69,6 @@ protected:
     // Status().ProcessedCount to the items really stored or written and
     // returns the rest of the stop line (" <n> records are stored; ...").
     virtual QString SettleAfterFatal();
-    bool FatalStopped() const { return m_fatalStopped; }
 
 private:
     void StopOnFatal(const QString &message);
