@@ -3,10 +3,7 @@
 #include "db/UDBHelper.h"
 #include "lob/ULobExporter.h"
 #include "platform/Exceptions.h"
-#include "platform/dac/DacFailure.h"
 #include "platform/dac/UniQuery.h"
-
-#include <cerrno>
 
 QString TLobMerger::WherePart(const QString &where)
 {
@@ -43,30 +40,24 @@ void TLobMerger::OpenSource()
     if (Query().FieldCount() < 1)
         throw EDatabaseError(QStringLiteral("The merge select returned no column: ") + sql);
     // The target is made only once the select has opened.
-    auto file = std::make_unique<QFile>(TargetFile);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Can not create file \"%1\": %2").arg(TargetFile, file->errorString()));
+    auto file = std::make_unique<TWholeFileWriter>(TargetFile);
+    file->Open();
     TargetStream = std::move(file);
 }
 
 void TLobMerger::AfterConvert()
 {
-    // A full disk shows up only here for the last values: the run must fail
-    // instead of ending as a success with a short file.
-    errno = 0;
-    if (TargetStream && !TargetStream->flush()) {
-        const int error = errno;
-        dac::RaiseFileError(QStringLiteral("Can not write file \"%1\": %2").arg(TargetFile, TargetStream->errorString()), error);
-    }
+    // A value that could not be written (a full disk) fails the run here, so
+    // it does not end as a success with a short file.
+    if (TargetStream)
+        TargetStream->Commit();
     TLobConverter::AfterConvert();
 }
 
 void TLobMerger::CloseSource()
 {
-    if (TargetStream) {
-        TargetStream->close();
-        TargetStream.reset();
-    }
+    // Not committed by now: the run failed, and what was written goes.
+    TargetStream.reset();
     Query().Close();
 }
 
@@ -95,12 +86,8 @@ void TLobMerger::AppendRecordLob()
     const TUniField &field = Query().Fields()[0];
     if (field.IsNull())
         return;
-    const QByteArray bytes = field.AsBytes();
-    errno = 0;
-    if (TargetStream->write(bytes) != bytes.size() || TargetStream->write("\r\n", 2) != 2) {
-        const int error = errno;
-        dac::RaiseFileError(QStringLiteral("Can not write file \"%1\": %2").arg(TargetFile, TargetStream->errorString()), error);
-    }
+    TargetStream->Write(field.AsBytes());
+    TargetStream->Write("\r\n", 2);
 }
 
 void TLobMerger::ConvertOneRecord()
@@ -120,5 +107,5 @@ void TLobMerger::ConvertOneRecord()
 QString TLobMerger::SettleAfterFatal()
 {
     return u' ' + QString::number(Status().ProcessedCount) + QStringLiteral(" records are read; the file \"") + TargetFile
-        + QStringLiteral("\" is not complete.");
+        + QStringLiteral("\" is not written.");
 }

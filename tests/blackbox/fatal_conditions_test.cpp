@@ -5,6 +5,7 @@
 // log must tell the truth: every file it calls stored is in the table (or the
 // folder), every other one is named or lies at or after the "from ... on" point.
 #include "blackbox/Backends.h"
+#include "support/SmallFileSystem.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -13,11 +14,7 @@
 #include <QThread>
 #include <QTemporaryDir>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace blackbox;
 using namespace cmdline;
@@ -144,35 +141,6 @@ private:
     std::thread m_thread;
 };
 
-// A small file system of its own; unmounted by the destructor.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(const QString &path) : m_path(path)
-    {
-        QDir().mkpath(path);
-        if (::geteuid() != 0) {
-            m_why = "needs root to mount a small file system";
-            return;
-        }
-        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=2m") != 0)
-            m_why = QStringLiteral("cannot mount a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        else
-            m_mounted = true;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    QString why() const { return m_why; }
-
-private:
-    QString m_path;
-    QString m_why;
-    bool m_mounted = false;
-};
-
 QString importTask(const QString &dir, const QStringList &head, const QString &table, const QString &folder)
 {
     return writeTask(dir, "imp", "ilt", head, "Import",
@@ -261,11 +229,9 @@ TEST(FatalConditions, SqliteDatabaseOnAFullDisk)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    const QString disk = tmp.path() + "/disk";
-    SmallFileSystem fs(disk);
-    if (!fs.mounted())
-        GTEST_SKIP() << fs.why().toStdString();
-    const QString db = disk + "/data.db";
+    testenv::SmallFileSystem fs("2m");
+    QV_REQUIRE_MOUNTED(fs);
+    const QString db = fs.path + "/data.db";
     writeFile(db, {});
     const QStringList logon{"source_db_type=SQLite", "sqlite_database=" + db};
     ASSERT_EQ(runSql(logon, tmp.path(), "create table t (name varchar(40), content blob);", tmp.path() + "/c.log").exitCode, 0);
@@ -300,10 +266,9 @@ TEST(FatalConditions, ExportOntoAFullDisk)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    const QString disk = tmp.path() + "/disk";
-    SmallFileSystem fs(disk);
-    if (!fs.mounted())
-        GTEST_SKIP() << fs.why().toStdString();
+    testenv::SmallFileSystem fs("2m");
+    QV_REQUIRE_MOUNTED(fs);
+    const QString disk = fs.path;
     const QString db = tmp.path() + "/data.db";
     writeFile(db, {});
     const QStringList logon{"source_db_type=SQLite", "sqlite_database=" + db};
@@ -333,14 +298,12 @@ TEST(FatalConditions, ExportOntoAFullDisk)
     EXPECT_TRUE(isSummary(lines.last(), written)) << lines.last().toStdString();
     EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
 
-    // Every file the log calls written is there, whole; none after the stop.
+    // Exactly the files the log calls written are there, each whole: not
+    // the one the disk could not take, no temporary file.
     const QMap<QString, QByteArray> tree = fileTree(disk);
-    for (int serial = 1; serial <= names.size(); ++serial) {
+    EXPECT_EQ(tree.size(), written) << QStringList(tree.keys()).join(' ').toStdString();
+    for (int serial = 1; serial <= written; ++serial) {
         const QString file = names.at(serial - 1) + ".bin";
-        if (serial <= written) {
-            EXPECT_EQ(tree.value(file), readFile(folder + "/" + file)) << file.toStdString();
-        } else if (serial > from) {
-            EXPECT_FALSE(tree.contains(file)) << file.toStdString();
-        }
+        EXPECT_EQ(tree.value(file), readFile(folder + "/" + file)) << file.toStdString();
     }
 }

@@ -1,9 +1,6 @@
 // Fields of a query's current row and their typed reading.
 #include "platform/dac/UniQuery.h"
-#include "platform/dac/DacFailure.h"
-
-#include <QFile>
-#include <cerrno>
+#include "platform/UWholeFileWriter.h"
 
 // ---- TUniField ------------------------------------------------------------------
 
@@ -138,22 +135,9 @@ qint64 TUniField::DataSize() const
 
 void TUniField::SaveToFile(const QString &fileName) const
 {
-    QFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const int openErrno = errno;
-        dac::RaiseFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()), openErrno);
-    }
-    const QByteArray bytes = AsBytes();
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        // The system's reason decides whether any later file can be written.
-        const int writeErrno = errno;
-        const QString error = file.errorString();
-        file.close();
-        dac::RaiseFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, error), writeErrno);
-    }
-    file.close();
+    // A value that cannot be written whole leaves no file behind, and a file
+    // already there stays as it was.
+    TWholeFileWriter::Save(fileName, AsBytes());
 }
 
 // ---- TUniFields -----------------------------------------------------------------
