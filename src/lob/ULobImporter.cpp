@@ -544,9 +544,14 @@ QString TLobImporter::SettleAfterFatal()
     m_savepointOpen = false;
     Status().ProcessedCount = m_committedRows;
     QString rest = u' ' + QString::number(m_committedRows) + QStringLiteral(" records are stored");
-    if (firstLost < m_scanner->FileCount())
-        rest += QStringLiteral("; nothing is stored from file ")
-            + QDir::toNativeSeparators(m_scanner->Files().at(firstLost)) + QStringLiteral(" on");
+    if (firstLost < m_scanner->FileCount()) {
+        // The stop line stays one line even for a name with a line break.
+        QString file;
+        for (const QChar c : QDir::toNativeSeparators(m_scanner->Files().at(firstLost)))
+            file += c.unicode() < 0x20 ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0')
+                                       : QString(c);
+        rest += QStringLiteral("; nothing is stored from file ") + file + QStringLiteral(" on");
+    }
     return rest + u'.';
 }
 

@@ -71,7 +71,8 @@ void expectStoredAsLogged(const StopLine &stop, const QStringList &files, const 
 {
     qsizetype from = files.size();
     if (!stop.fromItem.isEmpty()) {
-        from = files.indexOf(QFileInfo(stop.fromItem).completeBaseName());
+        // A line break in the name is shown as \x0A, so the line stays one line.
+        from = files.indexOf(QFileInfo(stop.fromItem).completeBaseName().replace("\\x0A", "\n"));
         ASSERT_GE(from, 0) << stop.fromItem.toStdString();
         EXPECT_TRUE(stop.fromItem.startsWith(folder)) << stop.fromItem.toStdString();
     }
@@ -239,7 +240,10 @@ TEST(FatalConditions, SqliteDatabaseOnAFullDisk)
     // A first run that fits, then one that does not: the first one's rows stay.
     const QString small = tmp.path() + "/small", big = tmp.path() + "/big";
     const QStringList first = writeNumberedFiles(small, "a", 20, 16384);
-    const QStringList files = writeNumberedFiles(big, "f", 300, 16384);
+    QStringList files = writeNumberedFiles(big, "f", 300, 16384);
+    // First in the folder's order: the stop line names it with its line break escaped.
+    writeFile(big + "/f\nfirst.bin", randomBytes(16384, 0));
+    files.prepend("f\nfirst");
     ASSERT_EQ(runTask(logon, importTask(tmp.path(), {}, "t", small), tmp.path() + "/a.log").exitCode, 0);
     const QString log = tmp.path() + "/run.log";
     const RunResult r = runTask(logon, importTask(tmp.path(), {}, "t", big), log);
