@@ -310,4 +310,12 @@ TEST(FatalConditions, ExportOntoAFullDisk)
         const QString file = names.at(serial - 1) + ".bin";
         EXPECT_EQ(tree.value(file), readFile(folder + "/" + file)) << file.toStdString();
     }
+
+    // Without a log file the stop line is an error line on standard error.
+    QStringList args = logon;
+    args << "task=" + task;
+    const RunResult again = runQuorvane(args);
+    EXPECT_EQ(again.exitCode, 1);
+    const QString err = QString::fromLocal8Bit(again.err);
+    EXPECT_TRUE(err.startsWith("[error]\tThe run stopped: ") && err.contains("No space left on device")) << again.err.constData();
 }
