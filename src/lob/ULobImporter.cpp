@@ -462,7 +462,6 @@ void TLobImporter::StartBatch()
     m_committedRows = 0;
     m_batchStoredRows = 0;
     m_batchFirstIndex = 0;
-    m_batchLost = false;
 }
 
 void TLobImporter::CommitBatch()
@@ -472,7 +471,6 @@ void TLobImporter::CommitBatch()
     } catch (const Exception &e) {
         // The database has dropped the batch: no later row of the run may
         // be reported as stored on top of that.
-        m_batchLost = true;
         throw EFatalDatabaseError(e.message());
     }
     m_committedRows += std::exchange(m_batchStoredRows, 0);
@@ -514,29 +512,17 @@ QString TLobImporter::SettleAfterFatal()
     TUniConnection *conn = Connection();
     int firstLost = RecordIndex();
     if (m_ownTransaction) {
+        // The open batch is given up whole: whether the database still holds
+        // it cannot be told for every cause (a deadlock victim commits an
+        // empty transaction without an error), and the log must not claim a
+        // row that is not there.
         m_ownTransaction = false;
-        // The rows before this file are kept when the database still holds
-        // the open batch and takes its commit; else the whole batch is gone.
-        bool kept = false;
-        if (!m_batchLost && dac::ClassifyFailure(conn->ProviderKind(), QString(), conn) == dac::TFailureReach::Item) {
-            try {
-                if (m_savepointOpen)
-                    conn->RollbackToSavepoint(kRowSavepoint);
-                conn->Commit();
-                kept = true;
-            } catch (const std::exception &) {
-            }
-        }
-        if (kept) {
-            m_committedRows += std::exchange(m_batchStoredRows, 0);
-        } else {
-            firstLost = m_batchFirstIndex;
-            m_batchStoredRows = 0;
-            try {
-                conn->Rollback();
-            } catch (const std::exception &) {
-                // The connection is gone: so is the transaction.
-            }
+        firstLost = m_batchFirstIndex;
+        m_batchStoredRows = 0;
+        try {
+            conn->Rollback();
+        } catch (const std::exception &) {
+            // The connection is gone, and the transaction with it.
         }
     } else {
         m_committedRows += std::exchange(m_batchStoredRows, 0);

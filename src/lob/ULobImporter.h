@@ -103,5 +103,4 @@ private:
     int m_committedRows = 0;
     int m_batchStoredRows = 0;
     int m_batchFirstIndex = 0;
-    bool m_batchLost = false;
 };
