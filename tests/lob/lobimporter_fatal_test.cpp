@@ -1,8 +1,7 @@
 // The importer when the database fills up part-way (SQLite's page limit)
 // after some batches were committed: the run stops at once, and its stop line
-// and counts match the rows that are really in the table (SQLite may roll the
-// open batch back with the failing statement; those files are then covered by
-// the "from file ... on" part).
+// and counts match the rows that are really in the table (the open batch is
+// rolled back; its files are covered by the "from file ... on" part).
 #include "lob/ULobImportSession.h"
 #include "lob/ULobImporter.h"
 #include "platform/dac/UniConnection.h"
