@@ -462,19 +462,25 @@ void TLobImporter::StartBatch()
     m_committedRows = 0;
     m_batchStoredRows = 0;
     m_batchFirstIndex = 0;
+    m_unsureCommitLast = -1;
 }
 
-void TLobImporter::CommitBatch()
+void TLobImporter::CommitBatch(int lastIndex)
 {
+    TUniConnection *conn = Connection();
     try {
-        Connection()->Commit();
+        conn->Commit();
     } catch (const Exception &e) {
-        // The database has dropped the batch: no later row of the run may
-        // be reported as stored on top of that.
+        // No later row of the run may be reported as stored on top of a
+        // batch the database dropped. A server may have committed it just
+        // before the connection broke: its files are then not known.
+        const TProviderKind kind = conn->ProviderKind();
+        if (kind != TProviderKind::SQLite && kind != TProviderKind::DBF)
+            m_unsureCommitLast = lastIndex;
         throw EFatalDatabaseError(e.message());
     }
     m_committedRows += std::exchange(m_batchStoredRows, 0);
-    m_batchFirstIndex = RecordIndex() + 1;
+    m_batchFirstIndex = lastIndex + 1;
 }
 
 void TLobImporter::CommitBatchWhenDue()
@@ -489,7 +495,7 @@ void TLobImporter::CommitBatchWhenDue()
     if (m_rowsInBatch < CommitRowCount && TConvertStatus::TickCount() - m_batchStartTick < CommitIntervalMs)
         return;
     TUniConnection *conn = Connection();
-    CommitBatch();
+    CommitBatch(RecordIndex());
     m_savepointOpen = false;
     conn->StartTransaction();
     m_rowsInBatch = 0;
@@ -503,21 +509,29 @@ void TLobImporter::FinishTransaction()
     m_savepointOpen = false;
     if (!m_ownTransaction)
         return;
-    CommitBatch();
+    CommitBatch(RecordIndex() - 1); // the loop has moved past the last file
     m_ownTransaction = false;
+}
+
+QString TLobImporter::FileText(int index) const
+{
+    QString file;
+    for (const QChar c : QDir::toNativeSeparators(m_scanner->Files().at(index)))
+        file += c.unicode() < 0x20 ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0')
+                                   : QString(c);
+    return file;
 }
 
 QString TLobImporter::SettleAfterFatal()
 {
     TUniConnection *conn = Connection();
-    int firstLost = RecordIndex();
-    if (m_ownTransaction) {
+    const bool batched = m_ownTransaction;
+    if (batched) {
         // The open batch is given up whole: whether the database still holds
         // it cannot be told for every cause (a deadlock victim commits an
         // empty transaction without an error), and the log must not claim a
         // row that is not there.
         m_ownTransaction = false;
-        firstLost = m_batchFirstIndex;
         m_batchStoredRows = 0;
         try {
             conn->Rollback();
@@ -530,15 +544,16 @@ QString TLobImporter::SettleAfterFatal()
     m_savepointOpen = false;
     Status().ProcessedCount = m_committedRows;
     QString rest = u' ' + QString::number(m_committedRows) + QStringLiteral(" records are stored");
-    if (firstLost < m_scanner->FileCount()) {
-        // The stop line stays one line even for a name with a line break.
-        QString file;
-        for (const QChar c : QDir::toNativeSeparators(m_scanner->Files().at(firstLost)))
-            file += c.unicode() < 0x20 ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0')
-                                       : QString(c);
-        rest += QStringLiteral("; nothing is stored from file ") + file + QStringLiteral(" on");
-    }
-    return rest + u'.';
+    const int first = batched ? m_batchFirstIndex : RecordIndex();
+    if (first >= m_scanner->FileCount())
+        return rest + u'.';
+    if (batched && m_unsureCommitLast >= first)
+        return rest + QStringLiteral("; the files from %1 to %2 may be stored too (all or none: the connection broke while "
+                                     "they were committed); nothing after them is.")
+                          .arg(FileText(first), FileText(m_unsureCommitLast));
+    if (!batched) // each row commits on its own: the one under way may have been stored before the failure
+        return rest + QStringLiteral("; file %1 may be stored too; nothing after it is.").arg(FileText(first));
+    return rest + QStringLiteral("; nothing is stored from file %1 on.").arg(FileText(first));
 }
 
 void TLobImporter::AfterConvert()

@@ -76,7 +76,10 @@ private:
     void CommitBatchWhenDue();
     void FinishTransaction();
     bool UsesBatches() const;
-    void CommitBatch();
+    // Commits the open batch, whose last file is lastIndex. A failure ends the run.
+    void CommitBatch(int lastIndex);
+    // The stop line's account of a file of the folder (one line, control characters escaped).
+    QString FileText(int index) const;
     // Raises the error as one that ends the run when the connection says no
     // later file can be stored (the link is down, the transaction is gone).
     void RaiseIfConnectionBroken(const std::exception &error) const;
@@ -103,4 +106,7 @@ private:
     int m_committedRows = 0;
     int m_batchStoredRows = 0;
     int m_batchFirstIndex = 0;
+    // A commit that failed on a server: it may have been carried out before
+    // the connection broke, so its files are neither stored nor lost for sure.
+    int m_unsureCommitLast = -1;
 };

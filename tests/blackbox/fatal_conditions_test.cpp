@@ -23,10 +23,13 @@ namespace {
 
 struct StopLine {
     int count = -1;   // records stored or written
-    QString fromItem; // the file (or serial) from which nothing is kept; empty when none
+    QString fromItem; // the first file (or serial) that is not stored for sure; empty when none
+    QString unsureTo; // the last file that may be stored too; empty when none is unsure
 };
 
-// The one "The run stopped: ..." line, read apart; fails the test when there is not exactly one.
+// The one "The run stopped: ..." line, read apart; fails the test when there
+// is not exactly one. An import names the first file not stored, or the
+// file(s) whose storing the broken connection left unknown.
 StopLine readStopLine(const QStringList &lines, const QString &verb, const QString &fromWord)
 {
     StopLine out;
@@ -34,12 +37,21 @@ StopLine readStopLine(const QStringList &lines, const QString &verb, const QStri
     EXPECT_EQ(stops.size(), 1) << lines.join('\n').toStdString();
     if (stops.size() != 1)
         return out;
-    const QRegularExpression re(QStringLiteral(R"(\. (\d+) (?:records|files) are %1(?:; nothing is %1 from %2 (.+) on)?\.$)")
+    const QRegularExpression re(QStringLiteral(R"(\. (\d+) (?:records|files) are %1(?:; nothing is %1 from %2 (.+) on)"
+                                               R"(|; %2 (.+) may be %1 too; nothing after it is)"
+                                               R"(|; the %2s from (.+) to (.+) may be %1 too \(all or none: .*\); nothing after them is)?\.$)")
                                     .arg(verb, fromWord));
     const QRegularExpressionMatch m = re.match(stops.first());
     EXPECT_TRUE(m.hasMatch()) << stops.first().toStdString();
     out.count = m.captured(1).toInt();
-    out.fromItem = m.captured(2);
+    if (m.hasCaptured(2)) {
+        out.fromItem = m.captured(2);
+    } else if (m.hasCaptured(3)) {
+        out.fromItem = out.unsureTo = m.captured(3);
+    } else if (m.hasCaptured(4)) {
+        out.fromItem = m.captured(4);
+        out.unsureTo = m.captured(5);
+    }
     return out;
 }
 
@@ -66,18 +78,34 @@ QSet<QString> namesIn(QSqlDatabase &db, const QString &table, const QString &pre
     return out;
 }
 
-// The log's promise against the table: exactly the files before the "from" file are stored.
+// Where a file of the stop line stands in the folder's order.
+qsizetype indexOfFile(const QString &shown, const QStringList &files, const QString &folder)
+{
+    EXPECT_TRUE(shown.startsWith(folder)) << shown.toStdString();
+    // A line break in the name is shown as \x0A, so the line stays one line.
+    return files.indexOf(QFileInfo(shown).completeBaseName().replace("\\x0A", "\n"));
+}
+
+// The log's promise against the table: exactly the files before the "from"
+// file are stored, plus, where the line says so, all or none of the unsure ones.
 void expectStoredAsLogged(const StopLine &stop, const QStringList &files, const QString &folder, const QSet<QString> &stored)
 {
-    qsizetype from = files.size();
+    qsizetype from = files.size(), unsureTo = -1;
     if (!stop.fromItem.isEmpty()) {
-        // A line break in the name is shown as \x0A, so the line stays one line.
-        from = files.indexOf(QFileInfo(stop.fromItem).completeBaseName().replace("\\x0A", "\n"));
+        from = indexOfFile(stop.fromItem, files, folder);
         ASSERT_GE(from, 0) << stop.fromItem.toStdString();
-        EXPECT_TRUE(stop.fromItem.startsWith(folder)) << stop.fromItem.toStdString();
+    }
+    if (!stop.unsureTo.isEmpty()) {
+        unsureTo = indexOfFile(stop.unsureTo, files, folder);
+        ASSERT_GE(unsureTo, from) << stop.unsureTo.toStdString();
+    }
+    const QSet<QString> sure(files.begin(), files.begin() + from);
+    if (unsureTo >= 0 && stored != sure) {
+        EXPECT_EQ(stored, QSet<QString>(files.begin(), files.begin() + unsureTo + 1)) << "the unsure files are all or none";
+        return;
     }
     EXPECT_EQ(stored.size(), stop.count);
-    EXPECT_EQ(stored, QSet<QString>(files.begin(), files.begin() + from));
+    EXPECT_EQ(stored, sure);
 }
 
 // Ends the import's session from the server side once it has been running a
@@ -90,10 +118,14 @@ public:
     {
         m_thread = std::thread([this] { run(); });
     }
-    ~SessionKiller()
+    ~SessionKiller() { finish(); }
+    // Ends the watch; the program under test may exit before the KILL
+    // statement itself returns, so the outcome is read only after this.
+    void finish()
     {
         m_quit = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
     bool killed() const { return m_killed; }
     QString error() const { return m_error; }
@@ -174,7 +206,9 @@ TEST(FatalConditions, PostgresSessionEndedByTheServer)
                                  + table + "%' and query not like '%pg_stat_activity%'",
                              "select pg_terminate_backend(%1)");
         r = runTask(pgLogon(), importTask(dir, {}, table, folder), log);
-        ASSERT_TRUE(killer.killed()) << "the session was not ended during the run: " << killer.error().toStdString();
+        killer.finish();
+        ASSERT_TRUE(killer.killed()) << "the session was not ended during the run: " << killer.error().toStdString()
+                                     << "\n" << logLines(log).join('\n').toStdString();
     }
     const QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();
@@ -189,41 +223,55 @@ TEST(FatalConditions, PostgresSessionEndedByTheServer)
     q.exec("drop function " + table + "_slow()");
 }
 
+// Through the client library and through the MariaDB ODBC data source (each
+// row commits on its own there, so the run stops at the file it was storing).
 TEST(FatalConditions, MariaDbConnectionKilled)
 {
-    const QString dir = testenv::makeTempDir("mykill");
-    const QString table = testenv::uniqueName("qv_fatal_my");
-    testenv::ScopedDatabase check("QMYSQL", testenv::mariadb());
-    ASSERT_TRUE(check.db.open()) << check.db.lastError().text().toStdString();
-    QSqlQuery q(check.db);
-    const QString marker = "@" + table;
-    for (const QString &sql : {"create table " + table + " (name varchar(40), content longblob)",
-                               "create trigger " + table + "_t before insert on " + table + " for each row set " + marker
-                                   + " = sleep(0.01)"})
-        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    const QString folder = dir + "/files";
-    const QStringList files = writeNumberedFiles(folder, "f", 300, 4096);
-    const QString log = dir + "/run.log";
-    RunResult r;
-    {
-        // The import's connection shows the trigger's statement while a row is stored.
-        SessionKiller killer("QMYSQL", testenv::mariadb(),
-                             "select id from information_schema.processlist where id <> connection_id() and info like '%"
-                                 + marker + "%' and info not like '%processlist%'",
-                             "kill connection %1");
-        r = runTask(myLogon("quorvane", "quorvane"), importTask(dir, {}, table, folder), log);
-        ASSERT_TRUE(killer.killed()) << "the connection was not killed during the run: " << killer.error().toStdString();
+    const struct {
+        const char *what;
+        QStringList logon;
+    } cases[] = {
+        {"client library", myLogon("quorvane", "quorvane")},
+        {"ODBC data source", odbcLogon(testenv::odbcMariaDbDsn())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = testenv::makeTempDir("mykill");
+        const QString table = testenv::uniqueName("qv_fatal_my");
+        testenv::ScopedDatabase check("QMYSQL", testenv::mariadb());
+        ASSERT_TRUE(check.db.open()) << check.db.lastError().text().toStdString();
+        QSqlQuery q(check.db);
+        const QString marker = "@" + table;
+        for (const QString &sql : {"create table " + table + " (name varchar(40), content longblob)",
+                                   "create trigger " + table + "_t before insert on " + table + " for each row set " + marker
+                                       + " = sleep(0.01)"})
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        const QString folder = dir + "/files";
+        const QStringList files = writeNumberedFiles(folder, "f", 300, 4096);
+        const QString log = dir + "/run.log";
+        RunResult r;
+        {
+            // The import's connection shows the trigger's statement while a row is stored.
+            SessionKiller killer("QMYSQL", testenv::mariadb(),
+                                 "select id from information_schema.processlist where id <> connection_id() and info like '%"
+                                     + marker + "%' and info not like '%processlist%'",
+                                 "kill connection %1");
+            r = runTask(c.logon, importTask(dir, {}, table, folder), log);
+            killer.finish();
+            ASSERT_TRUE(killer.killed()) << "the connection was not killed during the run: " << killer.error().toStdString()
+                                         << "\n" << logLines(log).join('\n').toStdString();
+        }
+        const QStringList lines = logLines(log);
+        EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        const StopLine stop = readStopLine(lines, "stored", "file");
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(isSummary(lines.last(), stop.count)) << lines.last().toStdString();
+        EXPECT_FALSE(stop.fromItem.isEmpty());
+        expectStoredAsLogged(stop, files, folder, namesIn(check.db, table, "f"));
+        EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+        q.exec("drop table " + table);
     }
-    const QStringList lines = logLines(log);
-    EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();
-    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
-    const StopLine stop = readStopLine(lines, "stored", "file");
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(isSummary(lines.last(), stop.count)) << lines.last().toStdString();
-    EXPECT_FALSE(stop.fromItem.isEmpty());
-    expectStoredAsLogged(stop, files, folder, namesIn(check.db, table, "f"));
-    EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
-    q.exec("drop table " + table);
 }
 
 TEST(FatalConditions, SqliteDatabaseOnAFullDisk)
