@@ -475,7 +475,7 @@ void TLobImporter::CommitBatch(int lastIndex)
         // batch the database dropped. A server may have committed it just
         // before the connection broke: its files are then not known.
         const TProviderKind kind = conn->ProviderKind();
-        if (kind != TProviderKind::SQLite && kind != TProviderKind::DBF)
+        if (IsRunFatal(e) && kind != TProviderKind::SQLite && kind != TProviderKind::DBF)
             m_unsureCommitLast = lastIndex;
         throw EFatalDatabaseError(e.message());
     }

@@ -6,6 +6,7 @@
 #include "lob/ULobImporter.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
+#include "support/LiveServers.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -81,4 +82,52 @@ TEST(LobImporterFatal, DatabaseFullStopsTheRunAndTheStopLineMatchesTheTable)
     for (; !q.Eof(); q.Next())
         inTable << q.Fields()[0].AsString();
     EXPECT_EQ(inTable, QSet<QString>(names.begin(), names.begin() + from));
+}
+
+// A batch whose commit the server refuses (a deferred unique key: two files
+// of the same name in one batch) is rolled back whole by the server; the run
+// stops there instead of reporting that batch's files as stored.
+TEST(LobImporterFatal, CommitRefusedByTheServerLosesThatBatchAndStopsTheRun)
+{
+    auto conn = testenv::connectBackend(QStringLiteral("PostgreSQL"), QStringLiteral("PostgreSQL"), QString());
+    const QString table = testenv::uniqueName(QStringLiteral("qv_commitfail"));
+    conn->ExecSQL(QStringLiteral("create table %1 (name varchar(20), content bytea, "
+                                 "constraint %1_u unique (name) deferrable initially deferred)").arg(table));
+    const QString folder = testenv::makeTempDir(QStringLiteral("commitfail")) + QStringLiteral("/files");
+    QStringList names;
+    for (int i = 1; i <= 12; ++i) {
+        names << QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+        testenv::writeFile(folder + u'/' + names.last() + QStringLiteral(".bin"), testenv::randomBytes(100, quint32(i)));
+    }
+    // Stored under the name f07 as well: the second batch (files 6 to 10) breaks the key at its commit.
+    testenv::writeFile(folder + QStringLiteral("/f07.copy.bin"), QByteArray("copy"));
+
+    TLobImportSession task;
+    task.Table = table;
+    task.LobField = QStringLiteral("content");
+    task.NameField = QStringLiteral("name");
+    task.LoadFolder = folder;
+    TLobImporter importer(conn.get());
+    importer.SetImportSession(&task);
+    importer.CommitRowCount = 5;
+    importer.CommitIntervalMs = 600000;
+    EXPECT_FALSE(importer.Execute());
+    const QString message = importer.Status().Message;
+    // Files in name order: f01 .. f05 | f06, f07, f07.copy, f08, f09 | ...
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The run stopped: Can not commit: "))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(". 5 records are stored; nothing is stored from file ") + folder
+                                 + QStringLiteral("/f06.bin on.")))
+        << message.toStdString();
+    EXPECT_EQ(importer.Status().ProcessedCount, 5);
+
+    auto other = testenv::connectBackend(QStringLiteral("PostgreSQL"), QStringLiteral("PostgreSQL"), QString());
+    TUniQuery q(other.get());
+    q.SetSQL(QStringLiteral("select name from ") + table + QStringLiteral(" order by name"));
+    q.Open();
+    QStringList inTable;
+    for (; !q.Eof(); q.Next())
+        inTable << q.Fields()[0].AsString();
+    q.Close();
+    EXPECT_EQ(inTable, names.mid(0, 5));
+    other->ExecSQL(QStringLiteral("drop table ") + table);
 }
