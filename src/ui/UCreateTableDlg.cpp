@@ -126,106 +126,9 @@ TCreateTableDlg::TCreateTableDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CreateTableDlg"));
     setWindowTitle(QStringLiteral("Create Table"));
-
-    pnlDesign = new QWidget(this);
-    pnlDesign->setObjectName(QStringLiteral("pnlDesign"));
-    lblSchema = new QLabel(QStringLiteral("Schema"), pnlDesign);
-    lblSchema->setObjectName(QStringLiteral("lblSchema"));
-    cbbSchema = new QComboBox(pnlDesign);
-    cbbSchema->setObjectName(QStringLiteral("cbbSchema"));
-    lblSchema->setBuddy(cbbSchema);
-    lbl1 = new QLabel(QStringLiteral("Table Name"), pnlDesign);
-    lbl1->setObjectName(QStringLiteral("lbl1"));
-    edtTableName = new QLineEdit(pnlDesign);
-    edtTableName->setObjectName(QStringLiteral("edtTableName"));
-    lbl1->setBuddy(edtTableName);
-
-    pcTable = new QTabWidget(pnlDesign);
-    pcTable->setObjectName(QStringLiteral("pcTable"));
-    tsColumns = new QWidget;
-    tsColumns->setObjectName(QStringLiteral("tsColumns"));
-    tsIndexes = new QWidget;
-    tsIndexes->setObjectName(QStringLiteral("tsIndexes"));
-
-    grdColumns = new QTableWidget(0, 6, tsColumns);
-    grdColumns->setObjectName(QStringLiteral("grdColumns"));
-    grdColumns->setAccessibleName(QStringLiteral("Columns"));
-    grdColumns->setHorizontalHeaderLabels({QStringLiteral("Field Name"), QStringLiteral("Data Type"),
-                                           QStringLiteral("Default "), QStringLiteral("Not Null"),
-                                           QStringLiteral("Primary Key"), QStringLiteral("Auto Increament")});
-    // The designed widths, or wider where the font needs room for a caption.
-    const int columnWidths[] = {120, 120, 100, 60, 64, 88};
-    for (int c = 0; c < 6; ++c)
-        grdColumns->setColumnWidth(c, qMax(columnWidths[c], grdColumns->horizontalHeader()->sectionSizeHint(c)));
-    grdColumns->setItemDelegateForColumn(clmDataType, new TComboDelegate(true, grdColumns));
-    btnInsertColumn = rowButton(QStringLiteral("btnInsertColumn"), QStringLiteral("Insert Column"), QStringLiteral("+"), tsColumns);
-    btnDeleteColumn = rowButton(QStringLiteral("btnDeleteColumn"), QStringLiteral("Delete Column"), QStringLiteral("-"), tsColumns);
-    gridPage(grdColumns, btnInsertColumn, btnDeleteColumn);
-
-    grdIndexes = new QTableWidget(0, 3, tsIndexes);
-    grdIndexes->setObjectName(QStringLiteral("grdIndexes"));
-    grdIndexes->setAccessibleName(QStringLiteral("Indexes"));
-    grdIndexes->setHorizontalHeaderLabels(
-        {QStringLiteral("Index Name"), QStringLiteral("Columns"), QStringLiteral("Index Type")});
-    grdIndexes->setColumnWidth(clmIndexName, 143);
-    grdIndexes->setColumnWidth(clmColumns, 170);
-    grdIndexes->setColumnWidth(clmIndexType, 120);
-    auto *kinds = new TComboDelegate(false, grdIndexes);
-    kinds->Items = kIndexKinds;
-    grdIndexes->setItemDelegateForColumn(clmIndexType, kinds);
-    btnInsertIndex = rowButton(QStringLiteral("btnInsertIndex"), QStringLiteral("Insert Column"), QStringLiteral("+"), tsIndexes);
-    btnDeleteIndex = rowButton(QStringLiteral("btnDeleteIndex"), QStringLiteral("Delete Column"), QStringLiteral("-"), tsIndexes);
-    gridPage(grdIndexes, btnInsertIndex, btnDeleteIndex);
-
-    pcTable->addTab(tsColumns, QStringLiteral("Columns"));
-    pcTable->addTab(tsIndexes, QStringLiteral("Indexes"));
-
-    auto *names = new QHBoxLayout;
-    names->addWidget(lblSchema);
-    names->addWidget(cbbSchema, 1);
-    names->addSpacing(12);
-    names->addWidget(lbl1);
-    names->addWidget(edtTableName, 2);
-    auto *design = new QVBoxLayout(pnlDesign);
-    design->setContentsMargins(0, 0, 0, 0);
-    design->addLayout(names);
-    design->addWidget(pcTable, 1);
-
-    pnlSql = new QWidget(this);
-    pnlSql->setObjectName(QStringLiteral("pnlSql"));
-    synSql = new QPlainTextEdit(pnlSql);
-    synSql->setObjectName(QStringLiteral("synSql"));
-    synSql->setAccessibleName(QStringLiteral("SQL"));
-    synSql->setReadOnly(true);
-    synSql->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    new TSqlHighlighter(synSql->document());
-    auto *sqlLayout = new QVBoxLayout(pnlSql);
-    sqlLayout->setContentsMargins(0, 0, 0, 0);
-    sqlLayout->addWidget(synSql);
-    pnlSql->hide();
-
-    btnChangeView = new QToolButton(this);
-    btnChangeView->setObjectName(QStringLiteral("btnChangeView"));
-    btnChangeView->setText(QStringLiteral("View Form"));
-    btnChangeView->setPopupMode(QToolButton::InstantPopup);
-    btnChangeView->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    pmChangeView = new QMenu(btnChangeView);
-    pmChangeView->setObjectName(QStringLiteral("pmChangeView"));
-    pmiViewSQL = pmChangeView->addAction(QStringLiteral("View SQL"));
-    pmiViewSQL->setObjectName(QStringLiteral("pmiViewSQL"));
-    pmiViewForm = pmChangeView->addAction(QStringLiteral("View Form"));
-    pmiViewForm->setObjectName(QStringLiteral("pmiViewForm"));
-    btnChangeView->setMenu(pmChangeView);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnChangeView);
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    CreateDesignPanel();
+    CreateSqlPanel();
+    QLayout *buttons = CreateButtons();
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pnlDesign, 1);
@@ -252,6 +155,129 @@ TCreateTableDlg::TCreateTableDlg(QWidget *parent) : QDialog(parent)
     connect(btnDeleteIndex, &QToolButton::clicked, this,
             [this] { DeleteRow(grdIndexes, QStringLiteral("Please select the INDEX you want to delete.")); });
     ActivateBothTabs();
+}
+
+void TCreateTableDlg::CreateDesignPanel()
+{
+    pnlDesign = new QWidget(this);
+    pnlDesign->setObjectName(QStringLiteral("pnlDesign"));
+    lblSchema = new QLabel(QStringLiteral("Schema"), pnlDesign);
+    lblSchema->setObjectName(QStringLiteral("lblSchema"));
+    cbbSchema = new QComboBox(pnlDesign);
+    cbbSchema->setObjectName(QStringLiteral("cbbSchema"));
+    lblSchema->setBuddy(cbbSchema);
+    lbl1 = new QLabel(QStringLiteral("Table Name"), pnlDesign);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    edtTableName = new QLineEdit(pnlDesign);
+    edtTableName->setObjectName(QStringLiteral("edtTableName"));
+    lbl1->setBuddy(edtTableName);
+
+    pcTable = new QTabWidget(pnlDesign);
+    pcTable->setObjectName(QStringLiteral("pcTable"));
+    tsColumns = new QWidget;
+    tsColumns->setObjectName(QStringLiteral("tsColumns"));
+    tsIndexes = new QWidget;
+    tsIndexes->setObjectName(QStringLiteral("tsIndexes"));
+
+    CreateColumnsGrid();
+    CreateIndexesGrid();
+    pcTable->addTab(tsColumns, QStringLiteral("Columns"));
+    pcTable->addTab(tsIndexes, QStringLiteral("Indexes"));
+
+    auto *names = new QHBoxLayout;
+    names->addWidget(lblSchema);
+    names->addWidget(cbbSchema, 1);
+    names->addSpacing(12);
+    names->addWidget(lbl1);
+    names->addWidget(edtTableName, 2);
+    auto *design = new QVBoxLayout(pnlDesign);
+    design->setContentsMargins(0, 0, 0, 0);
+    design->addLayout(names);
+    design->addWidget(pcTable, 1);
+
+}
+
+void TCreateTableDlg::CreateColumnsGrid()
+{
+    grdColumns = new QTableWidget(0, 6, tsColumns);
+    grdColumns->setObjectName(QStringLiteral("grdColumns"));
+    grdColumns->setAccessibleName(QStringLiteral("Columns"));
+    grdColumns->setHorizontalHeaderLabels({QStringLiteral("Field Name"), QStringLiteral("Data Type"),
+                                           QStringLiteral("Default "), QStringLiteral("Not Null"),
+                                           QStringLiteral("Primary Key"), QStringLiteral("Auto Increament")});
+    // The designed widths, or wider where the font needs room for a caption.
+    const int columnWidths[] = {120, 120, 100, 60, 64, 88};
+    for (int c = 0; c < 6; ++c)
+        grdColumns->setColumnWidth(c, qMax(columnWidths[c], grdColumns->horizontalHeader()->sectionSizeHint(c)));
+    grdColumns->setItemDelegateForColumn(clmDataType, new TComboDelegate(true, grdColumns));
+    btnInsertColumn = rowButton(QStringLiteral("btnInsertColumn"), QStringLiteral("Insert Column"), QStringLiteral("+"), tsColumns);
+    btnDeleteColumn = rowButton(QStringLiteral("btnDeleteColumn"), QStringLiteral("Delete Column"), QStringLiteral("-"), tsColumns);
+    gridPage(grdColumns, btnInsertColumn, btnDeleteColumn);
+
+}
+
+void TCreateTableDlg::CreateIndexesGrid()
+{
+    grdIndexes = new QTableWidget(0, 3, tsIndexes);
+    grdIndexes->setObjectName(QStringLiteral("grdIndexes"));
+    grdIndexes->setAccessibleName(QStringLiteral("Indexes"));
+    grdIndexes->setHorizontalHeaderLabels(
+        {QStringLiteral("Index Name"), QStringLiteral("Columns"), QStringLiteral("Index Type")});
+    grdIndexes->setColumnWidth(clmIndexName, 143);
+    grdIndexes->setColumnWidth(clmColumns, 170);
+    grdIndexes->setColumnWidth(clmIndexType, 120);
+    auto *kinds = new TComboDelegate(false, grdIndexes);
+    kinds->Items = kIndexKinds;
+    grdIndexes->setItemDelegateForColumn(clmIndexType, kinds);
+    btnInsertIndex = rowButton(QStringLiteral("btnInsertIndex"), QStringLiteral("Insert Column"), QStringLiteral("+"), tsIndexes);
+    btnDeleteIndex = rowButton(QStringLiteral("btnDeleteIndex"), QStringLiteral("Delete Column"), QStringLiteral("-"), tsIndexes);
+    gridPage(grdIndexes, btnInsertIndex, btnDeleteIndex);
+
+}
+
+void TCreateTableDlg::CreateSqlPanel()
+{
+    pnlSql = new QWidget(this);
+    pnlSql->setObjectName(QStringLiteral("pnlSql"));
+    synSql = new QPlainTextEdit(pnlSql);
+    synSql->setObjectName(QStringLiteral("synSql"));
+    synSql->setAccessibleName(QStringLiteral("SQL"));
+    synSql->setReadOnly(true);
+    synSql->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    new TSqlHighlighter(synSql->document());
+    auto *sqlLayout = new QVBoxLayout(pnlSql);
+    sqlLayout->setContentsMargins(0, 0, 0, 0);
+    sqlLayout->addWidget(synSql);
+    pnlSql->hide();
+
+}
+
+QLayout *TCreateTableDlg::CreateButtons()
+{
+    btnChangeView = new QToolButton(this);
+    btnChangeView->setObjectName(QStringLiteral("btnChangeView"));
+    btnChangeView->setText(QStringLiteral("View Form"));
+    btnChangeView->setPopupMode(QToolButton::InstantPopup);
+    btnChangeView->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    pmChangeView = new QMenu(btnChangeView);
+    pmChangeView->setObjectName(QStringLiteral("pmChangeView"));
+    pmiViewSQL = pmChangeView->addAction(QStringLiteral("View SQL"));
+    pmiViewSQL->setObjectName(QStringLiteral("pmiViewSQL"));
+    pmiViewForm = pmChangeView->addAction(QStringLiteral("View Form"));
+    pmiViewForm->setObjectName(QStringLiteral("pmiViewForm"));
+    btnChangeView->setMenu(pmChangeView);
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnChangeView);
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+
+    return buttons;
 }
 
 TCreateTableDlg::~TCreateTableDlg() = default;

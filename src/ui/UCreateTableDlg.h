@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -75,6 +76,11 @@ public:
     TSqlMessageForm *MessageForm;
 
 private:
+    void CreateDesignPanel();
+    void CreateColumnsGrid();
+    void CreateIndexesGrid();
+    void CreateSqlPanel();
+    QLayout *CreateButtons();
     void OKBtnClick();
     void CancelBtnClick();
     void pmiViewSQLClick();
