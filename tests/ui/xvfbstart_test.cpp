@@ -35,7 +35,8 @@ private slots:
         QVERIFY(run.waitForFinished(60000));
         const QString tree = QString::fromLocal8Bit(run.readAllStandardOutput());
         QVERIFY2(tree.contains("\"Quorvane Logon\""), qPrintable(tree + run.readAllStandardError()));
-        QVERIFY(tree.contains("\"Quorvane\""));
+        // The main window under its start caption.
+        QVERIFY(tree.contains("\"Varnell\""));
     }
 };
 
