@@ -83,6 +83,7 @@ TStartTaskDlg::TStartTaskDlg(IStartTaskCommands *commands, QWidget *parent) : QD
     grid->addWidget(alblLoadExportTask, 7, 1);
     grid->addWidget(btnExportTasks, 7, 2);
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(8, 1);
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(chkNotShow);
@@ -91,6 +92,7 @@ TStartTaskDlg::TStartTaskDlg(IStartTaskCommands *commands, QWidget *parent) : QD
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(bevel);
     layout->addLayout(bottom);
+    resize(342, 345);
 
     fillTasks(pmImportTasks, QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks"), true);
     fillTasks(pmExportTasks, QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks"), false);
