@@ -9,7 +9,11 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
+#include "shell/ULog.h"
+#include "shell/USystemUtil.h"
 #include "ui/UAppSettings.h"
+#include "ui/ULogViewerForm.h"
+#include "ui/UProductInfo.h"
 #include "ui/UDBObjectView.h"
 #include "ui/UMDIPager.h"
 #include "ui/USqlForm.h"
@@ -17,6 +21,10 @@
 #include "ui/UVarnellFormManager.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +89,19 @@ QStringList ownPopupItems(TMainForm &form)
     return texts;
 }
 }
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class FailingForm : public QWidget {
+public:
+    FailingForm() { throw Exception("no window today"); }
+};
 
 class MainFormTest : public QObject {
     Q_OBJECT
@@ -522,6 +543,78 @@ private slots:
         QCOMPARE(children[1]->geometry().left(), area.width() / 2);
         form.WindowMinimizeAll1->trigger();
         QVERIFY(children[0]->isMinimized() && children[1]->isMinimized());
+        form.actLogoff->trigger();
+    }
+
+    void helpItems()
+    {
+        ScriptedPrompts prompts;
+        UrlCatcher catcher;
+        for (const char *scheme : {"file", "https", "mailto"})
+            QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+        TMainForm form;
+        // No help pages beside the program: a message names the missing one.
+        const QString page = QDir(QCoreApplication::applicationDirPath()).filePath("help/index.html");
+        QVERIFY(!QFileInfo::exists(page));
+        prompts->Expect(TPromptKind::Information);
+        form.mniContent->trigger();
+        QCOMPARE(prompts->Last().text, "Help is not installed: " + page + " is missing.");
+
+        // Before any error is logged the exception file does not exist.
+        const QString exceptionLog = GetExceptionLogFile("Quorvane");
+        QFile::remove(exceptionLog);
+        prompts->Expect(TPromptKind::Information);
+        form.OpenExceptionFile1->trigger();
+        QCOMPARE(prompts->Last().text, "No error has been logged yet: " + exceptionLog + " does not exist.");
+        {
+            QFile f(exceptionLog);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        form.OpenExceptionFile1->trigger();
+        form.mniHomepage->trigger();
+        form.mniEmail->trigger();
+        QCOMPARE(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile(exceptionLog), QUrl(ProductHomePage()),
+                                              QUrl("mailto:" + SupportEmail())}));
+        for (const char *scheme : {"file", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(scheme);
+
+        // Show Log opens the log viewer over the debug log.
+        QString logText;
+        answerModal<TLogViewerForm>([&logText](TLogViewerForm *viewer) {
+            logText = viewer->memLog->toPlainText();
+            viewer->close();
+        });
+        TLog::GlobalLogger()->LogInfo("a line for the log viewer");
+        form.ShowLog1->trigger();
+        QVERIFY(logText.contains("[info]\ta line for the log viewer"));
+    }
+
+    void aWindowThatCannotBeMadeShowsTheErrorBoxAndNoTab()
+    {
+        ScriptedPrompts prompts;
+        TMainForm form;
+        prompts->Expect(TPromptKind::Error);
+        QWidget *made = form.FormManager()->AddForm([] { return new FailingForm; }, "Broken");
+        QCOMPARE(made, nullptr);
+        QCOMPARE(prompts->Last().title, QStringLiteral("System Error"));
+        QCOMPARE(prompts->Last().text, "Form create error, please send mail to " + SupportEmail() + "!");
+        QCOMPARE(form.pgcChild->count(), 0);
+        QVERIFY(form.MDIClient->subWindowList().isEmpty());
+    }
+
+    void treePopupViewTableDataOpensTheTable()
+    {
+        ScriptedPrompts prompts;
+        TMainForm form;
+        form.show();
+        m_logon.sqlite(m_sqlite);
+        form.actLogon->trigger();
+        select(form, "Tables", "t1");
+        form.ObjectView()->ViewDataItem->trigger();
+        QCOMPARE(form.pgcChild->tabText(0), QStringLiteral("Edit t1"));
+        // Refresh keeps the tree's shape.
+        form.ObjectView()->RefreshItem->trigger();
+        QCOMPARE(childTexts(folder(form, "Tables")), (QStringList{"t1", "t2"}));
         form.actLogoff->trigger();
     }
 
