@@ -180,6 +180,7 @@ void TMainForm::createClientArea()
     pgcChild->setObjectName(QStringLiteral("pgcChild"));
     pgcChild->setExpanding(false);
     pgcChild->setDocumentMode(true);
+    pgcChild->setAccessibleName(QStringLiteral("Windows"));
     pgcChild->hide();
     MDIClient = new QMdiArea(right);
     MDIClient->setObjectName(QStringLiteral("MDIClient"));

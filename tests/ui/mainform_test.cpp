@@ -125,8 +125,24 @@ private slots:
         delete AppInstance;
     }
 
+    void actionStatesAndCaptionsFollowTheLogonState_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("SQLite") << "SQLite" << QStringList{"sqlite_database=" + m_sqlite}
+                                << "Quorvane -- SQLite (" + m_sqlite + ")";
+        const testenv::Server pg = testenv::postgres();
+        QTest::newRow("PostgreSQL") << "PostgreSQL" << testenv::pgLogon()
+                                    << QString("Quorvane -- PostgreSQL (%1@%2:%3:%4)")
+                                           .arg(pg.user, pg.host, QString::number(pg.port), pg.database);
+    }
+
     void actionStatesAndCaptionsFollowTheLogonState()
     {
+        QFETCH(QString, type);
+        QFETCH(QStringList, params);
+        QFETCH(QString, caption);
         ScriptedPrompts prompts;
         TMainForm form;
         const QStringList names{"actLogon", "actLogoff", "actNewSql", "actEditData", "actOpen", "actSave",
@@ -161,9 +177,10 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Varnell"));
         QCOMPARE(enabled(), QStringList{"actLogon"} + always);
 
-        m_logon.sqlite(m_sqlite);
+        m_logon.type = type;
+        m_logon.params = params;
         form.actLogon->trigger();
-        QCOMPARE(form.windowTitle(), "Quorvane -- SQLite (" + m_sqlite + ")");
+        QCOMPARE(form.windowTitle(), caption);
         QStringList expected = loggedOn + always;
         std::sort(expected.begin(), expected.end(), [&names](const QString &a, const QString &b) {
             return names.indexOf(a) < names.indexOf(b);
