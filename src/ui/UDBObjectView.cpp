@@ -272,23 +272,23 @@ void TDBObjectView::RefreshClick()
 
 void TDBObjectView::CreateTableClick()
 {
-    struct RefreshAfter {
-        TDBObjectView *view;
-        ~RefreshAfter()
-        {
-            try {
-                view->Refresh();
-            } catch (...) {
-                // The creator's own failure is the one to report.
-            }
-        }
-    } refresh{this};
     auto *proxy = dynamic_cast<TMultipleProxyDBObjectFactory *>(m_factory);
     if (!proxy)
         throw Exception(QStringLiteral("Create Table needs the program's database object factory."));
     TNewTableCreator creator;
     creator.SetDBFactory(proxy);
-    creator.Execute();
+    // The tree is reloaded whatever the outcome; a failed run's own error is
+    // the one reported.
+    try {
+        creator.Execute();
+    } catch (...) {
+        try {
+            Refresh();
+        } catch (...) {
+        }
+        throw;
+    }
+    Refresh();
 }
 
 void TDBObjectView::DropTableClick()
