@@ -55,8 +55,13 @@ class AppDialogsTest : public QObject {
     void runCountingStartTask(int &shown)
     {
         shown = 0;
-        const auto closeStartTask = [&shown] {
-            answerModal<TStartTaskDlg>([&shown](TStartTaskDlg *dialog) {
+        QList<QPointer<QTimer>> watches;
+        struct EndWatches {
+            QList<QPointer<QTimer>> &watches;
+            ~EndWatches() { qDeleteAll(watches); }
+        } endWatches{watches};
+        const auto closeStartTask = [&shown, &watches] {
+            watches << answerModal<TStartTaskDlg>([&shown](TStartTaskDlg *dialog) {
                 ++shown;
                 dialog->btnClose->click();
             });

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QPointer>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -41,24 +42,26 @@ struct ScriptedLogon {
     void cancel() { params.clear(); }
 };
 
-// Runs act on the first modal window of class T that opens within five seconds.
+// Runs act on the first modal window of class T that opens within five
+// seconds. The watch belongs to the application; deleting the returned timer
+// ends it early (a test that expects no such window does, before its
+// captured variables go).
 template <class T>
-void answerModal(std::function<void(T *)> act)
+QTimer *answerModal(std::function<void(T *)> act)
 {
-    auto *timer = new QTimer;
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
+    auto *timer = new QTimer(qApp);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, act] {
         if (auto *window = qobject_cast<T *>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
-            delete clock;
             act(window);
-        } else if (clock->elapsed() > 5000) {
+        } else if (clock.elapsed() > 5000) {
             timer->stop();
             timer->deleteLater();
-            delete clock;
         }
     });
     timer->start(10);
+    return timer;
 }
