@@ -495,6 +495,14 @@ private slots:
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll(), QByteArray("select 2;\r\nselect 3;\r\n"));
 
+        // Both windows are listed in the Window menu, after its six commands.
+        emit form.Window1->aboutToShow();
+        QStringList listed;
+        for (QAction *a : form.Window1->actions())
+            listed << a->text();
+        QCOMPARE(listed, (QStringList{"C&lose", "&Cascade", "Tile &Horizontally", "&Tile Vertically",
+                                      "&Minimize All", "&Arrange", "", "&1 Query", "&2 q.sql"}));
+
         form.actLogoff->trigger();
         QCOMPARE(form.MDIClient->subWindowList().size(), 0);
         QCOMPARE(form.pgcChild->count(), 0);
