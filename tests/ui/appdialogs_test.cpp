@@ -159,6 +159,30 @@ private slots:
         TAppSettings::Save();
     }
 
+    void taskListButtonShowsTheDialogAnyTime()
+    {
+        ScriptedPrompts prompts;
+        TAppSettings::ShowLaunch = false;
+        m_logon.sqlite(m_sqlite);
+        TMainForm form;
+        QVERIFY(!form.btnTaskList->isEnabled());
+        form.actLogon->trigger();
+        QVERIFY(form.btnTaskList->isEnabled());
+        for (int i = 0; i < 2; ++i) {
+            bool shown = false;
+            answerModal<TStartTaskDlg>([&shown](TStartTaskDlg *dialog) {
+                shown = true;
+                dialog->btnClose->click();
+            });
+            form.btnTaskList->click();
+            QVERIFY(shown);
+        }
+        QVERIFY(!form.DialogFactory()->StartTaskShown);
+        form.actLogoff->trigger();
+        QVERIFY(!form.btnTaskList->isEnabled());
+        TAppSettings::ShowLaunch = true;
+    }
+
     void recentTaskMenusListTheTaskFiles()
     {
         ScriptedPrompts prompts;
