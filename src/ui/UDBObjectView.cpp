@@ -10,6 +10,7 @@
 #include "platform/gui/UBusyCursor.h"
 #include "platform/gui/UCommandGuard.h"
 #include "platform/gui/UPromptService.h"
+#include "shell/ULog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,10 +27,16 @@ const QString kViews = QStringLiteral("Views");
 
 TDBObjectView::TDBObjectView() : m_sqlExecutor(std::make_unique<TUniSqlExecutor>())
 {
-    if (TRttiUtil::IsRegistered(kDialogClass)) {
+    if (!TRttiUtil::IsRegistered(kDialogClass))
+        return;
+    // The main window must come up without it: "View Table Struct" then stays off.
+    try {
         m_structDialog.reset(TRttiUtil::CreateComponentAs<TCreateTableDlgBase>(kDialogClass));
         if (m_structDialog->SupportsViewOnly())
             m_structDialog->SetViewOnly();
+    } catch (const Exception &e) {
+        m_structDialog.reset();
+        TLog::GlobalLogger()->LogError(QStringLiteral("The table structure view is not available: ") + e.message());
     }
 }
 

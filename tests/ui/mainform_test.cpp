@@ -236,6 +236,26 @@ private slots:
         form.actLogoff->trigger();
     }
 
+    void objectsNamedLikeTheFoldersAreOrdinaryObjects()
+    {
+        const QString file = makeSqliteDb("folders.db", {"create table \"Views\" (id int)",
+                                                         "create view \"Tables\" as select 1 as one"});
+        ScriptedPrompts prompts;
+        TMainForm form;
+        m_logon.sqlite(file);
+        form.actLogon->trigger();
+        QCOMPARE(childTexts(folder(form, "Tables")), QStringList{"Views"});
+        QCOMPARE(childTexts(folder(form, "Views")), QStringList{"Tables"});
+        select(form, "Views", "Tables");
+        QCOMPARE(form.ObjectView()->GetSelectedTable(), QString());
+        QCOMPARE(form.ObjectView()->GetSelectedObject(), QStringLiteral("Tables"));
+        form.ObjectView()->RefreshItem->trigger();
+        QCOMPARE(childTexts(folder(form, "Views")), QStringList{"Tables"});
+        select(form, "Tables", "Views");
+        QCOMPARE(form.ObjectView()->GetSelectedTable(), QStringLiteral("Views"));
+        form.actLogoff->trigger();
+    }
+
     void postgresTreePreselectsPublicAndAPickRenamesTheRoot()
     {
         const QString schema = testenv::uniqueName("qv_tree");
