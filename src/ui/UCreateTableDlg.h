@@ -32,7 +32,8 @@ public:
     enum { clmFieldName, clmDataType, clmDefaultValue, clmNotNull, clmPK, clmAutoInc };
     enum { clmIndexName, clmColumns, clmIndexType };
 
-    void SetViewOnly();
+    bool SupportsViewOnly() const override { return true; }
+    void SetViewOnly() override;
     bool ViewOnly() const { return m_viewOnly; }
     void SetTableCreator(TTableCreator *creator) override;
     void SetDBDictionary(TDBDictionary *dictionary) override;
@@ -42,6 +43,11 @@ public:
     void SetFieldList(QStringList *fields) override;
     void LoadFieldList() override;
     void LoadTableInfo(const TTableInfo &info);
+    void LoadTableInfo(TTableInfo *info) override
+    {
+        if (info)
+            LoadTableInfo(*info);
+    }
     bool ExecuteModal() override;
     bool Created() const override { return m_created; }
 

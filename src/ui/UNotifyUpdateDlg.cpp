@@ -1,5 +1,7 @@
 #include "ui/UNotifyUpdateDlg.h"
 
+#include "ui/UDialogFactory.h"
+
 #include "platform/gui/UHyperLink.h"
 #include "shell/UNotifyUpdate.h"
 #include "shell/URegistryUtil.h"
@@ -109,4 +111,6 @@ QPointer<TUpdateCheck> TNotifyUpdateDlg::CheckUpdate() { return Run(true); }
 void InstallNotifyUpdate()
 {
     SetNotifyUpdateHandler([] { TNotifyUpdateDlg::NotifyUpdate(); });
+    // Help > Check for Upgrade asks at once and tells the outcome either way.
+    TDialogFactory::SetUpdateCheck([](QWidget *) { TNotifyUpdateDlg::CheckUpdate(); });
 }

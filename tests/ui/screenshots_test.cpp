@@ -1,11 +1,23 @@
 // Pictures of the windows as a user sees them: the logon window on each
-// database type. scripts/screenshots.sh saves them to docs/screenshots;
+// database type, the main window logged on, the about box and the
+// start-a-task dialog. scripts/screenshots.sh saves them to docs/screenshots;
 // under ctest they go to a temporary folder, so the run checks that every
 // window can be drawn.
 #include "platform/gui/UScreenshot.h"
 #include "support/LogonWindowFixture.h"
 #include "support/TestEnv.h"
+#include "support/MainFormFixture.h"
 #include "support/UiTestMain.h"
+#include "platform/UMruList.h"
+#include "ui/UAboutBoxDialog.h"
+#include "ui/UDialogFactory.h"
+#include "ui/UAppSettings.h"
+#include "ui/UStartTaskDlg.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTreeWidget>
 
 #include "db/UDBObjectFactory.h"
 #include "db/UTableCreator.h"
@@ -118,6 +130,77 @@ private slots:
         dialog.show();
         QTest::qWait(20);
         SaveScreenshot(&dialog, m_folder + "/update-notice.png");
+    }
+
+    // The main window logged on to a database with a few tables, two query tabs open.
+    void mainWindowLoggedOn()
+    {
+        const QString file = testenv::makeTempDir("shots") + "/shop.db";
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "shots");
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            for (const char *sql : {"create table customers (id integer primary key, name text, photo blob)",
+                                    "create table documents (id integer primary key, title text, body blob)",
+                                    "create table invoices (id integer primary key, pdf blob)",
+                                    "create table products (id integer primary key, picture blob)",
+                                    "create view recent_documents as select id, title from documents"})
+                QVERIFY(QSqlQuery(db).exec(sql));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("shots");
+        ScriptedPrompts prompts;
+        RegisterLogonForms();
+        TQuorvane::Instance();
+        TAppSettings::ShowLaunch = false;
+        ScriptedLogon logon;
+        logon.install();
+        logon.sqlite(file);
+        {
+            TMainForm form;
+            form.resize(900, 600);
+            form.show();
+            form.actLogon->trigger();
+            form.actNewSql->trigger();
+            form.actNewSql->trigger();
+            QTest::qWait(50);
+            SaveScreenshot(&form, m_folder + "/main-window.png");
+            QVERIFY(form.tvDB->topLevelItemCount() == 1);
+            form.actLogoff->trigger();
+        }
+        TQuorvane::SetLogonDialog({});
+        delete AppInstance;
+    }
+
+    void aboutBox()
+    {
+        TAboutBoxDialog about;
+        about.ProductName = "Quorvane";
+        about.Copyright = TDialogFactory::CopyrightNotice();
+        TAboutBox box;
+        about.Fill(&box);
+        box.show();
+        QTest::qWait(20);
+        SaveScreenshot(&box, m_folder + "/about.png");
+        QVERIFY(box.width() >= box.minimumSizeHint().width());
+    }
+
+    void startTaskDialog()
+    {
+        struct NoCommands : IStartTaskCommands {
+            void StartImportLob() override {}
+            void StartExportLob() override {}
+            void LoadImportTask() override {}
+            void LoadExportTask() override {}
+            void OpenImportTaskFile(const QString &) override {}
+            void OpenExportTaskFile(const QString &) override {}
+        } commands;
+        TAppSettings::ShowLaunch = true;
+        TStartTaskDlg dialog(&commands);
+        dialog.show();
+        QTest::qWait(20);
+        SaveScreenshot(&dialog, m_folder + "/start-task.png");
+        QVERIFY(dialog.width() >= dialog.minimumSizeHint().width());
     }
 };
 
