@@ -544,6 +544,7 @@ TEST(DbfEngine, LookupByCharacterColumnFindsExactlyTheMatchingRows)
 // header keeps the record count and the date of the last change.
 TEST(DbfEngine, RollbackAfterWritesIsRefusedAndHeaderIsMaintained)
 {
+    const QDate before = QDate::currentDate(); // a run across midnight may write either day
     const QString dir = testenv::makeTempDir(QStringLiteral("dbftx"));
     Conn c(dir, Format::DBase4);
     c.exec(QStringLiteral("create table tx (A Integer)"));
@@ -560,10 +561,9 @@ TEST(DbfEngine, RollbackAfterWritesIsRefusedAndHeaderIsMaintained)
     c.exec(QStringLiteral("commit"));
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from tx")).toLongLong(), 1);
     const QByteArray head = dbftest::readFile(QDir(dir).filePath(QStringLiteral("tx.dbf"))).left(8);
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(int(quint8(head[1])) + 1900, today.year());
-    EXPECT_EQ(int(quint8(head[2])), today.month());
-    EXPECT_EQ(int(quint8(head[3])), today.day());
+    const QDate after = QDate::currentDate();
+    const QDate written(int(quint8(head[1])) + 1900, int(quint8(head[2])), int(quint8(head[3])));
+    EXPECT_TRUE(written >= before && written <= after) << written.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(qFromLittleEndian<quint32>(head.constData() + 4), 1u);
 }
 
