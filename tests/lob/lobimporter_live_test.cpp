@@ -209,14 +209,22 @@ TEST_P(LobImporterLive, LongTextFilesAreCheckedWholeAsUtf8)
     const auto rows = Rows(QStringLiteral("name"), {QString::fromLatin1(b.bytesOf).arg(QStringLiteral("data"))});
     EXPECT_EQ(QByteArray::fromHex(rows.value(QStringLiteral("letters")).value(0)), letters);
     const QStringList broken = {"late", "cut", "stray", "latin"};
+    // SQLite keeps any bytes (as a blob value); every other kind refuses the file.
+    const bool keepsAnyBytes = label == u"SQLite";
     for (const QString &name : broken) {
         const QString file = Native(in + u'/' + name + QStringLiteral(".txt"));
-        if (rows.contains(name))
+        if (keepsAnyBytes) {
             EXPECT_EQ(QByteArray::fromHex(rows.value(name).value(0)), files.value(name)) << name.toStdString() << " stored changed";
-        else
-            EXPECT_TRUE(out.errors.filter(file + QStringLiteral("\r\n")).size() == 1) << name.toStdString() << " neither stored nor reported";
+        } else {
+            EXPECT_FALSE(rows.contains(name)) << name.toStdString();
+            const QStringList reported = out.errors.filter(file + QStringLiteral("\r\n"));
+            ASSERT_EQ(reported.size(), 1) << name.toStdString() << " not reported";
+            EXPECT_TRUE(reported[0].endsWith(QStringLiteral("not valid UTF-8 or UTF-16 text and cannot be stored in a text column")))
+                << reported[0].toStdString();
+        }
     }
-    EXPECT_EQ(m_status.ErrorCount, broken.size() - (rows.size() - 1)) << out.errors.join(u'\n').toStdString();
+    EXPECT_EQ(m_status.ErrorCount, keepsAnyBytes ? 0 : broken.size()) << out.errors.join(u'\n').toStdString();
+    EXPECT_EQ(rows.size(), keepsAnyBytes ? 5 : 1);
     if (label == u"SQLite") {
         // Kept as they are: valid text as text, the others as bytes.
         auto other = Connect(b, m_dir);

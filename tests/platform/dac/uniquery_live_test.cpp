@@ -341,19 +341,20 @@ TEST_P(LiveBackend, TextWithAByteOrderMarkKeepsItsBytes)
     }
 }
 
-// Text holding a NUL character is stored whole or refused with a clear error,
+// Text holding a NUL character is stored whole (SQLite, MariaDB, their ODBC
+// sources) or refused with a clear error (PostgreSQL's text cannot hold it),
 // never stored cut while the insert reports success; what is stored reads
 // back whole.
 TEST_P(LiveBackend, TextWithANulCharacterIsKeptWholeOrRefused)
 {
     const Backend &b = GetParam();
     const QString label = QString::fromLatin1(b.label);
-    const bool odbc = label.startsWith(u"Odbc");
+    const bool refuses = label.contains(u"Postgre");
     const QString column = q(b, QString::fromUtf8("größe"));
     // The stored bytes, seen by the server itself rather than through the driver.
     const QString hexOf = label.contains(u"Postgre") ? QStringLiteral("encode(convert_to(%1, 'UTF8'), 'hex')")
                                                       : QStringLiteral("hex(%1)");
-    const QByteArray values[] = {QByteArray("a\0b", 3), QByteArray("\0"),
+    const QByteArray values[] = {QByteArray("a\0b", 3), QByteArray("\0", 1),
                                  QByteArray("\xC3\xA9\0x\xE2\x82\xAC\xF0\x9F\x98\x80\0", 11)};
     int id = 0;
     for (const QByteArray &value : values) {
@@ -367,12 +368,12 @@ TEST_P(LiveBackend, TextWithANulCharacterIsKeptWholeOrRefused)
             ins.ExecSQL();
         } catch (const EDatabaseError &e) {
             stored = false;
-            if (odbc) {
-                EXPECT_TRUE(e.message().contains(QStringLiteral("NUL character"))
-                            && e.message().contains(QStringLiteral("text column")))
-                    << e.what();
+            if (label.startsWith(u"Odbc")) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("NUL character")) && e.message().contains(QStringLiteral("text column")))
+                    << e.message().toStdString();
             }
         }
+        EXPECT_EQ(stored, !refuses) << "value " << id;
         TUniQuery raw(conn.get());
         raw.SetSQL(QStringLiteral("select %1 from %2 where id = %3").arg(hexOf.arg(column), table).arg(id));
         raw.Open();
