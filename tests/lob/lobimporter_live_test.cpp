@@ -438,23 +438,46 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
         EXPECT_TRUE(out.events.isEmpty());
     }
 
-    if (QString::fromLatin1(b.provider) == u"ODBC")
-        return; // ODBC drivers check a statement only when it first runs, and may call any long column a LOB
-    // A missing column fails once, before the loop; a LOB column of another type fails each file.
+    // The PostgreSQL and SQLite ODBC drivers check a statement only when it
+    // first runs, and call a varchar column a long text the importer can fill.
+    const QString label = QString::fromLatin1(b.label);
+    const bool checkedLate = label == u"OdbcPostgres" || label == u"OdbcSqlite";
+
+    // A missing column fails once, before the loop; where the driver checks
+    // late, it fails each file with the driver's message naming the column.
     TLobImportSession task;
     Fill(task, QStringLiteral("name"), in);
     task.FolderField = QStringLiteral("nosuchcolumn");
     TRecordingOutputer out;
-    EXPECT_THROW(Run(task, out), EDatabaseError);
-    EXPECT_TRUE(out.events.isEmpty());
+    if (checkedLate) {
+        EXPECT_TRUE(Run(task, out));
+        EXPECT_EQ(out.events, (QStringList{"start 1", "error", "finish 1/0/1"}));
+        ASSERT_EQ(out.errors.size(), 1);
+        EXPECT_TRUE(out.errors[0].startsWith(Native(in + QStringLiteral("/a.bin")) + QStringLiteral("\r\n"))) << out.errors[0].toStdString();
+        EXPECT_TRUE(out.errors[0].contains(QStringLiteral("nosuchcolumn"))) << out.errors[0].toStdString();
+    } else {
+        EXPECT_THROW(Run(task, out), EDatabaseError);
+        EXPECT_TRUE(out.events.isEmpty());
+    }
+    EXPECT_TRUE(Rows(QStringLiteral("name"), {QStringLiteral("data")}).isEmpty());
+
+    // A LOB column of another type fails each file; a late-checking driver's
+    // long text column takes the file as it is.
     TLobImportSession task2;
     Fill(task2, QStringLiteral("name"), in);
     task2.LobField = QStringLiteral("txt");
     TRecordingOutputer out2;
     EXPECT_TRUE(Run(task2, out2));
-    ASSERT_EQ(out2.errors.size(), 1);
-    EXPECT_TRUE(out2.errors[0].endsWith(QStringLiteral("\r\nData type is not supported"))) << out2.errors[0].toStdString();
-    EXPECT_TRUE(Rows(QStringLiteral("name"), {QStringLiteral("data")}).isEmpty());
+    const auto rows = Rows(QStringLiteral("name"), {QStringLiteral("txt")});
+    if (checkedLate) {
+        EXPECT_TRUE(out2.errors.isEmpty()) << out2.errors.join(u'\n').toStdString();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().value(0), QByteArray("a")) << rows.firstKey().toStdString();
+    } else {
+        ASSERT_EQ(out2.errors.size(), 1);
+        EXPECT_TRUE(out2.errors[0].endsWith(QStringLiteral("\r\nData type is not supported"))) << out2.errors[0].toStdString();
+        EXPECT_TRUE(rows.isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LobImporterLive, ::testing::ValuesIn(kBackends),
