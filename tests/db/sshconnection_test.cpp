@@ -1,6 +1,7 @@
 // The SSH tunnel against the loopback sshd, forwarding to the MariaDB server.
 #include "db/USSHConnection.h"
 #include "platform/Exceptions.h"
+#include "support/Errors.h"
 #include "support/FreePorts.h"
 #include "support/TestEnv.h"
 
@@ -96,12 +97,7 @@ QString queryThroughTunnel(int localPort, const QString &sql)
 
 QString connectError(TSSHConnection &tunnel)
 {
-    try {
-        tunnel.Connect();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QString();
+    return testenv::errorOf([&] { tunnel.Connect(); });
 }
 
 double processCpuSeconds()

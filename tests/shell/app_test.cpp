@@ -18,6 +18,7 @@
 #include "shell/UMemoryLogAppender.h"
 #include "shell/UQuorvane.h"
 #include "shell/USystemUtil.h"
+#include "support/Errors.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -82,22 +83,14 @@ protected:
     }
 };
 
-QString expectMessage(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
+using testenv::errorOf;
 
 } // namespace
 
 TEST_F(AppTest, AccessorsBeforeDuringAndAfterTheApplicationObject)
 {
-    EXPECT_EQ(expectMessage([] { TApp::Instance(); }), QStringLiteral("TApp not create."));
-    EXPECT_EQ(expectMessage([] { TVarnell::VarnellInstance(); }), QStringLiteral("TVarnell not create."));
+    EXPECT_EQ(errorOf([] { TApp::Instance(); }), QStringLiteral("TApp not create."));
+    EXPECT_EQ(errorOf([] { TVarnell::VarnellInstance(); }), QStringLiteral("TVarnell not create."));
     EXPECT_FALSE(TApp::IsGUIMode());
 
     TVarnell *app = TQuorvane::Instance();
@@ -122,8 +115,8 @@ TEST_F(AppTest, AccessorsBeforeDuringAndAfterTheApplicationObject)
 
     delete app;
     EXPECT_EQ(AppInstance, nullptr);
-    EXPECT_EQ(expectMessage([] { TApp::Instance(); }), QStringLiteral("TApp not create."));
-    EXPECT_EQ(expectMessage([] { TVarnell::VarnellInstance(); }), QStringLiteral("TVarnell not create."));
+    EXPECT_EQ(errorOf([] { TApp::Instance(); }), QStringLiteral("TApp not create."));
+    EXPECT_EQ(errorOf([] { TVarnell::VarnellInstance(); }), QStringLiteral("TVarnell not create."));
 }
 
 TEST_F(AppTest, ModeChoiceByParameterCount)
@@ -241,7 +234,7 @@ TEST_F(AppTest, InteractiveRunCapturesErrorsOnlyWhileItRuns)
 TEST_F(AppTest, LogonDialogSwitchesBothProxies)
 {
     TVarnell *app = TQuorvane::Instance();
-    EXPECT_EQ(expectMessage([app] { app->Logon(); }), QStringLiteral("The logon dialog is not available in this build."));
+    EXPECT_EQ(errorOf([app] { app->Logon(); }), QStringLiteral("The logon dialog is not available in this build."));
 
     TDBObjectFactory *shown = nullptr;
     TQuorvane::SetLogonDialog([&](TDBObjectFactory *factory, TDBTypeChangeNotifier *notifier) {
