@@ -6,7 +6,7 @@
 #include "db/UDBObjectFactory.h"
 #include "lob/ULobMerger.h"
 #include "platform/Exceptions.h"
-#include "shell/UQuorvane.h"
+#include "lob/UQuorvane.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

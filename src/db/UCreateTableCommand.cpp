@@ -1,7 +1,7 @@
 #include "db/UCreateTableCommand.h"
 
 #include "db/UCreateTableDlgBase.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 TCreateTableCommand::TCreateTableCommand()
     : m_dialog(TRttiUtil::CreateComponentAs<TCreateTableDlgBase>(QStringLiteral("UCreateTableDlg.TCreateTableDlg")))

@@ -3,7 +3,7 @@
 #include "db/UDBLogonOption.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UDBUtil.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/USSHConnection.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"

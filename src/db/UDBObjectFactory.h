@@ -4,7 +4,7 @@
 // and answers for the current type. The class-level creators make any
 // adapter class by its qualified name.
 #include "db/UDBUtil.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/TObject.h"
 
 #include <QString>

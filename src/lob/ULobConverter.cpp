@@ -5,7 +5,7 @@
 #include "db/UDBObjectFactory.h"
 #include "platform/dac/UniQuery.h"
 #include "shell/UApp.h"
-#include "shell/UVarnell.h"
+#include "lob/UVarnell.h"
 #include "shell/UFileUtil.h"
 #include "shell/ULog.h"
 #include "shell/USystemUtil.h"

@@ -4,7 +4,7 @@
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
 #include "platform/Exceptions.h"
-#include "shell/UVarnell.h"
+#include "lob/UVarnell.h"
 #include "shell/UMyIniFile.h"
 
 TLobExportSession::TLobExportSession()

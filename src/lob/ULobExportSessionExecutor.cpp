@@ -4,7 +4,7 @@
 #include "lob/ULobExporter.h"
 #include "lob/ULobObjectFactory.h"
 #include "platform/Exceptions.h"
-#include "shell/UVarnell.h"
+#include "lob/UVarnell.h"
 
 TLobExportSessionExecutor::TLobExportSessionExecutor()
     : m_exporter(TVarnell::VarnellInstance()->LobObjectFactory->CreateExporter())

@@ -4,7 +4,7 @@
 #include "lob/ULobImporter.h"
 #include "lob/ULobObjectFactory.h"
 #include "platform/Exceptions.h"
-#include "shell/UVarnell.h"
+#include "lob/UVarnell.h"
 
 TLobImportSessionExecutor::TLobImportSessionExecutor()
     : m_importer(TVarnell::VarnellInstance()->LobObjectFactory->CreateImporter())

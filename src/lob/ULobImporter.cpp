@@ -3,7 +3,7 @@
 #include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/UDBUtil.h"
 #include "lob/UDateFormatParser.h"
 #include "lob/UFolderScanner.h"
@@ -11,7 +11,7 @@
 #include "lob/ULobDirectStatement.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
-#include "shell/UVarnell.h"
+#include "lob/UVarnell.h"
 
 #include <QDir>
 #include <QFile>

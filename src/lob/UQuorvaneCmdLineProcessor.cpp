@@ -4,7 +4,7 @@
 #include "lob/UMultipleProxyLobObjectFactory.h"
 #include "platform/Exceptions.h"
 #include "shell/UMyIniFile.h"
-#include "shell/UVarnell.h"
+#include "lob/UVarnell.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 #include "platform/TObject.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 #include <typeinfo>
 

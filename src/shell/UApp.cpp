@@ -15,8 +15,8 @@ TApp *AppInstance = nullptr;
 TApp::TApp()
     : AppName(AppNameFromPath(GetAppFileName()))
 {
-    // Exceptions reaching the event loop are routed to HandleException by the
-    // interactive application object, which looks the instance up.
+    // Exceptions reaching the event loop are routed to HandleException by
+    // HandleUnhandledException, which looks the instance up.
 }
 
 TApp::~TApp() = default;
@@ -103,6 +103,14 @@ void TApp::HandleException(TObject *, const Exception &e)
     TLog::GlobalLogger()->LogError(e.message());
     ReportError(e.message());
     TExceptionStat::ClearErrors();
+}
+
+void TApp::HandleUnhandledException(const Exception &e)
+{
+    if (AppInstance)
+        AppInstance->HandleException(nullptr, e);
+    else
+        ShowExceptionReport(e.message());
 }
 
 void TApp::ReportError(const QString &text)

@@ -41,6 +41,9 @@ public:
     static bool IsGUIMode();
     // The handler for exceptions that reach the event loop.
     void HandleException(TObject *sender, const Exception &e);
+    // An exception that reached the event loop: to the application object's
+    // handler, or to the error report when there is no application object.
+    static void HandleUnhandledException(const Exception &e);
     void ReportError(const QString &text);
     void AddErrorLogAppender();
     void BeginErrorCapture();

@@ -1,5 +1,6 @@
 #include "shell/ULog.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
+#include "platform/dbf/DbfEngine.h"
 #include "shell/ULogAppender.h"
 
 #include <QList>
@@ -30,6 +31,14 @@ void logClassLookupError(const QString &text)
 
 // Class lookups that fail are logged on "Global".
 [[maybe_unused]] const bool g_rttiLoggerSet = (TRttiUtil::SetErrorLogger(&logClassLookupError), true);
+
+void logDbfWarning(const QString &text)
+{
+    TLog::GlobalLogger()->LogAt(2, text);
+}
+
+// So do the DBF engine's warnings.
+[[maybe_unused]] const bool g_dbfLoggerSet = (dbf::DbfEngine::setWarningLogger(&logDbfWarning), true);
 }
 
 TLogger *TLog::GetLogger(const QString &name)

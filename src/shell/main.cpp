@@ -1,12 +1,12 @@
 // Entry point: any command-line parameter selects command-line mode, which
 // needs no display (a QCoreApplication only); no parameters start the
 // interactive program with its main window.
+#include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
 #include "platform/gui/UGuiApplication.h"
-#include "platform/gui/USSHHostKeyQuestion.h"
 #include "shell/UExceptionReport.h"
-#include "shell/UQuorvane.h"
 #include "ui/UMainForm.h"
+#include "ui/USSHHostKeyQuestion.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -18,6 +18,7 @@ static int ProgramMain(int argc, char *argv[])
         app = std::make_unique<QCoreApplication>(argc, argv);
     } else {
         app = std::make_unique<TGuiApplication>(argc, argv);
+        TGuiApplication::SetExceptionHandler(&TApp::HandleUnhandledException);
         TVarnell::SetGUIRunner(&RunMainForm);
         // Only here can somebody confirm an unknown SSH host key.
         InstallSSHHostKeyQuestion();

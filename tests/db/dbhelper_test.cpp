@@ -1,7 +1,7 @@
 // Dialect helpers: quoting, qualified names and statement forms of the nine
 // dialects, and hostile names run against the live databases.
 #include "db/UDBHelper.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/Exceptions.h"
 #include "support/LiveServers.h"
 #include "support/TestEnv.h"

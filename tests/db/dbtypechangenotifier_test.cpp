@@ -1,6 +1,6 @@
 // The type chosen in the logon window reaches both proxies.
 #include "db/UDBObjectFactory.h"
-#include "db/UQuorvaneDBTypeChangeNotifier.h"
+#include "lob/UQuorvaneDBTypeChangeNotifier.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
 
 #include <gtest/gtest.h>

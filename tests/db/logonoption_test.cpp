@@ -1,7 +1,7 @@
 // Logon options of the nine database types: registry store, INI sections,
 // command-line parameters and what they write into a connection.
 #include "db/UDBLogonOption.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/USSHConnection.h"
 #include "db/adapters/access/UAccessDBLogonOption.h"
 #include "db/adapters/db2/UDB2DBLogonOption.h"

@@ -2,7 +2,7 @@
 // design, name cleaning and checks, safe defaults, and the statements run on
 // the live databases and read back from their catalogs.
 #include "db/UDBImportSettings.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/UTableCreator.h"
 #include "db/USqlExecutor.h"
 #include "db/UTableInfo.h"

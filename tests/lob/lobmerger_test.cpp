@@ -5,7 +5,7 @@
 #include "db/UDBObjectFactory.h"
 #include "lob/ULobMerger.h"
 #include "platform/Exceptions.h"
-#include "shell/UQuorvane.h"
+#include "lob/UQuorvane.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 

@@ -6,7 +6,7 @@
 #include "platform/Exceptions.h"
 #include "db/UDBObjectFactory.h"
 #include "platform/dac/UniQuery.h"
-#include "shell/UQuorvane.h"
+#include "lob/UQuorvane.h"
 
 #include <gtest/gtest.h>
 #include <memory>

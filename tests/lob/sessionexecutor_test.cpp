@@ -16,7 +16,7 @@
 #include "shell/UExceptionStat.h"
 #include "shell/ULog.h"
 #include "shell/UMemoryLogAppender.h"
-#include "shell/UQuorvane.h"
+#include "lob/UQuorvane.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"

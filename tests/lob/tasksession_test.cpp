@@ -1,5 +1,5 @@
 #include "db/UDBHelper.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "support/QtPrinters.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobImportSession.h"

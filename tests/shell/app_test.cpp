@@ -16,7 +16,7 @@
 #include "shell/UFileLogAppender.h"
 #include "shell/ULog.h"
 #include "shell/UMemoryLogAppender.h"
-#include "shell/UQuorvane.h"
+#include "lob/UQuorvane.h"
 #include "shell/USystemUtil.h"
 #include "support/Errors.h"
 #include "support/TestEnv.h"

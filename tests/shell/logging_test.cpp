@@ -1,4 +1,4 @@
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/Exceptions.h"
 #include "shell/UDebugHelper.h"
 #include "shell/UFileLogAppender.h"

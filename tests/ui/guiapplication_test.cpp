@@ -1,5 +1,6 @@
 #include "platform/Exceptions.h"
 #include "platform/gui/UGuiApplication.h"
+#include "shell/UApp.h"
 #include "shell/UExceptionReport.h"
 
 #include <QEvent>
@@ -49,6 +50,7 @@ private slots:
 int main(int argc, char **argv)
 {
     TGuiApplication app(argc, argv);
+    TGuiApplication::SetExceptionHandler(&TApp::HandleUnhandledException);
     GuiApplicationTest test;
     return QTest::qExec(&test, argc, argv);
 }

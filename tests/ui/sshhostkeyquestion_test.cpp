@@ -1,7 +1,7 @@
 // The host-key question of the interactive program: its text, and that only
 // OK accepts the key.
 #include "db/USSHConnection.h"
-#include "platform/gui/USSHHostKeyQuestion.h"
+#include "ui/USSHHostKeyQuestion.h"
 
 #include <QApplication>
 #include <QMessageBox>

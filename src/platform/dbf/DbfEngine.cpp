@@ -2,7 +2,6 @@
 
 #include "platform/Exceptions.h"
 #include "platform/dbf/DbfModule.h"
-#include "shell/ULog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +13,8 @@
 namespace dbf {
 
 namespace {
+
+void (*g_warningLogger)(const QString &) = nullptr;
 
 QString sqlString(const QString &s)
 {
@@ -412,8 +413,14 @@ void DbfEngine::attach(sqlite3 *db, const QString &folder, Format createFormat)
         }
     }
     // A file that is not shown as a table says why in the log.
-    for (const QString &line : std::as_const(state->skipped))
-        TLog::GlobalLogger()->LogAt(2, QStringLiteral("DBF folder %1: %2").arg(QDir::toNativeSeparators(state->folder), line));
+    if (g_warningLogger)
+        for (const QString &line : std::as_const(state->skipped))
+            g_warningLogger(QStringLiteral("DBF folder %1: %2").arg(QDir::toNativeSeparators(state->folder), line));
+}
+
+void DbfEngine::setWarningLogger(void (*logger)(const QString &text))
+{
+    g_warningLogger = logger;
 }
 
 sqlite3 *DbfEngine::handleOf(const QSqlDatabase &db)

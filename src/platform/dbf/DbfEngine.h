@@ -51,6 +51,10 @@ public:
     // The connection's sqlite3 handle, or nullptr when it is not an open
     // QSQLITE connection.
     static sqlite3 *handleOf(const QSqlDatabase &db);
+
+    // Where the engine's warnings go (files of a folder not shown as tables);
+    // set by the logging unit, which sits on a higher floor.
+    static void setWarningLogger(void (*logger)(const QString &text));
 };
 
 }

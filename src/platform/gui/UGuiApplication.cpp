@@ -1,20 +1,30 @@
 #include "platform/gui/UGuiApplication.h"
-#include "platform/Exceptions.h"
-#include "shell/UApp.h"
-#include "shell/UExceptionReport.h"
+
+#include <QtGlobal>
 
 TGuiApplication::TGuiApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 namespace {
+TGuiApplication::TExceptionHandler &exceptionHandler()
+{
+    static TGuiApplication::TExceptionHandler handler;
+    return handler;
+}
+
 void handle(const Exception &e)
 {
     if (dynamic_cast<const EAbort *>(&e))
         return; // the silent abort is not reported
-    if (AppInstance)
-        AppInstance->HandleException(nullptr, e);
+    if (exceptionHandler())
+        exceptionHandler()(e);
     else
-        ShowExceptionReport(e.message());
+        qCritical("%s", qUtf8Printable(e.message()));
 }
+}
+
+void TGuiApplication::SetExceptionHandler(TExceptionHandler handler)
+{
+    exceptionHandler() = std::move(handler);
 }
 
 bool TGuiApplication::notify(QObject *receiver, QEvent *event)

@@ -289,7 +289,7 @@ TEST(CatalogTypeTexts, RulesOfEachServer)
     EXPECT_EQ(MysqlCatalog::TypeText("enum", "", "", "5", "enum('red','Green')"), "enum('red','Green')");
 }
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/mssql/UMsSqlDBDictionary.h"
 #include "db/adapters/oracle/UOracleDBDictionary.h"
 

@@ -3,7 +3,7 @@
 // server's database list, on a fixture with BLOB, text, numeric, date and
 // identity columns and names that need quoting.
 #include "LiveFixture.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/UDBDictionary.h"
 #include "db/adapters/mssql/UMsSqlDBDictionary.h"
 #include "db/adapters/postgres/UPostgresDBDictionary.h"

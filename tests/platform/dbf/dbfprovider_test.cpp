@@ -7,7 +7,7 @@
 
 #include "db/UDBDictionary.h"
 #include "db/UDBUtil.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/UTableInfo.h"
 #include "db/USqlExecutor.h"
 #include "db/adapters/dbf/UDBFTableCreator.h"

@@ -1,6 +1,6 @@
 #include "db/adapters/access/UAccessDBDictionary.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/access/UAccessCatalog.h"
 
 void TAccessDBDictionary::GetConstraints(const QString &schema, const QString &table, TTableInfo &info)

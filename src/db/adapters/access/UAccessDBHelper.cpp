@@ -1,6 +1,6 @@
 #include "db/adapters/access/UAccessDBHelper.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 QString TAccessDBHelper::QuoteIdentifier(const QString &name) const
 {

@@ -1,6 +1,6 @@
 #include "db/adapters/access/UAccessDBLogonOption.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "db/adapters/access/UAccessTableCreator.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/access/UAccessDBHelper.h"
 
 void TAccessTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TAccessDBHelper>(); }

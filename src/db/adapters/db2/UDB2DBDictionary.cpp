@@ -1,7 +1,7 @@
 #include "db/adapters/db2/UDB2DBDictionary.h"
 
 #include "db/UDBHelper.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/db2/UDB2Catalog.h"
 
 void TDB2DBDictionary::GetConstraints(const QString &schema, const QString &table, TTableInfo &info)

@@ -1,6 +1,6 @@
 #include "db/adapters/db2/UDB2DBHelper.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/db2/UDB2RecordCounter.h"
 
 QString TDB2DBHelper::QuoteIdentifier(const QString &name) const

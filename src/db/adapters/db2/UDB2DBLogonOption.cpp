@@ -1,6 +1,6 @@
 #include "db/adapters/db2/UDB2DBLogonOption.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/URegistry.h"
 #include "platform/UStrings.h"
 #include "platform/dac/UniConnection.h"

@@ -1,6 +1,6 @@
 #include "db/adapters/db2/UDB2TableCreator.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/db2/UDB2DBHelper.h"
 
 void TDB2TableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TDB2DBHelper>(); }

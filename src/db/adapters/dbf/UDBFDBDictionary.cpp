@@ -1,6 +1,6 @@
 #include "db/adapters/dbf/UDBFDBDictionary.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/dbf/UDBFCatalog.h"
 
 void TDBFDBDictionary::GetIndexes(const QString &schema, const QString &table, TTableInfo &info)

@@ -1,6 +1,6 @@
 #include "db/adapters/dbf/UDBFDBHelper.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 QString TDBFDBHelper::QuoteIdentifier(const QString &name) const
 {

@@ -1,6 +1,6 @@
 #include "db/adapters/dbf/UDBFTableCreator.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/dbf/UDBFDBHelper.h"
 
 void TDBFTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TDBFDBHelper>(); }

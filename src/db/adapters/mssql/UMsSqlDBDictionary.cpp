@@ -1,6 +1,6 @@
 #include "db/adapters/mssql/UMsSqlDBDictionary.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/mssql/UMsSqlCatalog.h"
 
 QStringList TMsSqlDBDictionary::GetSchemas()

@@ -1,6 +1,6 @@
 #include "db/adapters/mssql/UMsSqlDBHelper.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 QString TMsSqlDBHelper::QuoteIdentifier(const QString &name) const
 {

@@ -1,6 +1,6 @@
 #include "db/adapters/mssql/UMsSqlDBLogonOption.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/URegistry.h"
 #include "platform/dac/UniConnection.h"
 

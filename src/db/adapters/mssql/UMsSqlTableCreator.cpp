@@ -1,6 +1,6 @@
 #include "db/adapters/mssql/UMsSqlTableCreator.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/mssql/UMsSqlDBHelper.h"
 
 void TMsSqlTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TMsSqlDBHelper>(); }

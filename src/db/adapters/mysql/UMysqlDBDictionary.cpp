@@ -1,6 +1,6 @@
 #include "db/adapters/mysql/UMysqlDBDictionary.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/mysql/UMysqlCatalog.h"
 #include "platform/dac/UniConnection.h"
 

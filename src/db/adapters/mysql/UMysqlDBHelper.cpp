@@ -1,6 +1,6 @@
 #include "db/adapters/mysql/UMysqlDBHelper.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 QString TMysqlDBHelper::QuoteIdentifier(const QString &name) const
 {

@@ -1,6 +1,6 @@
 #include "db/adapters/mysql/UMysqlDBLogonOption.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/USSHConnection.h"
 #include "shell/ULog.h"
 

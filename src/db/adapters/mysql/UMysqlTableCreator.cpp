@@ -1,6 +1,6 @@
 #include "db/adapters/mysql/UMysqlTableCreator.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/mysql/UMysqlDBHelper.h"
 
 void TMysqlTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TMysqlDBHelper>(); }

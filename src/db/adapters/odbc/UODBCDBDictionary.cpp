@@ -1,6 +1,6 @@
 #include "db/adapters/odbc/UODBCDBDictionary.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 QStringList TODBCDBDictionary::GetSchemas()
 {

@@ -1,6 +1,6 @@
 #include "db/adapters/odbc/UODBCDBHelper.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 
 #include <QSqlDriver>

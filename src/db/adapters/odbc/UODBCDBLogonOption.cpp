@@ -1,6 +1,6 @@
 #include "db/adapters/odbc/UODBCDBLogonOption.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 
 QV_REGISTER_CLASS(UODBCDBLogonOption, TODBCDBLogonOption)

@@ -1,6 +1,6 @@
 #include "db/adapters/odbc/UODBCTableCreator.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/odbc/UODBCDBHelper.h"
 
 void TODBCTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TODBCDBHelper>(); }

@@ -1,6 +1,6 @@
 #include "db/adapters/oracle/UOracleDBDictionary.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/oracle/UOracleCatalog.h"
 
 QStringList TOracleDBDictionary::GetSchemas()

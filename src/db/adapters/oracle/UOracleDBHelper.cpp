@@ -1,6 +1,6 @@
 #include "db/adapters/oracle/UOracleDBHelper.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/oracle/UOraUtil.h"
 #include "platform/dac/UniConnection.h"
 

@@ -1,6 +1,6 @@
 #include "db/adapters/oracle/UOracleDBLogonOption.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 
 QV_REGISTER_CLASS(UOracleDBLogonOption, TOracleDBLogonOption)

@@ -1,6 +1,6 @@
 #include "db/adapters/oracle/UOracleTableCreator.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/oracle/UOracleDBHelper.h"
 
 void TOracleTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TOracleDBHelper>(); }

@@ -1,7 +1,7 @@
 #include "db/adapters/postgres/UPostgresDBDictionary.h"
 
 #include "db/UDBHelper.h"
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/postgres/UPostgresCatalog.h"
 
 QString TPostgresDBDictionary::GetMetaDataName(const QString &name)

@@ -1,6 +1,6 @@
 #include "db/adapters/postgres/UPostgresDBHelper.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 QString TPostgresDBHelper::QuoteIdentifier(const QString &name) const
 {

@@ -1,6 +1,6 @@
 #include "db/adapters/postgres/UPostgresDBLogonOption.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "shell/ULog.h"
 #include "shell/USystemUtil.h"
 

@@ -1,6 +1,6 @@
 #include "db/adapters/postgres/UPostgresTableCreator.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/postgres/UPostgresDBHelper.h"
 
 void TPostgresTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TPostgresDBHelper>(); }

@@ -1,6 +1,6 @@
 #include "db/adapters/sqlite/USqliteDBDictionary.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/sqlite/USqliteCatalog.h"
 
 void TSqliteDBDictionary::GetConstraints(const QString &schema, const QString &table, TTableInfo &info)

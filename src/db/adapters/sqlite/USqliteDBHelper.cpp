@@ -1,6 +1,6 @@
 #include "db/adapters/sqlite/USqliteDBHelper.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 QString TSqliteDBHelper::QuoteIdentifier(const QString &name) const
 {

@@ -1,6 +1,6 @@
 #include "db/adapters/sqlite/USqliteDBLogonOption.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 
 QV_REGISTER_CLASS(USqliteDBLogonOption, TSqliteDBLogonOption)

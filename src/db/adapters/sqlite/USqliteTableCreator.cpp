@@ -1,6 +1,6 @@
 #include "db/adapters/sqlite/USqliteTableCreator.h"
 
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 #include "db/adapters/sqlite/USqliteDBHelper.h"
 
 void TSqliteTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TSqliteDBHelper>(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The program's application object: the multi-database proxies, its own
 // command-line processor and the switchable logon dialog.
-#include "shell/UVarnell.h"
+#include "lob/UVarnell.h"
 
 #include <functional>
 

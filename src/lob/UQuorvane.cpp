@@ -1,7 +1,7 @@
-#include "shell/UQuorvane.h"
+#include "lob/UQuorvane.h"
 #include "db/UDBObjectFactory.h"
-#include "db/UQuorvaneDBTypeChangeNotifier.h"
-#include "db/URttiUtil.h"
+#include "lob/UQuorvaneDBTypeChangeNotifier.h"
+#include "platform/URttiUtil.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
 #include "lob/UQuorvaneCmdLineProcessor.h"
 

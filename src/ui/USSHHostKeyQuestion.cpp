@@ -1,4 +1,4 @@
-#include "platform/gui/USSHHostKeyQuestion.h"
+#include "ui/USSHHostKeyQuestion.h"
 
 #include "db/USSHConnection.h"
 

@@ -1,4 +1,4 @@
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 #include <gtest/gtest.h>
 #include <memory>

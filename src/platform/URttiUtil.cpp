@@ -1,4 +1,4 @@
-#include "db/URttiUtil.h"
+#include "platform/URttiUtil.h"
 
 #include <QHash>
 #include <cxxabi.h>

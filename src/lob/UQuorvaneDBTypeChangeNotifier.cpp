@@ -1,4 +1,4 @@
-#include "db/UQuorvaneDBTypeChangeNotifier.h"
+#include "lob/UQuorvaneDBTypeChangeNotifier.h"
 
 #include "db/UDBObjectFactory.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"

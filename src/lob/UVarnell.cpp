@@ -1,4 +1,4 @@
-#include "shell/UVarnell.h"
+#include "lob/UVarnell.h"
 #include "db/UDBLogon.h"
 #include "db/UDBLogonOption.h"
 #include "db/UDBObjectFactory.h"

@@ -1,0 +1,210 @@
+// Parameters of a query and the values handed to each driver.
+#include "platform/dac/UniQuery.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+// Qt's stateless UTF-16 decoder neither flags an odd trailing byte nor a
+// lone surrogate (it substitutes), so the bytes are checked here.
+bool IsValidUtf16(QByteArrayView body, bool littleEndian)
+{
+    if (body.size() % 2 != 0)
+        return false;
+    bool wantLow = false;
+    for (qsizetype i = 0; i < body.size(); i += 2) {
+        const uchar a = uchar(body[i]), b = uchar(body[i + 1]);
+        const char16_t unit = littleEndian ? char16_t(a | (b << 8)) : char16_t((a << 8) | b);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (wantLow != low)
+            return false;
+        wantLow = high;
+    }
+    return !wantLow;
+}
+
+// ---- TUniParam ------------------------------------------------------------------
+
+void TUniParam::SetValue(const QVariant &value)
+{
+    m_value = value;
+    m_rawText = false;
+    if (m_type != ftUnknown)
+        return;
+    switch (value.typeId()) {
+    case QMetaType::QString: m_type = ftString; break;
+    case QMetaType::Int: m_type = ftInteger; break;
+    case QMetaType::LongLong: m_type = ftLargeint; break;
+    case QMetaType::Double: m_type = ftFloat; break;
+    case QMetaType::Bool: m_type = ftBoolean; break;
+    case QMetaType::QDate: m_type = ftDate; break;
+    case QMetaType::QTime: m_type = ftTime; break;
+    case QMetaType::QDateTime: m_type = ftDateTime; break;
+    case QMetaType::QByteArray: m_type = ftBlob; break;
+    default: break;
+    }
+}
+
+void TUniParam::SetAsString(const QString &value) { m_type = ftString; m_rawText = false; m_value = value; }
+void TUniParam::SetAsWideString(const QString &value) { m_type = ftWideString; m_rawText = false; m_value = value; }
+void TUniParam::SetAsInteger(int value) { m_type = ftInteger; m_rawText = false; m_value = value; }
+void TUniParam::SetAsLargeInt(qint64 value) { m_type = ftLargeint; m_rawText = false; m_value = value; }
+void TUniParam::SetAsFloat(double value) { m_type = ftFloat; m_rawText = false; m_value = value; }
+void TUniParam::SetAsBoolean(bool value) { m_type = ftBoolean; m_rawText = false; m_value = value; }
+void TUniParam::SetAsDateTime(const QDateTime &value) { m_type = ftDateTime; m_rawText = false; m_value = value; }
+void TUniParam::SetAsDate(const QDate &value) { m_type = ftDate; m_rawText = false; m_value = value; }
+void TUniParam::SetAsTime(const QTime &value) { m_type = ftTime; m_rawText = false; m_value = value; }
+void TUniParam::SetAsBytes(const QByteArray &value) { m_type = ftVarBytes; m_rawText = false; m_value = value; }
+void TUniParam::SetAsBlob(const QByteArray &value) { m_type = ftBlob; m_rawText = false; m_value = value; }
+void TUniParam::SetAsMemo(const QString &value) { m_type = ftMemo; m_rawText = false; m_value = value; }
+
+void TUniParam::LoadFromBytes(const QByteArray &bytes, TFieldType blobType)
+{
+    if (!IsLobParamType(blobType))
+        throw EDatabaseError(QStringLiteral("Data type is not supported"));
+    m_type = blobType;
+    m_paramType = ptInput;
+    m_rawText = false;
+    if (!IsTextBlobFieldType(blobType)) {
+        // An empty file is an empty value, not NULL.
+        m_value = bytes.isNull() ? QByteArray("", 0) : bytes;
+        return;
+    }
+    // Text: UTF-16 when the bytes carry its byte-order mark, else UTF-8.
+    // Bytes that are not valid text are kept raw, never replaced.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool le = bytes.startsWith("\xFF\xFE");
+        // Text that claims UTF-16 but is not would be stored changed (cut or replaced).
+        if (!IsValidUtf16(QByteArrayView(bytes).sliced(2), le))
+            throw EDatabaseError(QStringLiteral("The value begins with a UTF-16 byte-order mark but is not valid UTF-16 text "
+                                                "(odd byte count or broken surrogate pair); it is not valid UTF-8 or UTF-16 text"));
+        auto decoder = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
+        if (!decoder.hasError()) {
+            m_value = text.isNull() ? QStringLiteral("") : text;
+            return;
+        }
+    } else {
+        // A UTF-8 byte-order mark stays part of the text, so the bytes come back unchanged.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError()) {
+            m_value = text.isNull() ? QStringLiteral("") : text;
+            return;
+        }
+    }
+    m_value = bytes;
+    m_rawText = true;
+}
+
+void TUniParam::LoadFromFile(const QString &fileName, TFieldType blobType)
+{
+    if (!IsLobParamType(blobType))
+        throw EDatabaseError(QStringLiteral("Data type is not supported"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    try {
+        LoadFromBytes(bytes, blobType);
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(QStringLiteral("File \"%1\": %2").arg(fileName, e.message()));
+    }
+}
+
+QVariant TUniParam::boundValue(TProviderKind provider) const
+{
+    const bool sqlite = provider == TProviderKind::SQLite || provider == TProviderKind::DBF;
+    auto typedNull = [this]() {
+        if (IsBlobFieldType(m_type) && !IsTextBlobFieldType(m_type))
+            return QVariant(QMetaType(QMetaType::QByteArray));
+        if (IsBytesFieldType(m_type))
+            return QVariant(QMetaType(QMetaType::QByteArray));
+        switch (m_type) {
+        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
+            return QVariant(QMetaType(QMetaType::Int));
+        case ftLargeint: case ftLongWord: return QVariant(QMetaType(QMetaType::LongLong));
+        case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle:
+            return QVariant(QMetaType(QMetaType::Double));
+        case ftBoolean: return QVariant(QMetaType(QMetaType::Bool));
+        default: return QVariant(QMetaType(QMetaType::QString));
+        }
+    };
+    if (m_value.isNull())
+        return typedNull();
+    if (IsTextBlobFieldType(m_type)) {
+        if (m_rawText) {
+            if (sqlite)
+                return m_value; // SQLite keeps any bytes in any column
+            throw EDatabaseError(QStringLiteral("Parameter '%1': the value is not valid UTF-8 or UTF-16 text and cannot be stored in a text column")
+                                     .arg(m_name));
+        }
+        const QString text = m_value.toString();
+        // SQLite drops a byte-order mark at the start of text bound as UTF-16:
+        // such a value goes in as its UTF-8 bytes, unchanged.
+        if (sqlite && text.startsWith(QChar(0xFEFF)))
+            return text.toUtf8();
+        return text;
+    }
+    if ((IsBlobFieldType(m_type) || IsBytesFieldType(m_type)) && m_value.typeId() != QMetaType::QByteArray)
+        return m_value.toString().toUtf8();
+    if (IsDateTimeFieldType(m_type) && (sqlite || provider == TProviderKind::PostgreSQL)) {
+        // Text in the server's own format: no time-zone shift, and the form
+        // SQLite's date functions read.
+        switch (m_value.typeId()) {
+        case QMetaType::QDate: return m_value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case QMetaType::QTime: {
+            const QTime t = m_value.toTime();
+            return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = m_value.toDateTime();
+            if (m_type == ftDate)
+                return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+            if (m_type == ftTime)
+                return dt.time().toString(QStringLiteral("hh:mm:ss"));
+            return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                                : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        }
+        default: return m_value;
+        }
+    }
+    if (m_type == ftDate && m_value.typeId() == QMetaType::QDateTime)
+        return m_value.toDateTime().date();
+    if (sqlite && m_value.typeId() == QMetaType::QString && m_value.toString().startsWith(QChar(0xFEFF)))
+        return m_value.toString().toUtf8();
+    return m_value;
+}
+
+// ---- TUniParams -----------------------------------------------------------------
+
+TUniParam *TUniParams::FindParam(const QString &name) const
+{
+    for (const auto &p : m_params)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+TUniParam &TUniParams::ParamByName(const QString &name) const
+{
+    if (TUniParam *p = FindParam(name))
+        return *p;
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+void TUniParams::rebuild(const QStringList &names)
+{
+    std::vector<std::unique_ptr<TUniParam>> next;
+    for (const QString &name : names) {
+        std::unique_ptr<TUniParam> kept;
+        for (auto &old : m_params)
+            if (old && old->Name().compare(name, Qt::CaseInsensitive) == 0) {
+                kept = std::move(old);
+                break;
+            }
+        next.push_back(kept ? std::move(kept) : std::make_unique<TUniParam>(name));
+    }
+    m_params = std::move(next);
+}
