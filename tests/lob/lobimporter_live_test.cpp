@@ -122,7 +122,7 @@ QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
 TEST_P(LobImporterLive, InsertsTextNamesFolderAndExactBytes)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (name %2, data %3, folder %2)").arg(m_table, Type(b.textType), Type(b.blobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3, folder %2)").arg(m_table, Type(b.nameType), Type(b.blobType)));
     const QString in = m_dir + QStringLiteral("/in");
     const QByteArray binary = RandomBytes(70000, 1);
     const QByteArray bom = QByteArray("\xEF\xBB\xBFna\xC3\xAFve text\r\nline 2\r\n");
@@ -157,7 +157,7 @@ TEST_P(LobImporterLive, InsertsTextNamesFolderAndExactBytes)
 TEST_P(LobImporterLive, TextColumnKeepsTheBytesOfATextFileWithABom)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.textType), Type(b.clobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.nameType), Type(b.clobType)));
     const QString in = m_dir + QStringLiteral("/in");
     const QByteArray bom = QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<a>\xC3\xA9t\xC3\xA9</a>\r\n");
     WriteFile(in + QStringLiteral("/x.xml"), bom);
@@ -185,7 +185,7 @@ TEST_P(LobImporterLive, LongTextFilesAreCheckedWholeAsUtf8)
 {
     const Backend &b = GetParam();
     const QString label = QString::fromLatin1(b.label);
-    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.textType), Type(b.clobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.nameType), Type(b.clobType)));
     const QString in = m_dir + QStringLiteral("/in");
     const QByteArray units[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
     QByteArray letters;
@@ -318,7 +318,7 @@ TEST_P(LobImporterLive, DateNamesParseOrFailTheFileNeverAsADefaultDate)
 TEST_P(LobImporterLive, UpdateMatchesRowsByNameAndSetsTheFolder)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (id %2, data %3, folder %4)").arg(m_table, Type(b.intType), Type(b.blobType), Type(b.textType)));
+    Exec(QStringLiteral("create table %1 (id %2, data %3, folder %4)").arg(m_table, Type(b.intType), Type(b.blobType), Type(b.nameType)));
     Exec(QStringLiteral("insert into %1 (id) values (1)").arg(m_table));
     Exec(QStringLiteral("insert into %1 (id) values (2)").arg(m_table));
     Exec(QStringLiteral("insert into %1 (id, data) values (3, null)").arg(m_table));
@@ -383,7 +383,7 @@ TEST_P(LobImporterLive, SevenFailingFilesNeverTakeTheOthersWithThem)
 TEST_P(LobImporterLive, StopMidRunCommitsWhatWasReportedProcessed)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.textType), Type(b.blobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.nameType), Type(b.blobType)));
     const QString in = m_dir + QStringLiteral("/in");
     for (int i = 0; i < 20; ++i)
         WriteFile(in + QStringLiteral("/f%1.bin").arg(i, 2, 10, QChar(u'0')), RandomBytes(100, quint32(i)));
@@ -409,7 +409,7 @@ TEST_P(LobImporterLive, StopMidRunCommitsWhatWasReportedProcessed)
 TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (name %2, data %3, txt %2)").arg(m_table, Type(b.textType), Type(b.blobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3, txt %2)").arg(m_table, Type(b.nameType), Type(b.blobType)));
     const QString in = m_dir + QStringLiteral("/in");
     WriteFile(in + QStringLiteral("/a.bin"), "a");
     const struct {
@@ -439,7 +439,7 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
     }
 
     // The PostgreSQL and SQLite ODBC drivers check a statement only when it
-    // first runs, and call a varchar column a long text the importer can fill.
+    // first runs.
     const QString label = QString::fromLatin1(b.label);
     const bool checkedLate = label == u"OdbcPostgres" || label == u"OdbcSqlite";
 
@@ -461,23 +461,15 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
     }
     EXPECT_TRUE(Rows(QStringLiteral("name"), {QStringLiteral("data")}).isEmpty());
 
-    // A LOB column of another type fails each file; a late-checking driver's
-    // long text column takes the file as it is.
+    // A LOB column of another type fails each file.
     TLobImportSession task2;
     Fill(task2, QStringLiteral("name"), in);
     task2.LobField = QStringLiteral("txt");
     TRecordingOutputer out2;
     EXPECT_TRUE(Run(task2, out2));
-    const auto rows = Rows(QStringLiteral("name"), {QStringLiteral("txt")});
-    if (checkedLate) {
-        EXPECT_TRUE(out2.errors.isEmpty()) << out2.errors.join(u'\n').toStdString();
-        ASSERT_EQ(rows.size(), 1);
-        EXPECT_EQ(rows.first().value(0), QByteArray("a")) << rows.firstKey().toStdString();
-    } else {
-        ASSERT_EQ(out2.errors.size(), 1);
-        EXPECT_TRUE(out2.errors[0].endsWith(QStringLiteral("\r\nData type is not supported"))) << out2.errors[0].toStdString();
-        EXPECT_TRUE(rows.isEmpty());
-    }
+    ASSERT_EQ(out2.errors.size(), 1);
+    EXPECT_TRUE(out2.errors[0].endsWith(QStringLiteral("\r\nData type is not supported"))) << out2.errors[0].toStdString();
+    EXPECT_TRUE(Rows(QStringLiteral("name"), {QStringLiteral("data")}).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LobImporterLive, ::testing::ValuesIn(kBackends),
@@ -486,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, LobImporterLive, ::testing::ValuesIn(kBackend
 TEST(LobImporterFiles, AFileRemovedDuringTheRunFailsAloneAndTheRestIsStored)
 {
     const QString dir = testenv::makeTempDir(QStringLiteral("gone"));
-    auto conn = Connect(kBackends[0], dir);
+    auto conn = Connect(testenv::backend("SQLite"), dir);
     conn->ExecSQL(QStringLiteral("create table docs (name text, data blob)"));
     for (const char *name : {"a.bin", "b.bin", "c.bin"})
         WriteFile(dir + QStringLiteral("/in/") + QLatin1String(name), name);
@@ -518,7 +510,7 @@ TEST(LobImporterFiles, AFileRemovedDuringTheRunFailsAloneAndTheRestIsStored)
 TEST(LobImporterFiles, ATransactionTheCallerOpenedStaysTheCallers)
 {
     const QString dir = testenv::makeTempDir(QStringLiteral("own"));
-    auto conn = Connect(kBackends[1], dir); // PostgreSQL: per-row savepoints inside it
+    auto conn = Connect(testenv::backend("PostgreSQL"), dir); // per-row savepoints inside it
     const QString table = testenv::uniqueName(QStringLiteral("imp"));
     conn->ExecSQL(QStringLiteral("create table %1 (id integer primary key, data bytea)").arg(table));
     conn->ExecSQL(QStringLiteral("insert into %1 (id) values (2)").arg(table));
@@ -546,7 +538,7 @@ TEST(LobImporterFiles, ATransactionTheCallerOpenedStaysTheCallers)
         q.Open();
         return q.Fields()[0].AsInteger();
     };
-    auto other = Connect(kBackends[1], dir);
+    auto other = Connect(testenv::backend("PostgreSQL"), dir);
     EXPECT_EQ(count(conn.get()), 3);
     EXPECT_EQ(count(other.get()), 1) << "nothing committed behind the caller's back";
     conn->Rollback();
