@@ -31,6 +31,12 @@ std::unique_ptr<TUniConnection> connect(const Backend &b, const QString &sqliteF
     return connectBackend(QString::fromLatin1(b.label), QString::fromLatin1(b.provider), sqliteFile);
 }
 
+bool hasServer(const Backend &b)
+{
+    const QLatin1String label(b.label);
+    return label != QLatin1String("SQLite") && label != QLatin1String("OdbcSqlite") && label != QLatin1String("DBF");
+}
+
 QSqlDatabase checkDatabase(const Backend &b, const QString &connName)
 {
     const QLatin1String label(b.label);
@@ -38,18 +44,22 @@ QSqlDatabase checkDatabase(const Backend &b, const QString &connName)
         return addServerDatabase(QStringLiteral("QPSQL"), postgres(), connName);
     if (label == QLatin1String("MariaDB") || label == QLatin1String("OdbcMariaDB"))
         return addServerDatabase(QStringLiteral("QMYSQL"), mariadb(), connName);
+    ADD_FAILURE() << "no server behind " << b.label;
     return QSqlDatabase();
 }
 
-QStringList cmdLogon(const Backend &b, const QString &file, const LimitedMariaDbUser &my)
+QStringList cmdLogon(const Backend &b, const QString &file, const LimitedMariaDbUser *my)
 {
     const QLatin1String label(b.label);
     if (label == QLatin1String("SQLite"))
         return {QStringLiteral("source_db_type=SQLite"), QStringLiteral("sqlite_database=") + file};
     if (label == QLatin1String("PostgreSQL"))
         return pgLogon();
-    if (label == QLatin1String("MariaDB"))
-        return my.logon();
+    if (label == QLatin1String("MariaDB")) {
+        if (!my)
+            ADD_FAILURE() << "a MariaDB logon needs the limited user";
+        return my ? my->logon() : QStringList();
+    }
     if (label == QLatin1String("OdbcPostgres"))
         return odbcLogon(odbcPostgresDsn());
     if (label == QLatin1String("OdbcMariaDB"))

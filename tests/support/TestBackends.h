@@ -50,11 +50,12 @@ const Backend &backend(const char *label);
 
 // The program's connection, connected; SQLite uses file.
 std::unique_ptr<TUniConnection> connect(const Backend &b, const QString &sqliteFile);
-// A Qt SQL check connection (not yet open) to the server behind b, under
-// connName; invalid for the file-based kinds.
+// Whether a server stands behind b (not a file), and a Qt SQL check
+// connection (not yet open) to it under connName.
+bool hasServer(const Backend &b);
 QSqlDatabase checkDatabase(const Backend &b, const QString &connName);
 // The program's command-line logon: file is the SQLite database or the DBF
-// folder; MariaDB logs on as my.
-QStringList cmdLogon(const Backend &b, const QString &file, const LimitedMariaDbUser &my);
+// folder; MariaDB logs on as my, which it needs.
+QStringList cmdLogon(const Backend &b, const QString &file = QString(), const LimitedMariaDbUser *my = nullptr);
 
 }
