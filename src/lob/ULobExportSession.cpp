@@ -126,32 +126,98 @@ QString TLobExportSession::AddWhereClause(const QString &selectText) const
     return selectText + QStringLiteral(" where ") + Where;
 }
 
-bool TLobExportSession::IsReadingStatement(const QString &sql)
+namespace {
+
+// Skips blanks, comments and opening brackets from i on. MySQL runs the text
+// of a "/*!" comment, so that text is read as part of the statement.
+qsizetype SkipToWord(const QString &sql, qsizetype i)
 {
     const qsizetype n = sql.size();
-    qsizetype i = 0;
     while (i < n) {
         const QChar c = sql.at(i);
-        if (c.isSpace() || c == u'(') {
+        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+        if (c.isSpace() || c == u'(' || c == u'{') {
             ++i;
-        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+        } else if ((c == u'-' && next == u'-') || c == u'#') {
             while (i < n && sql.at(i) != u'\n' && sql.at(i) != u'\r')
                 ++i;
-        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+        } else if (c == u'/' && next == u'*') {
+            qsizetype body = i + 2;
+            if (body < n && sql.at(body) == u'M')
+                ++body;
+            if (body < n && sql.at(body) == u'!') {
+                for (++body; body < n && sql.at(body).isDigit();)
+                    ++body;
+                i = body;
+                continue;
+            }
             const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
             if (end < 0)
-                return false;
+                return n;
             i = end + 2;
         } else {
             break;
         }
     }
-    qsizetype j = i;
-    while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_'))
-        ++j;
-    static const QStringList reading = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("values"),
-                                        QStringLiteral("table"), QStringLiteral("show")};
-    return reading.contains(sql.mid(i, j - i).toLower());
+    return i;
+}
+
+qsizetype WordEnd(const QString &sql, qsizetype i)
+{
+    while (i < sql.size() && (sql.at(i).isLetterOrNumber() || sql.at(i) == u'_'))
+        ++i;
+    return i;
+}
+
+bool IsChangingKeyword(const QString &word)
+{
+    static const QStringList changing = {
+        QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"), QStringLiteral("merge"),
+        QStringLiteral("upsert"), QStringLiteral("replace"), QStringLiteral("truncate"), QStringLiteral("drop"),
+        QStringLiteral("create"), QStringLiteral("alter"), QStringLiteral("rename"), QStringLiteral("grant"),
+        QStringLiteral("revoke"), QStringLiteral("deny"), QStringLiteral("comment"), QStringLiteral("load"),
+        QStringLiteral("import"), QStringLiteral("refresh"), QStringLiteral("reindex"), QStringLiteral("vacuum"),
+        QStringLiteral("cluster"), QStringLiteral("do"), QStringLiteral("attach"), QStringLiteral("detach")};
+    return changing.contains(word);
+}
+
+// Words that may stand between EXPLAIN and the statement it explains.
+bool IsExplainOption(const QString &word)
+{
+    static const QStringList options = {
+        QStringLiteral("analyze"), QStringLiteral("analyse"), QStringLiteral("verbose"), QStringLiteral("query"),
+        QStringLiteral("plan"), QStringLiteral("extended"), QStringLiteral("partitions"), QStringLiteral("format"),
+        QStringLiteral("json"), QStringLiteral("tree"), QStringLiteral("traditional"), QStringLiteral("text"),
+        QStringLiteral("xml"), QStringLiteral("yaml"), QStringLiteral("costs"), QStringLiteral("buffers"),
+        QStringLiteral("timing"), QStringLiteral("summary"), QStringLiteral("settings"), QStringLiteral("wal"),
+        QStringLiteral("generic_plan"), QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("true"),
+        QStringLiteral("false"), QStringLiteral("for")};
+    return options.contains(word);
+}
+
+}
+
+bool TLobExportSession::ChangesData(const QString &sql)
+{
+    qsizetype i = SkipToWord(sql, 0);
+    qsizetype end = WordEnd(sql, i);
+    QString word = sql.mid(i, end - i).toLower();
+    if (word == u"explain" || word == u"describe" || word == u"desc") {
+        // EXPLAIN ANALYZE runs the statement it explains.
+        for (;;) {
+            i = end;
+            while (i < sql.size() && (sql.at(i) == u'=' || sql.at(i) == u',' || sql.at(i) == u')'))
+                ++i;
+            i = SkipToWord(sql, i);
+            end = WordEnd(sql, i);
+            word = sql.mid(i, end - i).toLower();
+            if (word.isEmpty() || !IsExplainOption(word))
+                break;
+        }
+        return IsChangingKeyword(word);
+    }
+    // A text that does not start with a word cannot be judged: not run.
+    return word.isEmpty() || IsChangingKeyword(word);
 }
 
 namespace {
@@ -233,9 +299,9 @@ bool TLobExportSession::HasSecondStatement(const QString &sql)
 
 void TLobExportSession::CheckQueryReads() const
 {
-    if (!IsReadingStatement(Query))
-        throw Exception(QStringLiteral("The export task's Query is not a select and was not run (an export only reads "
-                                       "data): %1").arg(Query));
+    if (ChangesData(Query))
+        throw Exception(QStringLiteral("The export task's Query changes data or schema (or does not begin with a "
+                                       "statement) and was not run (an export only reads data): %1").arg(Query));
     // Servers that take several statements in one text would run the others too.
     if (HasSecondStatement(Query))
         throw Exception(QStringLiteral("The export task's Query holds more than one statement (or a quote or comment "

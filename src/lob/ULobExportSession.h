@@ -52,17 +52,19 @@ public:
     // with "where" or "limit", else after " where ".
     QString AddWhereClause(const QString &selectText) const;
 
-    // True when the statement's first keyword (after blanks, comments and
-    // opening brackets) is one that only reads: select, with, values, table
-    // or show.
-    static bool IsReadingStatement(const QString &sql);
+    // True when the statement can only change data or schema (insert,
+    // update, delete, merge, truncate, drop, create, alter, grant, revoke and
+    // the like, also behind EXPLAIN), or does not begin with a word. Reading
+    // statements, procedure calls (CALL, EXEC), PRAGMA, SHOW and the others
+    // are left to the server.
+    static bool ChangesData(const QString &sql);
     // True when a ";" outside quotes and comments is followed by another
     // statement. The text is read both with standard quoting (and
     // PostgreSQL's $$ strings) and with MySQL's (backslash escapes, "#"
     // comments): a second statement in either counts, and so does a quote or
     // comment that neither reading can close. A trailing ";" is no second statement.
     static bool HasSecondStatement(const QString &sql);
-    // An export must never change data: throws, naming Query, when it is not
-    // a reading statement or holds a second statement after the first.
+    // An export must never change data: throws, naming Query, when it
+    // changes data or schema or holds a second statement after the first.
     void CheckQueryReads() const;
 };

@@ -14,7 +14,10 @@
 std::unique_ptr<TDBHelper> TLobExporter::DialectOf(TUniConnection *connection)
 {
     const QString provider = connection ? connection->ProviderName() : QString();
-    return std::unique_ptr<TDBHelper>(TDBObjectFactory::CreateDBHelper(provider));
+    std::unique_ptr<TDBHelper> helper(TDBObjectFactory::CreateDBHelper(provider));
+    // ODBC learns its quote character from the driver behind the connection.
+    helper->SetConnection(connection);
+    return helper;
 }
 
 void TLobExporter::Init()

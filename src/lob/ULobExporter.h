@@ -44,8 +44,8 @@ public:
     // The open query's record count (a separate count statement); -1 when
     // it cannot be counted, so the run reads to the end of the select.
     static int CountOpenQuery(TUniQuery &query);
-    // The SQL dialect of the connection's database type (names quoted and
-    // tables qualified the way that database wants them).
+    // The SQL dialect of the connection (names quoted and tables qualified
+    // the way its database wants them; through ODBC, the data source's).
     static std::unique_ptr<TDBHelper> DialectOf(TUniConnection *connection);
 
 private:

@@ -40,27 +40,24 @@ void TLobMerger::OpenSource()
     if (Query().FieldCount() < 1)
         throw EDatabaseError(QStringLiteral("The merge select returned no column: ") + sql);
     // The target is made only once the select has opened.
-    auto file = std::make_unique<QFile>(TargetFile);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Can not create file \"%1\": %2").arg(TargetFile, file->errorString()));
+    auto file = std::make_unique<TWholeFileWriter>(TargetFile);
+    file->Open();
     TargetStream = std::move(file);
 }
 
 void TLobMerger::AfterConvert()
 {
-    // A full disk shows up only here for the last values: the run must fail
-    // instead of ending as a success with a short file.
-    if (TargetStream && !TargetStream->flush())
-        throw EInOutError(QStringLiteral("Can not write file \"%1\": %2").arg(TargetFile, TargetStream->errorString()));
+    // A value that could not be written (a full disk) fails the run here, so
+    // it does not end as a success with a short file.
+    if (TargetStream)
+        TargetStream->Commit();
     TLobConverter::AfterConvert();
 }
 
 void TLobMerger::CloseSource()
 {
-    if (TargetStream) {
-        TargetStream->close();
-        TargetStream.reset();
-    }
+    // Not committed by now: the run failed, and what was written goes.
+    TargetStream.reset();
     Query().Close();
 }
 
@@ -90,9 +87,8 @@ void TLobMerger::AppendRecordLob()
     const TUniField &field = Query().Fields()[0];
     if (field.IsNull())
         return;
-    const QByteArray bytes = field.AsBytes();
-    if (TargetStream->write(bytes) != bytes.size() || TargetStream->write("\r\n", 2) != 2)
-        throw EInOutError(QStringLiteral("Can not write file \"%1\": %2").arg(TargetFile, TargetStream->errorString()));
+    TargetStream->Write(field.AsBytes());
+    TargetStream->Write("\r\n", 2);
 }
 
 void TLobMerger::ConvertOneRecord()

@@ -3,7 +3,8 @@
 // one file: value, CR LF, value, CR LF, ... in the select's row order.
 #include "lob/ULobConverter.h"
 
-#include <QFile>
+#include "platform/UWholeFileWriter.h"
+
 #include <QString>
 #include <memory>
 
@@ -16,7 +17,9 @@ public:
     void SetTargetFile(const QString &v) { TargetFile = v; }
 
     void Init() override;
-    // The bytes still buffered reach the file before the run reports its end.
+    // The merged file takes the target's name only here, once every value is
+    // written (a stopped run too); a run that fails leaves no merged file and
+    // an older file of that name as it was.
     void AfterConvert() override;
     void Cleanup() override;
     bool HasNext() override;
@@ -39,5 +42,5 @@ public:
     QString Where;
     QString LobField;
     QString TargetFile;
-    std::unique_ptr<QFile> TargetStream;
+    std::unique_ptr<TWholeFileWriter> TargetStream;
 };

@@ -228,3 +228,44 @@ TEST(ServerRun, OdbcTextWithANulCharacterIsStoredWholeOrTheFileFails)
         EXPECT_EQ(stored, expected) << shown;
     }
 }
+
+// A stored export task that reads its rows from a procedure: the task runs
+// and writes one file per row the procedure selects.
+TEST(ServerRun, ExportQueryCallingAProcedureWritesTheFiles)
+{
+    const QString dir = testenv::makeTempDir("call"), out = dir + "/out", log = dir + "/run.log";
+    QDir().mkpath(out);
+    const QString docs = testenv::uniqueName("qvdocs"), proc = testenv::uniqueName("qvlist");
+    const QByteArray big = randomBytes(100000, 3), small("\x00\x01\r\n", 4);
+    {
+        QSqlDatabase c = testenv::checkDatabase(testenv::backend("MariaDB"), testenv::uniqueName("chk"));
+        ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (name varchar(20), content longblob)").arg(docs)))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1 values (?, ?)").arg(docs)));
+        for (const auto &[name, value] : {std::pair{"big", big}, std::pair{"small", small}, std::pair{"skipped", small}}) {
+            q.addBindValue(QString::fromLatin1(name));
+            q.addBindValue(value);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(q.exec(QStringLiteral("create procedure %1(in n int) select name, content from %2 "
+                                          "where name <> 'skipped' limit n").arg(proc, docs)))
+            << q.lastError().text().toStdString();
+    }
+    const QString exp = dir + "/exp.elt";
+    writeIni(exp, {"[Export]", "FromType=1", "Query=CALL " + proc + "(10)", "LobField=content", "NameType=0",
+                   "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
+    const RunResult r = runTask(testenv::myLogon(testenv::mariadb().user, testenv::mariadb().password), exp, log);
+    const QStringList lines = logLines(log);
+    EXPECT_EQ(r.exitCode, 0) << lines.join('\n').toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(isSummary(lines.last(), 2)) << lines.join('\n').toStdString();
+    EXPECT_EQ(fileTree(out), (QMap<QString, QByteArray>{{"big.bin", big}, {"small.bin", small}}));
+
+    QSqlDatabase c = testenv::checkDatabase(testenv::backend("MariaDB"), testenv::uniqueName("chk"));
+    ASSERT_TRUE(c.open());
+    QSqlQuery q(c);
+    q.exec("drop procedure " + proc);
+    q.exec("drop table " + docs);
+}

@@ -141,7 +141,7 @@ TEST_F(MergerSqlite, ATargetThatCannotBeWrittenIsAnError)
         m->Execute();
         FAIL() << "no error for a target that cannot be written";
     } catch (const EInOutError &e) {
-        EXPECT_TRUE(e.message().startsWith("Can not write file \"/dev/full\": ")) << e.message().toStdString();
+        EXPECT_EQ(e.message(), "Cannot write file \"/dev/full\". No space left on device");
     }
     EXPECT_FALSE(finished);
     EXPECT_FALSE(m->TargetStream);

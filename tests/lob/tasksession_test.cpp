@@ -419,31 +419,57 @@ TEST(LobImportSession, NumberValuesAreReadOrRefused)
     EXPECT_TRUE(back.SameAs(saved));
 }
 
-TEST(LobExportSession, OnlyReadingQueriesAreRun)
+// Statements that can only change data or schema are refused; reading
+// statements, procedure calls and the like are left to the server.
+TEST(LobExportSession, QueriesThatChangeDataAreNotRun)
 {
     const struct {
         const char *sql;
-        bool reads;
+        bool changes;
     } cases[] = {
-        {"select a from t", true},
-        {"  SELECT a from t", true},
-        {"-- note\n\nselect a from t", true},
-        {"/* a\nb */ with x as (select 1) select * from x", true},
-        {"(select a from t) union (select b from u)", true},
-        {"values (1, x'01')", true},
-        {"table t", true},
-        {"show tables", true},
-        {"delete from t", false},
-        {"update t set a = null", false},
-        {"drop table t", false},
-        {"-- select\ndelete from t", false},
-        {"/* select */ insert into t values (1)", false},
-        {"/* never closed select a from t", false},
-        {"selection from t", false},
-        {"", false},
+        {"select a from t", false},
+        {"  SELECT a from t", false},
+        {"-- note\n\nselect a from t", false},
+        {"/* a\nb */ with x as (select 1) select * from x", false},
+        {"(select a from t) union (select b from u)", false},
+        {"values (1, x'01')", false},
+        {"table t", false},
+        {"show tables", false},
+        {"CALL list_docs(3)", false},
+        {"exec dbo.ListDocs", false},
+        {"EXECUTE ListDocs @n = 1", false},
+        {"{call list_docs(?)}", false},
+        {"pragma table_info(t)", false},
+        {"explain select a from t", false},
+        {"EXPLAIN QUERY PLAN select a from t", false},
+        {"explain (analyze, format json) select a from t", false},
+        {"describe t", false},
+        {"selection from t", false}, // the server says what is wrong
+        {"delete from t", true},
+        {"  Update t set a = null", true},
+        {"insert into t values (1)", true},
+        {"merge into t using u on (1=1) when matched then delete", true},
+        {"truncate table t", true},
+        {"drop table t", true},
+        {"create table u as select * from t", true},
+        {"alter table t add b int", true},
+        {"grant all on t to public", true},
+        {"revoke all on t from public", true},
+        {"replace into t values (1)", true},
+        {"do $$ begin delete from t; end $$", true},
+        {"-- select\ndelete from t", true},
+        {"# note\ndelete from t", true},
+        {"/* select */ insert into t values (1)", true},
+        {"/*!40000 delete from t */", true}, // MySQL runs the text of such a comment
+        {"explain analyze delete from t", true},
+        {"EXPLAIN (ANALYZE, COSTS OFF) update t set a = 1", true},
+        {"/* never closed select a from t", true},
+        {"", true},
+        {"  ", true},
+        {"; select a from t", true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TLobExportSession::IsReadingStatement(QString::fromUtf8(c.sql)), c.reads) << c.sql;
+        EXPECT_EQ(TLobExportSession::ChangesData(QString::fromUtf8(c.sql)), c.changes) << c.sql;
 
     TLobExportSession s;
     s.Query = QStringLiteral("delete from t");
@@ -451,9 +477,11 @@ TEST(LobExportSession, OnlyReadingQueriesAreRun)
         s.CheckQueryReads();
         ADD_FAILURE() << "a delete was let through";
     } catch (const Exception &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Query"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("delete from t"))) << e.message().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("The export task's Query changes data or schema (or does not begin with a "
+                                              "statement) and was not run (an export only reads data): delete from t"));
     }
+    s.Query = QStringLiteral("call list_docs()");
+    EXPECT_NO_THROW(s.CheckQueryReads());
 }
 
 // A select followed by another statement would run both where the server

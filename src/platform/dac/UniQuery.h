@@ -59,7 +59,8 @@ public:
     // Byte length of the value as AsBytes gives it (0 for NULL).
     qint64 DataSize() const;
     // Writes AsBytes to the file, creating or replacing it (a NULL gives an
-    // empty file). Raises EInOutError naming the file on failure.
+    // empty file) only once every byte is written. Raises EInOutError naming
+    // the file and the system's reason on failure.
     void SaveToFile(const QString &fileName) const;
 
     // Filled by the layer.

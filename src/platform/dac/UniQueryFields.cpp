@@ -1,7 +1,6 @@
 // Fields of a query's current row and their typed reading.
 #include "platform/dac/UniQuery.h"
-
-#include <QFile>
+#include "platform/UWholeFileWriter.h"
 
 // ---- TUniField ------------------------------------------------------------------
 
@@ -136,16 +135,9 @@ qint64 TUniField::DataSize() const
 
 void TUniField::SaveToFile(const QString &fileName) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = AsBytes();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.close();
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, error));
-    }
-    file.close();
+    // A value that cannot be written whole leaves no file behind, and a file
+    // already there stays as it was.
+    TWholeFileWriter::Save(fileName, AsBytes());
 }
 
 // ---- TUniFields -----------------------------------------------------------------

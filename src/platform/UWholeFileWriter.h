@@ -1,0 +1,51 @@
+#pragma once
+// Writes a file that appears whole or not at all. The bytes go to a hidden
+// temporary file in the target's folder, which replaces the target only once
+// every byte is written; a failed or abandoned write removes it, and a file
+// already at the target stays untouched until then. A target that exists and
+// is no regular file (a device, a pipe) is written in place; a symbolic link
+// is replaced, not followed.
+#include <QFile>
+#include <QString>
+
+class TWholeFileWriter {
+public:
+    explicit TWholeFileWriter(const QString &fileName);
+    // Discards what was written unless Commit succeeded.
+    ~TWholeFileWriter();
+    TWholeFileWriter(const TWholeFileWriter &) = delete;
+    TWholeFileWriter &operator=(const TWholeFileWriter &) = delete;
+
+    // Each failure raises EInOutError naming the target file and the
+    // system's reason ("No space left on device", ...) and removes the
+    // temporary file; later writes and Commit raise the same error.
+    void Open();
+    void Write(const QByteArray &bytes);
+    void Write(const char *data, qint64 size);
+    // Every byte reaches the file, which then takes the target's name.
+    void Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Discard();
+
+    bool IsOpen() const { return m_file.isOpen(); }
+    const QString &FileName() const { return m_fileName; }
+    // The name written to until Commit (the target's own when in place).
+    QString WorkingName() const { return m_file.fileName(); }
+
+    // Writes a whole file in one go.
+    static void Save(const QString &fileName, const QByteArray &bytes);
+
+private:
+    [[noreturn]] void Fail(const QString &what, const QString &reason);
+    // The one place every failure is raised from (m_error).
+    [[noreturn]] void RaiseError() const;
+    void CheckWritable();
+
+    QString m_fileName;
+    QFile m_file;
+    bool m_inPlace = false;
+    bool m_replacesFile = false; // a regular file was at the target at Open
+    QFileDevice::Permissions m_oldPermissions;
+    QString m_error; // the first failure since Open
+    int m_systemError = 0; // its errno (ENOSPC for a full disk), 0 when unknown
+};

@@ -1,0 +1,118 @@
+// Files that appear whole or not at all: a replaced file keeps its content
+// until the new one is complete, nothing is left behind by a failed or
+// abandoned write, and device files are written in place, never replaced.
+#include "platform/Exceptions.h"
+#include "platform/UWholeFileWriter.h"
+#include "support/TestEnv.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using testenv::fileTree;
+using testenv::readFile;
+
+TEST(WholeFileWriter, NewAndReplacedFilesHoldExactlyTheBytes)
+{
+    const QString dir = testenv::makeTempDir("whole");
+    const QByteArray big = testenv::randomBytes(300000, 5);
+    const mode_t mask = umask(022);
+    TWholeFileWriter::Save(dir + "/new.bin", big);
+    umask(mask);
+    TWholeFileWriter::Save(dir + "/empty.bin", QByteArray());
+
+    testenv::writeFile(dir + "/old.bin", "an older and longer value");
+    QFile::setPermissions(dir + "/old.bin", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    TWholeFileWriter::Save(dir + "/old.bin", "new");
+
+    EXPECT_EQ(fileTree(dir), (QMap<QString, QByteArray>{{"new.bin", big}, {"empty.bin", {}}, {"old.bin", "new"}}));
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(dir + "/old.bin").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file's access rights";
+    ASSERT_EQ(stat(QFile::encodeName(dir + "/new.bin").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "a new file's access rights follow the umask";
+}
+
+TEST(WholeFileWriter, AnAbandonedOrFailedWriteLeavesNothingAndTheOldFileAsItWas)
+{
+    const QString dir = testenv::makeTempDir("whole");
+    testenv::writeFile(dir + "/kept.bin", "old");
+    {
+        TWholeFileWriter w(dir + "/kept.bin");
+        w.Open();
+        w.Write("part of a new value");
+        EXPECT_EQ(readFile(dir + "/kept.bin"), "old") << "replaced before the new file was complete";
+        EXPECT_TRUE(QFileInfo(w.WorkingName()).fileName().startsWith(".")) << w.WorkingName().toStdString();
+    } // never committed
+    {
+        TWholeFileWriter w(dir + "/other.bin");
+        w.Open();
+        w.Write("abc");
+        w.Discard();
+        EXPECT_THROW(w.Commit(), EInOutError);
+    }
+    EXPECT_EQ(fileTree(dir), (QMap<QString, QByteArray>{{"kept.bin", "old"}}));
+
+    const QString missing = dir + "/no/such/folder/x.bin";
+    try {
+        TWholeFileWriter::Save(missing, "x");
+        ADD_FAILURE() << "no error for a missing folder";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.message(), "Cannot create file \"" + missing + "\". No such file or directory");
+    }
+    // A name too long for the file system fails at the end, naming the file.
+    const QString tooLong = dir + "/" + QString(300, 'n') + ".bin";
+    try {
+        TWholeFileWriter::Save(tooLong, "x");
+        ADD_FAILURE() << "no error for a name too long";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.message(), "Cannot write file \"" + tooLong + "\". File name too long");
+    }
+    // A folder in the target's place stays a folder.
+    QDir().mkpath(dir + "/folder.bin");
+    EXPECT_THROW(TWholeFileWriter::Save(dir + "/folder.bin", "x"), EInOutError);
+    EXPECT_TRUE(QFileInfo(dir + "/folder.bin").isDir());
+    EXPECT_EQ(fileTree(dir), (QMap<QString, QByteArray>{{"kept.bin", "old"}}));
+}
+
+// A symbolic link at the name is replaced: a value never lands where the
+// link points.
+TEST(WholeFileWriter, ASymbolicLinkIsReplacedNotFollowed)
+{
+    const QString dir = testenv::makeTempDir("whole"), outside = testenv::makeTempDir("outside");
+    testenv::writeFile(outside + "/target.bin", "outside");
+    ASSERT_TRUE(QFile::link(outside + "/target.bin", dir + "/link.bin"));
+    ASSERT_TRUE(QFile::link(outside + "/missing.bin", dir + "/dangling.bin"));
+    TWholeFileWriter::Save(dir + "/link.bin", "value");
+    TWholeFileWriter::Save(dir + "/dangling.bin", "other");
+    EXPECT_FALSE(QFileInfo(dir + "/link.bin").isSymLink());
+    EXPECT_EQ(fileTree(dir), (QMap<QString, QByteArray>{{"link.bin", "value"}, {"dangling.bin", "other"}}));
+    EXPECT_EQ(fileTree(outside), (QMap<QString, QByteArray>{{"target.bin", "outside"}}));
+}
+
+// A device node of our own (a copy of /dev/null), so a fault removes nothing
+// the machine needs.
+TEST(WholeFileWriter, ADeviceIsWrittenInPlaceAndNeverRemoved)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    const QString dir = testenv::makeTempDir("whole");
+    const QString node = dir + "/null";
+    if (mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here";
+    TWholeFileWriter::Save(node, "written in place");
+    {
+        TWholeFileWriter w(node);
+        w.Open();
+        w.Write("abandoned");
+    }
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(node).constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced or removed";
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"null"});
+}
