@@ -18,6 +18,7 @@ struct Backend {
     const char *label;    // "SQLite", "PostgreSQL", "MariaDB", "OdbcPostgres", "OdbcMariaDB", "OdbcSqlite", "DBF"
     const char *title;    // as a user names it: "ODBC PostgreSQL"
     const char *provider; // the data-access provider: "SQLite", "PostgreSQL", "MySQL", "ODBC", "DBF"
+    const char *dbType;   // the program's database type: "SQLite", "PostgreSQL", "Mysql", "ODBC", "DBF"
     const char *intType;
     const char *nameType; // a short text column (names, folders)
     const char *blobType;
@@ -28,16 +29,16 @@ struct Backend {
 };
 
 inline const Backend kBackends[] = {
-    {"SQLite", "SQLite", "SQLite", "integer", "varchar(200)", "blob", "text", "date", "hex(cast(%1 as blob))", '"'},
-    {"PostgreSQL", "PostgreSQL", "PostgreSQL", "integer", "varchar(200)", "bytea", "text", "date",
+    {"SQLite", "SQLite", "SQLite", "SQLite", "integer", "varchar(200)", "blob", "text", "date", "hex(cast(%1 as blob))", '"'},
+    {"PostgreSQL", "PostgreSQL", "PostgreSQL", "PostgreSQL", "integer", "varchar(200)", "bytea", "text", "date",
      "encode(convert_to(%1, 'UTF8'), 'hex')", '"'},
-    {"MariaDB", "MariaDB", "MySQL", "int", "varchar(200)", "longblob", "longtext character set utf8mb4", "date", "hex(%1)", '`'},
-    {"OdbcPostgres", "ODBC PostgreSQL", "ODBC", "integer", "varchar(200)", "bytea", "text", "date",
+    {"MariaDB", "MariaDB", "MySQL", "Mysql", "int", "varchar(200)", "longblob", "longtext character set utf8mb4", "date", "hex(%1)", '`'},
+    {"OdbcPostgres", "ODBC PostgreSQL", "ODBC", "ODBC", "integer", "varchar(200)", "bytea", "text", "date",
      "encode(convert_to(%1, 'UTF8'), 'hex')", '"'},
-    {"OdbcMariaDB", "ODBC MariaDB", "ODBC", "int", "varchar(200)", "longblob", "longtext character set utf8mb4", "date",
+    {"OdbcMariaDB", "ODBC MariaDB", "ODBC", "ODBC", "int", "varchar(200)", "longblob", "longtext character set utf8mb4", "date",
      "hex(%1)", '`'},
-    {"OdbcSqlite", "ODBC SQLite", "ODBC", "integer", "varchar(200)", "blob", "text", "date", "hex(cast(%1 as blob))", '"'},
-    {"DBF", "DBF", "DBF", "numeric(10)", "char(60)", "memo", "memo", "date", "", '"'},
+    {"OdbcSqlite", "ODBC SQLite", "ODBC", "ODBC", "integer", "varchar(200)", "blob", "text", "date", "hex(cast(%1 as blob))", '"'},
+    {"DBF", "DBF", "DBF", "DBF", "numeric(10)", "char(60)", "memo", "memo", "date", "", '"'},
 };
 
 inline void PrintTo(const Backend &b, std::ostream *os) { *os << b.label; }
