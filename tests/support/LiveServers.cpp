@@ -52,6 +52,13 @@ void useSqliteFile(TUniConnection &connection, const QString &file)
 
 std::unique_ptr<TUniConnection> connectBackend(const QString &label, const QString &provider, const QString &sqliteFile)
 {
+    auto c = backendConnection(label, provider, sqliteFile);
+    c->Connect();
+    return c;
+}
+
+std::unique_ptr<TUniConnection> backendConnection(const QString &label, const QString &provider, const QString &sqliteFile)
+{
     auto c = std::make_unique<TUniConnection>(provider);
     if (label == u"SQLite")
         useSqliteFile(*c, sqliteFile);
@@ -67,7 +74,6 @@ std::unique_ptr<TUniConnection> connectBackend(const QString &label, const QStri
         c->SetServer(odbcSqliteDsn());
     else
         ADD_FAILURE() << "no backend labelled " << label.toStdString();
-    c->Connect();
     return c;
 }
 

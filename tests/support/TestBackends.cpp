@@ -31,6 +31,11 @@ std::unique_ptr<TUniConnection> connect(const Backend &b, const QString &sqliteF
     return connectBackend(QString::fromLatin1(b.label), QString::fromLatin1(b.provider), sqliteFile);
 }
 
+std::unique_ptr<TUniConnection> unconnected(const Backend &b, const QString &sqliteFile)
+{
+    return backendConnection(QString::fromLatin1(b.label), QString::fromLatin1(b.provider), sqliteFile);
+}
+
 bool hasServer(const Backend &b)
 {
     const QLatin1String label(b.label);

@@ -49,8 +49,10 @@ std::vector<Backend> backends(std::initializer_list<const char *> labels);
 std::vector<Backend> sqlBackends();
 const Backend &backend(const char *label);
 
-// The program's connection, connected; SQLite uses file.
+// The program's connection, connected; SQLite uses file. Or pointed at b,
+// not yet connected.
 std::unique_ptr<TUniConnection> connect(const Backend &b, const QString &sqliteFile);
+std::unique_ptr<TUniConnection> unconnected(const Backend &b, const QString &sqliteFile);
 // Whether a server stands behind b (not a file), and a Qt SQL check
 // connection (not yet open) to it under connName.
 bool hasServer(const Backend &b);
