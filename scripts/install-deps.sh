@@ -10,7 +10,8 @@ PKGS="build-essential cmake ninja-build ccache pkg-config git
  odbc-postgresql odbc-mariadb libsqliteodbc tdsodbc
  openssh-server openssh-client
  python3 python3-dbf python3-dbfread python3-psycopg2
- openssl time"
+ openssl time
+ fonts-dejavu-core xvfb xauth x11-utils"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -4,9 +4,12 @@
 #include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
 #include "platform/gui/UGuiApplication.h"
+#include "platform/gui/UPromptService.h"
 #include "shell/UExceptionReport.h"
+#include "ui/UCommandErrorHandler.h"
 #include "ui/UMainForm.h"
 #include "ui/USSHHostKeyQuestion.h"
+#include "ui/USwitchableDBLogonForm.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -22,6 +25,12 @@ static int ProgramMain(int argc, char *argv[])
         TVarnell::SetGUIRunner(&RunMainForm);
         // Only here can somebody confirm an unknown SSH host key.
         InstallSSHHostKeyQuestion();
+        InstallLogonWindow();
+        InstallCommandErrorHandler();
+        // Until the error report window exists, a failure is an error box.
+        SetExceptionReportHandler([](const QString &message) {
+            Prompt()->Message(nullptr, TPromptKind::Error, QStringLiteral("Quorvane"), message);
+        });
     }
     try {
         // Run frees the application object when it is done.

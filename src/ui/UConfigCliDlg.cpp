@@ -1,12 +1,13 @@
 #include "ui/UConfigCliDlg.h"
 
 #include "db/adapters/db2/UDB2Util.h"
+#include "platform/gui/UCommandGuard.h"
+#include "platform/gui/UPromptService.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QDir>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ TConfigCliDlg::TConfigCliDlg(QWidget *parent) : QDialog(parent)
     btnBrowse = new QToolButton(this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setText(QStringLiteral("..."));
-    connect(btnBrowse, &QToolButton::clicked, this, &TConfigCliDlg::browse);
+    GuardedConnect(btnBrowse, &QToolButton::clicked, this, [this] { browse(); });
 
     lblConfigCLI = new QLabel(QStringLiteral("Download DB2 CLI Driver"), this);
     lblConfigCLI->setObjectName(QStringLiteral("lblConfigCLI"));
@@ -40,7 +41,7 @@ TConfigCliDlg::TConfigCliDlg(QWidget *parent) : QDialog(parent)
     btnSave->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnSave, &QPushButton::clicked, this, &TConfigCliDlg::btnSaveClick);
+    GuardedConnect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &TConfigCliDlg::btnCancelClick);
 
     auto *folderRow = new QHBoxLayout;
@@ -69,7 +70,7 @@ bool TConfigCliDlg::Execute()
 bool TConfigCliDlg::ValidateFolder()
 {
     if (edtFolder->text().trimmed().isEmpty()) {
-        QMessageBox::information(this, windowTitle(), CLIDriverFolderMissingMessage());
+        Prompt()->Message(this, TPromptKind::Information, windowTitle(), CLIDriverFolderMissingMessage());
         edtFolder->setFocus();
         return false;
     }
@@ -93,8 +94,7 @@ void TConfigCliDlg::btnCancelClick()
 
 void TConfigCliDlg::browse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("DB2 CLI Driver Folder"),
-                                                             edtFolder->text().trimmed());
+    const QString folder = Prompt()->Folder(this, QStringLiteral("DB2 CLI Driver Folder"), edtFolder->text().trimmed());
     if (!folder.isEmpty())
         edtFolder->setText(QDir::toNativeSeparators(folder));
 }

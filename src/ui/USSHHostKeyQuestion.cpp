@@ -1,16 +1,13 @@
 #include "ui/USSHHostKeyQuestion.h"
 
 #include "db/USSHConnection.h"
-
-#include <QApplication>
-#include <QMessageBox>
+#include "platform/gui/UPromptService.h"
 
 void InstallSSHHostKeyQuestion()
 {
     TSSHConnection::SetHostKeyQuestion([](const QString &text) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
-                        QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
-        box.setDefaultButton(QMessageBox::Cancel);
-        return box.exec() == QMessageBox::Ok;
+        return Prompt()->Question(nullptr, QStringLiteral("Confirm"), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                  QMessageBox::Cancel)
+               == QMessageBox::Ok;
     });
 }

@@ -1,14 +1,15 @@
 // The DB2 CLI driver dialog: a blank folder is refused with its message and
 // the dialog stays; OK stores the folder and puts its bin folder on the path.
 #include "db/adapters/db2/UDB2Util.h"
+#include "support/ScriptedPrompts.h"
 #include "ui/UConfigCliDlg.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,32 +24,43 @@ private slots:
         TConfigCliDlg dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Configure DB2 CLI Driver"));
         const QString folder = QDir::homePath() + QStringLiteral("/clidriver");
-        QString message;
-        bool stillOpen = false;
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Information);
         QTimer::singleShot(0, this, [&] {
             QCOMPARE(dlg.edtFolder->text(), QStringLiteral("   "));
-            // The box is modal on top of the dialog: answer it, then fill in a folder.
-            QTimer::singleShot(0, this, [&] {
-                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                QVERIFY(box);
-                message = box->text();
-                box->button(QMessageBox::Ok)->click();
-                QTimer::singleShot(0, this, [&] {
-                    stillOpen = dlg.isVisible();
-                    dlg.edtFolder->setText(folder);
-                    dlg.btnSave->click();
-                });
-            });
+            dlg.btnSave->click();
+            // The refusal leaves the dialog open; then a folder is filled in.
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(dlg.focusWidget(), dlg.edtFolder);
+            dlg.edtFolder->setText(folder);
             dlg.btnSave->click();
         });
         QVERIFY(dlg.Execute());
-        QCOMPARE(message, QStringLiteral("Please enter DB2 CLI driver folder."));
-        QVERIFY(stillOpen);
+        QCOMPARE(prompts->Calls.size(), 1);
+        QCOMPARE(prompts->Last().title, QStringLiteral("Configure DB2 CLI Driver"));
+        QCOMPARE(prompts->Last().text, QStringLiteral("Please enter DB2 CLI driver folder."));
+        QVERIFY(prompts->Unexpected.isEmpty());
         QCOMPARE(LoadCLIDriverFolder(), folder);
         QFile conf(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                    + QStringLiteral("/environment.d/60-quorvane-path.conf"));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromLocal8Bit(conf.readAll()).contains(folder + QStringLiteral("/bin")));
+    }
+
+    void browseTakesTheChosenFolder()
+    {
+        TConfigCliDlg dlg;
+        dlg.edtFolder->setText(QStringLiteral(" /opt/old "));
+        ScriptedPrompts prompts;
+        prompts->ExpectText(TPromptKind::Folder, QStringLiteral("/opt/ibm/clidriver"));
+        dlg.btnBrowse->click();
+        QCOMPARE(prompts->Last().title, QStringLiteral("DB2 CLI Driver Folder"));
+        QCOMPARE(prompts->Last().value, QStringLiteral("/opt/old"));
+        QCOMPARE(dlg.edtFolder->text(), QStringLiteral("/opt/ibm/clidriver"));
+        prompts->ExpectText(TPromptKind::Folder, QString(), false);
+        dlg.btnBrowse->click();
+        QCOMPARE(dlg.edtFolder->text(), QStringLiteral("/opt/ibm/clidriver"));
+        QVERIFY(prompts->Unexpected.isEmpty());
     }
 
     void cancelSavesNothing()

@@ -129,6 +129,29 @@ QString firstWord(const QString &sql)
 
 const char *kTypeList = "Varchar(n), Memo, Blob, Numeric(p,s), Integer, Double, Float, DateTime, Date, Currency, Logical, General";
 
+// C of the given width (254 when none).
+void characterField(FieldSpec *s, const QList<int> &args)
+{
+    s->type = 'C';
+    s->length = args.isEmpty() ? 254 : args[0];
+    if (s->length < 1 || s->length > 254)
+        throw EDatabaseError(QStringLiteral("Column %1: a DBF character field is 1 to 254 characters wide, not %2").arg(s->name).arg(s->length));
+}
+
+// N, or F for the floating types (dBase III has only N), of the given width
+// and decimals.
+void numberField(FieldSpec *s, const QString &t, const QList<int> &args, bool dbase3)
+{
+    const bool floating = t == "float" || t == "real" || t.startsWith(QLatin1String("double"));
+    s->type = floating && !dbase3 ? 'F' : 'N';
+    s->length = args.isEmpty() ? (floating ? 20 : 18) : args[0];
+    s->decimals = args.size() > 1 ? args[1] : (args.isEmpty() && floating ? 10 : 0);
+    if (s->length < 1 || s->length > 20)
+        throw EDatabaseError(QStringLiteral("Column %1: a DBF number field is 1 to 20 characters wide, not %2").arg(s->name).arg(s->length));
+    if (s->decimals < 0 || s->decimals > 15 || (s->decimals > 0 && s->decimals > s->length - 2))
+        throw EDatabaseError(QStringLiteral("Column %1: %2 decimals do not fit a number field %3 wide").arg(s->name).arg(s->decimals).arg(s->length));
+}
+
 FieldSpec mapType(const QString &column, const QString &typeName, const QList<int> &args, Format format)
 {
     const QString t = typeName.simplified().toLower();
@@ -149,23 +172,13 @@ FieldSpec mapType(const QString &column, const QString &typeName, const QList<in
                                         "string", "character varying", "text(n)"};
     if (chars.contains(t)) {
         tooMany(1);
-        s.type = 'C';
-        s.length = args.isEmpty() ? 254 : args[0];
-        if (s.length < 1 || s.length > 254)
-            throw EDatabaseError(QStringLiteral("Column %1: a DBF character field is 1 to 254 characters wide, not %2").arg(column).arg(s.length));
+        characterField(&s, args);
         return s;
     }
     if (t == "numeric" || t == "decimal" || t == "number" || t == "float" || t == "real"
         || ((t == "double" || t == "double precision") && !args.isEmpty())) {
         tooMany(2);
-        const bool floating = t == "float" || t == "real" || t.startsWith(QLatin1String("double"));
-        s.type = floating && !dbase3 ? 'F' : 'N';
-        s.length = args.isEmpty() ? (floating ? 20 : 18) : args[0];
-        s.decimals = args.size() > 1 ? args[1] : (args.isEmpty() && floating ? 10 : 0);
-        if (s.length < 1 || s.length > 20)
-            throw EDatabaseError(QStringLiteral("Column %1: a DBF number field is 1 to 20 characters wide, not %2").arg(column).arg(s.length));
-        if (s.decimals < 0 || s.decimals > 15 || (s.decimals > 0 && s.decimals > s.length - 2))
-            throw EDatabaseError(QStringLiteral("Column %1: %2 decimals do not fit a number field %3 wide").arg(column).arg(s.decimals).arg(s.length));
+        numberField(&s, t, args, dbase3);
         return s;
     }
     if (!args.isEmpty())
@@ -230,33 +243,11 @@ QString validTableName(const QString &name)
     return name;
 }
 
-void createTable(ConnectionState *state, const QList<Token> &tk, qsizetype pos)
+// The column definitions of CREATE TABLE, split at top-level commas; pos is
+// on the token after "(" and nothing but ";" may follow the list.
+QList<QList<Token>> columnDefinitions(const QList<Token> &tk, qsizetype pos, const QString &name)
 {
     auto refuse = [](const QString &m) { throw EDatabaseError(m); };
-    bool ifNotExists = false;
-    if (tk[pos].is("IF") && tk[pos + 1].is("NOT") && tk[pos + 2].is("EXISTS")) {
-        ifNotExists = true;
-        pos += 3;
-    }
-    if (!tk[pos].isName())
-        refuse(QStringLiteral("CREATE TABLE needs a table name"));
-    QString name = tk[pos++].text;
-    if (tk[pos].isPunct('.')) {
-        if (!tk[pos + 1].isName())
-            refuse(QStringLiteral("CREATE TABLE needs a table name"));
-        if (name.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0)
-            refuse(QStringLiteral("DBF tables have no schemas: create the table as %1 without %2.").arg(tk[pos + 1].text, name));
-        name = tk[pos + 1].text;
-        pos += 2;
-    }
-    validTableName(name);
-    if (tk[pos].is("AS"))
-        refuse(QStringLiteral("CREATE TABLE ... AS SELECT is not supported on DBF tables; create the table, then INSERT ... SELECT"));
-    if (!tk[pos].isPunct('('))
-        refuse(QStringLiteral("CREATE TABLE %1 needs its column list in parentheses").arg(name));
-    ++pos;
-
-    // Split the definitions at top-level commas.
     QList<QList<Token>> items;
     QList<Token> cur;
     int depth = 0;
@@ -283,6 +274,115 @@ void createTable(ConnectionState *state, const QList<Token> &tk, qsizetype pos)
         refuse(QStringLiteral("CREATE TABLE %1: \"%2\" after the column list is not supported on DBF tables (no table options, one statement at a time)")
                    .arg(name, tk[pos].text));
     }
+    return items;
+}
+
+// One column definition of CREATE TABLE ("NAME Varchar(20)"): its field,
+// or the refusal of what a DBF table cannot honour. names: the upper-case
+// names so far.
+FieldSpec columnSpec(const QList<Token> &item, const QString &table, QSet<QString> *names, Format format)
+{
+    auto refuse = [](const QString &m) { throw EDatabaseError(m); };
+    if (item.isEmpty())
+        refuse(QStringLiteral("CREATE TABLE %1 has an empty column definition").arg(table));
+    const Token &first = item[0];
+    if (first.is("CONSTRAINT") || first.is("PRIMARY") || first.is("UNIQUE") || first.is("CHECK") || first.is("FOREIGN")) {
+        const bool key = first.is("PRIMARY") || (first.is("CONSTRAINT") && item.size() > 2 && item[2].is("PRIMARY"));
+        refuse(key ? QStringLiteral("DBF tables cannot have a primary key: no index file enforces it. Create table %1 without the key; nothing was created.").arg(table)
+                   : QStringLiteral("DBF tables cannot have table constraints (%1); nothing was created.").arg(first.text));
+    }
+    if (!first.isName())
+        refuse(QStringLiteral("CREATE TABLE %1: a column definition starts with \"%2\"").arg(table, first.text));
+    const QString column = first.text;
+    qsizetype i = 1;
+    QStringList typeWords;
+    while (i < item.size() && item[i].kind == Token::Word && !item[i].is("NOT") && !item[i].is("NULL") && !item[i].is("DEFAULT")
+           && !item[i].is("PRIMARY") && !item[i].is("UNIQUE") && !item[i].is("CHECK") && !item[i].is("REFERENCES")
+           && !item[i].is("CONSTRAINT") && !item[i].is("COLLATE") && !item[i].is("GENERATED") && !item[i].is("AS"))
+        typeWords << item[i++].text;
+    QList<int> args;
+    if (i < item.size() && item[i].isPunct('(')) {
+        ++i;
+        while (i < item.size() && !item[i].isPunct(')')) {
+            if (item[i].kind == Token::Number) {
+                bool ok = false;
+                args << item[i].text.toInt(&ok);
+                if (!ok)
+                    refuse(QStringLiteral("Column %1: the size %2 is not a whole number").arg(column, item[i].text));
+            } else if (item[i].is("MAX")) {
+                refuse(QStringLiteral("Column %1: a DBF field has a fixed width; use Memo for long text").arg(column));
+            } else if (!item[i].isPunct(',')) {
+                refuse(QStringLiteral("Column %1: \"%2\" is not a size").arg(column, item[i].text));
+            }
+            ++i;
+        }
+        if (i >= item.size())
+            refuse(QStringLiteral("Column %1: the size is not closed").arg(column));
+        ++i;
+    }
+    if (typeWords.isEmpty())
+        refuse(QStringLiteral("Column %1 of table %2 needs a type; the types are %3").arg(column, table, QLatin1String(kTypeList)));
+    for (; i < item.size(); ++i) {
+        if (item[i].is("NULL"))
+            continue;
+        if (item[i].is("NOT") && i + 1 < item.size() && item[i + 1].is("NULL"))
+            refuse(QStringLiteral("DBF fields cannot refuse empty values: NOT NULL on column %1 is not supported; nothing was created.").arg(column));
+        if (item[i].is("PRIMARY"))
+            refuse(QStringLiteral("DBF tables cannot have a primary key: no index file enforces it. Create table %1 without the key; nothing was created.").arg(table));
+        if (item[i].is("DEFAULT"))
+            refuse(QStringLiteral("DBF fields have no default values: DEFAULT on column %1 is not supported; nothing was created.").arg(column));
+        refuse(QStringLiteral("Column %1: \"%2\" is not supported on DBF tables; nothing was created.").arg(column, item[i].text));
+    }
+    if (column.size() > 10)
+        refuse(QStringLiteral("The field name %1 is longer than 10 characters, the limit of DBF field names").arg(column));
+    for (QChar c : column) {
+        if (c.unicode() > 127 || c.unicode() < 0x21)
+            refuse(QStringLiteral("The field name %1 holds the character '%2'; DBF field names are plain ASCII without blanks").arg(column, QString(c)));
+    }
+    if (names->contains(column.toUpper()))
+        refuse(QStringLiteral("Table %1 names the column %2 twice").arg(table, column.toUpper()));
+    names->insert(column.toUpper());
+    return mapType(column, typeWords.join(QLatin1Char(' ')), args, format);
+}
+
+// A .dbf file of that base name, in any letter case.
+bool dbfFileExists(const QDir &dir, const QString &name)
+{
+    for (const QString &entry : dir.entryList(QDir::Files)) {
+        const QFileInfo e(entry);
+        if (e.completeBaseName().compare(name, Qt::CaseInsensitive) == 0 && e.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void createTable(ConnectionState *state, const QList<Token> &tk, qsizetype pos)
+{
+    auto refuse = [](const QString &m) { throw EDatabaseError(m); };
+    bool ifNotExists = false;
+    if (tk[pos].is("IF") && tk[pos + 1].is("NOT") && tk[pos + 2].is("EXISTS")) {
+        ifNotExists = true;
+        pos += 3;
+    }
+    if (!tk[pos].isName())
+        refuse(QStringLiteral("CREATE TABLE needs a table name"));
+    QString name = tk[pos++].text;
+    if (tk[pos].isPunct('.')) {
+        if (!tk[pos + 1].isName())
+            refuse(QStringLiteral("CREATE TABLE needs a table name"));
+        if (name.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0)
+            refuse(QStringLiteral("DBF tables have no schemas: create the table as %1 without %2.").arg(tk[pos + 1].text, name));
+        name = tk[pos + 1].text;
+        pos += 2;
+    }
+    validTableName(name);
+    if (tk[pos].is("AS"))
+        refuse(QStringLiteral("CREATE TABLE ... AS SELECT is not supported on DBF tables; create the table, then INSERT ... SELECT"));
+    if (!tk[pos].isPunct('('))
+        refuse(QStringLiteral("CREATE TABLE %1 needs its column list in parentheses").arg(name));
+    ++pos;
+
+    const QList<QList<Token>> items = columnDefinitions(tk, pos, name);
 
     // A key is the problem to name first: its columns also carry NOT NULL.
     for (const QList<Token> &item : items) {
@@ -294,78 +394,12 @@ void createTable(ConnectionState *state, const QList<Token> &tk, qsizetype pos)
 
     QList<FieldSpec> specs;
     QSet<QString> names;
-    for (const QList<Token> &item : items) {
-        if (item.isEmpty())
-            refuse(QStringLiteral("CREATE TABLE %1 has an empty column definition").arg(name));
-        const Token &first = item[0];
-        if (first.is("CONSTRAINT") || first.is("PRIMARY") || first.is("UNIQUE") || first.is("CHECK") || first.is("FOREIGN")) {
-            const bool key = first.is("PRIMARY") || (first.is("CONSTRAINT") && item.size() > 2 && item[2].is("PRIMARY"));
-            refuse(key ? QStringLiteral("DBF tables cannot have a primary key: no index file enforces it. Create table %1 without the key; nothing was created.").arg(name)
-                       : QStringLiteral("DBF tables cannot have table constraints (%1); nothing was created.").arg(first.text));
-        }
-        if (!first.isName())
-            refuse(QStringLiteral("CREATE TABLE %1: a column definition starts with \"%2\"").arg(name, first.text));
-        const QString column = first.text;
-        qsizetype i = 1;
-        QStringList typeWords;
-        while (i < item.size() && item[i].kind == Token::Word && !item[i].is("NOT") && !item[i].is("NULL") && !item[i].is("DEFAULT")
-               && !item[i].is("PRIMARY") && !item[i].is("UNIQUE") && !item[i].is("CHECK") && !item[i].is("REFERENCES")
-               && !item[i].is("CONSTRAINT") && !item[i].is("COLLATE") && !item[i].is("GENERATED") && !item[i].is("AS"))
-            typeWords << item[i++].text;
-        QList<int> args;
-        if (i < item.size() && item[i].isPunct('(')) {
-            ++i;
-            while (i < item.size() && !item[i].isPunct(')')) {
-                if (item[i].kind == Token::Number) {
-                    bool ok = false;
-                    args << item[i].text.toInt(&ok);
-                    if (!ok)
-                        refuse(QStringLiteral("Column %1: the size %2 is not a whole number").arg(column, item[i].text));
-                } else if (item[i].is("MAX")) {
-                    refuse(QStringLiteral("Column %1: a DBF field has a fixed width; use Memo for long text").arg(column));
-                } else if (!item[i].isPunct(',')) {
-                    refuse(QStringLiteral("Column %1: \"%2\" is not a size").arg(column, item[i].text));
-                }
-                ++i;
-            }
-            if (i >= item.size())
-                refuse(QStringLiteral("Column %1: the size is not closed").arg(column));
-            ++i;
-        }
-        if (typeWords.isEmpty())
-            refuse(QStringLiteral("Column %1 of table %2 needs a type; the types are %3").arg(column, name, QLatin1String(kTypeList)));
-        for (; i < item.size(); ++i) {
-            if (item[i].is("NULL"))
-                continue;
-            if (item[i].is("NOT") && i + 1 < item.size() && item[i + 1].is("NULL"))
-                refuse(QStringLiteral("DBF fields cannot refuse empty values: NOT NULL on column %1 is not supported; nothing was created.").arg(column));
-            if (item[i].is("PRIMARY"))
-                refuse(QStringLiteral("DBF tables cannot have a primary key: no index file enforces it. Create table %1 without the key; nothing was created.").arg(name));
-            if (item[i].is("DEFAULT"))
-                refuse(QStringLiteral("DBF fields have no default values: DEFAULT on column %1 is not supported; nothing was created.").arg(column));
-            refuse(QStringLiteral("Column %1: \"%2\" is not supported on DBF tables; nothing was created.").arg(column, item[i].text));
-        }
-        if (column.size() > 10)
-            refuse(QStringLiteral("The field name %1 is longer than 10 characters, the limit of DBF field names").arg(column));
-        for (QChar c : column) {
-            if (c.unicode() > 127 || c.unicode() < 0x21)
-                refuse(QStringLiteral("The field name %1 holds the character '%2'; DBF field names are plain ASCII without blanks").arg(column, QString(c)));
-        }
-        if (names.contains(column.toUpper()))
-            refuse(QStringLiteral("Table %1 names the column %2 twice").arg(name, column.toUpper()));
-        names.insert(column.toUpper());
-        specs.append(mapType(column, typeWords.join(QLatin1Char(' ')), args, state->format));
-    }
+    for (const QList<Token> &item : items)
+        specs.append(columnSpec(item, name, &names, state->format));
 
     // The table is its file: an existing file or table of that name wins.
     const QDir dir(state->folder);
-    bool exists = tableExists(state->db, name);
-    for (const QString &entry : dir.entryList(QDir::Files)) {
-        const QFileInfo e(entry);
-        if (e.completeBaseName().compare(name, Qt::CaseInsensitive) == 0 && e.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0)
-            exists = true;
-    }
-    if (exists) {
+    if (tableExists(state->db, name) || dbfFileExists(dir, name)) {
         if (ifNotExists)
             return;
         refuse(QStringLiteral("Table %1 already exists in %2").arg(name, QDir::toNativeSeparators(state->folder)));

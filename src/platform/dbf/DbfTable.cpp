@@ -118,6 +118,395 @@ bool parseDate(const QString &text, QDate *date, QTime *time)
     return true;
 }
 
+// One field descriptor of the header (32 bytes, 48 in dBase 7); the offset
+// and null bit are the caller's to set.
+FieldDef fieldDescriptor(const uchar *d, quint8 version, bool dbase7)
+{
+    const int nameSize = dbase7 ? 32 : 11;
+    FieldDef f;
+    const QByteArray rawName(reinterpret_cast<const char *>(d), nameSize);
+    const qsizetype nul = rawName.indexOf('\0');
+    f.name = QString::fromLatin1(nul >= 0 ? rawName.left(nul) : rawName).trimmed();
+    f.type = char(d[nameSize]);
+    f.length = d[dbase7 ? 33 : 16];
+    f.decimals = d[dbase7 ? 34 : 17];
+    // Their binary encodings are kept as bytes, and never written.
+    if (dbase7 && (f.type == 'I' || f.type == '+' || f.type == 'O' || f.type == '@'))
+        f.raw = true;
+    if (f.type == 'C' && f.decimals > 0 && !isVfpVersion(version)) {
+        // Clipper / FoxPro wide character fields keep the high byte of the width here.
+        f.length += f.decimals * 256;
+        f.decimals = 0;
+    }
+    f.flags = isVfpVersion(version) ? d[18] : 0;
+    return f;
+}
+
+// dBase 7 may name its language driver only in the header, after the first 32 bytes.
+const char *dbase7DriverCodec(QFile &file)
+{
+    file.seek(32);
+    const QByteArray driver = file.read(32);
+    if (driver.startsWith("DBWIN"))
+        return "windows-1252";
+    if (driver.startsWith("DB437"))
+        return "IBM437";
+    if (driver.startsWith("DB850"))
+        return "IBM850";
+    return nullptr;
+}
+
+// The index file beside the table that the header marks as the table's own
+// (.mdx or .cdx of the same base name): it would go stale on every write.
+QString productionIndexFile(const QString &path)
+{
+    QString found;
+    const QFileInfo fi(path);
+    for (const QString &entry : fi.dir().entryList(QDir::Files)) {
+        const QFileInfo e(entry);
+        if (e.completeBaseName().compare(fi.completeBaseName(), Qt::CaseInsensitive) == 0
+            && (e.suffix().compare(QLatin1String("mdx"), Qt::CaseInsensitive) == 0
+                || e.suffix().compare(QLatin1String("cdx"), Qt::CaseInsensitive) == 0))
+            found = fi.dir().filePath(entry);
+    }
+    return found;
+}
+
+// The header of a new, empty table: version, date, lengths and one
+// descriptor per field, ended by 0x0D (and Visual FoxPro's backlink area).
+QByteArray newHeader(Format format, const QList<FieldSpec> &fields, bool hasMemo, int recordLength)
+{
+    quint8 version = 0x03;
+    switch (format) {
+    case Format::DBase3: version = hasMemo ? 0x83 : 0x03; break;
+    case Format::DBase4: version = hasMemo ? 0x8B : 0x03; break;
+    case Format::FoxPro2: version = hasMemo ? 0xF5 : 0x03; break;
+    case Format::VisualFoxPro: version = 0x30; break;
+    }
+    const bool vfp = format == Format::VisualFoxPro;
+    const int headerLength = 32 + 32 * int(fields.size()) + 1 + (vfp ? 263 : 0);
+
+    QByteArray header(headerLength, '\0');
+    auto *h = reinterpret_cast<uchar *>(header.data());
+    h[0] = version;
+    const QDate today = QDate::currentDate();
+    h[1] = uchar(std::clamp(today.year() - 1900, 0, 255));
+    h[2] = uchar(today.month());
+    h[3] = uchar(today.day());
+    qToLittleEndian<quint32>(0, h + 4);
+    qToLittleEndian<quint16>(quint16(headerLength), h + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), h + 10);
+    h[28] = (vfp && hasMemo) ? 0x02 : 0x00;
+    h[29] = 0x03; // Windows ANSI (cp1252)
+    int offset = 1;
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldSpec &s = fields[i];
+        uchar *d = h + 32 + 32 * i;
+        const QByteArray name = s.name.toLatin1().toUpper();
+        memcpy(d, name.constData(), size_t(std::min<qsizetype>(name.size(), 10)));
+        d[11] = uchar(s.type);
+        if (format != Format::DBase3 && format != Format::DBase4)
+            qToLittleEndian<quint32>(quint32(offset), d + 12);
+        if (s.type == 'C' && s.length > 255) {
+            d[16] = uchar(s.length & 0xFF);
+            d[17] = uchar(s.length >> 8);
+        } else {
+            d[16] = uchar(s.length);
+            d[17] = uchar(s.decimals);
+        }
+        if (vfp && isMemoType(s.type, 0x30) && s.type != 'M')
+            d[18] = 0x04; // binary: no code page translation
+        offset += s.length;
+    }
+    h[32 + 32 * fields.size()] = 0x0D;
+    return header;
+}
+
+// N, F: a whole number, else a double, else the text as it stands; blanks
+// and overflow stars are NULL.
+QVariant numberValue(const QByteArray &raw)
+{
+    const QByteArrayView t = QByteArrayView(raw).trimmed();
+    if (t.isEmpty() || t.count('*') == t.size())
+        return QVariant();
+    bool ok = false;
+    if (!t.contains('.') && !t.contains(',') && !t.contains('e') && !t.contains('E')) {
+        const qlonglong n = t.toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    const double d = t.contains(',') ? t.toByteArray().replace(',', '.').toDouble(&ok) : t.toDouble(&ok);
+    if (ok)
+        return d;
+    return QString::fromLatin1(t);
+}
+
+// D: yyyy-mm-dd; blanks and zeros are NULL, a date that is none its text.
+QVariant dateValue(const QByteArray &raw)
+{
+    const QByteArray t = raw.trimmed();
+    if (t.isEmpty() || t.count('0') == t.size())
+        return QVariant();
+    if (t.size() == 8 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // The usual yyyymmdd, read without a date parser per record.
+        const char *s = t.constData();
+        auto number = [s](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i)
+                n = n * 10 + (s[i] - '0');
+            return n;
+        };
+        if (!QDate(number(0, 4), number(4, 2), number(6, 2)).isValid())
+            return QString::fromLatin1(t);
+        const char iso[10] = {s[0], s[1], s[2], s[3], '-', s[4], s[5], '-', s[6], s[7]};
+        return QString::fromLatin1(iso, 10);
+    }
+    const QDate d = QDate::fromString(QString::fromLatin1(t), QStringLiteral("yyyyMMdd"));
+    if (!d.isValid())
+        return QString::fromLatin1(t);
+    return d.toString(Qt::ISODate);
+}
+
+// L: 1, 0, or NULL for unknown.
+QVariant logicalValue(char c)
+{
+    switch (c) {
+    case 'T': case 't': case 'Y': case 'y': return qlonglong(1);
+    case 'F': case 'f': case 'N': case 'n': return qlonglong(0);
+    default: return QVariant();
+    }
+}
+
+// The binary number and time fields (I, Y, O, T, Visual FoxPro B) of their
+// usual width; false for any other field.
+bool binaryFieldValue(const char *p, const FieldDef &f, bool visualFoxPro, QVariant *value)
+{
+    switch (f.type) {
+    case 'I':
+        if (f.length == 4) {
+            *value = qlonglong(qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(p)));
+            return true;
+        }
+        break;
+    case 'Y':
+        if (f.length == 8) {
+            *value = double(qFromLittleEndian<qint64>(reinterpret_cast<const uchar *>(p))) / 10000.0;
+            return true;
+        }
+        break;
+    case 'O':
+        if (f.length == 8) {
+            double d;
+            memcpy(&d, p, 8);
+            *value = qFromLittleEndian(d);
+            return true;
+        }
+        break;
+    case 'T':
+        if (f.length == 8) {
+            const qint32 day = qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(p));
+            const qint32 ms = qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(p + 4));
+            if (day <= 0) {
+                *value = QVariant();
+                return true;
+            }
+            const QDateTime dt(QDate::fromJulianDay(day), QTime(0, 0).addMSecs(ms));
+            *value = dt.toString(ms % 1000 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    if (f.type == 'B' && visualFoxPro && f.length == 8) {
+        double d;
+        memcpy(&d, p, 8);
+        *value = qFromLittleEndian(d);
+        return true;
+    }
+    return false;
+}
+
+// Writes one value into its field of a record; a value the field cannot hold
+// raises an error naming the column and the file.
+struct FieldWriter {
+    const FieldDef &f;
+    char *p;
+    const QVariant &v;
+    bool null;
+    const QString &path;
+
+    QString fileName() const { return QFileInfo(path).fileName(); }
+    [[noreturn]] void fail(const QString &message) const { throw EDatabaseError(message); }
+    [[noreturn]] void notA(const QString &what) const
+    {
+        fail(QStringLiteral("'%1' is not %2 for column %3 of %4").arg(valueText(v), what, f.name, fileName()));
+    }
+    void blank() const { memset(p, ' ', size_t(f.length)); }
+    void put(const QByteArray &bytes) const
+    {
+        memcpy(p, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), f.length)));
+    }
+    void putNumber(double d, qlonglong n, bool isInt) const
+    {
+        QByteArray text;
+        if (f.decimals == 0)
+            text = isInt ? QByteArray::number(n) : QByteArray::number(std::llround(d));
+        else
+            text = QByteArray::number(isInt ? double(n) : d, 'f', f.decimals);
+        if (text.size() > f.length)
+            fail(QStringLiteral("The number %1 does not fit column %2 of %3 (width %4, %5 decimals)")
+                     .arg(valueText(v), f.name, fileName()).arg(f.length).arg(f.decimals));
+        put(text.rightJustified(f.length, ' '));
+    }
+
+    // C: the value's bytes in the table's code page, padded with blanks.
+    void characters(const QByteArray &bytes) const
+    {
+        if (bytes.size() > f.length)
+            fail(QStringLiteral("The value for column %1 of %2 is %3 characters long; the column holds %4")
+                     .arg(f.name, fileName()).arg(bytes.size()).arg(f.length));
+        blank();
+        put(bytes);
+    }
+
+    // N, F: digits right-aligned, with the field's decimals.
+    void number() const
+    {
+        blank();
+        if (null)
+            return;
+        if (isTextValue(v)) {
+            const QString t = v.toString().trimmed();
+            if (t.isEmpty())
+                return;
+            bool ok = false;
+            const qlonglong n = t.toLongLong(&ok);
+            if (ok) {
+                putNumber(0, n, true);
+                return;
+            }
+            const double d = t.toDouble(&ok);
+            if (!ok || !std::isfinite(d))
+                notA(QStringLiteral("a number"));
+            putNumber(d, 0, false);
+            return;
+        }
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool) {
+            putNumber(0, v.toLongLong(), true);
+            return;
+        }
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            notA(QStringLiteral("a finite number"));
+        putNumber(d, 0, false);
+    }
+
+    // D: yyyymmdd.
+    void date() const
+    {
+        blank();
+        if (null || (isTextValue(v) && v.toString().trimmed().isEmpty()))
+            return;
+        QDate d;
+        if (!isTextValue(v) || !parseDate(v.toString(), &d, nullptr))
+            notA(QStringLiteral("a date (yyyy-mm-dd)"));
+        if (d.year() < 1 || d.year() > 9999)
+            notA(QStringLiteral("a date between the years 1 and 9999"));
+        put(d.toString(QStringLiteral("yyyyMMdd")).toLatin1());
+    }
+
+    // L: T, F or ? (unknown).
+    void logical() const
+    {
+        char c = '?';
+        if (!null) {
+            if (isTextValue(v)) {
+                const QString t = v.toString().trimmed().toLower();
+                if (t.isEmpty())
+                    c = '?';
+                else if (t == QLatin1String("t") || t == QLatin1String("y") || t == QLatin1String("1")
+                         || t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String(".t."))
+                    c = 'T';
+                else if (t == QLatin1String("f") || t == QLatin1String("n") || t == QLatin1String("0")
+                         || t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String(".f."))
+                    c = 'F';
+                else
+                    notA(QStringLiteral("a logical value (true/false)"));
+            } else {
+                c = v.toDouble() != 0 ? 'T' : 'F';
+            }
+        }
+        *p = c;
+    }
+
+    // I: a 32-bit little-endian integer.
+    void integer() const
+    {
+        qlonglong n = 0;
+        if (!null) {
+            bool ok = true;
+            if (isTextValue(v)) {
+                const QString t = v.toString().trimmed();
+                n = t.isEmpty() ? 0 : t.toLongLong(&ok);
+            } else if (v.typeId() == QMetaType::Double) {
+                const double d = v.toDouble();
+                ok = std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 4e9;
+                n = qlonglong(d);
+            } else {
+                n = v.toLongLong();
+            }
+            if (!ok)
+                notA(QStringLiteral("a whole number"));
+            if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+                fail(QStringLiteral("The number %1 does not fit the integer column %2 of %3").arg(n).arg(f.name, fileName()));
+        }
+        qToLittleEndian<qint32>(qint32(n), reinterpret_cast<uchar *>(p));
+    }
+
+    // O and Visual FoxPro B: a little-endian double; Y: currency, a 64-bit
+    // integer of ten-thousandths.
+    void binaryNumber(bool isDouble) const
+    {
+        double d = 0;
+        if (!null) {
+            bool ok = true;
+            if (isTextValue(v)) {
+                const QString t = v.toString().trimmed();
+                d = t.isEmpty() ? 0 : t.toDouble(&ok);
+            } else {
+                d = v.toDouble();
+            }
+            if (!ok || !std::isfinite(d))
+                notA(QStringLiteral("a number"));
+        }
+        if (isDouble) {
+            qToLittleEndian<double>(d, p);
+        } else {
+            const double scaled = std::round(d * 10000.0);
+            if (std::fabs(scaled) > 9.2e18)
+                fail(QStringLiteral("The number %1 does not fit the currency column %2 of %3").arg(valueText(v), f.name, fileName()));
+            qToLittleEndian<qint64>(qint64(scaled), reinterpret_cast<uchar *>(p));
+        }
+    }
+
+    // T: Julian day and milliseconds since midnight.
+    void dateTime() const
+    {
+        qint32 day = 0, ms = 0;
+        if (!null && !(isTextValue(v) && v.toString().trimmed().isEmpty())) {
+            QDate d;
+            QTime t;
+            if (!isTextValue(v) || !parseDate(v.toString(), &d, &t))
+                notA(QStringLiteral("a date and time (yyyy-mm-dd hh:mm:ss)"));
+            day = qint32(d.toJulianDay());
+            ms = t.msecsSinceStartOfDay();
+        }
+        qToLittleEndian<qint32>(day, reinterpret_cast<uchar *>(p));
+        qToLittleEndian<qint32>(ms, reinterpret_cast<uchar *>(p + 4));
+    }
+};
+
 }
 
 Format formatFromOption(const QString &option)
@@ -199,7 +588,6 @@ void DbfTable::readHeader()
     // descriptors are 48 bytes with 32-byte names.
     const int descStart = m_dbase7 ? 68 : 32;
     const int descSize = m_dbase7 ? 48 : 32;
-    const int nameSize = m_dbase7 ? 32 : 11;
     if (m_headerLength < descStart + 1)
         fail(QStringLiteral("%1 is not a DBF file: its header is damaged").arg(native(m_path)));
     m_file.seek(descStart);
@@ -211,26 +599,9 @@ void DbfTable::readHeader()
     int offset = 1;
     int nullBit = 0;
     for (qsizetype pos = 0; pos + descSize <= desc.size() && uchar(desc[pos]) != 0x0D; pos += descSize) {
-        const auto *d = reinterpret_cast<const uchar *>(desc.constData() + pos);
-        FieldDef f;
-        const QByteArray rawName(reinterpret_cast<const char *>(d), nameSize);
-        const qsizetype nul = rawName.indexOf('\0');
-        f.name = QString::fromLatin1(nul >= 0 ? rawName.left(nul) : rawName).trimmed();
-        f.type = char(d[nameSize]);
-        f.length = d[m_dbase7 ? 33 : 16];
-        f.decimals = d[m_dbase7 ? 34 : 17];
-        if (m_dbase7 && (f.type == 'I' || f.type == '+' || f.type == 'O' || f.type == '@')) {
-            // Their binary encodings are kept as bytes, and never written.
-            f.raw = true;
-            if (m_unwritableField.isEmpty())
-                m_unwritableField = f.name + QStringLiteral(" (") + QLatin1Char(f.type) + QLatin1Char(')');
-        }
-        if (f.type == 'C' && f.decimals > 0 && !isVfpVersion(m_version)) {
-            // Clipper / FoxPro wide character fields keep the high byte of the width here.
-            f.length += f.decimals * 256;
-            f.decimals = 0;
-        }
-        f.flags = isVfpVersion(m_version) ? d[18] : 0;
+        FieldDef f = fieldDescriptor(reinterpret_cast<const uchar *>(desc.constData() + pos), m_version, m_dbase7);
+        if (f.raw && m_unwritableField.isEmpty())
+            m_unwritableField = f.name + QStringLiteral(" (") + QLatin1Char(f.type) + QLatin1Char(')');
         f.offset = offset;
         offset += f.length;
         f.system = (f.flags & 0x01) || f.type == '0';
@@ -251,17 +622,8 @@ void DbfTable::readHeader()
         fail(QStringLiteral("%1 is damaged: its fields are wider than its records").arg(native(m_path)));
 
     const char *codec = codecForDriver(m_languageDriver);
-    if (!codec && m_dbase7 && m_languageDriver == 0) {
-        // dBase 7 may name its language driver only in the header.
-        m_file.seek(32);
-        const QByteArray driver = m_file.read(32);
-        if (driver.startsWith("DBWIN"))
-            codec = "windows-1252";
-        else if (driver.startsWith("DB437"))
-            codec = "IBM437";
-        else if (driver.startsWith("DB850"))
-            codec = "IBM850";
-    }
+    if (!codec && m_dbase7 && m_languageDriver == 0)
+        codec = dbase7DriverCodec(m_file);
     m_codecName = codec ? QString::fromLatin1(codec) : QString();
     if (!m_codecName.isEmpty()) {
         m_decoder = QStringDecoder(m_codecName.toLatin1().constData(), QStringConverter::Flag::Stateless);
@@ -272,17 +634,7 @@ void DbfTable::readHeader()
 
     // An index file that the header marks as the table's own would go stale
     // on every write of ours.
-    m_indexFile.clear();
-    if (m_tableFlags & 0x01) {
-        const QFileInfo fi(m_path);
-        for (const QString &entry : fi.dir().entryList(QDir::Files)) {
-            const QFileInfo e(entry);
-            if (e.completeBaseName().compare(fi.completeBaseName(), Qt::CaseInsensitive) == 0
-                && (e.suffix().compare(QLatin1String("mdx"), Qt::CaseInsensitive) == 0
-                    || e.suffix().compare(QLatin1String("cdx"), Qt::CaseInsensitive) == 0))
-                m_indexFile = fi.dir().filePath(entry);
-        }
-    }
+    m_indexFile = (m_tableFlags & 0x01) ? productionIndexFile(m_path) : QString();
 }
 
 QString DbfTable::memoPath() const
@@ -472,84 +824,18 @@ QVariant DbfTable::value(const char *rec, int column)
             --n;
         return decode(QByteArrayView(p, n));
     }
-    case 'N': case 'F': {
-        const QByteArrayView t = QByteArrayView(raw).trimmed();
-        if (t.isEmpty() || t.count('*') == t.size())
-            return QVariant();
-        bool ok = false;
-        if (!t.contains('.') && !t.contains(',') && !t.contains('e') && !t.contains('E')) {
-            const qlonglong n = t.toLongLong(&ok);
-            if (ok)
-                return n;
-        }
-        const double d = t.contains(',') ? t.toByteArray().replace(',', '.').toDouble(&ok) : t.toDouble(&ok);
-        if (ok)
-            return d;
-        return QString::fromLatin1(t);
-    }
-    case 'D': {
-        const QByteArray t = raw.trimmed();
-        if (t.isEmpty() || t.count('0') == t.size())
-            return QVariant();
-        if (t.size() == 8 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            // The usual yyyymmdd, read without a date parser per record.
-            const char *s = t.constData();
-            auto number = [s](int from, int count) {
-                int n = 0;
-                for (int i = from; i < from + count; ++i)
-                    n = n * 10 + (s[i] - '0');
-                return n;
-            };
-            if (!QDate(number(0, 4), number(4, 2), number(6, 2)).isValid())
-                return QString::fromLatin1(t);
-            const char iso[10] = {s[0], s[1], s[2], s[3], '-', s[4], s[5], '-', s[6], s[7]};
-            return QString::fromLatin1(iso, 10);
-        }
-        const QDate d = QDate::fromString(QString::fromLatin1(t), QStringLiteral("yyyyMMdd"));
-        if (!d.isValid())
-            return QString::fromLatin1(t);
-        return d.toString(Qt::ISODate);
-    }
-    case 'L': {
-        switch (p[0]) {
-        case 'T': case 't': case 'Y': case 'y': return qlonglong(1);
-        case 'F': case 'f': case 'N': case 'n': return qlonglong(0);
-        default: return QVariant();
-        }
-    }
-    case 'I':
-        if (f.length == 4)
-            return qlonglong(qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(p)));
-        break;
-    case 'Y':
-        if (f.length == 8)
-            return double(qFromLittleEndian<qint64>(reinterpret_cast<const uchar *>(p))) / 10000.0;
-        break;
-    case 'O':
-        if (f.length == 8) {
-            double d;
-            memcpy(&d, p, 8);
-            return qFromLittleEndian(d);
-        }
-        break;
-    case 'T':
-        if (f.length == 8) {
-            const qint32 day = qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(p));
-            const qint32 ms = qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(p + 4));
-            if (day <= 0)
-                return QVariant();
-            const QDateTime dt(QDate::fromJulianDay(day), QTime(0, 0).addMSecs(ms));
-            return dt.toString(ms % 1000 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        }
-        break;
+    case 'N': case 'F':
+        return numberValue(raw);
+    case 'D':
+        return dateValue(raw);
+    case 'L':
+        return logicalValue(p[0]);
     default:
         break;
     }
-    if (f.type == 'B' && isVisualFoxPro() && f.length == 8) {
-        double d;
-        memcpy(&d, p, 8);
-        return qFromLittleEndian(d);
-    }
+    QVariant fixed;
+    if (binaryFieldValue(p, f, isVisualFoxPro(), &fixed))
+        return fixed;
     if (isMemoType(f.type, m_version)) {
         const quint32 block = memoBlock(rec, f);
         if (block == 0)
@@ -606,169 +892,43 @@ void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
     const bool null = !v.isValid() || v.isNull();
     setNull(rec, f, null && f.nullBit >= 0);
 
-    auto notA = [&](const QString &what) {
-        fail(QStringLiteral("'%1' is not %2 for column %3 of %4").arg(valueText(v), what, f.name, fileName()));
-    };
-    auto put = [&](const QByteArray &bytes) {
-        memcpy(p, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), f.length)));
-    };
-    auto putNumber = [&](double d, qlonglong n, bool isInt) {
-        QByteArray text;
-        if (f.decimals == 0)
-            text = isInt ? QByteArray::number(n) : QByteArray::number(std::llround(d));
-        else
-            text = QByteArray::number(isInt ? double(n) : d, 'f', f.decimals);
-        if (text.size() > f.length)
-            fail(QStringLiteral("The number %1 does not fit column %2 of %3 (width %4, %5 decimals)")
-                     .arg(valueText(v), f.name, fileName()).arg(f.length).arg(f.decimals));
-        put(text.rightJustified(f.length, ' '));
-    };
-
     if (isMemoType(f.type, m_version)) {
         storeMemo(rec, prepareMemo(column, v));
         return;
     }
 
+    const FieldWriter w{f, p, v, null, m_path};
     switch (f.type) {
-    case 'C': {
-        if (null) {
-            memset(p, ' ', size_t(f.length));
-            return;
-        }
-        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encode(valueText(v), f);
-        if (bytes.size() > f.length)
-            fail(QStringLiteral("The value for column %1 of %2 is %3 characters long; the column holds %4")
-                     .arg(f.name, fileName()).arg(bytes.size()).arg(f.length));
-        memset(p, ' ', size_t(f.length));
-        put(bytes);
-        return;
-    }
-    case 'N': case 'F': {
-        memset(p, ' ', size_t(f.length));
+    case 'C':
         if (null)
-            return;
-        if (isTextValue(v)) {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty())
-                return;
-            bool ok = false;
-            const qlonglong n = t.toLongLong(&ok);
-            if (ok) {
-                putNumber(0, n, true);
-                return;
-            }
-            const double d = t.toDouble(&ok);
-            if (!ok || !std::isfinite(d))
-                notA(QStringLiteral("a number"));
-            putNumber(d, 0, false);
-            return;
-        }
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool) {
-            putNumber(0, v.toLongLong(), true);
-            return;
-        }
-        const double d = v.toDouble();
-        if (!std::isfinite(d))
-            notA(QStringLiteral("a finite number"));
-        putNumber(d, 0, false);
+            w.blank();
+        else
+            w.characters(v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encode(valueText(v), f));
         return;
-    }
-    case 'D': {
-        memset(p, ' ', size_t(f.length));
-        if (null || (isTextValue(v) && v.toString().trimmed().isEmpty()))
-            return;
-        QDate d;
-        if (!isTextValue(v) || !parseDate(v.toString(), &d, nullptr))
-            notA(QStringLiteral("a date (yyyy-mm-dd)"));
-        if (d.year() < 1 || d.year() > 9999)
-            notA(QStringLiteral("a date between the years 1 and 9999"));
-        put(d.toString(QStringLiteral("yyyyMMdd")).toLatin1());
+    case 'N': case 'F':
+        w.number();
         return;
-    }
-    case 'L': {
-        char c = '?';
-        if (!null) {
-            if (isTextValue(v)) {
-                const QString t = v.toString().trimmed().toLower();
-                if (t.isEmpty())
-                    c = '?';
-                else if (t == QLatin1String("t") || t == QLatin1String("y") || t == QLatin1String("1")
-                         || t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String(".t."))
-                    c = 'T';
-                else if (t == QLatin1String("f") || t == QLatin1String("n") || t == QLatin1String("0")
-                         || t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String(".f."))
-                    c = 'F';
-                else
-                    notA(QStringLiteral("a logical value (true/false)"));
-            } else {
-                c = v.toDouble() != 0 ? 'T' : 'F';
-            }
-        }
-        *p = c;
+    case 'D':
+        w.date();
         return;
-    }
+    case 'L':
+        w.logical();
+        return;
     default:
         break;
     }
 
     if (f.length == 4 && f.type == 'I') {
-        qlonglong n = 0;
-        if (!null) {
-            bool ok = true;
-            if (isTextValue(v)) {
-                const QString t = v.toString().trimmed();
-                n = t.isEmpty() ? 0 : t.toLongLong(&ok);
-            } else if (v.typeId() == QMetaType::Double) {
-                const double d = v.toDouble();
-                ok = std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 4e9;
-                n = qlonglong(d);
-            } else {
-                n = v.toLongLong();
-            }
-            if (!ok)
-                notA(QStringLiteral("a whole number"));
-            if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-                fail(QStringLiteral("The number %1 does not fit the integer column %2 of %3").arg(n).arg(f.name, fileName()));
-        }
-        qToLittleEndian<qint32>(qint32(n), reinterpret_cast<uchar *>(p));
+        w.integer();
         return;
     }
     const bool isDouble = f.length == 8 && (f.type == 'O' || (f.type == 'B' && isVisualFoxPro()));
     if (isDouble || (f.type == 'Y' && f.length == 8)) {
-        double d = 0;
-        if (!null) {
-            bool ok = true;
-            if (isTextValue(v)) {
-                const QString t = v.toString().trimmed();
-                d = t.isEmpty() ? 0 : t.toDouble(&ok);
-            } else {
-                d = v.toDouble();
-            }
-            if (!ok || !std::isfinite(d))
-                notA(QStringLiteral("a number"));
-        }
-        if (isDouble) {
-            qToLittleEndian<double>(d, p);
-        } else {
-            const double scaled = std::round(d * 10000.0);
-            if (std::fabs(scaled) > 9.2e18)
-                fail(QStringLiteral("The number %1 does not fit the currency column %2 of %3").arg(valueText(v), f.name, fileName()));
-            qToLittleEndian<qint64>(qint64(scaled), reinterpret_cast<uchar *>(p));
-        }
+        w.binaryNumber(isDouble);
         return;
     }
     if (f.type == 'T' && f.length == 8) {
-        qint32 day = 0, ms = 0;
-        if (!null && !(isTextValue(v) && v.toString().trimmed().isEmpty())) {
-            QDate d;
-            QTime t;
-            if (!isTextValue(v) || !parseDate(v.toString(), &d, &t))
-                notA(QStringLiteral("a date and time (yyyy-mm-dd hh:mm:ss)"));
-            day = qint32(d.toJulianDay());
-            ms = t.msecsSinceStartOfDay();
-        }
-        qToLittleEndian<qint32>(day, reinterpret_cast<uchar *>(p));
-        qToLittleEndian<qint32>(ms, reinterpret_cast<uchar *>(p + 4));
+        w.dateTime();
         return;
     }
     fail(QStringLiteral("Column %1 of %2 has the field type '%3', which this program cannot write")
@@ -953,49 +1113,8 @@ void DbfTable::create(const QString &path, Format format, const QList<FieldSpec>
         throw EDatabaseError(QStringLiteral("The columns of table %1 need %2 bytes per record; a DBF record holds at most 65535")
                                  .arg(fi.completeBaseName()).arg(recordLength));
 
-    quint8 version = 0x03;
-    switch (format) {
-    case Format::DBase3: version = hasMemo ? 0x83 : 0x03; break;
-    case Format::DBase4: version = hasMemo ? 0x8B : 0x03; break;
-    case Format::FoxPro2: version = hasMemo ? 0xF5 : 0x03; break;
-    case Format::VisualFoxPro: version = 0x30; break;
-    }
     const bool vfp = format == Format::VisualFoxPro;
-    const int headerLength = 32 + 32 * int(fields.size()) + 1 + (vfp ? 263 : 0);
-
-    QByteArray header(headerLength, '\0');
-    auto *h = reinterpret_cast<uchar *>(header.data());
-    h[0] = version;
-    const QDate today = QDate::currentDate();
-    h[1] = uchar(std::clamp(today.year() - 1900, 0, 255));
-    h[2] = uchar(today.month());
-    h[3] = uchar(today.day());
-    qToLittleEndian<quint32>(0, h + 4);
-    qToLittleEndian<quint16>(quint16(headerLength), h + 8);
-    qToLittleEndian<quint16>(quint16(recordLength), h + 10);
-    h[28] = (vfp && hasMemo) ? 0x02 : 0x00;
-    h[29] = 0x03; // Windows ANSI (cp1252)
-    int offset = 1;
-    for (int i = 0; i < fields.size(); ++i) {
-        const FieldSpec &s = fields[i];
-        uchar *d = h + 32 + 32 * i;
-        const QByteArray name = s.name.toLatin1().toUpper();
-        memcpy(d, name.constData(), size_t(std::min<qsizetype>(name.size(), 10)));
-        d[11] = uchar(s.type);
-        if (format != Format::DBase3 && format != Format::DBase4)
-            qToLittleEndian<quint32>(quint32(offset), d + 12);
-        if (s.type == 'C' && s.length > 255) {
-            d[16] = uchar(s.length & 0xFF);
-            d[17] = uchar(s.length >> 8);
-        } else {
-            d[16] = uchar(s.length);
-            d[17] = uchar(s.decimals);
-        }
-        if (vfp && isMemoType(s.type, 0x30) && s.type != 'M')
-            d[18] = 0x04; // binary: no code page translation
-        offset += s.length;
-    }
-    h[32 + 32 * fields.size()] = 0x0D;
+    QByteArray header = newHeader(format, fields, hasMemo, recordLength);
 
     const QString memoPath = fi.dir().filePath(fi.completeBaseName() + (format == Format::FoxPro2 || vfp ? QStringLiteral(".fpt") : QStringLiteral(".dbt")));
     if (hasMemo && QFileInfo::exists(memoPath))

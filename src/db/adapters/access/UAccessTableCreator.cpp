@@ -17,7 +17,10 @@ QString TAccessTableCreator::GetAutoIncrementClause() const
 
 void TAccessTableCreator::FillFieldTypes()
 {
-    m_fieldTypes = {QStringLiteral("Text(255)"), QStringLiteral("Memo"), QStringLiteral("Number"), QStringLiteral("Integer"), QStringLiteral("DateTime"), QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("TimeStamp"), QStringLiteral("Currency"), QStringLiteral("AutoNumber"), QStringLiteral("YesNo"), QStringLiteral("OLE Object")};
+    m_fieldTypes = {QStringLiteral("Text(255)"), QStringLiteral("Memo"), QStringLiteral("Number"),
+        QStringLiteral("Integer"), QStringLiteral("DateTime"), QStringLiteral("Date"), QStringLiteral("Time"),
+        QStringLiteral("TimeStamp"), QStringLiteral("Currency"), QStringLiteral("AutoNumber"), QStringLiteral("YesNo"),
+        QStringLiteral("OLE Object")};
     m_defaultFieldType = QStringLiteral("Text(255)");
 }
 

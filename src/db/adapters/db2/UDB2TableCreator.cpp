@@ -22,11 +22,20 @@ QString TDB2TableCreator::GetAutoIncrementClause() const
 
 void TDB2TableCreator::FillFieldTypes()
 {
-    m_fieldTypes = {QStringLiteral("smallint"), QStringLiteral("integer"), QStringLiteral("bigint"), QStringLiteral("decimal(18, 2)"), QStringLiteral("real"), QStringLiteral("double"), QStringLiteral("char(254)"), QStringLiteral("varchar(255)"), QStringLiteral("nvarchar(255)"), QStringLiteral("graphic(127)"), QStringLiteral("vargraphic(1024)"), QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("timestamp"), QStringLiteral("blob"), QStringLiteral("clob"), QStringLiteral("nclob"), QStringLiteral("dbclob"), QStringLiteral("long varchar"), QStringLiteral("long vargraphic")};
+    m_fieldTypes = {QStringLiteral("smallint"), QStringLiteral("integer"), QStringLiteral("bigint"),
+        QStringLiteral("decimal(18, 2)"), QStringLiteral("real"), QStringLiteral("double"), QStringLiteral("char(254)"),
+        QStringLiteral("varchar(255)"), QStringLiteral("nvarchar(255)"), QStringLiteral("graphic(127)"),
+        QStringLiteral("vargraphic(1024)"), QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("timestamp"),
+        QStringLiteral("blob"), QStringLiteral("clob"), QStringLiteral("nclob"), QStringLiteral("dbclob"),
+        QStringLiteral("long varchar"), QStringLiteral("long vargraphic")};
     m_defaultFieldType = QStringLiteral("varchar(255)");
 }
 
-void TDB2TableCreator::FillLobTypes() { m_lobTypes = {QStringLiteral("blob"), QStringLiteral("clob"), QStringLiteral("dbclob"), QStringLiteral("long varchar"), QStringLiteral("long vargraphic")}; }
+void TDB2TableCreator::FillLobTypes()
+{
+    m_lobTypes = {QStringLiteral("blob"), QStringLiteral("clob"), QStringLiteral("dbclob"),
+        QStringLiteral("long varchar"), QStringLiteral("long vargraphic")};
+}
 
 bool TDB2TableCreator::IsIndexNamePerTable() const { return false; }
 QString TDB2TableCreator::ConvertNameCase(const QString &name) const { return AsciiUpper(name); }

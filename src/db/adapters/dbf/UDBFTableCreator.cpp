@@ -17,7 +17,10 @@ QString TDBFTableCreator::GetAutoIncrementClause() const
 
 void TDBFTableCreator::FillFieldTypes()
 {
-    m_fieldTypes = {QStringLiteral("Varchar(254)"), QStringLiteral("Memo"), QStringLiteral("Blob"), QStringLiteral("Numeric"), QStringLiteral("Integer"), QStringLiteral("Double"), QStringLiteral("Float"), QStringLiteral("DateTime"), QStringLiteral("Date"), QStringLiteral("Currency"), QStringLiteral("Logical"), QStringLiteral("General")};
+    m_fieldTypes = {QStringLiteral("Varchar(254)"), QStringLiteral("Memo"), QStringLiteral("Blob"),
+        QStringLiteral("Numeric"), QStringLiteral("Integer"), QStringLiteral("Double"), QStringLiteral("Float"),
+        QStringLiteral("DateTime"), QStringLiteral("Date"), QStringLiteral("Currency"), QStringLiteral("Logical"),
+        QStringLiteral("General")};
     m_defaultFieldType = QStringLiteral("Varchar(254)");
 }
 

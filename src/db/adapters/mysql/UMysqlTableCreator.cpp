@@ -27,11 +27,33 @@ QString TMysqlTableCreator::GetAutoIncrementClause() const
 
 void TMysqlTableCreator::FillFieldTypes()
 {
-    m_fieldTypes = {QStringLiteral("bigint"), QStringLiteral("binary(50)"), QStringLiteral("bit"), QStringLiteral("blob"), QStringLiteral("bool"), QStringLiteral("boolean"), QStringLiteral("char(255)"), QStringLiteral("date"), QStringLiteral("datetime"), QStringLiteral("decimal(18, 2)"), QStringLiteral("double"), QStringLiteral("enum"), QStringLiteral("float"), QStringLiteral("int"), QStringLiteral("longblob"), QStringLiteral("longtext"), QStringLiteral("mediumblob"), QStringLiteral("mediumint"), QStringLiteral("mediumtext"), QStringLiteral("numeric(18, 2)"), QStringLiteral("real"), QStringLiteral("set"), QStringLiteral("smallint"), QStringLiteral("text"), QStringLiteral("time"), QStringLiteral("timestamp"), QStringLiteral("tinyblob"), QStringLiteral("tinyint"), QStringLiteral("tinytext"), QStringLiteral("varbinary(50)"), QStringLiteral("varchar(255)"), QStringLiteral("year")};
+    m_fieldTypes = FieldTypeList();
     m_defaultFieldType = QStringLiteral("varchar(255)");
 }
 
-void TMysqlTableCreator::FillLobTypes() { m_lobTypes = {QStringLiteral("binary"), QStringLiteral("blob"), QStringLiteral("tinyblob"), QStringLiteral("mediumblob"), QStringLiteral("longblob"), QStringLiteral("text"), QStringLiteral("tinytext"), QStringLiteral("mediumtext"), QStringLiteral("longtext"), QStringLiteral("varbinary")}; }
+void TMysqlTableCreator::FillLobTypes() { m_lobTypes = LobTypeList(); }
+
+const QStringList &TMysqlTableCreator::FieldTypeList()
+{
+    static const QStringList types = {QStringLiteral("bigint"), QStringLiteral("binary(50)"), QStringLiteral("bit"),
+        QStringLiteral("blob"), QStringLiteral("bool"), QStringLiteral("boolean"), QStringLiteral("char(255)"),
+        QStringLiteral("date"), QStringLiteral("datetime"), QStringLiteral("decimal(18, 2)"), QStringLiteral("double"),
+        QStringLiteral("enum"), QStringLiteral("float"), QStringLiteral("int"), QStringLiteral("longblob"),
+        QStringLiteral("longtext"), QStringLiteral("mediumblob"), QStringLiteral("mediumint"),
+        QStringLiteral("mediumtext"), QStringLiteral("numeric(18, 2)"), QStringLiteral("real"), QStringLiteral("set"),
+        QStringLiteral("smallint"), QStringLiteral("text"), QStringLiteral("time"), QStringLiteral("timestamp"),
+        QStringLiteral("tinyblob"), QStringLiteral("tinyint"), QStringLiteral("tinytext"),
+        QStringLiteral("varbinary(50)"), QStringLiteral("varchar(255)"), QStringLiteral("year")};
+    return types;
+}
+
+const QStringList &TMysqlTableCreator::LobTypeList()
+{
+    static const QStringList types = {QStringLiteral("binary"), QStringLiteral("blob"), QStringLiteral("tinyblob"),
+        QStringLiteral("mediumblob"), QStringLiteral("longblob"), QStringLiteral("text"), QStringLiteral("tinytext"),
+        QStringLiteral("mediumtext"), QStringLiteral("longtext"), QStringLiteral("varbinary")};
+    return types;
+}
 
 QString TMysqlTableCreator::GetTableSuffix() const
 {

@@ -16,4 +16,9 @@ public:
     QString ConvertNameCase(const QString &name) const override;
     bool SupportsAutoIncrement() const override;
     QString QuotedDefault() const override;
+
+    // The column types offered and the large-object types, in order; the ODBC
+    // adapter offers the same.
+    static const QStringList &FieldTypeList();
+    static const QStringList &LobTypeList();
 };

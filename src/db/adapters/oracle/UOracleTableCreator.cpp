@@ -24,11 +24,19 @@ QString TOracleTableCreator::GetAutoIncrementClause() const
 
 void TOracleTableCreator::FillFieldTypes()
 {
-    m_fieldTypes = {QStringLiteral("binary_double"), QStringLiteral("binary_float"), QStringLiteral("blob"), QStringLiteral("clob"), QStringLiteral("char(255)"), QStringLiteral("date"), QStringLiteral("long"), QStringLiteral("long raw"), QStringLiteral("nclob"), QStringLiteral("number"), QStringLiteral("nvarchar2(255)"), QStringLiteral("raw(2000)"), QStringLiteral("timestamp"), QStringLiteral("timestamp with local time zone"), QStringLiteral("timestamp with time zone"), QStringLiteral("varchar2(255)")};
+    m_fieldTypes = {QStringLiteral("binary_double"), QStringLiteral("binary_float"), QStringLiteral("blob"),
+        QStringLiteral("clob"), QStringLiteral("char(255)"), QStringLiteral("date"), QStringLiteral("long"),
+        QStringLiteral("long raw"), QStringLiteral("nclob"), QStringLiteral("number"), QStringLiteral("nvarchar2(255)"),
+        QStringLiteral("raw(2000)"), QStringLiteral("timestamp"), QStringLiteral("timestamp with local time zone"),
+        QStringLiteral("timestamp with time zone"), QStringLiteral("varchar2(255)")};
     m_defaultFieldType = QStringLiteral("nvarchar2(255)");
 }
 
-void TOracleTableCreator::FillLobTypes() { m_lobTypes = {QStringLiteral("blob"), QStringLiteral("clob"), QStringLiteral("long"), QStringLiteral("long raw"), QStringLiteral("nclob")}; }
+void TOracleTableCreator::FillLobTypes()
+{
+    m_lobTypes = {QStringLiteral("blob"), QStringLiteral("clob"), QStringLiteral("long"), QStringLiteral("long raw"),
+        QStringLiteral("nclob")};
+}
 
 bool TOracleTableCreator::IsIndexNamePerTable() const { return false; }
 int TOracleTableCreator::GetMaxTableNameLength() const { return 30; }

@@ -20,11 +20,22 @@ QString TPostgresTableCreator::GetAutoIncrementClause() const
 
 void TPostgresTableCreator::FillFieldTypes()
 {
-    m_fieldTypes = {QStringLiteral("smallint"), QStringLiteral("integer"), QStringLiteral("bigint"), QStringLiteral("decimal"), QStringLiteral("numeric"), QStringLiteral("real"), QStringLiteral("double precision"), QStringLiteral("serial"), QStringLiteral("bigserial"), QStringLiteral("varchar(255)"), QStringLiteral("char(255)"), QStringLiteral("text"), QStringLiteral("timestamp"), QStringLiteral("interval"), QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("boolean"), QStringLiteral("bit(n)"), QStringLiteral("bit varying(n)"), QStringLiteral("bytea"), QStringLiteral("xml"), QStringLiteral("point"), QStringLiteral("line"), QStringLiteral("lseg"), QStringLiteral("box"), QStringLiteral("path"), QStringLiteral("polygon"), QStringLiteral("circle"), QStringLiteral("cidr"), QStringLiteral("inet"), QStringLiteral("macaddr")};
+    m_fieldTypes = {QStringLiteral("smallint"), QStringLiteral("integer"), QStringLiteral("bigint"),
+        QStringLiteral("decimal"), QStringLiteral("numeric"), QStringLiteral("real"),
+        QStringLiteral("double precision"), QStringLiteral("serial"), QStringLiteral("bigserial"),
+        QStringLiteral("varchar(255)"), QStringLiteral("char(255)"), QStringLiteral("text"),
+        QStringLiteral("timestamp"), QStringLiteral("interval"), QStringLiteral("date"), QStringLiteral("time"),
+        QStringLiteral("boolean"), QStringLiteral("bit(n)"), QStringLiteral("bit varying(n)"), QStringLiteral("bytea"),
+        QStringLiteral("xml"), QStringLiteral("point"), QStringLiteral("line"), QStringLiteral("lseg"),
+        QStringLiteral("box"), QStringLiteral("path"), QStringLiteral("polygon"), QStringLiteral("circle"),
+        QStringLiteral("cidr"), QStringLiteral("inet"), QStringLiteral("macaddr")};
     m_defaultFieldType = QStringLiteral("varchar(255)");
 }
 
-void TPostgresTableCreator::FillLobTypes() { m_lobTypes = {QStringLiteral("text"), QStringLiteral("bytea"), QStringLiteral("bit varying(n)")}; }
+void TPostgresTableCreator::FillLobTypes()
+{
+    m_lobTypes = {QStringLiteral("text"), QStringLiteral("bytea"), QStringLiteral("bit varying(n)")};
+}
 
 bool TPostgresTableCreator::IsIndexNamePerTable() const { return false; }
 int TPostgresTableCreator::GetMaxFieldNameLength() const { return 63; }

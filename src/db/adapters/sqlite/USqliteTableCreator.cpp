@@ -17,11 +17,17 @@ QString TSqliteTableCreator::GetAutoIncrementClause() const
 
 void TSqliteTableCreator::FillFieldTypes()
 {
-    m_fieldTypes = {QStringLiteral("NVARCHAR(255)"), QStringLiteral("VARCHAR(255)"), QStringLiteral("NCHAR(255)"), QStringLiteral("CHAR(255)"), QStringLiteral("DATE"), QStringLiteral("DATETIME"), QStringLiteral("NUMERIC"), QStringLiteral("INTEGER"), QStringLiteral("BOOLEAN"), QStringLiteral("REAL"), QStringLiteral("TEXT"), QStringLiteral("NTEXT"), QStringLiteral("BLOB"), QStringLiteral("CLOB")};
+    m_fieldTypes = {QStringLiteral("NVARCHAR(255)"), QStringLiteral("VARCHAR(255)"), QStringLiteral("NCHAR(255)"),
+        QStringLiteral("CHAR(255)"), QStringLiteral("DATE"), QStringLiteral("DATETIME"), QStringLiteral("NUMERIC"),
+        QStringLiteral("INTEGER"), QStringLiteral("BOOLEAN"), QStringLiteral("REAL"), QStringLiteral("TEXT"),
+        QStringLiteral("NTEXT"), QStringLiteral("BLOB"), QStringLiteral("CLOB")};
     m_defaultFieldType = QStringLiteral("NVARCHAR(255)");
 }
 
-void TSqliteTableCreator::FillLobTypes() { m_lobTypes = {QStringLiteral("BLOB"), QStringLiteral("CLOB"), QStringLiteral("TEXT"), QStringLiteral("NTEXT")}; }
+void TSqliteTableCreator::FillLobTypes()
+{
+    m_lobTypes = {QStringLiteral("BLOB"), QStringLiteral("CLOB"), QStringLiteral("TEXT"), QStringLiteral("NTEXT")};
+}
 
 bool TSqliteTableCreator::IsIndexNamePerTable() const { return false; }
 bool TSqliteTableCreator::SupportsAutoIncrement() const { return true; }

@@ -1,0 +1,8 @@
+#pragma once
+// Saves what a window shows as a PNG file (the folder is created); raises
+// EInOutError naming the file when it cannot be written.
+#include <QString>
+
+class QWidget;
+
+void SaveScreenshot(QWidget *window, const QString &fileName);

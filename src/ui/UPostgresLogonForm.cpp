@@ -1,0 +1,88 @@
+#include "ui/UPostgresLogonForm.h"
+
+#include "db/adapters/postgres/UPostgresDBDictionary.h"
+#include "db/adapters/postgres/UPostgresDBLogonOption.h"
+#include "platform/dac/UniConnection.h"
+#include "platform/gui/UCommandGuard.h"
+#include "platform/gui/UFormControls.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+TPostgresLogonForm::TPostgresLogonForm(QWidget *parent) : TDBLogonForm(parent)
+{
+    setObjectName(QStringLiteral("PostgresLogonForm"));
+    setWindowTitle(QStringLiteral("PostgreSQL Logon"));
+    cbbRecentDatabases = AddRecentDatabasesRow();
+    edServer = AddEdit(QStringLiteral("Server"), QStringLiteral("edServer"), QStringLiteral("127.0.0.1"));
+    edtPort = AddIntEdit(QStringLiteral("Port"), QStringLiteral("edtPort"), QStringLiteral("5432"));
+    edUsername = AddEdit(QStringLiteral("Username"), QStringLiteral("edUsername"));
+    edPassword = AddPasswordRow(QStringLiteral("Password"), QStringLiteral("edPassword"));
+    chkSavePassword = findChild<QCheckBox *>(QStringLiteral("chkSavePassword"));
+    cbbDatabase = new TDropDownComboBox(this);
+    cbbDatabase->setObjectName(QStringLiteral("cbbDatabase"));
+    cbbDatabase->setEditable(true);
+    cbbDatabase->addItem(QStringLiteral("postgres"));
+    cbbDatabase->setEditText(QStringLiteral("postgres"));
+    AddRow(QStringLiteral("Database"), cbbDatabase);
+    chkUseUnicode = AddCheck(QStringLiteral("Use Unicode"), QStringLiteral("chkUseUnicode"), true);
+    AddConnectControls();
+    GuardedConnect(cbbDatabase, &TDropDownComboBox::dropDown, this, [this] { cbbDatabaseDropDown(); });
+    resize(394, 328);
+}
+
+void TPostgresLogonForm::InitForm()
+{
+    LoadRecentDatabases();
+    if (!RecentDatabasesListed())
+        SetDefaults();
+}
+
+void TPostgresLogonForm::Connect()
+{
+    if (Connection()->Database().trimmed().isEmpty())
+        Connection()->SetDatabase(QStringLiteral("postgres"));
+    TDBLogonForm::Connect();
+}
+
+void TPostgresLogonForm::SetDefaults() { edServer->setText(QStringLiteral("localhost")); }
+
+bool TPostgresLogonForm::ValidateInput()
+{
+    if (edServer->text().isEmpty())
+        return Refuse(edServer, QStringLiteral("Please input Server."));
+    return true;
+}
+
+void TPostgresLogonForm::LoadFromOption()
+{
+    auto *option = OptionAs<TPostgresDBLogonOption>();
+    edUsername->setText(option->Username);
+    edPassword->setText(option->Password);
+    edServer->setText(option->Server);
+    edtPort->setText(PortText(option->Port, 5432));
+    cbbDatabase->setEditText(option->Database);
+    chkSavePassword->setChecked(option->SavePassword);
+    ShowBool(chkUseUnicode, option->UseUnicode);
+}
+
+void TPostgresLogonForm::SaveToOption()
+{
+    auto *option = OptionAs<TPostgresDBLogonOption>();
+    option->Username = edUsername->text();
+    option->Password = edPassword->text();
+    option->Server = edServer->text();
+    option->Port = edtPort->text();
+    option->Database = cbbDatabase->currentText();
+    option->SavePassword = chkSavePassword->isChecked();
+    option->UseUnicode = BoolText(chkUseUnicode);
+}
+
+void TPostgresLogonForm::cbbDatabaseDropDown()
+{
+    DatabaseDropDown(cbbDatabase, [](TUniConnection *connection) {
+        TPostgresDBDictionary dictionary;
+        dictionary.SetConnection(connection);
+        return dictionary.GetDatabaseNames();
+    });
+}
