@@ -1,0 +1,117 @@
+#pragma once
+// The live databases the data-aware layer is tested on, a program connection
+// and a separate check connection to each, and table helpers.
+#include "platform/Exceptions.h"
+#include "platform/dac/UniConnection.h"
+#include "support/LiveServers.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+namespace datatest {
+
+struct Backend {
+    const char *label;
+    char server;  // 'S'QLite, 'P'ostgreSQL, 'M'ariaDB, whichever client reaches it
+    const char *provider;
+    const char *driver;
+    const char *blobType;
+    const char *textType;
+    const char *autoKey;  // an integer key the database numbers itself
+    char quote;           // identifier quote
+    // Words of the server's message for a NOT NULL and a UNIQUE violation.
+    const char *notNullWords;
+    const char *uniqueWords;
+};
+
+inline const Backend kBackends[] = {
+    {"SQLite", 'S', "SQLite", "QSQLITE", "blob", "text", "integer primary key", '"', "NOT NULL", "UNIQUE"},
+    {"PostgreSQL", 'P', "PostgreSQL", "QPSQL", "bytea", "text", "serial primary key", '"', "null value", "duplicate key"},
+    {"MariaDB", 'M', "MySQL", "QMYSQL", "longblob", "longtext", "int auto_increment primary key", '`', "cannot be null",
+     "Duplicate entry"},
+    {"OdbcPostgres", 'P', "ODBC", "QPSQL", "bytea", "text", "serial primary key", '"', "null value", "duplicate key"},
+    {"OdbcMariaDB", 'M', "ODBC", "QMYSQL", "longblob", "longtext", "int auto_increment primary key", '`', "cannot be null",
+     "Duplicate entry"},
+};
+
+inline void PrintTo(const Backend &b, std::ostream *os) { *os << b.label; }
+
+inline std::string backendName(const ::testing::TestParamInfo<Backend> &info) { return info.param.label; }
+
+class LiveTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        const Backend &b = GetParam();
+        m_dir = testenv::makeTempDir(QStringLiteral("data"));
+        const QString file = QDir(m_dir).filePath(QStringLiteral("t.db"));
+        conn = testenv::connectBackend(QString::fromLatin1(b.label), QString::fromLatin1(b.provider), file);
+        if (b.server == 'S')
+            check = std::make_unique<testenv::ScopedDatabase>(file);
+        else
+            check = std::make_unique<testenv::ScopedDatabase>(
+                QString::fromLatin1(b.driver), b.server == 'P' ? testenv::postgres() : testenv::mariadb());
+        ASSERT_TRUE(check->db.open()) << check->db.lastError().text().toStdString();
+    }
+    void TearDown() override
+    {
+        conn.reset(); // a half-read result would hold the table's lock
+        for (const QString &t : std::as_const(m_tables))
+            exec(QStringLiteral("drop table if exists ") + t);
+        check.reset();
+    }
+
+    // A quoted, unique table name; the table is dropped after the test.
+    QString table(const QString &stem = QStringLiteral("t"))
+    {
+        const QString name = q(testenv::uniqueName(stem));
+        m_tables << name;
+        return name;
+    }
+    QString q(const QString &name) const
+    {
+        const QChar c = QChar::fromLatin1(GetParam().quote);
+        QString n = name;
+        n.replace(c, QString(c) + c);
+        return c + n + c;
+    }
+    // Runs a statement on the check connection.
+    void exec(const QString &sql, const QVariantList &binds = {})
+    {
+        QSqlQuery query(check->db);
+        if (binds.isEmpty()) { // PostgreSQL prepares no DDL
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+            return;
+        }
+        ASSERT_TRUE(query.prepare(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        for (const QVariant &v : binds)
+            query.addBindValue(v);
+        ASSERT_TRUE(query.exec()) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+    }
+    QVariant scalar(const QString &sql)
+    {
+        QSqlQuery query(check->db);
+        if (!query.exec(sql) || !query.next()) {
+            ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+            return QVariant();
+        }
+        return query.value(0);
+    }
+    QString text(const QString &sql) { return scalar(sql).toString(); }
+    bool odbc() const { return QString::fromLatin1(GetParam().provider) == u"ODBC"; }
+
+    std::unique_ptr<TUniConnection> conn;
+    std::unique_ptr<testenv::ScopedDatabase> check;
+
+private:
+    QString m_dir;
+    QStringList m_tables;
+};
+
+}
