@@ -33,8 +33,9 @@ static int ProgramMain(int argc, char *argv[])
         });
     }
     try {
-        // Run frees the application object when it is done.
-        return TQuorvane::Instance()->Run();
+        // The application object lives until the run is over.
+        const std::unique_ptr<TVarnell> application(TQuorvane::Instance());
+        return application->Run();
     } catch (const EAbort &) {
         // Construction was abandoned after its failure was reported.
         return 1;

@@ -2,16 +2,19 @@
 // against the live servers, through the SSH tunnel, and their failures.
 #include "db/UDBLogon.h"
 #include "db/UDBLogonOption.h"
+#include "db/UDBObjectFactory.h"
 #include "db/USSHConnection.h"
 #include "platform/Exceptions.h"
 #include "platform/URegistry.h"
 #include "platform/dac/UniConnection.h"
 #include "shell/UCryptUtil.h"
 #include "shell/ULog.h"
+#include "shell/UFileLogAppender.h"
 #include "shell/UMemoryLogAppender.h"
 #include "support/Errors.h"
 #include "support/LiveServers.h"
 #include "support/TestEnv.h"
+#include "support/UnwritableConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +331,72 @@ TEST(DBLogon, ConnectAndRememberSavesTheLogonUnderItsKey)
                  Exception);
     failing.GetLogonOption()->GetSavedServers(saved);
     EXPECT_EQ(saved, QStringList{key});
+}
+
+TEST(DBLogon, ALogonThatCannotBeSavedSaysSo)
+{
+    const QString db = testenv::makeTempDir(QStringLiteral("unsaved")) + QStringLiteral("/a.db");
+    QFile(db).open(QIODevice::WriteOnly); // an empty file is an empty database
+    TDBLogon logon(QStringLiteral("SQLite"));
+    TDBLogonOption *option = logon.GetLogonOption();
+    option->LoadFromParams({"sqlite_database=" + db});
+    QString message;
+    {
+        testenv::UnwritableConfigHome config;
+        try {
+            TDBLogon::ConnectAndRemember(option, logon.GetConnection(), logon.GetSSHConnection());
+        } catch (const ERegistryException &e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, QStringLiteral("Unable to write to ") + TRegistry::StoreFileName()
+                               + QStringLiteral(": cannot create the folder ") + config.home()
+                               + QStringLiteral("/Kelvaron"));
+    }
+    // The connection itself stands; only remembering it failed.
+    EXPECT_TRUE(logon.IsConnected());
+    logon.Logoff();
+}
+
+TEST(DBLogon, AfterConnectWorkFailsTheLogonOnlyForWhatIsNoDatabaseRefusal)
+{
+    // SQLite knows neither server variables nor pg_database: every query of
+    // the after-connect work is refused, as a limited user's would be.
+    const QString dir = testenv::makeTempDir(QStringLiteral("afterconnect"));
+    const QString db = dir + QStringLiteral("/a.db");
+    QFile(db).open(QIODevice::WriteOnly);
+    TUniConnection connection(QStringLiteral("SQLite"));
+    connection.SetDatabase(db);
+    connection.Connect();
+    // A log file below a regular file cannot be opened, not even by root.
+    QFile(dir + QStringLiteral("/file")).open(QIODevice::WriteOnly);
+    const QString badLog = dir + QStringLiteral("/file/log.txt");
+    struct Case { const char *type; const char *refusalLogged; } cases[] = {
+        {"Mysql", "max_allowed_packet set exception: "},
+        {"PostgreSQL", "server encoding ."},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<TDBLogonOption> option(TDBObjectFactory::CreateDBLogonOption(QString::fromLatin1(c.type)));
+        {
+            TMemoryLogAppender log;
+            log.UseDebugLevel();
+            TLog::GlobalLogger()->AddAppender(&log);
+            EXPECT_NO_THROW(option->AfterConnect(&connection)) << c.type;
+            EXPECT_TRUE(log.GetText().contains(QString::fromLatin1(c.refusalLogged))) << log.GetText().toStdString();
+        }
+        ASSERT_TRUE(connection.Connected()) << c.type;
+        // A log that cannot be written is no refusal: it reaches the caller.
+        std::unique_ptr<TFileLogAppender> broken(TFileLogAppender::CreateForFile(badLog));
+        TLog::GlobalLogger()->AddAppender(broken.get());
+        QString message;
+        try {
+            option->AfterConnect(&connection);
+        } catch (const EInOutError &e) {
+            message = e.message();
+        }
+        broken.reset();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open log file \"") + badLog + QStringLiteral("\": ")))
+            << c.type << ": " << message.toStdString();
+    }
 }
 
 TEST(DBLogon, EveryTypeNameOfTheProxyAndTheLogonWindowMakesItsLogon)

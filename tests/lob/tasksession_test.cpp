@@ -7,6 +7,10 @@
 #include "platform/UMruList.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "support/UnwritableConfig.h"
+#include "platform/URegistry.h"
+#include "shell/ULog.h"
+#include "shell/UMemoryLogAppender.h"
 
 #include <gtest/gtest.h>
 
@@ -532,4 +536,25 @@ TEST(LobExportSession, ASecondStatementIsNeverRun)
     }
     s.Query = QStringLiteral("select a from t where b = ';'");
     EXPECT_NO_THROW(s.CheckQueryReads());
+}
+
+TEST(TaskSession, ARecentListThatCannotBeWrittenNeitherStopsNorHidesTheTask)
+{
+    const QString file = testenv::makeTempDir() + QStringLiteral("/kept.ilt");
+    TMemoryLogAppender errors;
+    errors.UseErrorLevel();
+    TLog::GlobalLogger()->AddAppender(&errors);
+    {
+        testenv::UnwritableConfigHome config;
+        TLobImportSession task;
+        task.Table = QStringLiteral("docs");
+        task.SaveToFile(file);
+        TLobImportSession loaded;
+        loaded.LoadFromFile(file);
+        EXPECT_EQ(loaded.Table, QStringLiteral("docs"));
+        // Both list updates failed, and the error log says where.
+        const QString expected = QStringLiteral("[error]\tUnable to write to ") + TRegistry::StoreFileName();
+        EXPECT_EQ(errors.GetText().count(expected), 2) << errors.GetText().toStdString();
+    }
+    TLog::GlobalLogger()->RemoveAppender(&errors);
 }

@@ -3,6 +3,10 @@
 #include "db/UDBObjectFactory.h"
 #include "platform/dac/UniConnection.h"
 #include "db/UDBTypeChangeNotifier.h"
+#include "platform/URttiUtil.h"
+#include "db/adapters/sqlite/USqliteDBDictionary.h"
+#include "db/adapters/sqlite/USqliteDBHelper.h"
+#include "db/adapters/sqlite/USqliteDBLogonOption.h"
 #include "lob/UCmdLineProcessor.h"
 #include "lob/ULobCmdLineProcessor.h"
 #include "lob/ULogonBatchFileCreator.h"
@@ -194,13 +198,16 @@ TEST_F(AppTest, CommandLineRunExitCodes)
         };
         g_script.failProcessorCreation = c.failCreation;
         TDebugHelper::ClearDebugLog();
-        TVarnell *app = TVarnell::Construct<TestApp>();
+        std::unique_ptr<TVarnell> app(TVarnell::Construct<TestApp>());
         const QString appName = app->AppName;
         testing::internal::CaptureStderr();
-        const int code = app->Run(); // frees the application object
+        const int code = app->Run();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(processRan, c.processRuns);
+        // The run leaves the object to its owner.
+        EXPECT_EQ(AppInstance, app.get());
+        app.reset();
         EXPECT_EQ(AppInstance, nullptr);
         const QString log = TDebugHelper::GetDebugLogText();
         EXPECT_TRUE(log.contains(QStringLiteral("\t[debug]\tStart ") + appName + QStringLiteral("\r\n"))) << log.toStdString();
@@ -258,6 +265,8 @@ TEST_F(AppTest, InteractiveRunCapturesErrorsOnlyWhileItRuns)
     });
     EXPECT_EQ(app->Run(), 7);
     EXPECT_TRUE(ran);
+    EXPECT_EQ(AppInstance, app);
+    delete app;
     EXPECT_EQ(AppInstance, nullptr);
     EXPECT_EQ(TLog::GlobalLogger()->Appenders, QList<TLogAppender *>{TDebugHelper::DebugLog()});
     EXPECT_EQ(TExceptionStat::ErrorMemoryLog(), nullptr);
@@ -270,6 +279,42 @@ TEST_F(AppTest, InteractiveRunCapturesErrorsOnlyWhileItRuns)
     EXPECT_TRUE(text.contains(QStringLiteral("] [error]\tdisk full\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("] [error]\tsecond\r\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("not an error")));
+}
+
+namespace {
+// An application object on the base's single-type factory ("DB"), made of the
+// SQLite adapters for the test.
+class SingleTypeApp : public TVarnell {
+public:
+    bool IsCommandLineMode() override { return true; }
+    TLobObjectFactory *CreateLobObjectFactory() override { return new TMultipleProxyLobObjectFactory(); }
+};
+}
+
+TEST_F(AppTest, NothingKeepsPointingAtAFreedApplicationObjectOrFactory)
+{
+    TRttiUtil::RegisterClassType(QStringLiteral("UDBDBLogonOption.TDBDBLogonOption"),
+                                 [] { return static_cast<TObject *>(new TSqliteDBLogonOption()); });
+    TRttiUtil::RegisterClassType(QStringLiteral("UDBDBDictionary.TDBDBDictionary"),
+                                 [] { return static_cast<TObject *>(new TSqliteDBDictionary()); });
+    TRttiUtil::RegisterClassType(QStringLiteral("UDBDBHelper.TDBDBHelper"),
+                                 [] { return static_cast<TObject *>(new TSqliteDBHelper()); });
+    for (int round = 1; round <= 2; ++round) {
+        std::unique_ptr<TVarnell> app(TVarnell::Construct<SingleTypeApp>());
+        ASSERT_NE(app->DBObjectFactory, nullptr);
+        EXPECT_EQ(SourceDBObjectFactory, app->DBObjectFactory.get()) << round;
+        EXPECT_EQ(DestDBObjectFactory, app->DBObjectFactory.get()) << round;
+        EXPECT_EQ(app->Run(), 1) << round; // no task parameters: the run fails, the object stays
+        EXPECT_EQ(TVarnell::VarnellInstance(), app.get()) << round;
+        app.reset();
+        // Freed: the roles and the accessors say so instead of handing out freed memory.
+        EXPECT_EQ(SourceDBObjectFactory, nullptr) << round;
+        EXPECT_EQ(DestDBObjectFactory, nullptr) << round;
+        EXPECT_EQ(errorOf([] { TVarnell::VarnellInstance()->DBObjectFactory->GetDBType(); }),
+                  QStringLiteral("TVarnell not create."))
+            << round;
+        EXPECT_EQ(errorOf([] { TApp::Instance(); }), QStringLiteral("TApp not create.")) << round;
+    }
 }
 
 TEST_F(AppTest, LogonDialogSwitchesBothProxies)
