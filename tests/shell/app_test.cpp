@@ -25,9 +25,13 @@
 #include "support/Errors.h"
 #include "support/TestEnv.h"
 
+#include "shell/URegistryUtil.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
@@ -408,6 +412,9 @@ TEST(ProgramBinary, NoParameterStartsTheInteractiveProgram)
     QProcessEnvironment env = headlessEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.accessibility.cache.debug=true"));
+    // The start-up update check asks a port where nobody listens, never the internet.
+    WriteRegString(QStringLiteral("Software\\Kelvaron\\Quorvane"), QStringLiteral("WebSite"),
+                   QStringLiteral("http://127.0.0.1:1/"));
     QProcess gui;
     gui.setProcessEnvironment(env);
     gui.setReadChannel(QProcess::StandardError);
@@ -430,4 +437,30 @@ TEST(ProgramBinary, NoParameterStartsTheInteractiveProgram)
     ASSERT_TRUE(headless.waitForFinished(60000));
     EXPECT_TRUE(headless.exitStatus() == QProcess::CrashExit || headless.exitCode() != 0);
     EXPECT_TRUE(QString::fromLocal8Bit(headless.readAllStandardError()).contains(QStringLiteral("platform plugin")));
+}
+
+TEST(ProgramBinary, InteractiveStartAsksTheVersionQuery)
+{
+    // The maker's site is a setting: here a listening socket of the test's own.
+    QTcpServer site;
+    ASSERT_TRUE(site.listen(QHostAddress::LocalHost, 0));
+    const QString key = QStringLiteral("Software\\Kelvaron\\Quorvane");
+    WriteRegString(key, QStringLiteral("WebSite"), QStringLiteral("http://127.0.0.1:%1/").arg(site.serverPort()));
+    WriteRegString(key, QStringLiteral("NotNotifyUpdate"), QString());
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess gui;
+    gui.setProcessEnvironment(env);
+    gui.start(QStringLiteral(QV_BINARY), QStringList());
+    ASSERT_TRUE(gui.waitForStarted());
+    ASSERT_TRUE(site.waitForNewConnection(30000));
+    QTcpSocket *socket = site.nextPendingConnection();
+    QByteArray request;
+    while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(10000))
+        request += socket->readAll();
+    gui.kill();
+    gui.waitForFinished();
+    EXPECT_TRUE(request.startsWith("GET /versioncheck.php?product=Quorvane&version=")) << request.toStdString();
+    // The first start records that the user has not turned the check off.
+    EXPECT_EQ(ReadRegString(key, QStringLiteral("NotNotifyUpdate")), QStringLiteral("False"));
 }

@@ -7,8 +7,22 @@
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
 
+#include "db/UDBObjectFactory.h"
+#include "db/UTableCreator.h"
+#include "shell/ULog.h"
+#include "ui/UCreateTableDlg.h"
+#include "ui/UExceptionReportDlg.h"
+#include "ui/UNotifyUpdateDlg.h"
+#include "platform/gui/UHyperLink.h"
+
+#include <QCheckBox>
 #include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
 
 class ScreenshotsTest : public QObject {
     Q_OBJECT
@@ -46,6 +60,64 @@ private slots:
         QTest::qWait(20);
         SaveScreenshot(f.window.get(), m_folder + "/logon-mysql-ssh.png");
         QVERIFY(prompts->Unexpected.isEmpty());
+    }
+
+    void errorReport()
+    {
+        QMainWindow main;
+        main.setWindowTitle("Quorvane");
+        main.setCentralWidget(new QLabel("  The window that was active when the error happened"));
+        main.resize(640, 400);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        TLog::GlobalLogger()->LogDebug("Start quorvane");
+        TLog::GlobalLogger()->LogError("Could not open the table \"photos\": no such table");
+        TakeScreenshot();
+        QVERIFY(!ScreenshotFile().isEmpty());
+        TExceptionReportDlg dialog;
+        dialog.ErrorMessage = "Could not open the table \"photos\": no such table";
+        dialog.LoadScreenshot();
+        dialog.PrepareReport();
+        dialog.show();
+        QTest::qWait(20);
+        SaveScreenshot(&dialog, m_folder + "/error-report.png");
+    }
+
+    void createTable()
+    {
+        std::unique_ptr<TTableCreator> creator(TDBObjectFactory::CreateTableCreator("SQLite"));
+        TCreateTableDlg dialog;
+        dialog.SetTableCreator(creator.get());
+        dialog.SetDBDictionary(nullptr);
+        QStringList fields{"id=INTEGER", "title=NVARCHAR(255)", "photo=BLOB", "taken=DATETIME"};
+        dialog.SetTableName("photos");
+        dialog.SetFieldList(&fields);
+        dialog.LoadFieldList();
+        dialog.grdColumns->item(0, TCreateTableDlg::clmNotNull)->setCheckState(Qt::Checked);
+        dialog.grdColumns->item(0, TCreateTableDlg::clmPK)->setCheckState(Qt::Checked);
+        dialog.grdColumns->item(0, TCreateTableDlg::clmAutoInc)->setCheckState(Qt::Checked);
+        dialog.show();
+        QTest::qWait(20);
+        SaveScreenshot(&dialog, m_folder + "/create-table.png");
+        dialog.btnInsertIndex->click();
+        dialog.grdIndexes->item(0, 0)->setText("ix_taken");
+        dialog.grdIndexes->item(0, 1)->setText("taken");
+        dialog.grdIndexes->item(0, 2)->setText("NON_UNIQUE");
+        dialog.pmiViewSQL->trigger();
+        QTest::qWait(20);
+        SaveScreenshot(&dialog, m_folder + "/create-table-sql.png");
+    }
+
+    void updateNotice()
+    {
+        TNotifyUpdateDlg dialog;
+        dialog.LatestVersion = "1.1";
+        dialog.lblHeader->setText("Updates are available for Quorvane, version 1.1");
+        dialog.lblLink->setText("https://www.kelvaron.com/quorvane/");
+        dialog.show();
+        QTest::qWait(20);
+        SaveScreenshot(&dialog, m_folder + "/update-notice.png");
     }
 };
 
