@@ -226,6 +226,42 @@ private slots:
         QCOMPARE(f.Changed.count(), 0);
     }
 
+    void writesBackInTheDocumentsOwnEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("latin-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xe9</a>");
+        QTest::newRow("utf-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>caf\xc3\xa9</a>");
+        QTest::newRow("utf-8 with bom") << QByteArray("\xef\xbb\xbf<a>caf\xc3\xa9</a>");
+        QTest::newRow("utf-16 with bom") << QByteArray("\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0", 18);
+        QTest::newRow("utf-16 be with bom") << QByteArray("\xfe\xff\0<\0a\0>\0\xe9\0<\0/\0a\0>", 18);
+    }
+
+    void writesBackInTheDocumentsOwnEncoding()
+    {
+        QFETCH(QByteArray, xml);
+        TFixture f(xml);
+        QVERIFY(f.Editor.IsLoaded());
+        const QModelIndex root = f.Editor.TreeModel()->index(f.Editor.TreeModel()->rowCount() - 1, 1);
+        QVERIFY(root.data().toString().endsWith(QChar(0xe9)));
+        QCOMPARE(f.Editor.Save(), xml);
+        f.Editor.SetOutput(TXmlOutput::Readable); // line ends are added before encoding
+        QCOMPARE(TXmlEditor().Load(f.Editor.Save()), true);
+        QVERIFY(f.Editor.CurrentSource().isEmpty());
+        f.Editor.SetCurrentNode(f.Editor.Doc().RootElement());
+        const QString source = f.Editor.CurrentSource();
+        QVERIFY2(source.startsWith(QStringLiteral("<a>")) && source.endsWith(QStringLiteral("\u00e9</a>\r\n")), qPrintable(source));
+    }
+
+    void tellsWhenTheEncodingCannotKeepACharacter()
+    {
+        TFixture f("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>");
+        QVERIFY(!f.Editor.Doc().LosesCharacters());
+        auto *tree = f.Editor.TreeModel();
+        QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac5")));
+        QVERIFY(f.Editor.Doc().LosesCharacters());
+        QVERIFY(f.Editor.Save().endsWith("<a>?5</a>"));
+    }
+
     void keepsCommentsPisAndDoctype()
     {
         const QByteArray xml = "<?xml version=\"1.0\"?><!DOCTYPE a><?pi data?><a z=\"1\" a=\"2\"><!--c--><![CDATA[x<y]]></a>";

@@ -1,7 +1,10 @@
 #include "platform/gui/UXmlDocument.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,6 +38,7 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
         return false;
     }
     Encoding = r.encoding;
+    Bom = bytes.startsWith("\xef\xbb\xbf") || bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
     return true;
 }
 
@@ -42,11 +46,32 @@ void TXmlDocument::Clear()
 {
     Doc.reset();
     Encoding = pugi::encoding_utf8;
+    Bom = false;
 }
 
 QByteArray TXmlDocument::Save() const
 {
-    return NodeText(Doc);
+    const QByteArray utf8 = NodeText(Doc);
+    // The document goes back in the encoding it came in, with its BOM:
+    // without one a UTF-16 document could not be told apart any more.
+    const QStringConverter::Flags flags = Bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default;
+    const auto encode = [&](QStringConverter::Encoding e) { return QByteArray(QStringEncoder(e, flags)(QString::fromUtf8(utf8))); };
+    switch (Encoding) {
+    case pugi::encoding_utf16_le: return encode(QStringConverter::Utf16LE);
+    case pugi::encoding_utf16_be: return encode(QStringConverter::Utf16BE);
+    case pugi::encoding_utf32_le: return encode(QStringConverter::Utf32LE);
+    case pugi::encoding_utf32_be: return encode(QStringConverter::Utf32BE);
+    case pugi::encoding_latin1: return QString::fromUtf8(utf8).toLatin1();
+    default: return Bom ? "\xef\xbb\xbf" + utf8 : utf8;
+    }
+}
+
+bool TXmlDocument::LosesCharacters() const
+{
+    if (Encoding != pugi::encoding_latin1)
+        return false;
+    const QString text = QString::fromUtf8(NodeText(Doc));
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
 }
 
 QByteArray TXmlDocument::NodeText(pugi::xml_node node) const
@@ -54,10 +79,7 @@ QByteArray TXmlDocument::NodeText(pugi::xml_node node) const
     TByteWriter w;
     const bool readable = Output == TXmlOutput::Readable;
     const unsigned flags = pugi::format_no_declaration | (readable ? pugi::format_indent : pugi::format_raw);
-    if (node.type() == pugi::node_document)
-        Doc.save(w, "  ", flags, Encoding);
-    else
-        node.print(w, "  ", flags, Encoding);
+    node.print(w, "  ", flags, pugi::encoding_utf8);
     if (readable) // XML readers turn CR LF back into LF, so text content keeps its meaning
         w.Out.replace("\n", "\r\n");
     return w.Out;

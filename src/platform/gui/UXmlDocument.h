@@ -21,8 +21,13 @@ public:
     bool Load(const QByteArray &bytes, QString *error = nullptr);
     void Clear();
     bool IsEmpty() const { return !Doc.first_child(); }
-    // Compact: as one run; readable: indented with CR LF line ends.
+    // Compact: as one run; readable: indented with CR LF line ends. In the
+    // encoding the document was read in.
     QByteArray Save() const;
+    // True when Save() cannot keep every character: a Latin-1 document that
+    // was given characters beyond it (they are written as "?").
+    bool LosesCharacters() const;
+    // A node (or the whole document) as UTF-8 text, for showing.
     QByteArray NodeText(pugi::xml_node node) const;
     TXmlOutput Output = TXmlOutput::Compact;
 
@@ -32,6 +37,7 @@ public:
 private:
     pugi::xml_document Doc;
     pugi::xml_encoding Encoding = pugi::encoding_utf8;
+    bool Bom = false;
 };
 
 TXmlNodeKind KindOf(pugi::xml_node node);
