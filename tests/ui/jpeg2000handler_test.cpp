@@ -23,15 +23,15 @@ class Jpeg2000HandlerTest : public QObject {
         return image;
     }
 
-    QByteArray Compress(const QString &suffix, const QStringList &extra = {})
+    QByteArray Compress(const QString &suffix, const QImage &picture = Sample(), const char *input = "ppm")
     {
-        const QString in = Dir.filePath(QStringLiteral("in.ppm"));
+        const QString in = Dir.filePath(QStringLiteral("in.") + QLatin1String(input));
         const QString out = Dir.filePath(QStringLiteral("out.") + suffix);
         QFile::remove(out);
-        if (!Sample().save(in, "PPM"))
+        if (!picture.save(in, input))
             return {};
         QProcess p;
-        p.start(QStringLiteral("opj_compress"), QStringList{QStringLiteral("-i"), in, QStringLiteral("-o"), out, QStringLiteral("-n"), QStringLiteral("3")} + extra);
+        p.start(QStringLiteral("opj_compress"), QStringList{QStringLiteral("-i"), in, QStringLiteral("-o"), out, QStringLiteral("-n"), QStringLiteral("3")});
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             return {};
         QFile f(out);
@@ -63,19 +63,29 @@ private slots:
     void readsLosslessFilesFromBytes_data()
     {
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("jp2 file") << QStringLiteral("jp2");
-        QTest::newRow("j2k code stream") << QStringLiteral("j2k");
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QByteArray>("input");
+        QImage alpha = Sample().convertToFormat(QImage::Format_ARGB32);
+        for (int x = 0; x < alpha.width(); ++x)
+            alpha.setPixel(x, 3, qRgba(x, 0, 0, x * 5));
+        QTest::newRow("jp2 file") << QStringLiteral("jp2") << Sample() << QByteArray("ppm");
+        QTest::newRow("j2k code stream") << QStringLiteral("j2k") << Sample() << QByteArray("ppm");
+        QTest::newRow("grey") << QStringLiteral("jp2") << Sample().convertToFormat(QImage::Format_Grayscale8) << QByteArray("pgm");
+        QTest::newRow("with alpha") << QStringLiteral("jp2") << alpha << QByteArray("png");
     }
 
     void readsLosslessFilesFromBytes()
     {
         QFETCH(QString, suffix);
-        const QByteArray bytes = Compress(suffix);
+        QFETCH(QImage, picture);
+        QFETCH(QByteArray, input);
+        const QByteArray bytes = Compress(suffix, picture, input.constData());
         QVERIFY(!bytes.isEmpty());
         const QImage image = ReadFromBytes(bytes);
         QCOMPARE(image.size(), QSize(37, 21));
         // opj_compress is lossless by default: every pixel comes back.
-        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), Sample());
+        const QImage::Format format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        QCOMPARE(image.convertToFormat(format), picture.convertToFormat(format));
         QVERIFY(QImage::fromData(bytes).size() == QSize(37, 21));
     }
 
