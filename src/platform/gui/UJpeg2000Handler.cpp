@@ -7,6 +7,7 @@
 #include <QImageIOPlugin>
 #include <QImageReader>
 #include <QIODevice>
+#include <QThread>
 
 #include <openjpeg.h>
 
@@ -138,6 +139,7 @@ QImage Decode(const QByteArray &data)
     opj_set_default_decoder_parameters(&params);
     if (!opj_setup_decoder(codec.get(), &params))
         return {};
+    opj_codec_set_threads(codec.get(), qBound(1, QThread::idealThreadCount(), 4));
     TMemorySource source{&data};
     std::unique_ptr<opj_stream_t, TStreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (!stream)

@@ -85,6 +85,8 @@ public:
 
     void Run()
     {
+        // Inside an edit block the cursor does not lay out each insertion.
+        Cursor.beginEditBlock();
         while (Pos < In.size()) {
             const char c = In[Pos];
             if (c == '{') {
@@ -104,6 +106,7 @@ public:
         }
         FlushText();
         Cursor.setBlockFormat(BlockFormat(BlockAlign));
+        Cursor.endEditBlock();
     }
 
 private:
@@ -563,7 +566,11 @@ bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error)
         return false;
     }
     const QByteArray body = rtf.mid(start);
+    // Reading is no edit: without the undo record it is several times faster.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     TRtfParser parser(body, doc);
     parser.Run();
+    doc->setUndoRedoEnabled(undo);
     return true;
 }
