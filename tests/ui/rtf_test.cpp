@@ -103,6 +103,7 @@ private slots:
         row("group ends the skip", "{\\rtf1\\uc5 {\\u65}bc}", "Abc");
         row("cp1252 hex", "{\\rtf1\\ansi \\'80 \\'e9}", "\u20ac \u00e9");
         row("ansicpg1251", "{\\rtf1\\ansi\\ansicpg1251 \\'c0\\'e1}", "\u0410\u0431");
+        row("unicode font name", "{\\rtf1{\\fonttbl{\\f0 \\u24494?\\u36719?x;}}\\f0 t}", "t[\u5fae\u8f6fx]");
         row("font charset", "{\\rtf1{\\fonttbl{\\f0\\fcharset204 X;}}\\f0\\'c0}", "\u0410[X]");
         row("shift-jis pair", "{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0}", "\u3042");
         row("escapes and symbols", "{\\rtf1 a\\{b\\}c\\\\d\\tab e\\line f\\~g\\emdash}",
@@ -232,6 +233,9 @@ private slots:
         f.setFontPointSize(10);
         f.setFontWeight(QFont::Bold);
         c.insertText(QStringLiteral("Bold "), f);
+        f.setFontFamilies(QStringList{QStringLiteral("\u5fae\u8f6f;{Font}")});
+        c.insertText(QStringLiteral("odd font "), f);
+        f.setFontFamilies(QStringList());
         f.setFontWeight(QFont::Normal);
         f.setForeground(QColor(0, 0, 255));
         f.setFontUnderline(true);
@@ -245,7 +249,10 @@ private slots:
         c.insertImage(img);
         QTextDocument back;
         QVERIFY(ReadRtf(WriteRtf(doc), &back));
-        QCOMPARE(Describe(back, false), QStringLiteral("Bold [b,10pt]|blue \u4e2d{}[u,10pt,#0000ff] / C:img 8x5 8x5"));
+        QCOMPARE(Describe(back, false), QStringLiteral("Bold [b,10pt]|odd font [b,10pt]|blue \u4e2d{}[u,10pt,#0000ff] / C:img 8x5 8x5"));
+        QTextCursor odd(&back);
+        odd.setPosition(7);
+        QCOMPARE(odd.charFormat().fontFamilies().toStringList(), QStringList{QStringLiteral("\u5fae\u8f6f{Font}")});
     }
 };
 

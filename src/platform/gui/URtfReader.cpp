@@ -125,6 +125,7 @@ private:
     int TableFont = -1;
     int TableCharset = 0;
     QByteArray TableName;
+    QString TableText;
     QList<QColor> Colors;
     int Red = -1, Green = -1, Blue = -1;
     TPicture Pict;
@@ -352,13 +353,14 @@ private:
     void FinishFont()
     {
         if (TableFont >= 0) {
-            const QString name = DecodeCodePage(TableName, CodePage).trimmed();
+            const QString name = (TableText + DecodeCodePage(TableName, CodePage)).trimmed();
             if (!name.isEmpty() || !Fonts.contains(TableFont))
                 Fonts.insert(TableFont, TFontEntry{name, CodePageOfCharset(TableCharset)});
         }
         TableFont = -1;
         TableCharset = 0;
         TableName.clear();
+        TableText.clear();
     }
 
     void FinishColor()
@@ -434,6 +436,10 @@ private:
             TableFont = p;
         } else if (w == "fcharset") {
             TableCharset = p;
+        } else if (w == "u") { // a font name outside the code page
+            TableText += DecodeCodePage(TableName, CodePage) + QChar(char16_t(p < 0 ? p + 65536 : qMin(p, 65535)));
+            TableName.clear();
+            SkipChars = Cur.Uc;
         }
     }
 

@@ -67,7 +67,7 @@ public:
         QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
         for (int i = 0; i < Fonts.size(); ++i) {
             out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
-            AppendEscaped(out, Fonts[i]);
+            AppendEscaped(out, QString(Fonts[i]).remove(';')); // ";" ends a font table entry
             out += ";}";
         }
         out += "}\n{\\colortbl;";
