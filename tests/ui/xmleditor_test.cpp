@@ -71,6 +71,36 @@ private slots:
         QCOMPARE(f.Changed.count(), 1);
     }
 
+    void hiddenSingleElementsFollowTheirAttributes()
+    {
+        TFixture f("<a><b x=\"1\"/></a>");
+        f.Editor.SetHideSingleElements(true);
+        QCOMPARE(Rows(f.Editor.TreeModel(), f.Root()), QStringList{"B="});
+        f.Select(f.Child(0));
+        f.Editor.SetAttributeRow(0);
+        QVERIFY(f.Editor.DeleteAttribute());
+        QCOMPARE(f.Editor.TreeModel()->rowCount(f.Root()), 0); // b is single now
+        QVERIFY(f.Editor.AddAttribute());
+        QCOMPARE(Rows(f.Editor.TreeModel(), f.Root()), QStringList{"B="});
+    }
+
+    void manyChildren()
+    {
+        QByteArray xml = "<a>";
+        for (int i = 0; i < 20000; ++i)
+            xml += "<e n=\"" + QByteArray::number(i) + "\"/>";
+        TXmlEditor editor;
+        QVERIFY(editor.Load(xml + "</a>"));
+        auto *tree = editor.TreeModel();
+        const QModelIndex root = tree->index(0, 0);
+        QCOMPARE(tree->rowCount(root), 20000);
+        for (int row = 0; row < 20000; row += 97) {
+            const QModelIndex child = tree->index(row, 0, root);
+            QCOMPARE(tree->parent(child), root);
+            QCOMPARE(tree->IndexOf(TXmlTreeModel::NodeOf(child)).row(), row);
+        }
+    }
+
     void renamesAndSetsValues()
     {
         TFixture f;

@@ -63,6 +63,15 @@ void TXmlEditor::Rebuild()
     Attributes->Reset();
 }
 
+void TXmlEditor::AttributesChanged()
+{
+    // Having attributes or not decides whether an element is single, and
+    // so whether the tree shows it.
+    if (HideSingles)
+        Tree->Reset();
+    Attributes->Reset();
+}
+
 void TXmlEditor::Edited()
 {
     if (Loaded)
@@ -197,7 +206,7 @@ bool TXmlEditor::AddAttribute()
     if (!Current || Current.type() != pugi::node_element)
         return false;
     Current.append_attribute("attribute");
-    Attributes->Reset();
+    AttributesChanged();
     Edited();
     return true;
 }
@@ -209,7 +218,7 @@ bool TXmlEditor::DeleteAttribute()
         return false;
     Current.remove_attribute(a);
     AttrIndex = -1;
-    Attributes->Reset();
+    AttributesChanged();
     Edited();
     return true;
 }

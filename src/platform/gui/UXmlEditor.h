@@ -84,6 +84,7 @@ private:
     bool Readable = true;
 
     void Rebuild();
+    void AttributesChanged();
     void Edited();
     pugi::xml_node PrologInsertPoint(pugi::xml_node_type type);
 };

@@ -27,6 +27,17 @@ QVector<pugi::xml_node> TXmlTreeModel::VisibleChildren(pugi::xml_node parent) co
     return out;
 }
 
+const QVector<pugi::xml_node> &TXmlTreeModel::CachedChildren(pugi::xml_node parent) const
+{
+    auto it = Children.find(parent.internal_object());
+    if (it == Children.end()) {
+        it = Children.insert(parent.internal_object(), VisibleChildren(parent));
+        for (int row = 0; row < it->size(); ++row)
+            Rows.insert((*it)[row].internal_object(), row);
+    }
+    return *it;
+}
+
 pugi::xml_node TXmlTreeModel::NodeOf(const QModelIndex &index)
 {
     return index.isValid() ? NodeFromPointer(index.internalPointer()) : pugi::xml_node();
@@ -37,7 +48,7 @@ QModelIndex TXmlTreeModel::index(int row, int column, const QModelIndex &parent)
     if (column < 0 || column > 1 || row < 0)
         return {};
     const pugi::xml_node p = parent.isValid() ? NodeOf(parent) : Editor->Doc().Root();
-    const QVector<pugi::xml_node> children = VisibleChildren(p);
+    const QVector<pugi::xml_node> &children = CachedChildren(p);
     if (row >= children.size())
         return {};
     return createIndex(row, column, children[row].internal_object());
@@ -47,9 +58,9 @@ QModelIndex TXmlTreeModel::IndexOf(pugi::xml_node node, int column) const
 {
     if (!node || node.type() == pugi::node_document)
         return {};
-    const QVector<pugi::xml_node> siblings = VisibleChildren(node.parent());
-    const auto row = siblings.indexOf(node);
-    return row < 0 ? QModelIndex() : createIndex(int(row), column, node.internal_object());
+    CachedChildren(node.parent());
+    const auto row = Rows.constFind(node.internal_object());
+    return row == Rows.cend() ? QModelIndex() : createIndex(*row, column, node.internal_object());
 }
 
 QModelIndex TXmlTreeModel::parent(const QModelIndex &child) const
@@ -62,7 +73,7 @@ int TXmlTreeModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() && parent.column() != 0)
         return 0;
-    return int(VisibleChildren(parent.isValid() ? NodeOf(parent) : Editor->Doc().Root()).size());
+    return int(CachedChildren(parent.isValid() ? NodeOf(parent) : Editor->Doc().Root()).size());
 }
 
 int TXmlTreeModel::columnCount(const QModelIndex &) const { return 2; }
@@ -109,6 +120,8 @@ Qt::ItemFlags TXmlTreeModel::flags(const QModelIndex &index) const
 void TXmlTreeModel::Reset()
 {
     beginResetModel();
+    Children.clear();
+    Rows.clear();
     endResetModel();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QVector>
 
 class TXmlEditor;
@@ -33,6 +34,11 @@ public:
 
 private:
     TXmlEditor *Editor;
+    // Children and rows, found once per parent until the next reset: a
+    // view asks for every row, and a parent may hold thousands.
+    mutable QHash<pugi::xml_node_struct *, QVector<pugi::xml_node>> Children;
+    mutable QHash<pugi::xml_node_struct *, int> Rows;
+    const QVector<pugi::xml_node> &CachedChildren(pugi::xml_node parent) const;
 };
 
 class TXmlAttributeModel : public QAbstractTableModel {
