@@ -95,6 +95,8 @@ private slots:
             "C:centre / R:right / J:just / left");
         row("last paragraph keeps its alignment", "{\\rtf1\\pard\\qc only}", "C:only");
         row("empty paragraphs", "{\\rtf1 a\\par\\par b}", "a /  / b");
+        row("table cells and rows", "{\\rtf1\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row\\trowd c\\cell\\row}",
+            "a\tb\t / c\t / ");
         row("unicode with fallback", "{\\rtf1 caf\\u233?s}", "caf\u00e9s");
         row("uc2 skips two hex bytes", "{\\rtf1\\uc2 x\\u8364\\'80\\'80y}", "x\u20acy");
         row("uc0 skips nothing", "{\\rtf1\\uc0 \\u955 z}", "\u03bbz");

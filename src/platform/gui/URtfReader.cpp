@@ -530,10 +530,11 @@ private:
 
     void ParagraphWord(const QByteArray &w, int)
     {
-        static const QHash<QByteArray, char16_t> symbols{{"tab", u'\t'}, {"line", 0x2028}, {"emdash", 0x2014},
+        static const QHash<QByteArray, char16_t> symbols{{"tab", u'\t'}, {"cell", u'\t'}, {"line", 0x2028}, {"emdash", 0x2014},
             {"endash", 0x2013}, {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C},
             {"rdblquote", 0x201D}, {"bullet", 0x2022}, {"emspace", 0x2003}, {"enspace", 0x2002}};
-        if (w == "par") {
+        // Table rows and sections become paragraphs, cells are tab-separated.
+        if (w == "par" || w == "row" || w == "sect" || w == "page") {
             if (Cur.Dest != TDest::Text)
                 return;
             FlushText();
