@@ -64,6 +64,17 @@ void TDBViewFormSelector::SetActivePage(int page)
     m_pageControl->setCurrentIndex(page);
 }
 
+void TDBViewFormSelector::KeepBuiltPage()
+{
+    if (GetActiveForm())
+        return;
+    for (int i = 0; i < m_forms.size(); ++i)
+        if (m_forms.at(i).form) {
+            SetActivePage(i);
+            return;
+        }
+}
+
 void TDBViewFormSelector::PageChanging(int leavingPage)
 {
     if (TDBViewForm *form = FormAt(leavingPage)) {

@@ -41,6 +41,8 @@ public:
     TDBViewForm *FindFormByClass(const QString &className) const;
     // Makes the page active without raising the page control's signals.
     void SetActivePage(int page);
+    // Leaves a page whose view was not built for the first page whose view was.
+    void KeepBuiltPage();
 
 protected:
     QList<TEntry> m_forms;
@@ -55,7 +57,8 @@ class TStringDBViewFormSelector : public TDBViewFormSelector {
 public:
     int GetDefaultPageIndex() const override { return 0; }
     void AddForms() override;
-    void SelectPage() override {}
+    // Stays on the page it was on (a page that was not built: the first that was).
+    void SelectPage() override { KeepBuiltPage(); }
 };
 
 // Bytes fields: "Hex".
@@ -63,7 +66,7 @@ class TBinaryDBViewFormSelector : public TDBViewFormSelector {
 public:
     int GetDefaultPageIndex() const override { return 0; }
     void AddForms() override;
-    void SelectPage() override {}
+    void SelectPage() override { KeepBuiltPage(); }
 };
 
 // Large objects: all views; the page follows the value's type and first bytes.

@@ -192,13 +192,11 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     GridDelegate->HasButton = [this](const QModelIndex &index) { return HasCellButton(index); };
     grdData->setItemDelegate(GridDelegate);
     connect(GridModel, &TDataGridModel::errorOccurred, this, [this](const QString &message) {
-        m_postFailureShown = true;
+        // One user action may try a failing post more than once (the grid
+        // posts on a row change, the row then moves back): it is shown once.
+        if (m_postFailureShown)
+            return;
         reportPostFailure(message);
-    });
-    connect(DataSetSql, &TDataSet::fieldChanged, this, [this] { m_postFailureShown = false; });
-    connect(DataSetSql, &TDataSet::stateChanged, this, [this] {
-        if (DataSetSql->State() == TDataSetState::dsBrowse)
-            m_postFailureShown = false;
     });
     connect(DataSetSql, &TDataSet::currentChanged, this, &TSqlForm::dataSetRowChanged);
     connect(grdData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -561,6 +559,8 @@ void TSqlForm::OnBinaryClick(const QModelIndex &index)
 
 void TSqlForm::reportPostFailure(const QString &message)
 {
+    m_postFailureShown = true;
+    QMetaObject::invokeMethod(this, [this] { m_postFailureShown = false; }, Qt::QueuedConnection);
     scriptError(message);
     Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Error"), message);
 }
@@ -569,11 +569,8 @@ bool TSqlForm::postPending()
 {
     if (DataSetSql->State() == TDataSetState::dsBrowse || DataSetSql->State() == TDataSetState::dsInactive)
         return true;
-    if (m_postFailureShown) {
-        // The grid tried this post a moment ago and showed why it failed.
-        m_postFailureShown = false;
-        return false;
-    }
+    if (m_postFailureShown)
+        return false; // tried a moment ago, and the failure was shown
     try {
         DataSetSql->CheckBrowseMode();
         return true;
