@@ -1,7 +1,13 @@
 #include "lob/UFolderScanner.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -16,6 +22,12 @@ QString ExtensionOf(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot);
+}
+
+QStringView NameAt(const QString &names, quint32 start)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(names.constData()) + start;
+    return QStringView(p, qsizetype(std::char_traits<char16_t>::length(p)));
 }
 
 }
@@ -45,7 +57,7 @@ void TFolderScanner::SetFolder(const QString &folder)
 void TFolderScanner::Clear()
 {
     m_fileCount = 0;
-    m_files.clear();
+    m_segments.clear();
     m_unreadable.clear();
 }
 
@@ -68,29 +80,85 @@ void TFolderScanner::ScanFolder(const QString &folder, QSet<QString> &visited)
         QString entry = folder;
         entry.chop(1);
         m_unreadable.insert(entry, QStringLiteral("The folder \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(entry), error));
-        m_files << entry;
-        ++m_fileCount;
+        // An entry of its own in the parent's place: the parent's path and the folder's name.
+        Segment unreadable;
+        const qsizetype slash = entry.lastIndexOf(u'/');
+        unreadable.folder = entry.left(slash + 1);
+        unreadable.starts.push_back(0);
+        unreadable.names = entry.mid(slash + 1) + QChar(0);
+        AddSegment(std::move(unreadable));
         return;
     }
 
     const QString maskExt = ExtensionOf(m_mask);
     const bool allFiles = maskExt == QStringLiteral(".*");
-    QDir dir(folder);
-    if (!allFiles)
-        dir.setNameFilters({m_mask}); // the wildcard first, as the file search does
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &name : names) {
+    // The wildcard first, as the file search does; then the exact extension.
+    Segment files;
+    files.folder = folder;
+    QDirIterator it(folder, allFiles ? QStringList() : QStringList{m_mask}, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
         if (name.contains(QStringLiteral("DS_Store")))
             continue;
         if (!allFiles && ExtensionOf(name) != maskExt)
             continue;
-        m_files << folder + name;
-        ++m_fileCount;
+        files.starts.push_back(quint32(files.names.size()));
+        files.names += name;
+        files.names += QChar(0);
     }
+    // By name, as the folder listing sorts: UTF-16 units, case counts.
+    const QString &pool = files.names;
+    std::sort(files.starts.begin(), files.starts.end(),
+              [&pool](quint32 a, quint32 b) { return NameAt(pool, a).compare(NameAt(pool, b)) < 0; });
+    AddSegment(std::move(files));
     if (!m_includeSubFolders)
         return;
-    QDir subDirs(folder);
-    const QStringList folders = subDirs.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList folders;
+    QDirIterator dirs(folder, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (dirs.hasNext()) {
+        dirs.next();
+        folders << dirs.fileName();
+    }
+    std::sort(folders.begin(), folders.end());
     for (const QString &name : folders)
         ScanFolder(folder + name + u'/', visited);
+}
+
+void TFolderScanner::AddSegment(Segment &&segment)
+{
+    if (segment.starts.empty())
+        return;
+    if (segment.names.size() > std::numeric_limits<quint32>::max() / 2)
+        throw std::length_error("too many file names in one folder");
+    segment.names.squeeze();
+    segment.starts.shrink_to_fit();
+    segment.first = m_fileCount;
+    m_fileCount += int(segment.starts.size());
+    m_segments.push_back(std::move(segment));
+}
+
+QString TFolderScanner::FileAt(int index) const
+{
+    // The last segment that starts at or before the index.
+    auto it = std::upper_bound(m_segments.begin(), m_segments.end(), index,
+                               [](int i, const Segment &s) { return i < s.first; });
+    if (index < 0 || index >= m_fileCount || it == m_segments.begin())
+        return QString();
+    const Segment &s = *--it;
+    const QStringView name = NameAt(s.names, s.starts[size_t(index - s.first)]);
+    QString path;
+    path.reserve(s.folder.size() + name.size());
+    path += s.folder;
+    path += name;
+    return path;
+}
+
+QStringList TFolderScanner::Files() const
+{
+    QStringList files;
+    files.reserve(m_fileCount);
+    for (int i = 0; i < m_fileCount; ++i)
+        files << FileAt(i);
+    return files;
 }

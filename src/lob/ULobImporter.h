@@ -13,8 +13,10 @@
 #include "platform/dac/DacFieldTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 class TDBHelper;
 class TDateFormatParser;
@@ -40,6 +42,13 @@ public:
     int CommitRowCount = 10000;
     int CommitIntervalMs = 1000;
 
+    // What the open transaction holds, for a run that ends in a fatal error:
+    // the rows committed so far, and the files of the batch that a failed
+    // commit or a lost connection takes back with it (stored or still on
+    // their way to the server; in scan order).
+    int CommittedRows() const { return m_committedRows; }
+    QStringList UncommittedFiles() const;
+
     QString BuildInsertSQL() const;
     QString BuildUpdateSQL() const;
     // The folder column takes part when it is set and is not the name column.
@@ -58,7 +67,7 @@ protected:
     void ScanFiles();
     void PrepareSQL();
     void ReadFieldTypes();
-    void ImportFile(const QString &path);
+    void ImportFile(const QString &path, int index = -1);
 
     QString QuoteName(const QString &name) const;
     QString QualifiedTableName() const;
@@ -69,10 +78,18 @@ private:
     // columns, QString otherwise. Raises the file's error.
     QVariant NameValue(const QString &path);
     QString BuildSQL(bool update, const QString &nameParam, const QString &lobParam, const QString &folderParam) const;
-    void ImportFileDirect(const QString &path);
+    void ImportFileDirect(const QString &path, int index);
+    // One file, its errors counted and reported; late: the record's progress was already reported.
+    void ImportRecord(int index, bool late);
+    QString ItemText(const QString &path, const QString &message) const;
+    // Takes the outcomes of queued rows; with drain, waits for every row sent
+    // (resending those taken back with a failing neighbour) until none is left.
+    void TakeQueuedOutcomes(bool drain);
+    void LateError(int index, const QString &message);
     void TextLobValue(TLobDirectStatement::Param &param) const;
     void StartBatch();
     void CommitBatchWhenDue();
+    void CommitBatch();
     void FinishTransaction();
     bool UsesBatches() const;
 
@@ -88,9 +105,15 @@ private:
     // SQLite and PostgreSQL with a binary LOB column: the file's bytes go to
     // the database library from one buffer.
     std::unique_ptr<TLobDirectStatement> m_direct;
+    QByteArray m_fileBuffer; // the room of the largest file read so far
+    bool m_queued = false; // rows go through the statement's queue
     bool m_ownTransaction = false;
     bool m_useSavepoints = false;
     bool m_savepointOpen = false;
     int m_rowsInBatch = 0;
+    int m_committedRows = 0;
+    // Record indices the open transaction holds or has on the way, in the order sent.
+    std::vector<int> m_batchRows;
+    QStringList m_lostFiles; // after the run: the files a failed last commit took back
     double m_batchStartTick = 0;
 };

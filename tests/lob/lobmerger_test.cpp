@@ -146,3 +146,25 @@ TEST_F(MergerSqlite, ATargetThatCannotBeWrittenIsAnError)
     EXPECT_FALSE(finished);
     EXPECT_FALSE(m->TargetStream);
 }
+
+// Values are read in pieces on SQLite: one larger than a piece, numbers and
+// text must come out as a plain select gives them.
+TEST_F(MergerSqlite, EveryKindOfValueIsCopiedAsTheSelectGivesIt)
+{
+    const QByteArray big = testenv::randomBytes(2 * 1024 * 1024 + 77, 3);
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", testenv::uniqueName("m"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec("insert into t values (4, 42), (5, 2.5), (6, 'gr\xc3\xbc\xc3\x9f" "e'), (7, x'')"));
+        q.prepare("insert into t values (8, ?)");
+        q.addBindValue(big);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    const QString target = dir + "/kinds.bin";
+    auto m = merger("id > 3 order by id", target);
+    EXPECT_TRUE(m->Execute());
+    EXPECT_EQ(readFile(target), QByteArray("42\r\n2.5\r\ngr\xc3\xbc\xc3\x9f" "e\r\n\r\n") + big + "\r\n");
+    EXPECT_EQ(m->Status().ErrorCount, 0);
+}

@@ -136,6 +136,9 @@ void TUniQuery::Next()
 {
     if (!m_active || m_eof)
         return;
+    // The current row's values go before the next row comes: a large value
+    // is never held twice, once from each row.
+    clearValues();
     QVariantList row;
     bool found;
     if (m_buffered) {
