@@ -80,7 +80,6 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
 {
     setObjectName(QStringLiteral("SqlForm"));
     setWindowTitle(QStringLiteral("Query"));
-    setAttribute(Qt::WA_DeleteOnClose);
     QStyle *style = QApplication::style();
 
     actRunSql = MakeAction(this, QStringLiteral("actRunSql"), QStringLiteral("Run"), style->standardIcon(QStyle::SP_MediaPlay));

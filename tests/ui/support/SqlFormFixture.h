@@ -59,7 +59,6 @@ struct SqlFormFixture {
         if (!check->db.open())
             qFatal("check connection: %s", qPrintable(check->db.lastError().text()));
         form = std::make_unique<TSqlForm>(conn.get());
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->resize(900, 600);
         form->show();
     }
