@@ -2,6 +2,7 @@
 // An SQL window on a live database (SQLite file, PostgreSQL, MariaDB), a
 // separate check connection to see what reached the database, and helpers
 // to run the window's field editors while their modal window is up.
+#include "platform/gui/ULineNumberEditor.h"
 #include "support/LiveServers.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
@@ -11,7 +12,9 @@
 #include "ui/data/UDataGridModel.h"
 #include "ui/data/UDataSet.h"
 
+#include <QAction>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
