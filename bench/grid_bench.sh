@@ -23,7 +23,7 @@ SQL="select id, name, zeroblob(102400) as data from t"
 now_ms() { date +%s%3N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-: >"$WORK/ours"; : >"$WORK/shell"; : >"$WORK/inside"; : >"$WORK/start"; : >"$WORK/window"; : >"$WORK/wshell"
+: >"$WORK/ours"; : >"$WORK/shell"; : >"$WORK/inside"; : >"$WORK/start"; : >"$WORK/window"; : >"$WORK/wshell"; : >"$WORK/wrun"
 for run in 1 2 3 4 5 6 7; do
     t0=$(now_ms); "$DRIVER" >/dev/null 2>&1 || true; t1=$(now_ms)   # loading the program alone
     echo $((t1 - t0)) >>"$WORK/start"
@@ -43,10 +43,11 @@ for run in 1 2 3 4 5 6 7; do
     t0=$(now_ms); QT_QPA_PLATFORM=offscreen "$WINDOW" first "$DB" "$SQL" >"$WORK/wout" 2>/dev/null; t1=$(now_ms)
     sqlite3 -readonly "$DB" "$SQL" | head -n 50 >/dev/null; t2=$(now_ms)
     echo $((t1 - t0)) >>"$WORK/window"; echo $((t2 - t1)) >>"$WORK/wshell"
+    sed -n 's/.*run to painted \([0-9]*\) ms.*/\1/p' "$WORK/wout" >>"$WORK/wrun"
 done
-window=$(median <"$WORK/window"); wshell=$(median <"$WORK/wshell")
-echo "SQL window, first rows painted (median of 7): process ${window} ms, sqlite3 shell ${wshell} ms"
-awk -v a="$window" -v s="$wshell" 'BEGIN { if (s <= 0) s = 1; printf "SQL window ratio to the shell: %.2f\n", a / s }'
+window=$(median <"$WORK/window"); wshell=$(median <"$WORK/wshell"); wrun=$(median <"$WORK/wrun")
+echo "SQL window, first rows painted (median of 7): process ${window} ms, from Run ${wrun} ms, sqlite3 shell ${wshell} ms"
+awk -v a="$window" -v r="$wrun" -v s="$wshell" 'BEGIN { if (s <= 0) s = 1; printf "SQL window ratio to the shell: process %.2f, from Run %.2f\n", a / s, r / s }'
 cat "$WORK/wout"
 echo "SQL window scrolled to the end: $(QT_QPA_PLATFORM=offscreen "$WINDOW" scroll "$DB" "$SQL" 2>/dev/null)"
 # PostgreSQL streams a result; before the data set runs another statement on

@@ -36,6 +36,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const qint64 appMs = started.elapsed();
     if (argc < 4) {
         std::fprintf(stderr, "usage: qv_grid_window_bench first|scroll <sqlite file> <sql>\n");
         return 2;
@@ -48,14 +49,19 @@ int main(int argc, char **argv)
         TSqlForm form(&c);
         form.resize(1000, 700);
         form.show();
+        form.grab(); // the empty window as the user opens it
         form.edtSql->setPlainText(QString::fromLocal8Bit(argv[3]));
+        const qint64 readyMs = started.elapsed();
         form.actRunSqlExecute();
         const QImage shown = form.grab().toImage(); // paints the visible rows
         const qint64 firstMs = started.elapsed();
         TDataSet *ds = form.DataSetSql;
         if (mode == "first") {
-            std::printf("first page painted: %lld ms after start, %d rows in the grid, %lld rows read, picture %dx%d\n",
-                        static_cast<long long>(firstMs), form.GridModel->rowCount(),
+            std::printf("first page painted: %lld ms after start (application %lld ms, window open %lld ms, "
+                        "run to painted %lld ms), %d rows in the grid, %lld rows read, picture %dx%d\n",
+                        static_cast<long long>(firstMs), static_cast<long long>(appMs),
+                        static_cast<long long>(readyMs), static_cast<long long>(firstMs - readyMs),
+                        form.GridModel->rowCount(),
                         static_cast<long long>(ds->RowsRead()), shown.width(), shown.height());
             return 0;
         }
