@@ -60,6 +60,11 @@ private slots:
         QCOMPARE(f.form->GridModel->rowCount(), 1);
         QCOMPARE(f.cell(0, 0).data().toString(), QStringLiteral("two"));
         QCOMPARE(f.form->windowTitle(), QStringLiteral("Query - select 1 as a"));
+
+        // Closing the window closes its query.
+        QVERIFY(f.ds()->Active());
+        f.form->close();
+        QVERIFY(!f.ds()->Active());
     }
 
     void aFailingStatementIsShownInRedWithoutABox_data() { backends(); }
