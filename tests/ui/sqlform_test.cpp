@@ -8,9 +8,12 @@
 #include "support/SqlFormFixture.h"
 #include "support/UiTestMain.h"
 #include "ui/UDBViewFormSelector.h"
+#include "platform/dac/DacFieldTypes.h"
+#include "ui/UBinaryEditor.h"
 #include "ui/UStringEditor.h"
 #include "ui/UTessaly.h"
 #include "ui/UDBViewForm.h"
+#include "ui/USqlGridDelegate.h"
 #include "ui/data/UFieldDataLink.h"
 
 #include <QFile>
@@ -407,9 +410,33 @@ private slots:
         f.withEditor(f.form->StringCellEditor, [&](TCommonFieldEditForm *w) {
             tab = w->pgcData->tabText(w->pgcData->currentIndex());
             firstRow = w->pgcData->currentWidget()->findChild<THexViewer *>()->RowText(0);
-        }, [&] { f.form->OnTextClick(f.cell(0, 1)); });
+        }, [&] {
+            // A click on the cell's "..." button, as a user makes it.
+            const QRect rect = f.grid()->visualRect(f.cell(0, 1));
+            QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, TSqlGridDelegate::ButtonRect(rect).center());
+        });
         QCOMPARE(tab, QStringLiteral("Hex"));
         QVERIFY2(firstRow.startsWith(QStringLiteral("00000000  41 42")), qPrintable(firstRow));
+    }
+
+    void aBytesCellTakesNoTypingAndOpensTheBytesEditor()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("MariaDB"));
+        const QString t = f.table("sqlbytes");
+        f.exec(QStringLiteral("create table %1 (id integer primary key, v varbinary(8))").arg(t));
+        f.exec(QStringLiteral("insert into %1 values (1, x'0102ff')").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        QVERIFY(IsBytesFieldType(f.ds()->Field(1).type));
+        QVERIFY(f.form->HasCellButton(f.cell(0, 1)));
+        QVERIFY(!(f.cell(0, 1).flags() & Qt::ItemIsEditable));
+        QString tab, firstRow;
+        f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *w) {
+            tab = w->pgcData->tabText(w->pgcData->currentIndex());
+            firstRow = w->pgcData->currentWidget()->findChild<THexViewer *>()->RowText(0);
+        }, [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
+        QCOMPARE(tab, QStringLiteral("Hex"));
+        QVERIFY2(firstRow.startsWith(QStringLiteral("00000000  01 02 FF")), qPrintable(firstRow));
     }
 
     void theEditorAndItsCommands()
