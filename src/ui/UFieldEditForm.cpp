@@ -9,6 +9,7 @@
 #include "ui/data/UFieldDataLink.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 TFieldEditForm::TFieldEditForm(QWidget *parent) : QDialog(parent)
@@ -58,12 +59,16 @@ bool TFieldEditForm::Execute()
     UpdateLoadAction();
     exec();
     TDBViewForm *view = m_selector->GetActiveForm();
+    // Unbound also when applying or posting fails (the data set then keeps
+    // the values in its edit state).
+    const auto unbind = qScopeGuard([this, view] {
+        if (view)
+            view->UnbindField();
+        m_boundPage = -1;
+    });
     if (view)
         view->ApplyChanges();
     AskSaveChanges();
-    if (view)
-        view->UnbindField();
-    m_boundPage = -1;
     return true;
 }
 

@@ -316,6 +316,32 @@ private slots:
         QCOMPARE(saved.readAll(), fresh);
     }
 
+    void aFailedSaveShowsTheMessageAndKeepsTheLoadedValue()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.table("sqlcheck");
+        f.exec(QStringLiteral("create table %1 (id integer primary key, b blob check (length(b) < 10))").arg(t));
+        f.insertBlob(t, 1, QByteArray("small"));
+        const QString in = QDir(f.dir).filePath(QStringLiteral("big.bin"));
+        QFile file(in);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(100, 'x')) == 100);
+        file.close();
+        f.run(QStringLiteral("select * from %1").arg(t));
+        prompts->ExpectText(TPromptKind::OpenFile, in);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        prompts->Expect(TPromptKind::Error);
+        // Through the grid's click, as a user opens it (the command guard shows the failure).
+        f.withEditor(f.form->LobCellEditor, [](TCommonFieldEditForm *w) { w->acLoad->trigger(); },
+                     [&] { emit f.grid()->clicked(f.cell(0, 1)); });
+        QVERIFY2(prompts->Last().text.contains(QStringLiteral("CHECK")), qPrintable(prompts->Last().text));
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        QCOMPARE(f.ds()->DataSize(1), 100);
+        QVERIFY(f.grid()->isEnabled());
+        QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), QByteArray("small"));
+        f.ds()->Cancel();
+    }
+
     void priorAndNextAtTheEnds()
     {
         ScriptedPrompts prompts;
