@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QToolBar>
 
 class SqlFormTest : public QObject {
     Q_OBJECT
@@ -175,6 +176,44 @@ private slots:
         QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
         QCOMPARE(f.scalar(QStringLiteral("select qty from %1 where id = 1").arg(t)).toInt(), 1);
         f.ds()->Cancel();
+    }
+
+    void theNavigatorInsertsPostsAndDeletes_data() { backends(); }
+    void theNavigatorInsertsPostsAndDeletes()
+    {
+        QFETCH(QString, backend);
+        ScriptedPrompts prompts;
+        SqlFormFixture f(backend);
+        const QString t = f.table("sqlnav");
+        f.exec(QStringLiteral("create table %1 (id integer primary key, name varchar(20))").arg(t));
+        f.exec(QStringLiteral("insert into %1 values (1, 'one')").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        auto button = [&](const char *name) { return f.form->dbnvgr1->findChild<QAction *>(QString::fromLatin1(name)); };
+        button("nbInsert")->trigger();
+        QCOMPARE(f.ds()->State(), TDataSetState::dsInsert);
+        f.ds()->SetText(0, QStringLiteral("2"));
+        f.ds()->SetText(1, QStringLiteral("two"));
+        button("nbPost")->trigger();
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QCOMPARE(f.scalar(QStringLiteral("select name from %1 where id = 2").arg(t)).toString(), QStringLiteral("two"));
+        QCOMPARE(f.form->GridModel->rowCount(), 2);
+
+        // A duplicate key: the message, the row kept for correction.
+        button("nbInsert")->trigger();
+        f.ds()->SetText(0, QStringLiteral("1"));
+        prompts->Expect(TPromptKind::Error);
+        button("nbPost")->trigger();
+        QCOMPARE(f.ds()->State(), TDataSetState::dsInsert);
+        button("nbCancel")->trigger();
+        QCOMPARE(f.form->GridModel->rowCount(), 2);
+
+        f.ds()->SetRecNo(f.ds()->RecordCount());
+        const int id = f.ds()->Value(0).toInt();
+        prompts->ExpectQuestion(QMessageBox::Ok);
+        button("nbDelete")->trigger();
+        QCOMPARE(prompts->Last().text, QStringLiteral("Delete record?"));
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from %1 where id = %2").arg(t).arg(id)).toInt(), 0);
+        QCOMPARE(f.form->GridModel->rowCount(), 1);
     }
 
     void largeObjectCellsShowTheirPictures_data() { backends(); }
