@@ -61,6 +61,12 @@ private slots:
             SaveScreenshot(w, m_folder + QStringLiteral("/field-editor.png"));
         }, [&] { f.form->grdDataCellClick(f.cell(0, 2)); });
         QVERIFY(!QImage(m_folder + QStringLiteral("/field-editor.png")).isNull());
+
+        // A script stopped by its failing statement: the message pane in red.
+        f.run(QStringLiteral("update pictures set notes = 'checked' where id = 1;\ninsert into missing_table values (1);\n"
+                             "delete from pictures;"));
+        QTest::qWait(20);
+        SaveScreenshot(f.form.get(), m_folder + QStringLiteral("/sql-script-error.png"));
     }
 };
 
