@@ -12,6 +12,7 @@
 #include "platform/gui/ULineNumberEditor.h"
 #include "platform/gui/UPromptService.h"
 #include "platform/gui/USqlSyntaxHighlighter.h"
+#include "shell/UFileUtil.h"
 #include "ui/UBinaryEditor.h"
 #include "ui/USqlGridDelegate.h"
 #include "ui/UStringEditor.h"
@@ -333,9 +334,14 @@ void TSqlForm::SetSqlFileText(const QString &text)
 
 QString TSqlForm::GetSqlText() const
 {
+    // A line break at the very end ends the last line; it starts no new one.
     QString text;
-    for (QTextBlock b = edtSql->document()->firstBlock(); b.isValid(); b = b.next())
+    const QTextBlock last = edtSql->document()->lastBlock();
+    for (QTextBlock b = edtSql->document()->firstBlock(); b.isValid(); b = b.next()) {
+        if (b == last && b.text().isEmpty())
+            break;
         text += b.text() + u'\n';
+    }
     return text;
 }
 
@@ -354,11 +360,8 @@ void TSqlForm::tbLoadClick()
     const QString fileName = Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), kSqlFilter, QStringLiteral("sql"));
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file ") + fileName + QStringLiteral(": ") + file.errorString());
-    // A loaded file is shown as it is: no bracket stripping here.
-    SetSqlFileText(QString::fromUtf8(file.readAll()));
+    // Read as the main window's Open Sql reads; shown as it is, no bracket stripping.
+    SetSqlFileText(LoadTextFromFile(fileName).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 void TSqlForm::tbSaveClick()
@@ -367,7 +370,8 @@ void TSqlForm::tbSaveClick()
     if (fileName.isEmpty())
         return;
     QSaveFile file(fileName);
-    const QByteArray bytes = GetSqlText().toUtf8();
+    // Written as the main window's Save Sql writes it.
+    const QByteArray bytes = WithCrLfLineEnds(GetSqlText()).toLocal8Bit();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ") + file.errorString());
 }

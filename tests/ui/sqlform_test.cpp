@@ -545,7 +545,7 @@ private slots:
         QCOMPARE(prompts->Last().defaultExt, QStringLiteral("sql"));
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), QByteArray("select * from [a b]\nwhere 1 = 1\n"));
+        QCOMPARE(saved.readAll(), QByteArray("select * from [a b]\r\nwhere 1 = 1\r\n"));
         form->actClear->trigger();
         QVERIFY(form->edtSql->toPlainText().isEmpty());
         prompts->ExpectText(TPromptKind::OpenFile, file);
