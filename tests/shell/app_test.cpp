@@ -421,11 +421,13 @@ TEST(ProgramBinary, NoParameterStartsTheInteractiveProgram)
     gui.start(QStringLiteral(QV_BINARY), QStringList());
     ASSERT_TRUE(gui.waitForStarted());
     QByteArray err;
-    const QByteArray shown = "name=\"Quorvane\" role=Window obj=QMainWindow(";
+    // The main window under its start caption.
+    const QByteArray shown = "name=\"Varnell\" role=Window";
     while (!err.contains(shown) && gui.state() == QProcess::Running && gui.waitForReadyRead(60000))
         err += gui.readAllStandardError();
     err += gui.readAllStandardError();
-    EXPECT_TRUE(err.contains(shown) && err.contains("name = \"MainForm\")")) << err.constData();
+    EXPECT_TRUE(err.contains(shown) && err.contains("obj=TMainForm(") && err.contains("name = \"MainForm\")"))
+        << err.constData();
     EXPECT_EQ(gui.state(), QProcess::Running) << err.constData();
     gui.kill();
     gui.waitForFinished();
