@@ -2,13 +2,20 @@
 // editor on one of its cells. scripts/screenshots.sh saves them to
 // docs/screenshots; under ctest they go to a temporary folder.
 #include "platform/gui/UScreenshot.h"
+#include "lob/UQuorvane.h"
+#include "support/MainFormFixture.h"
 #include "support/SqlFormFixture.h"
+#include "ui/UAppSettings.h"
+#include "ui/ULogonForms.h"
+#include "ui/UMainForm.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
 #include "ui/UTessaly.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QSplitter>
 
@@ -67,6 +74,54 @@ private slots:
                              "delete from pictures;"));
         QTest::qWait(20);
         SaveScreenshot(f.form.get(), m_folder + QStringLiteral("/sql-script-error.png"));
+    }
+
+    void mainWindowWithAQueryTab()
+    {
+        const QString file = testenv::makeTempDir("shots") + QStringLiteral("/shots.db");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shots"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("create table pictures (id integer primary key, name varchar(30), photo blob, caption text)")));
+            q.prepare(QStringLiteral("insert into pictures values (?, ?, ?, ?)"));
+            const char *names[] = {"harbour.png", "market.png", "no photo", "station.png"};
+            for (int i = 0; i < 4; ++i) {
+                q.addBindValue(i + 1);
+                q.addBindValue(QString::fromLatin1(names[i]));
+                q.addBindValue(i == 2 ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(png()));
+                q.addBindValue(i % 2 ? QVariant(QStringLiteral("seen from the pier")) : QVariant(QMetaType(QMetaType::QString)));
+                QVERIFY(q.exec());
+            }
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("shots"));
+        ScriptedPrompts prompts;
+        RegisterLogonForms();
+        TQuorvane::Instance();
+        TAppSettings::ShowLaunch = false;
+        ScriptedLogon logon;
+        logon.install();
+        logon.sqlite(file);
+        {
+            TMainForm form;
+            form.resize(900, 600);
+            form.show();
+            form.actLogon->trigger();
+            form.actNewSql->trigger();
+            auto *sql = qobject_cast<TSqlForm *>(form.MDIClient->activeSubWindow()->widget());
+            QVERIFY(sql);
+            sql->edtSql->setPlainText(QStringLiteral("select * from pictures"));
+            sql->actRunSql->trigger();
+            QTest::qWait(50);
+            SaveScreenshot(&form, m_folder + QStringLiteral("/main-window-query.png"));
+            QCOMPARE(sql->GridModel->rowCount(), 4);
+            form.actLogoff->trigger();
+        }
+        TQuorvane::SetLogonDialog({});
+        delete AppInstance;
     }
 };
 
