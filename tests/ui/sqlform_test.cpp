@@ -519,6 +519,20 @@ private slots:
         QCOMPARE(form->SynSQLSyn1->TokenAt(first, 8), TSqlSyntaxHighlighter::TToken::String);
         QCOMPARE(form->SynSQLSyn1->TokenAt(first, 13), TSqlSyntaxHighlighter::TToken::Comment);
         QVERIFY(form->edtSql->viewport()->geometry().left() >= form->edtSql->LineNumberAreaWidth());
+        // Comments and quoted text that run over lines, doubled quotes, numbers.
+        form->edtSql->setPlainText(QStringLiteral("/* a\nselect */ select 'it''s\nfrom' from \"t\" where n = 12"));
+        const QTextBlock second = form->edtSql->document()->findBlockByNumber(1);
+        using T = TSqlSyntaxHighlighter::TToken;
+        const QList<QPair<int, T>> tokens = {{0, T::Comment}, {8, T::Comment}, {10, T::Keyword}, {18, T::String},
+                                             {22, T::String}};
+        for (const auto &[pos, token] : tokens)
+            QVERIFY2(form->SynSQLSyn1->TokenAt(form->edtSql->document()->firstBlock(), 0) == T::Comment &&
+                         form->SynSQLSyn1->TokenAt(second, pos) == token, qPrintable(QString::number(pos)));
+        const QTextBlock third = form->edtSql->document()->findBlockByNumber(2);
+        QCOMPARE(form->SynSQLSyn1->TokenAt(third, 0), T::String);      // "from'" still quoted
+        QCOMPARE(form->SynSQLSyn1->TokenAt(third, 6), T::Keyword);     // from
+        QCOMPARE(form->SynSQLSyn1->TokenAt(third, 11), T::Identifier); // "t"
+        QCOMPARE(form->SynSQLSyn1->TokenAt(third, 25), T::Number);
 
         // Word wrap follows the button.
         QVERIFY(!form->edtSql->WordWrap());
