@@ -53,6 +53,10 @@ private slots:
         QCOMPARE(f.form->GridModel->rowCount(), 2);
         QCOMPARE(f.ds()->SQLText(), QStringLiteral("SELECT * FROM %1").arg(t));
         QCOMPARE(f.form->windowTitle(), QStringLiteral("Query -   SELECT * FROM %1;").arg(t));
+        // Of two, one stays.
+        f.run(QStringLiteral("select name from %1 where id = 1;;").arg(t));
+        QCOMPARE(f.ds()->SQLText(), QStringLiteral("select name from %1 where id = 1;").arg(t));
+        QCOMPARE(f.cell(0, 0).data().toString(), QStringLiteral("one"));
 
         // Only the selection runs, trimmed.
         f.form->edtSql->setPlainText(QStringLiteral("select 1 as a\n  select name from %1 where id = 2  \nmore").arg(t));
