@@ -1,11 +1,13 @@
 #include "ui/UDBViewForms.h"
 
 #include "ui/UHexDBViewForm.h"
+#include "ui/URichDBViewForm.h"
 
 void RegisterDBViewForms()
 {
     static const bool done = [] {
         RegisterHexDBViewForms();
+        RegisterRichDBViewForm();
         return true;
     }();
     Q_UNUSED(done)

@@ -136,7 +136,8 @@ private slots:
         auto *pages = static_cast<TCommonFieldEditForm *>(editor.EditForm())->pgcData;
         QCOMPARE(pages->count(), 9);
         for (int i = 0; i < forms.size(); ++i) {
-            const bool built = forms.at(i).className == ViewClass::Memo || forms.at(i).className == ViewClass::BlobHex;
+            const bool built = forms.at(i).className == ViewClass::Memo || forms.at(i).className == ViewClass::BlobHex
+                || forms.at(i).className == ViewClass::Rich;
             QCOMPARE(forms.at(i).form != nullptr, built);
             QCOMPARE(pages->isTabVisible(i), built);
         }
