@@ -3,6 +3,7 @@
 // unedited close writes nothing (the stored RTF is never re-encoded).
 #include "platform/dac/UniConnection.h"
 #include "platform/gui/URtfReader.h"
+#include "platform/gui/UScreenshot.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
@@ -99,6 +100,8 @@ private slots:
             editable = !view->Editor()->isReadOnly();
             // Moving the caret is no edit.
             view->Editor()->moveCursor(QTextCursor::End);
+            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty())
+                SaveScreenshot(w, folder + QStringLiteral("/field-editor-rich.png"));
         });
         QCOMPARE(tab, QStringLiteral("Rich"));
         QVERIFY(bold);
