@@ -1,6 +1,7 @@
 #include "ui/UDBViewForms.h"
 
 #include "ui/UHexDBViewForm.h"
+#include "ui/UImageDBViewForm.h"
 #include "ui/URichDBViewForm.h"
 
 void RegisterDBViewForms()
@@ -8,6 +9,7 @@ void RegisterDBViewForms()
     static const bool done = [] {
         RegisterHexDBViewForms();
         RegisterRichDBViewForm();
+        RegisterImageDBViewForm();
         return true;
     }();
     Q_UNUSED(done)

@@ -137,11 +137,11 @@ private slots:
         QCOMPARE(pages->count(), 9);
         for (int i = 0; i < forms.size(); ++i) {
             const bool built = forms.at(i).className == ViewClass::Memo || forms.at(i).className == ViewClass::BlobHex
-                || forms.at(i).className == ViewClass::Rich;
+                || forms.at(i).className == ViewClass::Rich || forms.at(i).className == ViewClass::Image;
             QCOMPARE(forms.at(i).form != nullptr, built);
             QCOMPARE(pages->isTabVisible(i), built);
         }
-        QCOMPARE(editor.Selector()->IndexOfFormClass(ViewClass::Image), -1);
+        QCOMPARE(editor.Selector()->IndexOfFormClass(ViewClass::Pdf), -1);
         QCOMPARE(editor.Selector()->GetDefaultPageIndex(), 7);
     }
 
