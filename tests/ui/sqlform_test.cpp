@@ -277,8 +277,10 @@ private slots:
                 shown = w->pgcData->tabText(w->pgcData->currentIndex());
             }, [&] { f.form->grdDataCellClick(f.cell(row, 1)); });
             QCOMPARE(chosen, expected[row]);
-            // The views besides Hex come later: the editor falls back on Hex.
-            QCOMPARE(shown, QStringLiteral("Hex"));
+            // Views not built yet (PDF) fall back on Hex.
+            const QString tabs[] = {QStringLiteral("Image"), QStringLiteral("Rich"), QStringLiteral("Hex"),
+                                    QStringLiteral("Hex"), QStringLiteral("Hex")};
+            QCOMPARE(shown, tabs[row]);
         }
         QVERIFY(f.grid()->isEnabled());
         QCOMPARE(f.form->LobCellEditor->DataSource(), nullptr);
