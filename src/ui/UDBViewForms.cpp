@@ -2,6 +2,7 @@
 
 #include "ui/UHexDBViewForm.h"
 #include "ui/UImageDBViewForm.h"
+#include "ui/UPdfDBViewForm.h"
 #include "ui/URichDBViewForm.h"
 
 void RegisterDBViewForms()
@@ -10,6 +11,7 @@ void RegisterDBViewForms()
         RegisterHexDBViewForms();
         RegisterRichDBViewForm();
         RegisterImageDBViewForm();
+        RegisterPdfDBViewForm();
         return true;
     }();
     Q_UNUSED(done)

@@ -277,8 +277,7 @@ private slots:
                 shown = w->pgcData->tabText(w->pgcData->currentIndex());
             }, [&] { f.form->grdDataCellClick(f.cell(row, 1)); });
             QCOMPARE(chosen, expected[row]);
-            // Views not built yet (PDF) fall back on Hex.
-            const QString tabs[] = {QStringLiteral("Image"), QStringLiteral("Rich"), QStringLiteral("Hex"),
+            const QString tabs[] = {QStringLiteral("Image"), QStringLiteral("Rich"), QStringLiteral("PDF"),
                                     QStringLiteral("Hex"), QStringLiteral("Hex")};
             QCOMPARE(shown, tabs[row]);
         }

@@ -1,0 +1,86 @@
+#include "ui/UPdfDBViewForm.h"
+
+#include "platform/Exceptions.h"
+#include "shell/USystemUtil.h"
+#include "ui/UBlobTypeUtil.h"
+#include "ui/UDBViewFormSelector.h"
+#include "ui/data/UFieldDataLink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QVBoxLayout>
+
+TPdfDBViewForm::TPdfDBViewForm(QWidget *parent)
+    : TDBViewForm(parent), m_document(new QPdfDocument(this)), PdfView(new QPdfView(this))
+{
+    setWindowTitle(QStringLiteral("PDF"));
+    PdfView->setObjectName(QStringLiteral("PdfView"));
+    PdfView->setAccessibleName(QStringLiteral("PDF"));
+    PdfView->setDocument(m_document);
+    PdfView->setPageMode(QPdfView::PageMode::MultiPage);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PdfView);
+}
+
+TPdfDBViewForm::~TPdfDBViewForm()
+{
+    blank();
+}
+
+QString TPdfDBViewForm::GetFileFilter() const
+{
+    return QStringLiteral("Pdf file (*.pdf)|*.pdf|All (*.*)|*.*");
+}
+
+QString TPdfDBViewForm::TempFilePath()
+{
+    return GetAppDataFolder() + QStringLiteral("/tessaly/temp.pdf");
+}
+
+void TPdfDBViewForm::BindField(TFieldDataLink *link)
+{
+    UnbindField();
+    TDBViewForm::BindField(link);
+    if (link)
+        m_changed = connect(link, &TFieldDataLink::dataChanged, this, &TPdfDBViewForm::showValue);
+    showValue();
+}
+
+void TPdfDBViewForm::UnbindField()
+{
+    disconnect(m_changed);
+    blank();
+}
+
+void TPdfDBViewForm::blank()
+{
+    m_document->close();
+    QFile::remove(TempFilePath());
+}
+
+void TPdfDBViewForm::showValue()
+{
+    blank();
+    TFieldDataLink *link = DataLink();
+    if (!link || !link->Active() || !IsPdfField(*link))
+        return;
+    const QString path = TempFilePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw EInOutError(QStringLiteral("Cannot create folder ") + QFileInfo(path).absolutePath());
+    // Made fresh: a file or link planted under the name was removed above,
+    // and NewOnly (O_EXCL) refuses to follow one planted since.
+    QFile file(path);
+    const QByteArray bytes = link->AsBytes();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw EInOutError(QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + file.errorString());
+    file.close();
+    m_document->load(path);
+}
+
+void RegisterPdfDBViewForm()
+{
+    RegisterDBViewForm(ViewClass::Pdf, [](QWidget *parent) { return new TPdfDBViewForm(parent); });
+}

@@ -1,0 +1,134 @@
+// The PDF view in the field editor on a live SQLite large object: a PDF
+// made by QPdfWriter opens on PDF from its temporary file, which exists
+// while the view is bound and is gone after; a link planted under the
+// temporary file's name is never written through.
+#include "platform/dac/UniConnection.h"
+#include "platform/gui/UScreenshot.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnv.h"
+#include "support/UiTestMain.h"
+#include "ui/UCommonFieldEditForm.h"
+#include "ui/UDBViewFormSelector.h"
+#include "ui/UPdfDBViewForm.h"
+#include "ui/UTessaly.h"
+#include "ui/data/UDataSet.h"
+#include "ui/data/UDataSource.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QTabWidget>
+#include <QTimer>
+
+class PdfDBViewFormTest : public QObject {
+    Q_OBJECT
+    QString m_dir;
+    std::unique_ptr<TUniConnection> m_conn;
+    std::unique_ptr<QWidget> m_window;
+    TDataSet *m_ds = nullptr;
+    TDataSource *m_source = nullptr;
+
+    static QByteArray MakePdf(int pages)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            QPainter painter(&writer);
+            for (int p = 0; p < pages; ++p) {
+                if (p > 0)
+                    writer.newPage();
+                painter.drawText(200, 200, QStringLiteral("Page %1").arg(p + 1));
+            }
+        }
+        return bytes;
+    }
+    static void whileOpen(TFieldEditor *editor, const std::function<void(TCommonFieldEditForm *)> &action)
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto *w = static_cast<TCommonFieldEditForm *>(editor->EditForm());
+            action(w);
+            w->reject();
+        });
+        timer.start(0);
+        QVERIFY(editor->Execute());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = testenv::makeTempDir(QStringLiteral("pdfview"));
+        m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
+        m_conn->SetDatabase(QDir(m_dir).filePath(QStringLiteral("p.db")));
+        m_conn->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
+        m_conn->Connect();
+        m_conn->ExecSQL(QStringLiteral("create table t (id integer primary key, b blob)"));
+        m_conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, x'%1')").arg(QString::fromLatin1(MakePdf(3).toHex())));
+        m_window = std::make_unique<QWidget>();
+        m_ds = new TDataSet(m_window.get());
+        m_ds->SetConnection(m_conn.get());
+        m_source = new TDataSource(m_window.get());
+        m_source->SetDataSet(m_ds);
+        m_ds->SetSQL(QStringLiteral("select id, b from t"));
+        m_ds->Open();
+    }
+    void cleanupTestCase() { m_window.reset(); }
+
+    void opensFromATempFileThatLivesWhileBound()
+    {
+        ScriptedPrompts prompts;
+        const QString temp = TPdfDBViewForm::TempFilePath();
+        QFile::remove(temp);
+        QDir().rmpath(QFileInfo(temp).absolutePath()); // the view creates the folder itself
+        TTessaly editor(m_window.get());
+        editor.SetDataSource(m_source);
+        editor.SetDataField(QStringLiteral("b"));
+        QString tab;
+        bool existed = false;
+        int pages = 0;
+        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+            tab = w->pgcData->tabText(w->pgcData->currentIndex());
+            existed = QFile::exists(temp);
+            if (auto *view = qobject_cast<TPdfDBViewForm *>(editor.Selector()->GetActiveForm()))
+                pages = view->Document()->pageCount();
+            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty()) {
+                QTest::qWait(500); // pages are rendered in the background
+                SaveScreenshot(w, folder + QStringLiteral("/field-editor-pdf.png"));
+            }
+        });
+        QCOMPARE(tab, QStringLiteral("PDF"));
+        QVERIFY(existed);
+        QCOMPARE(pages, 3);
+        QVERIFY(!QFile::exists(temp));
+    }
+
+    void aPlantedLinkIsNotFollowed()
+    {
+        ScriptedPrompts prompts;
+        const QString temp = TPdfDBViewForm::TempFilePath();
+        QVERIFY(QDir().mkpath(QFileInfo(temp).absolutePath()));
+        const QString victim = QDir(m_dir).filePath(QStringLiteral("victim.txt"));
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("keep");
+        v.close();
+        QFile::remove(temp);
+        QVERIFY(QFile::link(victim, temp));
+        TTessaly editor(m_window.get());
+        editor.SetDataSource(m_source);
+        editor.SetDataField(QStringLiteral("b"));
+        bool plainFile = false;
+        whileOpen(&editor, [&](TCommonFieldEditForm *) { plainFile = !QFileInfo(temp).isSymLink() && QFileInfo(temp).size() > 100; });
+        QVERIFY(plainFile);
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("keep"));
+    }
+};
+
+QV_UI_TEST_MAIN(PdfDBViewFormTest)
+#include "pdfdbviewform_test.moc"
