@@ -3,6 +3,7 @@
 #include "ui/UHexDBViewForm.h"
 #include "ui/UImageDBViewForm.h"
 #include "ui/UPdfDBViewForm.h"
+#include "ui/UXmlDBViewForm.h"
 #include "ui/URichDBViewForm.h"
 
 void RegisterDBViewForms()
@@ -12,6 +13,7 @@ void RegisterDBViewForms()
         RegisterRichDBViewForm();
         RegisterImageDBViewForm();
         RegisterPdfDBViewForm();
+        RegisterXmlDBViewForm();
         return true;
     }();
     Q_UNUSED(done)

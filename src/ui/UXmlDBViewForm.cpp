@@ -1,0 +1,270 @@
+#include "ui/UXmlDBViewForm.h"
+
+#include "platform/gui/UCommandGuard.h"
+#include "platform/gui/UPromptService.h"
+#include "platform/gui/UXmlEditor.h"
+#include "platform/gui/UXmlModels.h"
+#include "ui/UDBViewFormSelector.h"
+#include "ui/data/UFieldDataLink.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
+    : TDBViewForm(parent), m_editor(new TXmlEditor(this)), stXmlTree(new QTreeView), stAttributes(new QTableView),
+      mmXMLSource(new QPlainTextEdit)
+{
+    setWindowTitle(QStringLiteral("Xml"));
+    buildActions();
+    stXmlTree->setObjectName(QStringLiteral("stXmlTree"));
+    stXmlTree->setModel(m_editor->TreeModel());
+    stXmlTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    stXmlTree->addActions({acElementUp, acElementDown, acElementInsertBefore, acElementInsertAfter, acElementInsertSub,
+                           acCommentInsert, acElementDelete});
+    stAttributes->setObjectName(QStringLiteral("stAttributes"));
+    stAttributes->setModel(m_editor->AttributeModel());
+    stAttributes->verticalHeader()->hide();
+    stAttributes->horizontalHeader()->setStretchLastSection(true);
+    stAttributes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    stAttributes->setContextMenuPolicy(Qt::ActionsContextMenu);
+    stAttributes->addActions({acAttributeAdd, acAttributeDelete, acAttributeUp, acAttributeDown});
+    mmXMLSource->setObjectName(QStringLiteral("mmXMLSource"));
+    mmXMLSource->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmXMLSource->setFont(QFont(QStringLiteral("Monospace")));
+
+    auto *elementBar = new QToolBar;
+    elementBar->setObjectName(QStringLiteral("tbarElement"));
+    elementBar->addActions({acElementUp, acElementDown});
+    auto *add = new QToolButton;
+    add->setObjectName(QStringLiteral("tbElementAdd"));
+    add->setText(QStringLiteral("Add Element"));
+    add->setToolTip(QStringLiteral("Add Element"));
+    add->setPopupMode(QToolButton::InstantPopup);
+    auto *addMenu = new QMenu(add);
+    addMenu->addActions({acElementInsertBefore, acElementInsertAfter, acElementInsertSub});
+    add->setMenu(addMenu);
+    elementBar->addWidget(add);
+    elementBar->addActions({acCommentInsert, acElementDelete});
+    auto *docBar = new QToolBar;
+    docBar->setObjectName(QStringLiteral("tbarDocument"));
+    auto *options = new QToolButton;
+    options->setObjectName(QStringLiteral("tbOptions"));
+    options->setText(QStringLiteral("&Options"));
+    options->setPopupMode(QToolButton::InstantPopup);
+    auto *optionsMenu = new QMenu(options);
+    optionsMenu->addActions({acSingleNodeAsAttrib, acHideSingleNodes, acReadableNames, acOutputReadable});
+    options->setMenu(optionsMenu);
+    docBar->addActions({acAddComment, acAddStyleSheet});
+    docBar->addWidget(options);
+
+    auto *attributeBar = new QToolBar;
+    attributeBar->setObjectName(QStringLiteral("tbarAttribute"));
+    attributeBar->addActions({acAttributeAdd, acAttributeDelete, acAttributeUp, acAttributeDown});
+
+    auto *left = new QWidget;
+    left->setObjectName(QStringLiteral("pnLeft"));
+    auto *l = new QVBoxLayout(left);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *elements = new QLabel(QStringLiteral("Elements"));
+    elements->setBuddy(stXmlTree);
+    l->addWidget(docBar);
+    l->addWidget(elements);
+    l->addWidget(elementBar);
+    l->addWidget(stXmlTree);
+    auto *right = new QWidget;
+    right->setObjectName(QStringLiteral("pnRight"));
+    auto *r = new QVBoxLayout(right);
+    r->setContentsMargins(0, 0, 0, 0);
+    auto *attributes = new QLabel(QStringLiteral("Attributes"));
+    attributes->setBuddy(stAttributes);
+    auto *source = new QLabel(QStringLiteral("Element Source"));
+    source->setBuddy(mmXMLSource);
+    r->addWidget(attributes);
+    r->addWidget(stAttributes, 1);
+    r->addWidget(attributeBar);
+    r->addWidget(source);
+    r->addWidget(mmXMLSource, 1);
+    auto *splitter = new QSplitter;
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    connect(stXmlTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { treeCurrentChanged(current); });
+    connect(stAttributes->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { m_editor->SetAttributeRow(current.row()); });
+    connect(m_editor, &TXmlEditor::XmlChanged, this, [this] {
+        writeBack();
+        showSource();
+    });
+    connect(m_editor->TreeModel(), &QAbstractItemModel::modelReset, this, [this] { restoreCurrent(); });
+    connect(mmXMLSource, &QPlainTextEdit::textChanged, this, [this] { sourceEdited(); });
+}
+
+QAction *TXmlDBViewForm::action(const QString &name, const QString &text)
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(name);
+    return a;
+}
+
+void TXmlDBViewForm::buildActions()
+{
+    acElementUp = action(QStringLiteral("acElementUp"), QStringLiteral("Move Up"));
+    acElementDown = action(QStringLiteral("acElementDown"), QStringLiteral("Move Down"));
+    acElementInsertBefore = action(QStringLiteral("acElementInsertBefore"), QStringLiteral("Before Node"));
+    acElementInsertAfter = action(QStringLiteral("acElementInsertAfter"), QStringLiteral("After Node"));
+    acElementInsertSub = action(QStringLiteral("acElementInsertSub"), QStringLiteral("As Sub Node"));
+    acCommentInsert = action(QStringLiteral("acCommentInsert"), QStringLiteral("Insert Comment"));
+    acElementDelete = action(QStringLiteral("acElementDelete"), QStringLiteral("Delete Element"));
+    acAttributeAdd = action(QStringLiteral("acAttributeAdd"), QStringLiteral("Add Attribute"));
+    acAttributeDelete = action(QStringLiteral("acAttributeDelete"), QStringLiteral("Delete Attribute"));
+    acAttributeUp = action(QStringLiteral("acAttributeUp"), QStringLiteral("Move Up"));
+    acAttributeDown = action(QStringLiteral("acAttributeDown"), QStringLiteral("Move Down"));
+    acAddComment = action(QStringLiteral("acAddComment"), QStringLiteral("Add Comment..."));
+    acAddStyleSheet = action(QStringLiteral("acAddStyleSheet"), QStringLiteral("Add Stylesheet..."));
+    acSingleNodeAsAttrib = action(QStringLiteral("acSingleNodeAsAttrib"), QStringLiteral("Single elements as attributes"));
+    acHideSingleNodes = action(QStringLiteral("acHideSingleNodes"), QStringLiteral("Hide single elements"));
+    acReadableNames = action(QStringLiteral("acReadableNames"), QStringLiteral("Readable names for nodes"));
+    acOutputReadable = action(QStringLiteral("acOutputReadable"), QStringLiteral("Output in readable format"));
+    for (QAction *a : {acSingleNodeAsAttrib, acHideSingleNodes, acReadableNames, acOutputReadable})
+        a->setCheckable(true);
+    acReadableNames->setChecked(true);
+
+    GuardedConnect(acElementUp, &QAction::triggered, this, [this] { m_editor->MoveElement(-1); });
+    GuardedConnect(acElementDown, &QAction::triggered, this, [this] { m_editor->MoveElement(1); });
+    const auto insert = [this](TXmlInsertPlace place) {
+        QString message;
+        if (!m_editor->InsertElement(place, &message) && !message.isEmpty())
+            Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Xml"), message);
+    };
+    GuardedConnect(acElementInsertBefore, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::Before); });
+    GuardedConnect(acElementInsertAfter, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::After); });
+    GuardedConnect(acElementInsertSub, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::Sub); });
+    GuardedConnect(acCommentInsert, &QAction::triggered, this, [this] { m_editor->InsertComment(); });
+    GuardedConnect(acElementDelete, &QAction::triggered, this, [this] { m_editor->DeleteElement(); });
+    GuardedConnect(acAttributeAdd, &QAction::triggered, this, [this] { m_editor->AddAttribute(); });
+    GuardedConnect(acAttributeDelete, &QAction::triggered, this, [this] { m_editor->DeleteAttribute(); });
+    GuardedConnect(acAttributeUp, &QAction::triggered, this, [this] { m_editor->MoveAttribute(-1); });
+    GuardedConnect(acAttributeDown, &QAction::triggered, this, [this] { m_editor->MoveAttribute(1); });
+    GuardedConnect(acAddComment, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QString text = Prompt()->InputText(this, QStringLiteral("Add a comment"), QStringLiteral("Comment:"),
+                                                 m_editor->DocumentComment(), &ok);
+        QString message;
+        if (ok && !m_editor->SetDocumentComment(text, &message) && !message.isEmpty())
+            Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Xml"), message);
+    });
+    GuardedConnect(acAddStyleSheet, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QString text = Prompt()->InputText(this, QStringLiteral("Add stylesheet string"),
+                                                 QStringLiteral("Stylesheet string:"), m_editor->StylesheetPreset(), &ok);
+        QString message;
+        if (ok && !m_editor->SetStylesheet(text, &message) && !message.isEmpty())
+            Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Xml"), message);
+    });
+    GuardedConnect(acSingleNodeAsAttrib, &QAction::toggled, this,
+                   [this] { m_editor->SetSingleElementsAsAttributes(acSingleNodeAsAttrib->isChecked()); });
+    GuardedConnect(acHideSingleNodes, &QAction::toggled, this,
+                   [this] { m_editor->SetHideSingleElements(acHideSingleNodes->isChecked()); });
+    GuardedConnect(acReadableNames, &QAction::toggled, this,
+                   [this] { m_editor->SetReadableNames(acReadableNames->isChecked()); });
+    GuardedConnect(acOutputReadable, &QAction::toggled, this, [this] {
+        m_editor->SetOutput(acOutputReadable->isChecked() ? TXmlOutput::Readable : TXmlOutput::Compact);
+    });
+}
+
+QString TXmlDBViewForm::GetFileFilter() const
+{
+    return QStringLiteral("Xml file (*.xml)|*.xml");
+}
+
+void TXmlDBViewForm::BindField(TFieldDataLink *link)
+{
+    UnbindField();
+    TDBViewForm::BindField(link);
+    if (link)
+        m_changed = connect(link, &TFieldDataLink::dataChanged, this, [this] {
+            if (!m_updating)
+                loadValue();
+        });
+    loadValue();
+}
+
+void TXmlDBViewForm::UnbindField()
+{
+    disconnect(m_changed);
+    m_editor->Load(QByteArray());
+    showSource();
+}
+
+void TXmlDBViewForm::loadValue()
+{
+    TFieldDataLink *link = DataLink();
+    m_editor->Load(link && link->Active() && !link->IsNull() ? link->AsBytes() : QByteArray());
+    stXmlTree->expandToDepth(0);
+    showSource();
+}
+
+void TXmlDBViewForm::writeBack()
+{
+    TFieldDataLink *link = DataLink();
+    if (!link || !m_editor->IsLoaded() || !link->CanModify())
+        return;
+    m_updating = true;
+    const auto done = qScopeGuard([this] { m_updating = false; });
+    if (!link->Edit())
+        return;
+    link->SetBytes(m_editor->Save());
+    link->SetModified();
+}
+
+void TXmlDBViewForm::treeCurrentChanged(const QModelIndex &current)
+{
+    m_editor->SetCurrent(current);
+    showSource();
+}
+
+void TXmlDBViewForm::restoreCurrent()
+{
+    const QModelIndex index = m_editor->TreeModel()->IndexOf(m_editor->CurrentNode());
+    if (!index.isValid())
+        return;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        stXmlTree->expand(p);
+    const QSignalBlocker block(stXmlTree->selectionModel());
+    stXmlTree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TXmlDBViewForm::showSource()
+{
+    m_sourceShown = true;
+    mmXMLSource->setPlainText(m_editor->CurrentSource());
+    m_sourceShown = false;
+}
+
+void TXmlDBViewForm::sourceEdited()
+{
+    if (m_sourceShown || mmXMLSource->toPlainText().isEmpty())
+        return;
+    // Text that is not one well-formed element yet (while typing) is left
+    // alone; the element keeps its content.
+    m_editor->ApplySource(mmXMLSource->toPlainText());
+}
+
+void RegisterXmlDBViewForm()
+{
+    RegisterDBViewForm(ViewClass::Xml, [](QWidget *parent) { return new TXmlDBViewForm(parent); });
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The "Xml" view of a large object: the element tree, the attribute list of
+// the focused element and its source, over TXmlEditor. Every edit writes
+// the whole document into the field at once; looking and moving around
+// write nothing. An empty or malformed value shows nothing and is never
+// written back.
+#include "ui/UDBViewForm.h"
+
+class QAction;
+class QModelIndex;
+class QPlainTextEdit;
+class QTableView;
+class QTreeView;
+class TXmlEditor;
+
+class TXmlDBViewForm : public TDBViewForm {
+    Q_OBJECT
+public:
+    explicit TXmlDBViewForm(QWidget *parent = nullptr);
+
+    QString GetFileFilter() const override;
+    void BindField(TFieldDataLink *link) override;
+    void UnbindField() override;
+    TXmlEditor *XmlEditor() const { return m_editor; }
+    QTreeView *Tree() const { return stXmlTree; }
+    QTableView *AttributeList() const { return stAttributes; }
+    QPlainTextEdit *Source() const { return mmXMLSource; }
+
+    QAction *acElementUp, *acElementDown, *acElementInsertBefore, *acElementInsertAfter, *acElementInsertSub,
+        *acCommentInsert, *acElementDelete, *acAttributeAdd, *acAttributeDelete, *acAttributeUp, *acAttributeDown,
+        *acAddComment, *acAddStyleSheet, *acSingleNodeAsAttrib, *acHideSingleNodes, *acReadableNames,
+        *acOutputReadable;
+
+private:
+    void loadValue();
+    void writeBack();
+    void treeCurrentChanged(const QModelIndex &current);
+    void showSource();
+    void sourceEdited();
+    void restoreCurrent();
+    QAction *action(const QString &name, const QString &text);
+    void buildActions();
+
+    TXmlEditor *m_editor;
+    QTreeView *stXmlTree;
+    QTableView *stAttributes;
+    QPlainTextEdit *mmXMLSource;
+    QMetaObject::Connection m_changed;
+    bool m_updating = false;
+    bool m_sourceShown = false;
+};
+
+void RegisterXmlDBViewForm();

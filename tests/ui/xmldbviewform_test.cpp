@@ -1,0 +1,191 @@
+// The Xml view in the field editor on live SQLite large objects: the tree
+// and attribute list of a document, a rename and an attribute move saved
+// with Yes, the root rule's message, looking around writes nothing, and a
+// value that is not XML shows no stale tree.
+#include "platform/dac/UniConnection.h"
+#include "platform/gui/UScreenshot.h"
+#include "platform/gui/UXmlEditor.h"
+#include "platform/gui/UXmlModels.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnv.h"
+#include "support/UiTestMain.h"
+#include "ui/UCommonFieldEditForm.h"
+#include "ui/UDBViewFormSelector.h"
+#include "ui/UTessaly.h"
+#include "ui/UXmlDBViewForm.h"
+#include "ui/data/UDataSet.h"
+#include "ui/data/UDataSource.h"
+
+#include <QAction>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+
+class XmlDBViewFormTest : public QObject {
+    Q_OBJECT
+    QString m_dir;
+    std::unique_ptr<TUniConnection> m_conn;
+    std::unique_ptr<QWidget> m_window;
+    TDataSet *m_ds = nullptr;
+    TDataSource *m_source = nullptr;
+
+    static void whileOpen(TFieldEditor *editor, const std::function<void(TCommonFieldEditForm *)> &action)
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto *w = static_cast<TCommonFieldEditForm *>(editor->EditForm());
+            action(w);
+            w->reject();
+        });
+        timer.start(0);
+        QVERIFY(editor->Execute());
+    }
+    QByteArray stored(int id)
+    {
+        TUniConnection check(QStringLiteral("SQLite"));
+        check.SetDatabase(QDir(m_dir).filePath(QStringLiteral("x.db")));
+        check.Connect();
+        TDataSet ds;
+        ds.SetConnection(&check);
+        ds.SetSQL(QStringLiteral("select b from t where id = %1").arg(id));
+        ds.Open();
+        return ds.Value(0).toByteArray();
+    }
+    static TXmlDBViewForm *xmlPage(TFieldEditor &editor, TCommonFieldEditForm *w)
+    {
+        w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Xml));
+        return qobject_cast<TXmlDBViewForm *>(editor.Selector()->GetActiveForm());
+    }
+    static QStringList rows(const QAbstractItemModel *m, const QModelIndex &parent = {})
+    {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(parent); ++r)
+            out << m->index(r, 0, parent).data().toString() + '=' + m->index(r, 1, parent).data().toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = testenv::makeTempDir(QStringLiteral("xmlview"));
+        m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
+        m_conn->SetDatabase(QDir(m_dir).filePath(QStringLiteral("x.db")));
+        m_conn->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
+        m_conn->Connect();
+        m_conn->ExecSQL(QStringLiteral("create table t (id integer primary key, b blob)"));
+        m_conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, cast('<a><b>1</b><c x=\"2\"/></a>' as blob)),"
+                                       " (2, cast('not xml at all' as blob)), (3, null)"));
+        m_window = std::make_unique<QWidget>();
+        m_ds = new TDataSet(m_window.get());
+        m_ds->SetConnection(m_conn.get());
+        m_source = new TDataSource(m_window.get());
+        m_source->SetDataSet(m_ds);
+    }
+    void cleanupTestCase() { m_window.reset(); }
+    void init()
+    {
+        m_ds->Close();
+        m_ds->SetSQL(QStringLiteral("select id, b from t order by id"));
+        m_ds->Open();
+    }
+
+    void showsTheDocumentAndLookingWritesNothing()
+    {
+        ScriptedPrompts prompts; // no question may come
+        TTessaly editor(m_window.get());
+        editor.SetDataSource(m_source);
+        editor.SetDataField(QStringLiteral("b"));
+        QStringList top, children, attrs;
+        QString source;
+        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QVERIFY(view);
+            auto *tree = view->Tree()->model();
+            top = rows(tree);
+            const QModelIndex a = tree->index(0, 0);
+            children = rows(tree, a);
+            view->Tree()->setCurrentIndex(tree->index(1, 0, a));
+            attrs = rows(view->AttributeList()->model());
+            source = view->Source()->toPlainText();
+            QTest::keyClick(view->Tree(), Qt::Key_Up); // navigation is no edit
+            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty())
+                SaveScreenshot(w, folder + QStringLiteral("/field-editor-xml.png"));
+        });
+        QCOMPARE(top, QStringList{"A="});
+        QCOMPARE(children, (QStringList{"B=1", "C="}));
+        QCOMPARE(attrs, QStringList{"X=2"});
+        QCOMPARE(source, QStringLiteral("<c x=\"2\"/>"));
+        QCOMPARE(prompts->Calls.size(), 0);
+        QCOMPARE(stored(1), QByteArray("<a><b>1</b><c x=\"2\"/></a>"));
+    }
+
+    void aRenameAndAnAttributeMoveAreSavedWithYes()
+    {
+        ScriptedPrompts prompts;
+        TTessaly editor(m_window.get());
+        editor.SetDataSource(m_source);
+        editor.SetDataField(QStringLiteral("b"));
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            const QModelIndex c = tree->index(1, 0, tree->index(0, 0));
+            view->Tree()->setCurrentIndex(c);
+            QVERIFY(tree->setData(c, QStringLiteral("d")));
+            view->acAttributeAdd->trigger();
+            view->AttributeList()->setCurrentIndex(view->AttributeList()->model()->index(1, 0));
+            view->acAttributeUp->trigger();
+        });
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QCOMPARE(stored(1), QByteArray("<a><b>1</b><d attribute=\"\" x=\"2\"/></a>"));
+        m_conn->ExecSQL(QStringLiteral("update t set b = cast('<a><b>1</b><c x=\"2\"/></a>' as blob) where id = 1"));
+    }
+
+    void theRootRuleIsTold()
+    {
+        ScriptedPrompts prompts;
+        TTessaly editor(m_window.get());
+        editor.SetDataSource(m_source);
+        editor.SetDataField(QStringLiteral("b"));
+        prompts->Expect(TPromptKind::Warning);
+        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
+            view->acElementInsertBefore->trigger();
+            view->acElementDelete->trigger(); // the root element stays
+        });
+        QCOMPARE(prompts->Last().text, QStringLiteral("You cannot insert another root element!"));
+        QCOMPARE(stored(1), QByteArray("<a><b>1</b><c x=\"2\"/></a>"));
+    }
+
+    void aValueThatIsNotXmlShowsNoStaleTree()
+    {
+        ScriptedPrompts prompts;
+        TTessaly editor(m_window.get());
+        editor.SetDataSource(m_source);
+        editor.SetDataField(QStringLiteral("b"));
+        QList<int> counts;
+        QString source = QStringLiteral("unset");
+        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
+            counts << view->Tree()->model()->rowCount();
+            w->actNext->trigger();
+            counts << view->Tree()->model()->rowCount() << view->AttributeList()->model()->rowCount();
+            source = view->Source()->toPlainText();
+            w->actNext->trigger();
+            counts << view->Tree()->model()->rowCount();
+        });
+        QCOMPARE(counts, (QList<int>{1, 0, 0, 0}));
+        QCOMPARE(source, QString());
+        QCOMPARE(prompts->Calls.size(), 0);
+        QCOMPARE(stored(2), QByteArray("not xml at all"));
+    }
+};
+
+QV_UI_TEST_MAIN(XmlDBViewFormTest)
+#include "xmldbviewform_test.moc"
