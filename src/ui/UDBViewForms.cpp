@@ -1,5 +1,6 @@
 #include "ui/UDBViewForms.h"
 
+#include "ui/UExtDBViewForm.h"
 #include "ui/UHexDBViewForm.h"
 #include "ui/UImageDBViewForm.h"
 #include "ui/UPdfDBViewForm.h"
@@ -14,6 +15,7 @@ void RegisterDBViewForms()
         RegisterImageDBViewForm();
         RegisterPdfDBViewForm();
         RegisterXmlDBViewForm();
+        RegisterExtDBViewForm();
         return true;
     }();
     Q_UNUSED(done)

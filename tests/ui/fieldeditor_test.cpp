@@ -138,11 +138,12 @@ private slots:
         for (int i = 0; i < forms.size(); ++i) {
             const bool built = forms.at(i).className == ViewClass::Memo || forms.at(i).className == ViewClass::BlobHex
                 || forms.at(i).className == ViewClass::Rich || forms.at(i).className == ViewClass::Image
-                || forms.at(i).className == ViewClass::Pdf || forms.at(i).className == ViewClass::Xml;
+                || forms.at(i).className == ViewClass::Pdf || forms.at(i).className == ViewClass::Xml
+                || forms.at(i).className == ViewClass::Ext;
             QCOMPARE(forms.at(i).form != nullptr, built);
             QCOMPARE(pages->isTabVisible(i), built);
         }
-        QCOMPARE(editor.Selector()->IndexOfFormClass(ViewClass::Ext), -1);
+        QCOMPARE(editor.Selector()->IndexOfFormClass(ViewClass::Html), -1);
         QCOMPARE(editor.Selector()->GetDefaultPageIndex(), 7);
     }
 

@@ -1,0 +1,144 @@
+// The Open With view in the field editor on a live SQLite large object: a
+// chosen program gets the temporary file's path as its first argument (a
+// folder with blanks included), the temp folder is kept in "tempfolder",
+// Clear Temp File removes the file, a program that cannot start is named,
+// and the file-type list comes from the MIME database.
+#include "platform/dac/UniConnection.h"
+#include "shell/URegistryUtil.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnv.h"
+#include "support/UiTestMain.h"
+#include "ui/UCommonFieldEditForm.h"
+#include "ui/UDBViewFormSelector.h"
+#include "ui/UExtDBViewForm.h"
+#include "ui/UTessaly.h"
+#include "ui/data/UDataSet.h"
+#include "ui/data/UDataSource.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+class ExtDBViewFormTest : public QObject {
+    Q_OBJECT
+    QString m_dir;
+    std::unique_ptr<TUniConnection> m_conn;
+    std::unique_ptr<QWidget> m_window;
+    TDataSet *m_ds = nullptr;
+    TDataSource *m_source = nullptr;
+
+    static void whileOpen(TFieldEditor *editor, const std::function<void(TCommonFieldEditForm *)> &action)
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto *w = static_cast<TCommonFieldEditForm *>(editor->EditForm());
+            action(w);
+            w->reject();
+        });
+        timer.start(0);
+        QVERIFY(editor->Execute());
+    }
+    static TExtDBViewForm *extPage(TFieldEditor &editor, TCommonFieldEditForm *w)
+    {
+        w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Ext));
+        return qobject_cast<TExtDBViewForm *>(editor.Selector()->GetActiveForm());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = testenv::makeTempDir(QStringLiteral("extview"));
+        m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
+        m_conn->SetDatabase(QDir(m_dir).filePath(QStringLiteral("e.db")));
+        m_conn->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
+        m_conn->Connect();
+        m_conn->ExecSQL(QStringLiteral("create table t (id integer primary key, b blob)"));
+        m_conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, x'00016869ff')"));
+        m_window = std::make_unique<QWidget>();
+        m_ds = new TDataSet(m_window.get());
+        m_ds->SetConnection(m_conn.get());
+        m_source = new TDataSource(m_window.get());
+        m_source->SetDataSet(m_ds);
+        m_ds->SetSQL(QStringLiteral("select id, b from t"));
+        m_ds->Open();
+    }
+    void cleanupTestCase() { m_window.reset(); }
+
+    void aChosenProgramGetsTheTempFilesPath()
+    {
+        ScriptedPrompts prompts;
+        const QString folder = QDir(m_dir).filePath(QStringLiteral("temp with blanks"));
+        const QString out = QDir(m_dir).filePath(QStringLiteral("argument.txt"));
+        const QString script = QDir(m_dir).filePath(QStringLiteral("record args.sh"));
+        QFile s(script);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
+        s.close();
+        QVERIFY(s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        TTessaly editor(m_window.get());
+        editor.SetDataSource(m_source);
+        editor.SetDataField(QStringLiteral("b"));
+        QString tempFile, mode;
+        bool existed = false, clearedAfter = false;
+        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TExtDBViewForm *view = extPage(editor, w);
+            QVERIFY(view);
+            view->btnExe->click(); // no program yet: nothing happens
+            view->SetTempFolder(folder);
+            view->SetProgram(script);
+            mode = view->OpenMode();
+            view->edtExt->setText(QStringLiteral(".bin"));
+            view->btnExe->click();
+            tempFile = view->TempFile();
+            existed = QFile::exists(tempFile);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 30000);
+            view->btnClear->click();
+            clearedAfter = !QFile::exists(tempFile);
+        });
+        QCOMPARE(mode, QStringLiteral("select"));
+        QCOMPARE(tempFile, QDir(folder).filePath(QStringLiteral("temp.bin")));
+        QVERIFY(existed);
+        QVERIFY(clearedAfter);
+        QFile args(out);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()), tempFile + QStringLiteral("|1"));
+        QCOMPARE(ReadRegString(QStringLiteral("Software\\kelvaron\\tessaly"), QStringLiteral("tempfolder")), folder);
+        QCOMPARE(prompts->Calls.size(), 0);
+    }
+
+    void aProgramThatCannotStartIsNamed()
+    {
+        ScriptedPrompts prompts;
+        TTessaly editor(m_window.get());
+        editor.SetDataSource(m_source);
+        editor.SetDataField(QStringLiteral("b"));
+        prompts->Expect(TPromptKind::Error);
+        QString folder;
+        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TExtDBViewForm *view = extPage(editor, w);
+            folder = view->TempFolder(); // the setting of the last view
+            view->SetProgram(QStringLiteral("/nonexistent/viewer program"));
+            view->edtExt->clear();
+            view->btnExe->click();
+            QCOMPARE(view->TempFile(), QDir(folder).filePath(QStringLiteral("temp.tmp")));
+        });
+        QCOMPARE(folder, QDir(m_dir).filePath(QStringLiteral("temp with blanks")));
+        QVERIFY2(prompts->Last().text.contains(QStringLiteral("/nonexistent/viewer program")), qPrintable(prompts->Last().text));
+    }
+
+    void theFileTypeListComesFromTheMimeDatabase()
+    {
+        const QStringList list = TExtDBViewForm::FileTypeList();
+        QVERIFY(!list.isEmpty());
+        QVERIFY(list.contains(QStringLiteral("PDF document (.pdf)")));
+        QCOMPARE(TExtDBViewForm::ExtractListExt(QStringLiteral("PDF document (.pdf)")), QStringLiteral(".pdf"));
+        QCOMPARE(TExtDBViewForm::ExtractListExt(QStringLiteral("no extension")), QString());
+    }
+};
+
+QV_UI_TEST_MAIN(ExtDBViewFormTest)
+#include "extdbviewform_test.moc"
