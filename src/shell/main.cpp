@@ -9,6 +9,7 @@
 #include "ui/UCommandErrorHandler.h"
 #include "ui/UMainForm.h"
 #include "ui/USSHHostKeyQuestion.h"
+#include "ui/USessionSaveDlg.h"
 #include "ui/USwitchableDBLogonForm.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,8 @@ static int ProgramMain(int argc, char *argv[])
         InstallSSHHostKeyQuestion();
         InstallLogonWindow();
         InstallCommandErrorHandler();
+        // The save question, save dialog and batch-file dialog of the task forms.
+        InstallTaskDialogs();
         // Until the error report window exists, a failure is an error box.
         SetExceptionReportHandler([](const QString &message) {
             Prompt()->Message(nullptr, TPromptKind::Error, QStringLiteral("Quorvane"), message);
