@@ -62,7 +62,7 @@ struct Backend {
     void makeTable(const QString &table, const QList<QByteArray> &values) const
     {
         QStringList sql{"drop table if exists " + table,
-                        "create table " + table + " (id integer primary key, name varchar(100), ext varchar(10), data "
+                        "create table " + table + " (id " + (isSqlite() ? "integer" : "serial") + " primary key, name varchar(100), ext varchar(10), data "
                             + blobType() + ")"};
         for (int i = 0; i < values.size(); ++i) {
             const QString hex = QString::fromLatin1(values[i].toHex());
