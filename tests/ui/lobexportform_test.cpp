@@ -236,6 +236,76 @@ private slots:
         form->Session()->SaveToFile(out + ".elt");
     }
 
+    void saveTaskThenReopenRestoresEveryControl()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn(QString(), QStringLiteral("docs"));
+        const QString out = testenv::makeTempDir("saved");
+        form->memWhere->setPlainText(QStringLiteral("where id > 1\nand id < 5"));
+        form->rgName->SetItemIndex(0);
+        choose(form->cbNameField, QStringLiteral("name"));
+        form->rgExt->SetItemIndex(0);
+        QVERIFY(!form->edtExt->isEnabled());
+        choose(form->cbExtField, QStringLiteral("ext"));
+        form->deSaveTo->setText(out);
+        form->rgSubFolders->SetItemIndex(1);
+        form->seSubCount->setValue(7);
+        choose(form->cbSubFolderField, QStringLiteral("ext"));
+        bool seen = false;
+        onModal<TSessionSaveDlg>(
+            [&](TSessionSaveDlg *d) {
+                QCOMPARE(d->windowTitle(), QStringLiteral("Save Session"));
+                QVERIFY(d->lblSessionDesc->text().startsWith(QStringLiteral("Save Session (From : ")));
+                QVERIFY(!d->lblSessionDesc->text().contains(QLatin1Char('\n')));
+                d->edtSessionFile->setText(out + "/report");
+                d->btnSave->click();
+            },
+            &seen);
+        form->btnSave->click();
+        QVERIFY(seen);
+        QCOMPARE(form->Session()->FileName(), out + "/report.elt");
+        QCOMPARE(readAll(out + "/report.elt.bak"), QByteArray("\r\n")); // the creatable test's empty line
+        form->close(); // saved: no question
+        QVERIFY(!form->isVisible());
+
+        auto again = std::make_unique<TLobExportForm>();
+        again->InitLists();
+        again->LoadTask(out + "/report.elt");
+        QCOMPARE(again->rgFromType->ItemIndex(), 0);
+        QCOMPARE(again->cbTable->currentText(), QStringLiteral("docs"));
+        QCOMPARE(again->memWhere->toPlainText(), QStringLiteral("where id > 1 and id < 5"));
+        QCOMPARE(again->cbLobField->currentText(), QStringLiteral("data"));
+        QCOMPARE(again->rgName->ItemIndex(), 0);
+        QCOMPARE(again->cbNameField->currentText(), QStringLiteral("name"));
+        QCOMPARE(again->rgExt->ItemIndex(), 0);
+        QCOMPARE(again->cbExtField->currentText(), QStringLiteral("ext"));
+        QVERIFY(!again->edtExt->isEnabled());
+        QCOMPARE(again->edtExt->text(), QStringLiteral("dat"));
+        QCOMPARE(again->deSaveTo->text(), out);
+        QCOMPARE(again->rgSubFolders->ItemIndex(), 1);
+        QCOMPARE(again->seSubCount->value(), 7);
+        QCOMPARE(again->cbSubFolderField->currentText(), QStringLiteral("ext"));
+        again->ControlsToSession();
+        QVERIFY(!again->Session()->IsChanged());
+        again->rgExt->SetItemIndex(1);
+        QVERIFY(again->edtExt->isEnabled());
+    }
+
+    void storedValuesOutsideTheControlsAreHeldToThem()
+    {
+        const QString file = testenv::makeTempDir("odd") + "/odd.elt";
+        writeAll(file, "[Export]\r\nFromType=0\r\nTable=docs\r\nLobField=data\r\nNameType=5\r\nExtType=-1\r\n"
+                       "SubFolderCreateType=1\r\nSubCount=0\r\n");
+        TLobExportForm form;
+        form.InitLists();
+        form.LoadTask(file);
+        QCOMPARE(form.rgName->ItemIndex(), 1); // beyond the last: the last
+        QCOMPARE(form.rgExt->ItemIndex(), -1); // negative: none
+        QCOMPARE(form.seSubCount->value(), 1);
+        form.ControlsToSession();
+        QCOMPARE(form.Session()->SubCount, 1);
+    }
+
     void showLobFieldNeverRunsAQueryThatChangesData()
     {
         ScriptedPrompts prompts;
