@@ -5,5 +5,7 @@ set -e
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 mkdir -p docs/screenshots
-QV_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=offscreen "$BUILD/ui_screenshots_test"
+for t in "$BUILD"/ui_*screenshots_test; do
+  QV_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=offscreen "$t"
+done
 ls docs/screenshots

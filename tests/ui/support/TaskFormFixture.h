@@ -63,12 +63,14 @@ struct Backend {
     {
         QStringList sql{"drop table if exists " + table,
                         "create table " + table + " (id " + (isSqlite() ? "integer" : "serial") + " primary key, name varchar(100), ext varchar(10), data "
-                            + blobType() + ")"};
+                            + blobType() + ")",
+                        "begin"};
         for (int i = 0; i < values.size(); ++i) {
             const QString hex = QString::fromLatin1(values[i].toHex());
             const QString literal = isSqlite() ? "x'" + hex + "'" : "'\\x" + hex + "'::bytea";
             sql << QStringLiteral("insert into %1 values (%2, 'n%2', 'bin', %3)").arg(table).arg(i + 1).arg(literal);
         }
+        sql << "commit";
         exec(sql);
     }
     void drop(const QString &table) const { exec({"drop table if exists " + table}); }
