@@ -42,7 +42,7 @@ void TGUIProgressMonitor::SetPosition(int position)
     if (ProgressBar->maximum() == 0)
         ProgressBar->setMaximum(1);
     ProgressBar->setValue(std::clamp(position, 0, ProgressBar->maximum()));
-    ProgressBar->repaint();
+    ProgressBar->update();
 }
 
 void TGUIProgressMonitor::ShowPercent(int position)
@@ -50,7 +50,7 @@ void TGUIProgressMonitor::ShowPercent(int position)
     if (Total <= 0 || !PercentLabel)
         return;
     PercentLabel->setText(QString::asprintf("%.0f %%", position * 100.0 / Total));
-    PercentLabel->repaint();
+    PercentLabel->update();
 }
 
 QString TGUIProgressMonitor::StatusLine(int position, double elapsedMs) const
@@ -79,7 +79,7 @@ void TGUIProgressMonitor::Finish(int position)
     if (TotalUnknown && ProgressBar) {
         ProgressBar->setMaximum(std::max(position, 1));
         ProgressBar->setValue(position);
-        ProgressBar->repaint();
+        ProgressBar->update();
     }
     ShowPercent(position);
 }
@@ -88,14 +88,14 @@ void TGUIProgressMonitor::Reset()
 {
     if (ProgressBar) {
         ProgressBar->setValue(0);
-        ProgressBar->repaint();
+        ProgressBar->update();
     }
     for (QLabel *label : {StatusLabel, PercentLabel, NoticeLabel}) {
         if (!label)
             continue;
         label->clear();
         label->setToolTip(QString());
-        label->repaint();
+        label->update();
     }
 }
 
@@ -105,7 +105,7 @@ void TGUIProgressMonitor::ShowNotifyText(const QString &text)
         return;
     NoticeLabel->setText(text);
     NoticeLabel->setToolTip(text);
-    NoticeLabel->repaint();
+    NoticeLabel->update();
 }
 
 void TGUIProgressMonitor::ShowStatusText(const QString &text)
@@ -114,5 +114,5 @@ void TGUIProgressMonitor::ShowStatusText(const QString &text)
         return;
     StatusLabel->setText(text);
     StatusLabel->setToolTip(text);
-    StatusLabel->repaint();
+    StatusLabel->update();
 }

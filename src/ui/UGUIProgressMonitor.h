@@ -1,7 +1,7 @@
 #pragma once
 // The progress display of the task forms: a bar, a status line (counts and
-// times), a blue notice line and a percentage. Every change is repainted at
-// once: the run holds the main thread between its event passes.
+// times), a blue notice line and a percentage. A change is painted by the
+// event pass the run makes after every record.
 #include "lob/UProgressMonitor.h"
 
 class QProgressBar;

@@ -11,8 +11,32 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// The progress page. Every new text of a label lays out its parents again
+// and repaints all of them, up to the whole form, unless a parent of fixed
+// size stops it: so the page holds its panel at a fixed size that follows
+// the page, and a change of the display repaints the panel alone.
+class TProgressPage : public QWidget {
+public:
+    QWidget *Panel = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (!Panel)
+            return;
+        Panel->setFixedSize(width(), std::min(height(), Panel->layout()->sizeHint().height()));
+        Panel->move(0, 0);
+    }
+    QSize sizeHint() const override { return Panel ? Panel->layout()->sizeHint() : QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+}
 
 TLobTaskFormBase::TLobTaskFormBase(QWidget *parent)
     : QDialog(parent), m_outputer(std::make_unique<TProgressConvertOutputer>())
@@ -32,27 +56,39 @@ QWidget *TLobTaskFormBase::CreateProgressArea(const QString &logCaption)
 {
     pgcOutput = new QTabWidget(this);
     pgcOutput->setObjectName(QStringLiteral("pgcOutput"));
-    tsProgress = new QWidget;
+    auto *page = new TProgressPage;
+    tsProgress = page;
     tsProgress->setObjectName(QStringLiteral("tsProgress"));
-    lblNotify = new QLabel(tsProgress);
+    // The display changes up to a hundred times in a run while the run holds
+    // the thread: an opaque panel repaints without the page behind it.
+    auto *panel = new QWidget(tsProgress);
+    page->Panel = panel;
+    page->setAutoFillBackground(true); // one colour with the panel
+    panel->setObjectName(QStringLiteral("pnlProgress"));
+    panel->setAutoFillBackground(true);
+    lblNotify = new QLabel(panel);
     lblNotify->setObjectName(QStringLiteral("lblNotify"));
-    pbSave = new QProgressBar(tsProgress);
+    lblNotify->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    pbSave = new QProgressBar(panel);
     pbSave->setObjectName(QStringLiteral("pbSave"));
     pbSave->setTextVisible(false);
     pbSave->setAccessibleName(QStringLiteral("Progress"));
-    lblPercent = new QLabel(tsProgress);
+    lblPercent = new QLabel(panel);
     lblPercent->setObjectName(QStringLiteral("lblPercent"));
-    lblMessage = new QLabel(tsProgress);
+    lblPercent->setFixedWidth(lblPercent->fontMetrics().horizontalAdvance(QStringLiteral("100 %")) + 8);
+    lblMessage = new QLabel(panel);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setAlignment(Qt::AlignCenter);
+    lblMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblMessage->setWordWrap(true); // the counts and times may take two lines in a narrow form
+    lblMessage->setMinimumHeight(2 * lblMessage->fontMetrics().lineSpacing() + 2);
     auto *below = new QHBoxLayout;
     below->addWidget(lblPercent);
     below->addWidget(lblMessage, 1);
-    auto *progress = new QVBoxLayout(tsProgress);
-    progress->addWidget(lblNotify);
-    progress->addWidget(pbSave);
-    progress->addLayout(below);
-    progress->addStretch(1);
+    auto *inPanel = new QVBoxLayout(panel);
+    inPanel->addWidget(lblNotify);
+    inPanel->addWidget(pbSave);
+    inPanel->addLayout(below);
     pgcOutput->addTab(tsProgress, QStringLiteral("Progress"));
 
     tsOutput = new QWidget;
