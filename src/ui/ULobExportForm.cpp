@@ -156,7 +156,10 @@ TLobExportForm::TLobExportForm(QWidget *parent)
     auto *top = new QWidget;
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->addLayout(grid);
+    auto *settings = new QWidget;
+    settings->setLayout(grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(settings);
     topLayout->addStretch(1);
     topLayout->addLayout(buttons);
     auto *splitter = new QSplitter(Qt::Vertical);
@@ -167,6 +170,8 @@ TLobExportForm::TLobExportForm(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
     resize(474, 592);
+    // Nothing of the task changes while a run reads it.
+    SetLockedDuringRun({settings, btnExport, btnSave});
     ShowQueryMode(this, false);
 
     m_executor = std::make_unique<TLobExportSessionExecutor>();
@@ -397,6 +402,8 @@ void TLobExportForm::SaveTask()
 
 void TLobExportForm::btnSaveClick()
 {
+    if (Running())
+        return;
     SaveTask();
 }
 

@@ -98,7 +98,10 @@ TLobImportForm::TLobImportForm(QWidget *parent)
     auto *top = new QWidget;
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->addLayout(grid);
+    auto *settings = new QWidget;
+    settings->setLayout(grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(settings);
     topLayout->addStretch(1);
     topLayout->addLayout(buttons);
     auto *splitter = new QSplitter(Qt::Vertical);
@@ -110,6 +113,8 @@ TLobImportForm::TLobImportForm(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
     resize(464, 532);
+    // Nothing of the task changes while a run reads it.
+    SetLockedDuringRun({settings, btnImport, btnSave});
 
     m_executor = std::make_unique<TLobImportSessionExecutor>();
     m_executor->SetSession(m_session.get());
@@ -267,6 +272,8 @@ void TLobImportForm::SaveTask()
 
 void TLobImportForm::btnSaveClick()
 {
+    if (Running())
+        return;
     SaveTask();
 }
 

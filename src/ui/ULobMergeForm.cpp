@@ -57,7 +57,10 @@ TLobMergeForm::TLobMergeForm(QWidget *parent) : TLobTaskFormBase(parent)
     auto *top = new QWidget;
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->addLayout(grid);
+    auto *settings = new QWidget;
+    settings->setLayout(grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(settings);
     topLayout->addStretch(1);
     topLayout->addLayout(buttons);
     auto *splitter = new QSplitter(Qt::Vertical);
@@ -67,6 +70,8 @@ TLobMergeForm::TLobMergeForm(QWidget *parent) : TLobTaskFormBase(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
     resize(464, 342);
+    // Nothing of the task changes while a run reads it.
+    SetLockedDuringRun({settings, btnSave});
 
     GuardedConnect(cbbSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
     GuardedConnect(cbTable, &QComboBox::activated, this, [this] { cbTableChange(); });

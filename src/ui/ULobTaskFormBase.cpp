@@ -113,12 +113,16 @@ void TLobTaskFormBase::RunGuarded(const std::function<void()> &run)
         return;
     m_running = true;
     btnStop->setEnabled(true);
+    for (QWidget *w : m_locked)
+        w->setEnabled(false);
     struct TEnd {
         TLobTaskFormBase *form;
         ~TEnd()
         {
             form->m_running = false;
             form->btnStop->setEnabled(false);
+            for (QWidget *w : form->m_locked)
+                w->setEnabled(true);
             if (form->m_closeAfterRun) {
                 form->m_closeAfterRun = false;
                 QTimer::singleShot(0, form, [f = form] { f->reject(); });

@@ -6,6 +6,8 @@
 // the executor and the form must outlive the loop that runs on them.
 #include <QDialog>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 #include <memory>
 
 class QGridLayout;
@@ -47,6 +49,8 @@ protected:
     // Runs the start: refused while a run is in progress; Stop is enabled
     // only during it, also when it raises.
     void RunGuarded(const std::function<void()> &run);
+    // Disabled while a run is in progress (settings, start and save).
+    void SetLockedDuringRun(std::initializer_list<QWidget *> widgets) { m_locked.assign(widgets); }
     // Asked before the form closes (not during a run); false keeps it open.
     virtual bool CloseQuery() { return true; }
     virtual void StopRun() = 0;
@@ -63,4 +67,5 @@ private:
     std::unique_ptr<TProgressConvertOutputer> m_outputer;
     bool m_running = false;
     bool m_closeAfterRun = false;
+    std::vector<QWidget *> m_locked;
 };

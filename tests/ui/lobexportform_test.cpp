@@ -155,18 +155,24 @@ private slots:
         auto form = openOn(QString(), QStringLiteral("many"));
         const QString out = testenv::makeTempDir("stop");
         form->deSaveTo->setText(out);
-        bool pressed = false;
+        bool pressed = false, lockedDuringRun = false;
         connect(form->pbSave, &QProgressBar::valueChanged, form.get(), [&](int value) {
             if (value < 40 || pressed)
                 return;
             pressed = true;
             QTimer::singleShot(0, form.get(), [&] {
+                lockedDuringRun = !form->btnExport->isEnabled() && !form->btnSave->isEnabled()
+                    && !form->cbTable->isEnabled() && form->btnStop->isEnabled();
                 form->btnExport->click(); // a second start is refused
+                form->btnSave->click();   // and no save while the run reads the task
                 form->btnStop->click();
             });
         });
         form->btnExport->click();
         QVERIFY(pressed);
+        QVERIFY(lockedDuringRun);
+        QVERIFY(form->btnExport->isEnabled() && form->cbTable->isEnabled());
+        QVERIFY(!form->edtExt->isEnabled() == (form->rgExt->ItemIndex() != 1));
         const int written = QDir(out).entryList(QDir::Files).size();
         QVERIFY2(written >= 40 && written < 100, qPrintable(QString::number(written)));
         const auto match = kSummary.match(lastLine(form->memOutput));
