@@ -312,6 +312,22 @@ private slots:
         QCOMPARE(form.Session()->SubCount, 1);
     }
 
+    void aRunThatFailsShowsItsMessageInTheLog()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn(QString(), QStringLiteral("docs"));
+        const QString out = testenv::makeTempDir("fail");
+        form->deSaveTo->setText(out);
+        form->memWhere->setPlainText(QStringLiteral("where no_such_column = 1"));
+        form->btnExport->click();
+        QVERIFY2(form->memOutput->toPlainText().contains(QStringLiteral("no_such_column")),
+                 qPrintable(form->memOutput->toPlainText()));
+        QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+        QVERIFY(!form->btnStop->isEnabled());
+        QVERIFY(form->btnExport->isEnabled());
+        form->Session()->SaveToFile(out + ".elt");
+    }
+
     void showLobFieldNeverRunsAQueryThatChangesData()
     {
         ScriptedPrompts prompts;

@@ -8,6 +8,7 @@
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
 #include "ui/ULobImportForm.h"
+#include "ui/ULobTaskForms.h"
 #include "ui/USessionSaveDlg.h"
 
 #include <QCheckBox>
@@ -263,6 +264,20 @@ private slots:
         QCOMPARE(again->edtExt->text(), QStringLiteral("png"));
         again->ControlsToSession();
         QVERIFY(!again->Session()->IsChanged());
+        again.reset();
+
+        // The main window's Load Task: ".ilt" as written opens the import form with the task.
+        const QString upper = QFileInfo(file).path() + "/MY_IMPORT.ILT";
+        QVERIFY(QFile::copy(file, upper));
+        LobTaskForms::OpenTaskFile(upper); // another extension: nothing opens
+        bool opened = false;
+        onModal<TLobImportForm>(
+            [&](TLobImportForm *f) {
+                opened = f->cbbFolderField->currentText() == u"folder" && f->edtLoadFolder->text() == folder;
+                f->close(); // unchanged: no question
+            });
+        LobTaskForms::OpenTaskFile(file);
+        QVERIFY(opened);
     }
 };
 
