@@ -63,6 +63,7 @@ void TDBLogonOption::SaveToRegistry(const QString &serverName)
             return;
         reg.WriteBool(QStringLiteral("UseUnicode"), TextToBool(UseUnicode));
         reg.WriteBool(QStringLiteral("UseSSH"), UseSSH);
+        reg.Flush();
     }
     if (UseSSH)
         m_sshOption->SaveToRegistry(key);
@@ -75,6 +76,7 @@ void TDBLogonOption::SaveToRegistry(const QString &serverName)
         else
             reg.WriteString(k.name, *k.field);
     }
+    reg.Flush();
 }
 
 void TDBLogonOption::LoadFromIni(const QString &fileName, const QString &section)

@@ -79,12 +79,8 @@ TTableCreator *TDBObjectFactory::CreateTableCreator(const QString &dbType)
 TMultipleProxyDBObjectFactory::TMultipleProxyDBObjectFactory()
 {
     FillDBTypeNames();
-    try {
-        CreateFactories();
-    } catch (...) {
-        FreeFactories();
-        throw;
-    }
+    // When one type fails to build, the list frees the ones made before it.
+    CreateFactories();
     SetDBType(m_typeNames.first());
 }
 
@@ -100,13 +96,14 @@ void TMultipleProxyDBObjectFactory::FillDBTypeNames()
 void TMultipleProxyDBObjectFactory::CreateFactories()
 {
     for (const QString &name : m_typeNames)
-        m_factories.emplace_back(name, new TDBObjectFactory(name));
+        m_factories.emplace_back(name, std::make_unique<TDBObjectFactory>(name));
 }
 
 void TMultipleProxyDBObjectFactory::FreeFactories()
 {
+    // In list order, as they were made.
     for (auto &entry : m_factories)
-        delete entry.second;
+        entry.second.reset();
     m_factories.clear();
 }
 
@@ -114,7 +111,7 @@ TDBObjectFactory *TMultipleProxyDBObjectFactory::GetCurrentFactory() const
 {
     for (qsizetype i = 0; i < m_typeNames.size(); ++i) {
         if (m_typeNames.at(i).compare(m_currentType, Qt::CaseInsensitive) == 0 && i < qsizetype(m_factories.size()))
-            return m_factories.at(size_t(i)).second;
+            return m_factories.at(size_t(i)).second.get();
     }
     throw Exception(QStringLiteral("Unknown database type \"%1\"; expected one of: %2")
                         .arg(m_currentType, m_typeNames.join(QStringLiteral(", "))));

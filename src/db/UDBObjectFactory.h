@@ -83,6 +83,6 @@ private:
     void FreeFactories();
 
     QString m_currentType;
-    std::vector<std::pair<QString, TDBObjectFactory *>> m_factories;
+    std::vector<std::pair<QString, std::unique_ptr<TDBObjectFactory>>> m_factories;
     QStringList m_typeNames;
 };

@@ -62,8 +62,10 @@ QString TLogonOption::GetLastServer(const QString &role) const
 void TLogonOption::SetLastServer(const QString &serverName, const QString &role)
 {
     TRegistry reg;
-    if (reg.OpenKey(GetRegistryKey(), true))
-        reg.WriteString(QStringLiteral("Last") + role + QStringLiteral("Server"), serverName);
+    if (!reg.OpenKey(GetRegistryKey(), true))
+        return;
+    reg.WriteString(QStringLiteral("Last") + role + QStringLiteral("Server"), serverName);
+    reg.Flush();
 }
 
 void TLogonOption::LoadFromRegistry(const QString &serverName)
@@ -86,6 +88,7 @@ void TLogonOption::SaveToRegistry(const QString &serverName)
     reg.WriteBool(QStringLiteral("PasswordEncrypted"), true);
     reg.WriteString(QStringLiteral("Password"),
                     SavePassword && !Password.isEmpty() ? EncryptPassword(Password) : QString());
+    reg.Flush();
 }
 
 void TLogonOption::LoadFromIni(const QString &fileName, const QString &section)

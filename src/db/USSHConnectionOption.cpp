@@ -52,6 +52,7 @@ void TSSHConnectionOption::SaveToRegistry(const QString &key) const
     reg.WriteBool(QStringLiteral("SSHPasswordEncrypted"), true);
     reg.WriteString(QStringLiteral("SSHPassword"),
                     SSHSavePassword && !SSHPassword.isEmpty() ? EncryptPassword(SSHPassword) : QString());
+    reg.Flush();
 }
 
 void TSSHConnectionOption::LoadFromIni(const QString &fileName, const QString &section)

@@ -1,12 +1,20 @@
 #include "lob/UFolderScanner.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -16,6 +24,46 @@ QString ExtensionOf(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot);
+}
+
+#ifdef Q_OS_UNIX
+// A name's bytes as readable text: valid UTF-8 stays, every other byte and
+// every control character becomes \xHH, so the name fits on one log line.
+QString EscapedName(const QByteArray &raw)
+{
+    QString out;
+    for (qsizetype i = 0; i < raw.size();) {
+        const uchar lead = uchar(raw[i]);
+        const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (length > 1 && i + length <= raw.size()) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = decoder.decode(QByteArrayView(raw).sliced(i, length));
+            if (!decoder.hasError() && !decoded.contains(QChar::ReplacementCharacter)) {
+                out += decoded;
+                i += length;
+                continue;
+            }
+        }
+        if (length == 1 && lead >= 0x20 && lead != 0x7F)
+            out += QChar(lead);
+        else
+            out += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, u'0');
+        ++i;
+    }
+    return out;
+}
+
+bool IsDirectory(const QByteArray &path)
+{
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+#endif
+
+QStringView NameAt(const QString &names, quint32 start)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(names.constData()) + start;
+    return QStringView(p, qsizetype(std::char_traits<char16_t>::length(p)));
 }
 
 }
@@ -45,7 +93,7 @@ void TFolderScanner::SetFolder(const QString &folder)
 void TFolderScanner::Clear()
 {
     m_fileCount = 0;
-    m_files.clear();
+    m_segments.clear();
     m_unreadable.clear();
 }
 
@@ -68,29 +116,126 @@ void TFolderScanner::ScanFolder(const QString &folder, QSet<QString> &visited)
         QString entry = folder;
         entry.chop(1);
         m_unreadable.insert(entry, QStringLiteral("The folder \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(entry), error));
-        m_files << entry;
-        ++m_fileCount;
+        // An entry of its own in the parent's place: the parent's path and the folder's name.
+        Segment unreadable;
+        const qsizetype slash = entry.lastIndexOf(u'/');
+        unreadable.folder = entry.left(slash + 1);
+        unreadable.starts.push_back(0);
+        unreadable.names = entry.mid(slash + 1) + QChar(0);
+        AddSegment(std::move(unreadable));
         return;
     }
 
     const QString maskExt = ExtensionOf(m_mask);
     const bool allFiles = maskExt == QStringLiteral(".*");
-    QDir dir(folder);
-    if (!allFiles)
-        dir.setNameFilters({m_mask}); // the wildcard first, as the file search does
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &name : names) {
+    // The wildcard first, as the file search does; then the exact extension.
+    Segment files;
+    files.folder = folder;
+    QDirIterator it(folder, allFiles ? QStringList() : QStringList{m_mask}, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
         if (name.contains(QStringLiteral("DS_Store")))
             continue;
         if (!allFiles && ExtensionOf(name) != maskExt)
             continue;
-        m_files << folder + name;
-        ++m_fileCount;
+        files.starts.push_back(quint32(files.names.size()));
+        files.names += name;
+        files.names += QChar(0);
     }
+    // By name, as the folder listing sorts: UTF-16 units, case counts.
+    const QString &pool = files.names;
+    std::sort(files.starts.begin(), files.starts.end(),
+              [&pool](quint32 a, quint32 b) { return NameAt(pool, a).compare(NameAt(pool, b)) < 0; });
+    AddSegment(std::move(files));
+    AddUnnamedEntries(folder, maskExt, allFiles);
     if (!m_includeSubFolders)
         return;
-    QDir subDirs(folder);
-    const QStringList folders = subDirs.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList folders;
+    QDirIterator dirs(folder, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (dirs.hasNext()) {
+        dirs.next();
+        folders << dirs.fileName();
+    }
+    std::sort(folders.begin(), folders.end());
     for (const QString &name : folders)
         ScanFolder(folder + name + u'/', visited);
+}
+
+void TFolderScanner::AddSegment(Segment &&segment)
+{
+    if (segment.starts.empty())
+        return;
+    if (segment.names.size() > std::numeric_limits<quint32>::max() / 2)
+        throw std::length_error("too many file names in one folder");
+    segment.names.squeeze();
+    segment.starts.shrink_to_fit();
+    segment.first = m_fileCount;
+    m_fileCount += int(segment.starts.size());
+    m_segments.push_back(std::move(segment));
+}
+
+QString TFolderScanner::FileAt(int index) const
+{
+    // The last segment that starts at or before the index.
+    auto it = std::upper_bound(m_segments.begin(), m_segments.end(), index,
+                               [](int i, const Segment &s) { return i < s.first; });
+    if (index < 0 || index >= m_fileCount || it == m_segments.begin())
+        return QString();
+    const Segment &s = *--it;
+    const QStringView name = NameAt(s.names, s.starts[size_t(index - s.first)]);
+    QString path;
+    path.reserve(s.folder.size() + name.size());
+    path += s.folder;
+    path += name;
+    return path;
+}
+
+QStringList TFolderScanner::Files() const
+{
+    QStringList files;
+    files.reserve(m_fileCount);
+    for (int i = 0; i < m_fileCount; ++i)
+        files << FileAt(i);
+    return files;
+}
+
+void TFolderScanner::AddUnnamedEntries(const QString &folder, const QString &maskExt, bool allFiles)
+{
+#ifdef Q_OS_UNIX
+    // Names whose bytes are not valid UTF-8 cannot be named by a path text:
+    // the folder listing above leaves them out without a word. They are
+    // listed here so that each fails as an item, named with its bytes escaped.
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    DIR *dir = ::opendir(folderBytes.constData());
+    if (!dir)
+        return;
+    Segment unnamed;
+    unnamed.folder = folder;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(raw)) == raw)
+            continue;
+        const QString shown = EscapedName(raw);
+        const bool isFolder = IsDirectory(folderBytes + raw);
+        if (isFolder && !m_includeSubFolders)
+            continue;
+        if (!isFolder && (shown.contains(QStringLiteral("DS_Store")) || (!allFiles && ExtensionOf(shown) != maskExt)))
+            continue;
+        const QString path = folder + shown;
+        const QString what = isFolder ? QStringLiteral("folder") : QStringLiteral("file");
+        m_unreadable.insert(path, QStringLiteral("The %1 name \"%2\" is not valid UTF-8 (shown with its bytes as \\xHH): "
+                                                 "the %1 cannot be opened by its name and is not imported; rename it to import it.")
+                                      .arg(what, QDir::toNativeSeparators(path)));
+        unnamed.starts.push_back(quint32(unnamed.names.size()));
+        unnamed.names += shown;
+        unnamed.names += QChar(0);
+    }
+    ::closedir(dir);
+    AddSegment(std::move(unnamed));
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(maskExt);
+    Q_UNUSED(allFiles);
+#endif
 }

@@ -2,6 +2,7 @@
 
 #include "lob/UPgLobStatement.h"
 #include "lob/USqliteLobStatement.h"
+#include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
 
 std::unique_ptr<TLobDirectStatement> TLobDirectStatement::Create(TUniConnection *connection)
@@ -15,4 +16,9 @@ std::unique_ptr<TLobDirectStatement> TLobDirectStatement::Create(TUniConnection 
     if (pg_conn *handle = TPgLobStatement::HandleOf(connection))
         return std::make_unique<TPgLobStatement>(handle);
     return nullptr;
+}
+
+void TLobDirectStatement::Send(const QList<Param> &, int)
+{
+    throw EDatabaseError(QStringLiteral("This statement cannot queue rows"));
 }

@@ -4,12 +4,18 @@
 #include "db/UDBObjectFactory.h"
 #include "lob/ULobExportNaming.h"
 #include "lob/ULobExportSession.h"
+#include "lob/USqliteLobReader.h"
 #include "platform/Exceptions.h"
+#include "platform/UWholeFileWriter.h"
 #include "platform/dac/UniQuery.h"
 #include "shell/UFileUtil.h"
 
 #include <QDir>
 #include <memory>
+
+TLobExporter::TLobExporter(TUniConnection *connection) : TLobConverter(connection) {}
+
+TLobExporter::~TLobExporter() = default;
 
 std::unique_ptr<TDBHelper> TLobExporter::DialectOf(TUniConnection *connection)
 {
@@ -37,6 +43,7 @@ void TLobExporter::Init()
 void TLobExporter::Cleanup()
 {
     CloseQuery();
+    m_reader.reset();
     LobFieldObj = NameFieldObj = ExtFieldObj = SubFieldObj = nullptr;
 }
 
@@ -47,8 +54,7 @@ bool TLobExporter::HasNext()
 
 void TLobExporter::Next()
 {
-    Query().Next();
-    SetRecordIndex(RecordIndex() + 1);
+    FetchNextRow();
 }
 
 void TLobExporter::SetQueryOptions()
@@ -72,11 +78,42 @@ int TLobExporter::CountOpenQuery(TUniQuery &query)
 
 void TLobExporter::OpenQuery()
 {
+    const bool built = m_exportSession->Query.isEmpty();
     m_exportSession->BuildQuery(*DialectOf(Query().Connection()));
     m_exportSession->CheckQueryReads();
     Query().Close();
+    if (built && OpenSqliteByRowid(m_exportSession->Query))
+        return;
     Query().SetSQL(m_exportSession->Query);
     Query().Execute();
+}
+
+bool TLobExporter::OpenSqliteByRowid(const QString &builtSql)
+{
+    TUniConnection *conn = Query().Connection();
+    if (!conn || conn->ProviderKind() != TProviderKind::SQLite)
+        return false;
+    const TLobExportSession &task = *m_exportSession;
+    const std::unique_ptr<TDBHelper> helper = DialectOf(conn);
+    m_reader = TSqliteLobReader::Create(conn, task.Schema, task.Table, task.LobField, helper->QuoteIdentifier(task.LobField),
+                                        helper->GetQualifiedName(task.Schema, task.Table));
+    const QString rowSelect = m_reader ? m_reader->RowSelect(builtSql) : QString();
+    if (rowSelect.isEmpty()) {
+        m_reader.reset();
+        return false;
+    }
+    Query().SetSQL(rowSelect);
+    Query().Execute();
+    return true;
+}
+
+void TLobExporter::SaveSqliteValue(const QString &path)
+{
+    // As the ordinary save: the file appears whole or not at all; a NULL gives an empty file.
+    TWholeFileWriter file(path);
+    file.Open();
+    m_reader->WriteTo(Query().Fields()[0].AsLargeInt(), Query().Fields()[1].AsString(), file);
+    file.Commit();
 }
 
 void TLobExporter::CloseQuery()
@@ -89,10 +126,12 @@ void TLobExporter::FindFields()
     NameFieldObj = m_exportSession->NameType == 0 ? &Query().FieldByName(m_exportSession->NameField) : nullptr;
     ExtFieldObj = m_exportSession->ExtType == 0 ? &Query().FieldByName(m_exportSession->ExtField) : nullptr;
     SubFieldObj = m_exportSession->SubFolderCreateType == 2 ? &Query().FieldByName(m_exportSession->SubField) : nullptr;
-    LobFieldObj = &Query().FieldByName(m_exportSession->LobField);
-    if (!LobFieldObj->IsBlob())
+    // Read in pieces, the value is not in the select: its column's type is the reader's.
+    LobFieldObj = m_reader ? nullptr : &Query().FieldByName(m_exportSession->LobField);
+    const TFieldType lobType = m_reader ? m_reader->ColumnType() : LobFieldObj->DataType();
+    if (!IsBlobFieldType(lobType))
         throw EDatabaseError(QStringLiteral("Field '%1' is not a LOB column: its type is %2")
-                                 .arg(m_exportSession->LobField, FieldTypeName(LobFieldObj->DataType())));
+                                 .arg(m_exportSession->LobField, FieldTypeName(lobType)));
 }
 
 void TLobExporter::CountTotal()
@@ -128,18 +167,34 @@ void TLobExporter::ExportRecord()
 
     const QString path = QDir(folder).filePath(lobexport::ExportFileName(name, ext));
     try {
-        LobFieldObj->SaveToFile(path);
+        if (m_reader)
+            SaveSqliteValue(path);
+        else
+            LobFieldObj->SaveToFile(path);
     } catch (const Exception &e) {
-        throw EInOutError(e.message() + QStringLiteral(". On Save LOB to file."));
+        const QString message = e.message() + QStringLiteral(". On Save LOB to file.");
+        if (IsRunFatal(e)) // a full disk: no later file can be written either
+            throw EFatalInOutError(message);
+        throw EInOutError(message);
     }
 }
 
 void TLobExporter::ConvertOneRecord()
 {
     try {
+        if (!RowReadError().isEmpty())
+            throw EDatabaseError(QStringLiteral("The row can not be read: ") + RowReadError());
         ExportRecord();
-    } catch (const Exception &e) {
+    } catch (const std::exception &e) { // any failure of one row (out of memory included) fails that row
+        if (IsRunFatal(e))
+            throw;
         Status().ErrorCount++;
         HandleError(QStringLiteral("Serial: ") + QString::number(GetSerialNo()), e);
     }
+}
+
+QString TLobExporter::SettleAfterFatal()
+{
+    return u' ' + QString::number(Status().ProcessedCount) + QStringLiteral(" files are written; nothing is written from serial ")
+        + QString::number(GetSerialNo()) + QStringLiteral(" on.");
 }

@@ -14,9 +14,13 @@ class TUniField;
 class TUniQuery;
 class TUniConnection;
 class TDBHelper;
+class TSqliteLobReader;
 
 class TLobExporter : public TLobConverter {
 public:
+    TLobExporter(TUniConnection *connection = nullptr);
+    ~TLobExporter() override;
+
     TLobExportSession *ExportSession() const { return m_exportSession; }
     void SetExportSession(TLobExportSession *session) { m_exportSession = session; }
 
@@ -31,6 +35,7 @@ public:
     void Next() override;
     void ConvertOneRecord() override;
     void CountTotal() override;
+    QString SettleAfterFatal() override;
 
     void SetQueryOptions();
     void OpenQuery();
@@ -48,6 +53,15 @@ public:
     // the way its database wants them; through ODBC, the data source's).
     static std::unique_ptr<TDBHelper> DialectOf(TUniConnection *connection);
 
+    // True while the run reads a SQLite table's LOB column in pieces.
+    bool ReadsInPieces() const { return m_reader != nullptr; }
+
 private:
+    // A SQLite select built from the table: the rows give the rowid and the
+    // value's type in place of the value, which is read in pieces.
+    bool OpenSqliteByRowid(const QString &builtSql);
+    void SaveSqliteValue(const QString &path);
+
     TLobExportSession *m_exportSession = nullptr;
+    std::unique_ptr<TSqliteLobReader> m_reader;
 };

@@ -10,6 +10,7 @@
 #include "lob/ULobImportSession.h"
 #include "lob/ULobDirectStatement.h"
 #include "platform/Exceptions.h"
+#include "platform/dac/DacFailure.h"
 #include "platform/dac/UniQuery.h"
 #include "lob/UVarnell.h"
 
@@ -18,6 +19,16 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QVarLengthArray>
+
+#include <algorithm>
+#include <set>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -70,6 +81,77 @@ bool IsValidUtf8(QByteArrayView bytes)
     return true;
 }
 
+QString NotRegular(const QString &path)
+{
+    return QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path));
+}
+
+// The whole content of a regular file into bytes (whose room is reused),
+// anything else refused. Opening a pipe or a device would wait for a writer
+// that never comes.
+void ReadRegularFile(const QString &path, QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    // One open, one status and the reads: the file's type comes from the open
+    // file (a pipe opens at once without waiting), not from a look-up first.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, qt_error_string(errno)));
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    auto readFailed = [&path] { return EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, qt_error_string(errno))); };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw readFailed();
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError(NotRegular(path));
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            // The size the status gave is read. A size of 0 may hide content
+            // (files the system makes up as they are read): one byte more tells.
+            if (st.st_size > 0)
+                break;
+            char probe;
+            const ssize_t n = ::read(fd, &probe, 1);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw readFailed();
+            }
+            bytes.append(probe);
+            ++got;
+            bytes.resize(got + 64 * 1024);
+            continue;
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw readFailed();
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+#else
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        throw EInOutError(NotRegular(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+#endif
+}
+
 }
 
 TLobImporter::TLobImporter(TUniConnection *connection) : TLobConverter(connection) {}
@@ -115,6 +197,11 @@ void TLobImporter::CheckSettings() const
 
 void TLobImporter::Init()
 {
+    m_committedRows = 0;
+    m_batchRows.clear();
+    m_lostFiles.clear();
+    m_lostFirst = m_lostLast = -1;
+    m_lostUnsure = false;
     SetSession(m_importSession);
     SaveRecentSession();
     CheckSettings();
@@ -232,10 +319,27 @@ void TLobImporter::Next()
 
 void TLobImporter::ConvertOneRecord()
 {
-    const QString path = m_scanner->Files().at(RecordIndex());
+    ImportRecord(RecordIndex(), false);
+    if (m_queued)
+        TakeQueuedOutcomes(false);
+    CommitBatchWhenDue();
+}
+
+QString TLobImporter::ItemText(const QString &path, const QString &message) const
+{
+    QString itemText = QDir::toNativeSeparators(path);
+    if (message.contains(kTruncation))
+        itemText += QStringLiteral("\r\nThe LOB file size is big then LOB Max Column Size.\r\n");
+    return itemText;
+}
+
+void TLobImporter::ImportRecord(int index, bool late)
+{
+    const QString path = m_scanner->FileAt(index);
     TUniConnection *conn = Connection();
+    const bool savepoint = m_useSavepoints && !m_queued;
     try {
-        if (m_useSavepoints) {
+        if (savepoint) {
             // The previous row's savepoint is released together with taking
             // this row's: one round trip instead of two.
             if (m_savepointOpen)
@@ -245,28 +349,96 @@ void TLobImporter::ConvertOneRecord()
             m_savepointOpen = true;
         }
         try {
-            ImportFile(path);
-        } catch (...) {
-            if (m_useSavepoints)
+            ImportFile(path, index);
+        } catch (const std::exception &e) {
+            if (IsRunFatal(e)) // a broken queue included
+                throw;
+            RaiseIfConnectionBroken(e);
+            if (savepoint)
                 conn->RollbackToSavepoint(kRowSavepoint);
             throw;
         }
+        if (!m_queued && m_ownTransaction)
+            m_batchRows.push_back(index);
     } catch (const std::exception &e) {
-        ++Status().ErrorCount;
+        if (IsRunFatal(e))
+            throw; // not this file's fault: the loop stops and says what is stored
+        RaiseIfConnectionBroken(e);
         const QString message = MessageOf(e);
-        QString itemText = QDir::toNativeSeparators(path);
-        if (message.contains(kTruncation))
-            itemText += QStringLiteral("\r\nThe LOB file size is big then LOB Max Column Size.\r\n");
-        HandleError(itemText, message);
+        if (late) {
+            LateError(index, message);
+            return;
+        }
+        ++Status().ErrorCount;
+        HandleError(ItemText(path, message), message);
     }
-    CommitBatchWhenDue();
+}
+
+void TLobImporter::LateError(int index, const QString &message)
+{
+    // The record's progress already counted it as processed.
+    ++Status().ErrorCount;
+    if (Status().ProcessedCount > 0)
+        --Status().ProcessedCount;
+    HandleError(ItemText(m_scanner->FileAt(index), message), message);
+}
+
+void TLobImporter::TakeQueuedOutcomes(bool drain)
+{
+    const bool insert = m_importSession->ImportType == 0;
+    // Rows taken back with a failing neighbour, sent again lowest first, one
+    // at a time: a row that fails meanwhile is reported before those after it.
+    std::set<int> resend;
+    for (;;) {
+        if (drain && resend.empty())
+            m_direct->Flush();
+        for (const TLobDirectStatement::Outcome &o : m_direct->TakeOutcomes()) {
+            switch (o.kind) {
+            case TLobDirectStatement::Outcome::Stored:
+                // A driver that stores nothing without an error must not count as success.
+                if (insert && o.rows == 0) {
+                    std::erase(m_batchRows, o.tag);
+                    LateError(o.tag, QStringLiteral("The row was not inserted."));
+                }
+                break;
+            case TLobDirectStatement::Outcome::Failed:
+                std::erase(m_batchRows, o.tag);
+                LateError(o.tag, o.message);
+                break;
+            case TLobDirectStatement::Outcome::Resend:
+                std::erase(m_batchRows, o.tag);
+                resend.insert(o.tag);
+                break;
+            }
+        }
+        if (resend.empty()) {
+            if (drain && !m_direct->InFlight().empty())
+                continue;
+            return;
+        }
+        const int index = *resend.begin();
+        resend.erase(resend.begin());
+        ImportRecord(index, true); // read again and sent again
+    }
+}
+
+QStringList TLobImporter::UncommittedFiles() const
+{
+    if (!m_scanner || !m_lostFiles.isEmpty()) // after a failed commit
+        return m_lostFiles;
+    std::vector<int> rows = m_batchRows;
+    std::sort(rows.begin(), rows.end()); // resent rows went to the end
+    QStringList files;
+    for (int index : rows)
+        files << QDir::toNativeSeparators(m_scanner->FileAt(index));
+    return files;
 }
 
 QVariant TLobImporter::NameValue(const QString &path)
 {
     const TLobImportSession &task = *m_importSession;
     const bool numeric = IsNumericNameType(m_nameFieldType);
-    QString name = QFileInfo(path).fileName();
+    QString name = path.mid(path.lastIndexOf(u'/') + 1); // the scan's paths use "/"
     if (name.contains(u'.') && (numeric || !task.IncludeNameExt))
         name = name.left(name.indexOf(u'.'));
     if (numeric) {
@@ -336,7 +508,7 @@ void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
         throw EDatabaseError(QStringLiteral("The file is not valid UTF-8 or UTF-16 text and cannot be stored in a text column"));
 }
 
-void TLobImporter::ImportFileDirect(const QString &path)
+void TLobImporter::ImportFileDirect(const QString &path, int index)
 {
     const QVariant name = NameValue(path);
     TLobDirectStatement::Param nameParam, lobParam, folderParam;
@@ -357,37 +529,47 @@ void TLobImporter::ImportFileDirect(const QString &path)
     }
     default: nameParam.value = name.toString().toUtf8(); break;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    lobParam.value = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    // Into the previous file's buffer: a fresh one for every file costs a
+    // page fault per 4 KB, as much as the reading itself.
+    lobParam.value = std::move(m_fileBuffer);
+    ReadRegularFile(path, lobParam.value);
     lobParam.kind = TLobDirectStatement::Param::Blob;
     if (IsTextBlobFieldType(m_lobFieldType))
         TextLobValue(lobParam);
-    QList<TLobDirectStatement::Param> params{nameParam, lobParam};
-    lobParam.value.clear(); // one copy of the file is enough
+    QList<TLobDirectStatement::Param> params;
+    params.reserve(3);
+    params.append(std::move(nameParam));
+    params.append(std::move(lobParam)); // one copy of the file is enough
     if (HasFolderColumn()) {
         folderParam.value = QDir::toNativeSeparators(QFileInfo(path).path()).toUtf8();
-        params << folderParam;
+        params.append(std::move(folderParam));
     }
-    const int rows = m_direct->Execute(params);
+    int rows = 0;
+    if (m_queued)
+        m_direct->Send(params, index); // the statement keeps no reference to the values
+    else
+        rows = m_direct->Execute(params);
+    m_fileBuffer = std::move(params[1].value);
+    if (m_queued) {
+        if (m_ownTransaction)
+            m_batchRows.push_back(index);
+        return;
+    }
     if (m_importSession->ImportType == 0 && rows == 0)
         throw EDatabaseError(QStringLiteral("The row was not inserted."));
 }
 
-void TLobImporter::ImportFile(const QString &path)
+void TLobImporter::ImportFile(const QString &path, int index)
 {
     if (const QString reason = m_scanner->UnreadableReason(path); !reason.isEmpty())
         throw EInOutError(reason);
-    // Opening a pipe or a device would wait for a writer that never comes.
-    if (const QFileInfo info(path); info.exists() && !info.isFile())
-        throw EInOutError(QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path)));
     if (m_direct) {
-        ImportFileDirect(path);
+        ImportFileDirect(path, index);
         return;
     }
+    // Opening a pipe or a device would wait for a writer that never comes.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        throw EInOutError(NotRegular(path));
     const QVariant name = NameValue(path);
     TUniParam &param = Query().ParamByName(kNameParam);
     switch (name.typeId()) {
@@ -440,6 +622,8 @@ void TLobImporter::StartBatch()
         conn->StartTransaction();
     // A failed statement spoils a PostgreSQL transaction: each row gets a savepoint.
     m_useSavepoints = conn->InTransaction() && conn->ProviderKind() == TProviderKind::PostgreSQL;
+    // Queued rows keep their own savepoints, one per chunk of rows.
+    m_queued = m_useSavepoints && m_direct && m_direct->CanQueue();
     m_savepointOpen = false;
     m_rowsInBatch = 0;
     m_batchStartTick = TConvertStatus::TickCount();
@@ -452,23 +636,125 @@ void TLobImporter::CommitBatchWhenDue()
     ++m_rowsInBatch;
     if (m_rowsInBatch < CommitRowCount && TConvertStatus::TickCount() - m_batchStartTick < CommitIntervalMs)
         return;
-    TUniConnection *conn = Connection();
-    conn->Commit();
-    m_savepointOpen = false;
-    conn->StartTransaction();
+    CommitBatch();
+    Connection()->StartTransaction();
     m_rowsInBatch = 0;
     m_batchStartTick = TConvertStatus::TickCount();
 }
 
+void TLobImporter::CommitBatch()
+{
+    if (m_queued)
+        TakeQueuedOutcomes(true); // the connection is free afterwards
+    TUniConnection *conn = Connection();
+    try {
+        conn->Commit();
+    } catch (const std::exception &e) {
+        // The batch is gone with its transaction; a second commit in Cleanup
+        // would find no transaction and report success. No later row may be
+        // reported as stored on top of it: the run ends.
+        m_ownTransaction = false;
+        m_lostFiles = UncommittedFiles();
+        m_lostFirst = FirstUncommitted();
+        m_lostLast = m_batchRows.empty() ? m_lostFirst : *std::max_element(m_batchRows.begin(), m_batchRows.end());
+        // A server may have carried the commit out just before the connection broke.
+        const TProviderKind kind = conn->ProviderKind();
+        m_lostUnsure = IsRunFatal(e) && kind != TProviderKind::SQLite && kind != TProviderKind::DBF;
+        m_batchRows.clear();
+        try {
+            conn->Rollback();
+        } catch (const std::exception &) {
+        }
+        throw EFatalDatabaseError(MessageOf(e));
+    }
+    m_savepointOpen = false;
+    m_committedRows += int(m_batchRows.size());
+    m_batchRows.clear();
+}
+
 void TLobImporter::FinishTransaction()
 {
+    if (m_queued && !m_ownTransaction)
+        TakeQueuedOutcomes(true);
     if (m_savepointOpen && !m_ownTransaction) // the caller's transaction goes on without it
         Connection()->ReleaseSavepoint(kRowSavepoint);
     m_savepointOpen = false;
     if (!m_ownTransaction)
         return;
+    CommitBatch();
     m_ownTransaction = false;
-    Connection()->Commit();
+}
+
+void TLobImporter::RaiseIfConnectionBroken(const std::exception &error) const
+{
+    TUniConnection *conn = Connection();
+    if (dac::ClassifyFailure(conn->ProviderKind(), QString(), conn) == dac::TFailureReach::Run)
+        throw EFatalDatabaseError(MessageOf(error));
+}
+
+int TLobImporter::FirstUncommitted() const
+{
+    int first = std::min(RecordIndex(), m_scanner->FileCount());
+    for (int index : m_batchRows)
+        first = std::min(first, index);
+    return first;
+}
+
+QString TLobImporter::FileText(int index) const
+{
+    QString file;
+    for (const QChar c : QDir::toNativeSeparators(m_scanner->FileAt(index)))
+        file += c.unicode() < 0x20 ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0')
+                                   : QString(c);
+    return file;
+}
+
+QString TLobImporter::SettleAfterFatal()
+{
+    TUniConnection *conn = Connection();
+    // Rows still on their way have no outcome: they go with the batch.
+    if (m_direct)
+        m_direct->Abandon();
+    m_queued = false;
+    int first = -1, unsureLast = -1;
+    bool eachRowAlone = false;
+    if (m_ownTransaction) {
+        // The open batch is given up whole: whether the database still holds
+        // it cannot be told for every cause (a deadlock victim commits an
+        // empty transaction without an error), and the log must not claim a
+        // row that is not there.
+        first = FirstUncommitted();
+        m_lostFiles = UncommittedFiles();
+        m_ownTransaction = false;
+        m_batchRows.clear();
+        try {
+            conn->Rollback();
+        } catch (const std::exception &) {
+            // The connection is gone, and the transaction with it.
+        }
+    } else if (m_lostFirst >= 0) {
+        first = m_lostFirst;
+        if (m_lostUnsure)
+            unsureLast = m_lostLast;
+    } else {
+        // Each row commits on its own: what the loop counted is stored; the
+        // row under way may have been stored before the failure.
+        m_committedRows = Status().ProcessedCount;
+        first = RecordIndex();
+        eachRowAlone = true;
+    }
+    m_savepointOpen = false;
+    Status().ProcessedCount = m_committedRows;
+    const QString rest = u' ' + QString::number(m_committedRows) + QStringLiteral(" records are stored");
+    if (first < 0 || first >= m_scanner->FileCount())
+        return rest + u'.';
+    if (unsureLast >= first)
+        return rest + QStringLiteral("; the files from %1 to %2 may be stored too (all or none: the connection broke while "
+                                     "they were committed); nothing after them is.")
+                          .arg(FileText(first), FileText(unsureLast));
+    if (eachRowAlone)
+        return rest + QStringLiteral("; file %1 may be stored too; nothing after it is.").arg(FileText(first));
+    return rest + QStringLiteral("; nothing is stored from file %1 on.").arg(FileText(first));
 }
 
 void TLobImporter::AfterConvert()
@@ -480,21 +766,36 @@ void TLobImporter::AfterConvert()
 
 void TLobImporter::Cleanup()
 {
+    if (m_queued) {
+        // The run ended with an error outside a file: the rows still on their
+        // way get their outcome where the connection allows it.
+        try {
+            TakeQueuedOutcomes(true);
+        } catch (const std::exception &) {
+        }
+    }
+    if (m_direct)
+        m_direct->Abandon();
+    m_queued = false;
     if (m_ownTransaction) {
-        // The run ended with an error outside a file: keep what was imported.
+        // Keep what was imported.
         m_ownTransaction = false;
         TUniConnection *conn = Connection();
         try {
             conn->Commit();
+            m_committedRows += int(m_batchRows.size());
         } catch (const std::exception &) {
+            m_lostFiles = UncommittedFiles();
             try {
                 conn->Rollback();
             } catch (const std::exception &) {
             }
         }
+        m_batchRows.clear();
     }
     m_savepointOpen = false;
     m_direct.reset();
+    m_fileBuffer = QByteArray();
     Query().Close();
     m_scanner.reset();
     m_dateParser.reset();

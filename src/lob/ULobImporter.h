@@ -13,8 +13,10 @@
 #include "platform/dac/DacFieldTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 class TDBHelper;
 class TDateFormatParser;
@@ -40,6 +42,13 @@ public:
     int CommitRowCount = 10000;
     int CommitIntervalMs = 1000;
 
+    // What the open transaction holds, for a run that ends in a fatal error:
+    // the rows committed so far, and the files of the batch that a failed
+    // commit or a lost connection takes back with it (stored or still on
+    // their way to the server; in scan order).
+    int CommittedRows() const { return m_committedRows; }
+    QStringList UncommittedFiles() const;
+
     QString BuildInsertSQL() const;
     QString BuildUpdateSQL() const;
     // The folder column takes part when it is set and is not the name column.
@@ -54,11 +63,12 @@ protected:
     void Next() override;
     void ConvertOneRecord() override;
     void CountTotal() override;
+    QString SettleAfterFatal() override;
 
     void ScanFiles();
     void PrepareSQL();
     void ReadFieldTypes();
-    void ImportFile(const QString &path);
+    void ImportFile(const QString &path, int index = -1);
 
     QString QuoteName(const QString &name) const;
     QString QualifiedTableName() const;
@@ -69,12 +79,27 @@ private:
     // columns, QString otherwise. Raises the file's error.
     QVariant NameValue(const QString &path);
     QString BuildSQL(bool update, const QString &nameParam, const QString &lobParam, const QString &folderParam) const;
-    void ImportFileDirect(const QString &path);
+    void ImportFileDirect(const QString &path, int index);
+    // One file, its errors counted and reported; late: the record's progress was already reported.
+    void ImportRecord(int index, bool late);
+    QString ItemText(const QString &path, const QString &message) const;
+    // Takes the outcomes of queued rows; with drain, waits for every row sent
+    // (resending those taken back with a failing neighbour) until none is left.
+    void TakeQueuedOutcomes(bool drain);
+    void LateError(int index, const QString &message);
     void TextLobValue(TLobDirectStatement::Param &param) const;
     void StartBatch();
     void CommitBatchWhenDue();
+    void CommitBatch();
     void FinishTransaction();
     bool UsesBatches() const;
+    // Raises the error as one that ends the run when the connection says no
+    // later file can be stored (the link is down, the transaction is gone).
+    void RaiseIfConnectionBroken(const std::exception &error) const;
+    // The first file the open batch holds or has on its way, else the current one.
+    int FirstUncommitted() const;
+    // The stop line's account of a file of the folder (one line, control characters escaped).
+    QString FileText(int index) const;
 
     TLobImportSession *m_importSession = nullptr;
     const TDBHelper *m_helper = nullptr;
@@ -88,9 +113,21 @@ private:
     // SQLite and PostgreSQL with a binary LOB column: the file's bytes go to
     // the database library from one buffer.
     std::unique_ptr<TLobDirectStatement> m_direct;
+    QByteArray m_fileBuffer; // the room of the largest file read so far
+    bool m_queued = false; // rows go through the statement's queue
     bool m_ownTransaction = false;
     bool m_useSavepoints = false;
     bool m_savepointOpen = false;
     int m_rowsInBatch = 0;
+    int m_committedRows = 0;
+    // Record indices the open transaction holds or has on the way, in the order sent.
+    std::vector<int> m_batchRows;
+    QStringList m_lostFiles; // after the run: the files a failed last commit took back
+    // A failed commit: the first and last file of its batch. When the
+    // connection broke during the commit the server may have carried it out,
+    // so those files are neither stored nor lost for sure (unsure).
+    int m_lostFirst = -1;
+    int m_lostLast = -1;
+    bool m_lostUnsure = false;
     double m_batchStartTick = 0;
 };

@@ -2,8 +2,12 @@
 
 #include "db/UDBHelper.h"
 #include "lob/ULobExporter.h"
+#include "lob/USqliteLobReader.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
+
+TLobMerger::TLobMerger() = default;
+TLobMerger::~TLobMerger() = default;
 
 QString TLobMerger::WherePart(const QString &where)
 {
@@ -22,6 +26,17 @@ QString TLobMerger::BuildSelectText() const
            dialect->GetQualifiedName(Schema, Table) + WherePart(Where);
 }
 
+QString TLobMerger::PiecesSelectText(const QString &sql)
+{
+    const std::unique_ptr<TDBHelper> dialect = TLobExporter::DialectOf(Connection());
+    m_reader = TSqliteLobReader::Create(Connection(), Schema, Table, LobField, dialect->QuoteIdentifier(LobField),
+                                        dialect->GetQualifiedName(Schema, Table));
+    const QString rowSelect = m_reader ? m_reader->RowSelect(sql) : QString();
+    if (rowSelect.isEmpty())
+        m_reader.reset();
+    return rowSelect;
+}
+
 void TLobMerger::Init()
 {
     SetRecordIndex(0);
@@ -32,10 +47,12 @@ void TLobMerger::OpenSource()
 {
     const QString sql = BuildSelectText();
     Query().Close();
+    // SQLite reads each value in pieces straight into the target.
+    const QString rowSelect = PiecesSelectText(sql);
     Query().Options().QueryRecCount = true;
     Query().SetUniDirectional(true);
     Query().SetFetchRows(1000);
-    Query().SetSQL(sql);
+    Query().SetSQL(rowSelect.isEmpty() ? sql : rowSelect);
     Query().Execute();
     if (Query().FieldCount() < 1)
         throw EDatabaseError(QStringLiteral("The merge select returned no column: ") + sql);
@@ -59,6 +76,7 @@ void TLobMerger::CloseSource()
     // Not committed by now: the run failed, and what was written goes.
     TargetStream.reset();
     Query().Close();
+    m_reader.reset();
 }
 
 void TLobMerger::Cleanup()
@@ -73,8 +91,7 @@ bool TLobMerger::HasNext()
 
 void TLobMerger::Next()
 {
-    Query().Next();
-    SetRecordIndex(RecordIndex() + 1);
+    FetchNextRow();
 }
 
 void TLobMerger::CountTotal()
@@ -84,6 +101,11 @@ void TLobMerger::CountTotal()
 
 void TLobMerger::AppendRecordLob()
 {
+    if (m_reader) {
+        if (m_reader->WriteTo(Query().Fields()[0].AsLargeInt(), Query().Fields()[1].AsString(), *TargetStream))
+            TargetStream->Write("\r\n", 2);
+        return;
+    }
     const TUniField &field = Query().Fields()[0];
     if (field.IsNull())
         return;
@@ -94,9 +116,19 @@ void TLobMerger::AppendRecordLob()
 void TLobMerger::ConvertOneRecord()
 {
     try {
+        if (!RowReadError().isEmpty())
+            throw EDatabaseError(QStringLiteral("The row can not be read: ") + RowReadError());
         AppendRecordLob();
-    } catch (const Exception &e) {
+    } catch (const std::exception &e) { // any failure of one row (out of memory included) fails that row
+        if (IsRunFatal(e))
+            throw;
         Status().ErrorCount++;
         HandleError(QStringLiteral("Serial: ") + QString::number(RecordIndex() + 1), e);
     }
+}
+
+QString TLobMerger::SettleAfterFatal()
+{
+    return u' ' + QString::number(Status().ProcessedCount) + QStringLiteral(" records are read; the file \"") + TargetFile
+        + QStringLiteral("\" is not written.");
 }

@@ -8,8 +8,13 @@
 #include <QString>
 #include <memory>
 
+class TSqliteLobReader;
+
 class TLobMerger : public TLobConverter {
 public:
+    TLobMerger();
+    ~TLobMerger() override;
+
     void SetSchema(const QString &v) { Schema = v; }
     void SetTable(const QString &v) { Table = v; }
     void SetWhere(const QString &v) { Where = v; }
@@ -26,6 +31,7 @@ public:
     void Next() override;
     void ConvertOneRecord() override;
     void CountTotal() override;
+    QString SettleAfterFatal() override;
 
     // The select the merge runs, names quoted by the current dictionary.
     QString BuildSelectText() const;
@@ -43,4 +49,10 @@ public:
     QString LobField;
     QString TargetFile;
     std::unique_ptr<TWholeFileWriter> TargetStream;
+
+private:
+    // A SQLite table: the select giving each row's rowid and type, and the
+    // reader that copies the value in pieces; empty when the table is not one.
+    QString PiecesSelectText(const QString &sql);
+    std::unique_ptr<TSqliteLobReader> m_reader;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/Exceptions.h"
 #include "platform/UIniFile.h"
+#include "platform/URegistry.h"
+#include "shell/ULog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,7 +57,13 @@ void TTaskSession::AddToMruList(const QString &fileName)
 {
     // Absolute, so the entry still opens from another working folder.
     m_mruList->SetActive(true);
-    m_mruList->AddString(AbsolutePath(fileName));
+    try {
+        m_mruList->AddString(AbsolutePath(fileName));
+    } catch (const ERegistryException &e) {
+        // The recent-task list is a convenience: the task still loads and
+        // saves, and the failure goes to the error log.
+        TLog::GlobalLogger()->LogError(e.message());
+    }
 }
 
 void TTaskSession::SaveToFile(const QString &fileName)

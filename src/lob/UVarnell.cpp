@@ -36,6 +36,11 @@ TVarnell::TVarnell()
 
 TVarnell::~TVarnell()
 {
+    // The role globals must not outlive the factory they name.
+    if (SourceDBObjectFactory == DBObjectFactory.get())
+        SourceDBObjectFactory = nullptr;
+    if (DestDBObjectFactory == DBObjectFactory.get())
+        DestDBObjectFactory = nullptr;
     DBObjectFactory.reset();
     LobObjectFactory.reset();
     BatchFileCreator.reset();
@@ -83,9 +88,9 @@ TVarnell *TVarnell::VarnellInstance()
 
 int TVarnell::Run()
 {
-    const int code = TApp::Run();
-    delete TApp::Instance();
-    return code;
+    // The owner (the entry point) frees the object afterwards: an object
+    // deleting itself would leave every caller holding a freed pointer.
+    return TApp::Run();
 }
 
 void TVarnell::RunCommandLine()

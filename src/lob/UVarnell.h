@@ -32,7 +32,7 @@ public:
     // The application object as a TVarnell; raises "TVarnell not create." when there is none.
     static TVarnell *VarnellInstance();
 
-    // Runs the mode, then frees the application object (this object).
+    // Runs the mode; whoever made the application object frees it afterwards.
     int Run() override;
     void RunCommandLine() override;
     void RunGUI() override;

@@ -197,7 +197,9 @@ void saveDoc(const QString &fileName, const IniDoc &doc, bool ownerOnly)
         writeError(fileName, f.errorString());
     if (isNew || ownerOnly)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(out) != out.size())
+    // The explicit flush: commit() does not notice a buffered write that fails
+    // when the file closes, and would put an empty file in the old one's place.
+    if (f.write(out) != out.size() || !f.flush())
         writeError(fileName, f.errorString());
     if (!f.commit())
         writeError(fileName, f.errorString());

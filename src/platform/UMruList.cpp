@@ -66,6 +66,7 @@ void TMruList::AddString(const QString &entry)
     order.prepend(slot);
     reg.WriteString(letterName(slot), entry);
     reg.WriteString(kOrder, order);
+    reg.Flush();
 }
 
 bool TMruList::DeleteString(const QString &entry)
@@ -81,6 +82,7 @@ bool TMruList::DeleteString(const QString &entry)
             order.remove(l);
             reg.DeleteValue(letterName(l));
             reg.WriteString(kOrder, order);
+            reg.Flush();
             return true;
         }
     }
@@ -110,4 +112,5 @@ void TMruList::Clear()
     for (QChar l : readOrder(reg, 26))
         reg.DeleteValue(letterName(l));
     reg.WriteString(kOrder, QString());
+    reg.Flush();
 }

@@ -21,7 +21,8 @@ public:
     void SetActive(bool active) { m_active = active; }
 
     // Puts the entry at the top; an entry already listed moves there. When the
-    // list is full the least recent entry is dropped.
+    // list is full the least recent entry is dropped. Changes raise
+    // ERegistryException when the store cannot be written.
     void AddString(const QString &entry);
     // Removes the entry; false when it was not listed.
     bool DeleteString(const QString &entry);

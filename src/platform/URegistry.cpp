@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QtGlobal>
 
 namespace {
 
@@ -85,6 +87,25 @@ QString findChild(const QStringList &stored, const QString &name)
     return QString();
 }
 
+// QSettings only says that the sync failed. The file is replaced through a new
+// one beside it, so making such a file of the same size says why when it can.
+QString syncFailureReason(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Append))
+        return f.errorString();
+    QTemporaryFile probe(info.absolutePath() + QStringLiteral("/registry.XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    const QByteArray bytes(qsizetype(info.size()) + 4096, ' ');
+    if (probe.write(bytes) != bytes.size() || !probe.flush())
+        return probe.errorString();
+    return QStringLiteral("the file could not be replaced");
+}
+
 } // namespace
 
 QString TRegistry::StoreFileName()
@@ -100,12 +121,13 @@ TRegistry::TRegistry()
 
 TRegistry::~TRegistry()
 {
-    // Writes reach the file when the object lets go of it (one sync per user,
-    // not per value); a failure here has nobody left to tell.
+    // Writers flush themselves and hear of a failure; what is left here (keys
+    // a read created on the way) can only be logged.
     if (m_dirty) {
         try {
             Flush();
-        } catch (const ERegistryException &) {
+        } catch (const ERegistryException &e) {
+            qWarning("%s", qPrintable(e.message()));
         }
     }
 }
@@ -270,15 +292,23 @@ void TRegistry::Flush()
     m_dirty = false;
     const QString file = m_settings->fileName();
     const QFileInfo info(file);
+    const auto unable = [&file](const QString &reason) {
+        return ERegistryException(
+            QStringLiteral("Unable to write to %1: %2").arg(QDir::toNativeSeparators(file), reason));
+    };
     if (!info.exists()) {
         // Create the store owner-only before anything is written into it.
-        QDir().mkpath(info.absolutePath());
+        if (!QDir().mkpath(info.absolutePath()))
+            throw unable(QStringLiteral("cannot create the folder %1")
+                             .arg(QDir::toNativeSeparators(info.absolutePath())));
         QFile f(file);
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             f.close();
+        else if (!QFileInfo::exists(file)) // another writer may have made it meanwhile
+            throw unable(f.errorString());
     }
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
-        throw ERegistryException(QStringLiteral("Failed to write the registry store %1").arg(file));
+        throw unable(syncFailureReason(file));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

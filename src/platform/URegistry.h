@@ -52,12 +52,15 @@ public:
     bool ReadBool(const QString &name) const;
 
     // Writes are kept in memory (every TRegistry of the process sees them at
-    // once) and reach the store's file on CloseKey, Flush or destruction.
+    // once) and reach the store's file on CloseKey or Flush, which raise when
+    // the file cannot be written. Destruction writes what is still pending but
+    // can only log a failure: a writer flushes before it lets go.
     void WriteString(const QString &name, const QString &value);
     void WriteInteger(const QString &name, int value);
     void WriteBool(const QString &name, bool value);
 
-    // Writes pending changes to the store's file; raises ERegistryException on failure.
+    // Writes pending changes to the store's file; raises ERegistryException
+    // "Unable to write to <file>: <reason>" on failure.
     void Flush();
     // Where the store lives (for tests and diagnostics).
     static QString StoreFileName();

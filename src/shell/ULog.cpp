@@ -12,16 +12,16 @@ namespace {
 struct LoggerList {
     QMutex lock;
     QList<QPair<QString, std::shared_ptr<TLogger>>> loggers; // owned, unsorted
-    bool alive = true;
-    ~LoggerList() { alive = false; }
 };
 
 // Made on first use, so appenders created in other units' initialisation find
-// it; it is freed after them.
+// it, and never destroyed: appenders held by other units' statics are freed
+// at exit in an order no unit controls, and each one detaches itself from the
+// loggers then. A destroyed list would be read after its end.
 LoggerList &loggerList()
 {
-    static LoggerList list;
-    return list;
+    static LoggerList *const list = new LoggerList;
+    return *list;
 }
 
 void logClassLookupError(const QString &text)
@@ -55,8 +55,6 @@ TLogger *TLog::GetLogger(const QString &name)
 void TLog::DetachAppender(TLogAppender *appender)
 {
     LoggerList &list = loggerList();
-    if (!list.alive)
-        return;
     QMutexLocker locker(&list.lock);
     for (const auto &entry : list.loggers)
         entry.second->RemoveAppender(appender);

@@ -3,27 +3,24 @@
 
 QString ReadRegString(const QString &key, const QString &name)
 {
-    try {
-        TRegistry reg;
-        if (!reg.OpenKey(key, true))
-            return QString();
-        if (reg.ValueExists(name))
-            return reg.ReadString(name);
-        reg.WriteString(name, QString());
-    } catch (const Exception &) {
-        // A store that cannot be written still reads as empty.
-    }
+    TRegistry reg;
+    if (!reg.OpenKey(key, true))
+        return QString();
+    if (reg.ValueExists(name))
+        return reg.ReadString(name);
+    // The empty value left behind is no one's setting: a store that cannot
+    // take it still reads as empty (the store logs the failure).
+    reg.WriteString(name, QString());
     return QString();
 }
 
 void WriteRegString(const QString &key, const QString &name, const QString &value)
 {
-    try {
-        TRegistry reg;
-        if (reg.OpenKey(key, true))
-            reg.WriteString(name, value);
-    } catch (const Exception &) {
-    }
+    TRegistry reg;
+    if (!reg.OpenKey(key, true))
+        return;
+    reg.WriteString(name, value);
+    reg.Flush();
 }
 
 QString ReadUserRegString(const QString &key, const QString &name)

@@ -10,6 +10,7 @@
 #include <QOperatingSystemVersion>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -207,16 +208,28 @@ void AddToUserPath(const QString &folder)
         QFile f(file);
         if (f.open(QIODevice::ReadOnly))
             current = QString::fromLocal8Bit(f.readAll()).trimmed();
+        else if (f.exists())
+            // Rewriting a file we could not read would drop what it lists.
+            throw EInOutError(QStringLiteral("Unable to read %1: %2").arg(QDir::toNativeSeparators(file), f.errorString()));
     }
     const QString prefix = QStringLiteral("PATH=");
     QString value = current.startsWith(prefix) ? current.mid(prefix.size()) : QString();
     // Whole entries: a folder that merely begins another one's path is still missing.
     if (!value.split(QLatin1Char(':')).contains(folder)) {
         value = value.isEmpty() ? QStringLiteral("${PATH}:") + folder : value + QLatin1Char(':') + folder;
-        QDir().mkpath(dir);
-        QFile f(file);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write((prefix + value + QLatin1Char('\n')).toLocal8Bit());
+        const auto unable = [&file](const QString &reason) {
+            return EInOutError(QStringLiteral("Unable to write to %1: %2").arg(QDir::toNativeSeparators(file), reason));
+        };
+        if (!QDir().mkpath(dir))
+            throw unable(QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(dir)));
+        // Replaced whole or not at all: a write cut short must not lose the
+        // folders already listed.
+        QSaveFile f(file);
+        const QByteArray bytes = (prefix + value + QLatin1Char('\n')).toLocal8Bit();
+        // The explicit flush: commit() does not notice a buffered write that
+        // fails when the file closes, and would put an empty file in place.
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
+            throw unable(f.errorString());
     }
     // This process keeps its own search path and gains the folder.
     QByteArray path = qgetenv("PATH");

@@ -44,4 +44,6 @@ QString RunCommandOutput(const QString &command, const QString &workingFolder);
 bool IsPortListening(int port);
 // Adds the folder to the user's search path (a line in the user's
 // environment.d) and to this process's PATH, unless it is already there.
+// Raises EInOutError "Unable to write to <file>: ..." when the line cannot be
+// stored; the file then keeps what it held.
 void AddToUserPath(const QString &folder);

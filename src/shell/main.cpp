@@ -4,12 +4,14 @@
 #include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
 #include "platform/gui/UGuiApplication.h"
-#include "platform/gui/UPromptService.h"
 #include "shell/UExceptionReport.h"
 #include "ui/UCommandErrorHandler.h"
+#include "ui/UCreateTableDlg.h"
+#include "ui/UExceptionReportDlg.h"
 #include "ui/UMainForm.h"
+#include "ui/UNotifyUpdateDlg.h"
 #include "ui/USSHHostKeyQuestion.h"
-#include "ui/USessionSaveDlg.h"
+#include "ui/ULobTaskForms.h"
 #include "ui/USwitchableDBLogonForm.h"
 
 #include <QCoreApplication>
@@ -28,16 +30,16 @@ static int ProgramMain(int argc, char *argv[])
         InstallSSHHostKeyQuestion();
         InstallLogonWindow();
         InstallCommandErrorHandler();
-        // The save question, save dialog and batch-file dialog of the task forms.
-        InstallTaskDialogs();
-        // Until the error report window exists, a failure is an error box.
-        SetExceptionReportHandler([](const QString &message) {
-            Prompt()->Message(nullptr, TPromptKind::Error, QStringLiteral("Quorvane"), message);
-        });
+        InstallExceptionReport();
+        RegisterCreateTableDlg();
+        InstallNotifyUpdate();
+        // The task forms behind the main window's commands, with their dialogs.
+        LobTaskForms::Install();
     }
     try {
-        // Run frees the application object when it is done.
-        return TQuorvane::Instance()->Run();
+        // The application object lives until the run is over.
+        const std::unique_ptr<TVarnell> application(TQuorvane::Instance());
+        return application->Run();
     } catch (const EAbort &) {
         // Construction was abandoned after its failure was reported.
         return 1;

@@ -81,6 +81,8 @@ void TConfigCliDlg::btnSaveClick()
 {
     if (!ValidateFolder())
         return;
+    // A path or setting that cannot be written raises: the command guard shows
+    // it and the dialog stays open, so the user can retry or cancel.
     ConfigureCLIDriverFolder(edtFolder->text());
     Saved = true;
     accept();

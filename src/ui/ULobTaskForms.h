@@ -8,19 +8,23 @@ class QWidget;
 
 namespace LobTaskForms {
 
-void ShowImportForm(const QString &schema, const QString &table);
-void ShowExportForm(const QString &schema, const QString &table);
-void ShowMergeForm();
-void OpenImportTask(const QString &fileName);
-void OpenExportTask(const QString &fileName);
+// The parent only centres the form; the form is freed when it closes.
+void ShowImportForm(const QString &schema, const QString &table, QWidget *parent = nullptr);
+void ShowExportForm(const QString &schema, const QString &table, QWidget *parent = nullptr);
+void ShowMergeForm(QWidget *parent = nullptr);
+void OpenImportTask(const QString &fileName, QWidget *parent = nullptr);
+void OpenExportTask(const QString &fileName, QWidget *parent = nullptr);
 // ".ilt" opens the import form, ".elt" the export form (the extension as
 // written, letter case included); any other file does nothing.
-void OpenTaskFile(const QString &fileName);
+void OpenTaskFile(const QString &fileName, QWidget *parent = nullptr);
 // "Options".
-void ShowOptionDialog();
+void ShowOptionDialog(QWidget *parent = nullptr);
 // "Create Batch File" with empty file names.
 void CreateBatchFile();
 // "Scheduled Tasks" / "Task List".
 void ShowTaskList(QWidget *parent = nullptr);
+
+// Installs the task dialogs and these openers as the main window's form manager's.
+void Install();
 
 }

@@ -375,3 +375,17 @@ TEST_F(SqliteRun, TaskFileNameIsTrimmedAndRelativeToTheCurrentFolder)
     EXPECT_EQ(rows("docs"), samples);
     EXPECT_TRUE(isSummary(logLines(log).last(), 4));
 }
+
+TEST_F(SqliteRun, AConfigurationThatCannotBeWrittenDoesNotStopATask)
+{
+    // The recent-task list cannot be stored: the task runs all the same.
+    createDocs();
+    const QString config = dir + "/config";
+    writeFile(config, "a file where the configuration folder belongs\n");
+    RunOptions options;
+    options.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    const RunResult r = runQuorvane({"task=" + importTask("docs", files), "logfile=" + log}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(rows("docs"), samples);
+    EXPECT_TRUE(isSummary(logLines(log).last(), 4));
+}

@@ -127,9 +127,9 @@ TEST_F(MergerSqlite, EmptyResultGivesAnEmptyFile)
     EXPECT_EQ(m->Status().ProcessedCount, 0);
 }
 
-// A target that takes no bytes (a full disk): the values of this table stay
-// in the write buffer until the end, where the failure must stop the run
-// instead of it ending as a success with a short file.
+// A target that takes no bytes (a full disk) stops the run at the first value
+// with one message and the finish event, instead of failing every later
+// value the same way or ending as a success with a short file.
 TEST_F(MergerSqlite, ATargetThatCannotBeWrittenIsAnError)
 {
     if (!QFileInfo::exists("/dev/full"))
@@ -137,12 +137,32 @@ TEST_F(MergerSqlite, ATargetThatCannotBeWrittenIsAnError)
     auto m = merger("", "/dev/full");
     bool finished = false;
     m->Status().OnFinish = [&finished](TConvertStatus &) { finished = true; };
-    try {
-        m->Execute();
-        FAIL() << "no error for a target that cannot be written";
-    } catch (const EInOutError &e) {
-        EXPECT_EQ(e.message(), "Cannot write file \"/dev/full\". No space left on device");
-    }
-    EXPECT_FALSE(finished);
+    EXPECT_FALSE(m->Execute());
+    EXPECT_TRUE(m->Status().Message.startsWith("The run stopped: Cannot write file \"/dev/full\". No space left on device."))
+        << m->Status().Message.toStdString();
+    EXPECT_TRUE(m->Status().Message.endsWith("the file \"/dev/full\" is not written.")) << m->Status().Message.toStdString();
+    EXPECT_TRUE(finished);
     EXPECT_FALSE(m->TargetStream);
+}
+
+// Values are read in pieces on SQLite: one larger than a piece, numbers and
+// text must come out as a plain select gives them.
+TEST_F(MergerSqlite, EveryKindOfValueIsCopiedAsTheSelectGivesIt)
+{
+    const QByteArray big = testenv::randomBytes(2 * 1024 * 1024 + 77, 3);
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", testenv::uniqueName("m"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec("insert into t values (4, 42), (5, 2.5), (6, 'gr\xc3\xbc\xc3\x9f" "e'), (7, x'')"));
+        q.prepare("insert into t values (8, ?)");
+        q.addBindValue(big);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    const QString target = dir + "/kinds.bin";
+    auto m = merger("id > 3 order by id", target);
+    EXPECT_TRUE(m->Execute());
+    EXPECT_EQ(readFile(target), QByteArray("42\r\n2.5\r\ngr\xc3\xbc\xc3\x9f" "e\r\n\r\n") + big + "\r\n");
+    EXPECT_EQ(m->Status().ErrorCount, 0);
 }

@@ -7,6 +7,10 @@
 #include "platform/UMruList.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "support/UnwritableConfig.h"
+#include "platform/URegistry.h"
+#include "shell/ULog.h"
+#include "shell/UMemoryLogAppender.h"
 
 #include <gtest/gtest.h>
 
@@ -188,8 +192,10 @@ TEST(TaskSession, RecentListKeepsTenEntriesMostRecentFirst)
     const QString dir = testenv::makeTempDir();
     TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks")).Clear();
     TLobImportSession task;
-    for (int i = 1; i <= 11; ++i)
+    for (int i = 1; i <= 11; ++i) {
+        task.Table = QStringLiteral("table%1").arg(i);
         task.SaveToFile(dir + QStringLiteral("/t%1.ilt").arg(i));
+    }
     QStringList items = TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks")).Items();
     ASSERT_EQ(items.size(), 10);
     EXPECT_EQ(items.first(), dir + QStringLiteral("/t11.ilt"));
@@ -205,11 +211,17 @@ TEST(TaskSession, RecentListKeepsTenEntriesMostRecentFirst)
     items = TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks")).Items();
     EXPECT_EQ(items.first(), dir + QStringLiteral("/t5.ilt"));
     EXPECT_EQ(items.size(), 10);
-    EXPECT_EQ(other.Table, QString());
+    EXPECT_EQ(other.Table, QStringLiteral("table5"));
 
     // The export tasks have their own list.
-    EXPECT_TRUE(TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks")).Items().isEmpty()
-                || !TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks")).Items().contains(dir + QStringLiteral("/t5.ilt")));
+    TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks")).Clear();
+    TLobExportSession exportTask;
+    exportTask.SaveToFile(dir + QStringLiteral("/e.elt"));
+    EXPECT_EQ(TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks")).Items(),
+              QStringList{dir + QStringLiteral("/e.elt")});
+    items = TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks")).Items();
+    EXPECT_EQ(items.size(), 10);
+    EXPECT_EQ(items.first(), dir + QStringLiteral("/t5.ilt"));
 }
 
 TEST(LobExportSession, RoundTripAndOneLineTexts)
@@ -283,8 +295,11 @@ TEST(LobExportSession, SubFolderSettingOfOlderFiles)
         EXPECT_EQ(task.SubFolderCreateType, c.expected) << c.section;
         EXPECT_EQ(task.SubCount, -3);
         task.SaveToFile(path);
-        EXPECT_FALSE(readFile(path).contains("CreateSubFolder=") && !QByteArray(c.section).contains("CreateSubFolder"))
-            << "the old key is never written";
+        // The old key is never written: a file keeps what it had, no more.
+        EXPECT_EQ(readFile(path).count("CreateSubFolder="), QByteArray(c.section).count("CreateSubFolder=")) << c.section;
+        TLobExportSession back;
+        back.LoadFromFile(path);
+        EXPECT_EQ(back.SubFolderCreateType, c.expected) << c.section;
     }
 }
 
@@ -521,4 +536,25 @@ TEST(LobExportSession, ASecondStatementIsNeverRun)
     }
     s.Query = QStringLiteral("select a from t where b = ';'");
     EXPECT_NO_THROW(s.CheckQueryReads());
+}
+
+TEST(TaskSession, ARecentListThatCannotBeWrittenNeitherStopsNorHidesTheTask)
+{
+    const QString file = testenv::makeTempDir() + QStringLiteral("/kept.ilt");
+    TMemoryLogAppender errors;
+    errors.UseErrorLevel();
+    TLog::GlobalLogger()->AddAppender(&errors);
+    {
+        testenv::UnwritableConfigHome config;
+        TLobImportSession task;
+        task.Table = QStringLiteral("docs");
+        task.SaveToFile(file);
+        TLobImportSession loaded;
+        loaded.LoadFromFile(file);
+        EXPECT_EQ(loaded.Table, QStringLiteral("docs"));
+        // Both list updates failed, and the error log says where.
+        const QString expected = QStringLiteral("[error]\tUnable to write to ") + TRegistry::StoreFileName();
+        EXPECT_EQ(errors.GetText().count(expected), 2) << errors.GetText().toStdString();
+    }
+    TLog::GlobalLogger()->RemoveAppender(&errors);
 }

@@ -2,6 +2,7 @@
 #include "shell/UMyIniFile.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "support/UnwritableConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,6 +143,29 @@ TEST(IniFile, BadWritesFailClearlyAndLeaveTheFile)
 
     TIniFile inMissingFolder(path + QStringLiteral("/../nofolder/x/y.ini"));
     EXPECT_THROW(inMissingFolder.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")), EIniFileException);
+}
+
+TEST(IniFile, AFullDiskFailsTheWriteAndLeavesTheFile)
+{
+    testenv::SmallDiskConfigHome disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system for this test: " << disk.reason().toStdString();
+    const QString path = disk.home() + QStringLiteral("/task.ilt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Import]\r\nTableName=docs\r\n");
+    }
+    disk.fill();
+    TIniFile ini(path);
+    // Small enough to sit in a write buffer until the file is closed.
+    try {
+        ini.WriteString(QStringLiteral("Import"), QStringLiteral("Folder"), QString(2000, u'f'));
+        ADD_FAILURE() << "a write to a full disk was reported as done";
+    } catch (const EIniFileException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Unable to write to ") + path)) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFile(path), QByteArray("[Import]\r\nTableName=docs\r\n"));
 }
 
 TEST(IniFile, NewFilesAreOwnerOnly)

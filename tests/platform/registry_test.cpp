@@ -3,10 +3,12 @@
 #include "platform/UStrings.h"
 #include "shell/URegistryUtil.h"
 #include "support/TestEnv.h"
+#include "support/UnwritableConfig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,13 +124,96 @@ TEST(Registry, AStoreThatCannotBeWrittenRaises)
             reg.Flush();
             ADD_FAILURE() << "an unwritable store was reported as written";
         } catch (const ERegistryException &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Failed to write the registry store")));
-            EXPECT_TRUE(e.message().contains(store)) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + store + QStringLiteral(": it is a folder"));
         }
     }
     ASSERT_TRUE(QDir(store).removeRecursively());
     if (hadStore) {
         ASSERT_TRUE(QFile::rename(aside, store));
+    }
+}
+
+namespace {
+// Warnings the process writes while the object lives.
+struct WarningCatcher {
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler previous;
+    WarningCatcher() : previous(qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        lines().append(m);
+    }))
+    {
+        lines().clear();
+    }
+    ~WarningCatcher() { qInstallMessageHandler(previous); }
+};
+
+QString raisedBy(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const ERegistryException &e) {
+        return e.message();
+    }
+    return QStringLiteral("<nothing raised>");
+}
+}
+
+TEST(Registry, EveryWriterHearsThatTheStoreCannotBeWritten)
+{
+    testenv::UnwritableConfigHome config;
+    const QString store = TRegistry::StoreFileName();
+    ASSERT_EQ(store, config.home() + QStringLiteral("/Kelvaron/registry.ini"));
+    const QString expected = QStringLiteral("Unable to write to ") + store + QStringLiteral(": cannot create the folder ")
+                             + config.home() + QStringLiteral("/Kelvaron");
+    const QString key = uniqueKey();
+    TMruList list(key + QStringLiteral("\\ImportLobTasks"));
+    struct Case { const char *what; std::function<void()> write; } cases[] = {
+        {"WriteRegString", [&] { WriteRegString(key, QStringLiteral("font"), QStringLiteral("Mono,10")); }},
+        {"recent list entry", [&] { list.AddString(QStringLiteral("/tasks/a.ilt")); }},
+        {"recent list cleared", [&] { list.Clear(); }},
+        {"TRegistry::CloseKey", [&] {
+             TRegistry reg;
+             reg.OpenKey(key, true);
+             reg.WriteInteger(QStringLiteral("n"), 1);
+             reg.CloseKey();
+         }},
+    };
+    WarningCatcher warnings;
+    for (const Case &c : cases)
+        EXPECT_EQ(raisedBy(c.write), expected) << c.what;
+    // Each writer flushed for itself: nothing was left for a destructor to log.
+    EXPECT_TRUE(WarningCatcher::lines().isEmpty()) << WarningCatcher::lines().join('\n').toStdString();
+
+    // A read still answers; the empty value it leaves behind cannot be stored
+    // and only that is logged, by the store, naming the file.
+    EXPECT_EQ(ReadRegString(key, QStringLiteral("CheckUpdateDate")), QString());
+    EXPECT_EQ(WarningCatcher::lines(), QStringList{expected});
+}
+
+TEST(Registry, AFullDiskKeepsTheStoreAsItWas)
+{
+    testenv::SmallDiskConfigHome disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system for this test: " << disk.reason().toStdString();
+    const QString store = TRegistry::StoreFileName();
+    const QString key = QStringLiteral("Software\\Kelvaron\\Quorvane");
+    WriteRegString(key, QStringLiteral("font"), QStringLiteral("Mono,10"));
+    const auto content = [&store] {
+        QFile f(store);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+    const QByteArray before = content();
+    ASSERT_TRUE(before.contains("Mono,10"));
+    disk.fill();
+    // A value small enough to sit in a write buffer until the file closes, and a large one.
+    for (const QString &value : {QStringLiteral("Sans,12"), QString(16384, u'y')}) {
+        const QString message = raisedBy([&] { WriteRegString(key, QStringLiteral("font"), value); });
+        EXPECT_EQ(message, QStringLiteral("Unable to write to ") + store + QStringLiteral(": No space left on device"));
+        EXPECT_EQ(content(), before);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "shell/USystemUtil.h"
 #include "shell/UVersionUtil.h"
 #include "support/TestEnv.h"
+#include "support/UnwritableConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(VersionUtil, SplitReadsWholeNumbers)
@@ -108,6 +110,51 @@ TEST(SystemUtil, IsPortListeningMatchesThePortExactly)
     }
     server.close();
     EXPECT_FALSE(IsPortListening(port));
+}
+
+namespace {
+QString inOutErrorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EInOutError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<nothing raised>");
+}
+}
+
+TEST(SystemUtil, AddToUserPathThatCannotBeStoredRaises)
+{
+    const QString folder = testenv::makeTempDir(QStringLiteral("db2")) + QStringLiteral("/bin");
+    const QByteArray before = qgetenv("PATH");
+    testenv::UnwritableConfigHome config;
+    const QString dir = config.home() + QStringLiteral("/environment.d");
+    EXPECT_EQ(inOutErrorOf([&] { AddToUserPath(folder); }),
+              QStringLiteral("Unable to write to ") + dir + QStringLiteral("/60-quorvane-path.conf: cannot create the folder ")
+                  + dir);
+    // Nothing was stored, so the process does not pretend otherwise.
+    EXPECT_EQ(qgetenv("PATH"), before);
+}
+
+TEST(SystemUtil, AddToUserPathOnAFullDiskKeepsTheFile)
+{
+    testenv::SmallDiskConfigHome disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system for this test: " << disk.reason().toStdString();
+    const QString folder = testenv::makeTempDir(QStringLiteral("db2")) + QStringLiteral("/bin");
+    const QByteArray before = qgetenv("PATH");
+    const QString file = disk.home() + QStringLiteral("/environment.d/60-quorvane-path.conf");
+    AddToUserPath(folder);
+    disk.fill();
+    // Small enough to sit in a write buffer until the file closes.
+    EXPECT_EQ(inOutErrorOf([&] { AddToUserPath(folder + QStringLiteral("/more")); }),
+              QStringLiteral("Unable to write to ") + file + QStringLiteral(": No space left on device"));
+    // Replaced whole or not at all: the folders listed before are still there.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(f.readAll()), QStringLiteral("PATH=${PATH}:") + folder + QLatin1Char('\n'));
+    qputenv("PATH", before);
 }
 
 TEST(SystemUtil, AddToUserPathOnce)

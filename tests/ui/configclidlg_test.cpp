@@ -74,6 +74,54 @@ private slots:
         QVERIFY(!dlg.Execute());
         QCOMPARE(LoadCLIDriverFolder(), QStringLiteral("/opt/old"));
     }
+
+    // A search path or setting that cannot be written: the error names the
+    // file, the dialog stays open and reports nothing saved.
+    void aFailedSaveIsShownAndTheDialogStays_data()
+    {
+        QTest::addColumn<QString>("blocked"); // below the configuration folder; "" = the folder itself
+        QTest::addColumn<QString>("file");    // below the configuration folder
+        QTest::addColumn<QString>("folder");  // the one that cannot be made
+        QTest::newRow("search path") << QString() << QStringLiteral("/environment.d/60-quorvane-path.conf")
+                                     << QStringLiteral("/environment.d");
+        QTest::newRow("driver folder setting") << QStringLiteral("/Kelvaron") << QStringLiteral("/Kelvaron/registry.ini")
+                                               << QStringLiteral("/Kelvaron");
+    }
+    void aFailedSaveIsShownAndTheDialogStays()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, file);
+        QFETCH(QString, folder);
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        QTemporaryDir dir;
+        // A regular file where a folder belongs: not even root can write below it.
+        const QString config = dir.path() + QStringLiteral("/config");
+        if (!blocked.isEmpty())
+            QVERIFY(QDir().mkpath(config));
+        QFile block(config + blocked);
+        QVERIFY(block.open(QIODevice::WriteOnly));
+        block.close();
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+
+        TConfigCliDlg dlg;
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Error);
+        bool stillOpen = false;
+        QTimer::singleShot(0, this, [&] {
+            dlg.edtFolder->setText(QStringLiteral("/opt/clidriver"));
+            dlg.btnSave->click();
+            stillOpen = dlg.isVisible();
+            dlg.btnCancel->click();
+        });
+        const bool saved = dlg.Execute();
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QVERIFY(!saved);
+        QVERIFY(stillOpen);
+        QCOMPARE(prompts->Calls.size(), 1);
+        QCOMPARE(prompts->Last().kind, TPromptKind::Error);
+        QCOMPARE(prompts->Last().text, QStringLiteral("Unable to write to %1: cannot create the folder %2")
+                                           .arg(config + file, config + folder));
+    }
 };
 
 int main(int argc, char **argv)

@@ -117,7 +117,7 @@ void TUniQuery::bufferPendingRows()
     const QSqlError error = m_query->lastError();
     m_query->finish();
     if (error.isValid())
-        raise(dac::ErrorText(error));
+        raise(error);
 }
 
 void TUniQuery::showRow(QVariantList &row)
@@ -136,6 +136,9 @@ void TUniQuery::Next()
 {
     if (!m_active || m_eof)
         return;
+    // The current row's values go before the next row comes: a large value
+    // is never held twice, once from each row.
+    clearValues();
     QVariantList row;
     bool found;
     if (m_buffered) {
@@ -159,7 +162,7 @@ void TUniQuery::Next()
         clearValues();
         const QSqlError error = m_query->lastError();
         if (error.isValid())
-            raise(dac::ErrorText(error));
+            raise(error);
         return;
     }
     if (!found) {

@@ -40,6 +40,7 @@ void TMsSqlDBLogonOption::SaveToRegistry(const QString &serverName)
         reg.WriteString(QStringLiteral("Username"), QString());
         reg.WriteString(QStringLiteral("Password"), QString());
         reg.WriteBool(QStringLiteral("Save Password"), false);
+        reg.Flush();
     }
 }
 

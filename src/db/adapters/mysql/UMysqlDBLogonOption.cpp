@@ -36,9 +36,13 @@ void TMysqlDBLogonOption::AfterConnect(TUniConnection *connection)
 {
     if (!connection->Connected())
         return;
+    // A database refusal leaves the server's value as it is and does not fail
+    // the logon; anything else (a log file that cannot be written, say) is no
+    // part of that bargain and reaches the caller.
     try {
         RaiseMaxAllowedPacket(connection);
-    } catch (...) {
+    } catch (const EDatabaseError &e) {
+        TLog::GlobalLogger()->LogDebug(QStringLiteral("max_allowed_packet set exception: ") + e.message());
     }
     // A new session sees the raised global value.
     connection->Disconnect();

@@ -18,9 +18,13 @@ void TPostgresDBLogonOption::AfterConnect(TUniConnection *connection)
 {
     if (!connection->Connected())
         return;
+    // A database refusal keeps the encoding the session has and does not fail
+    // the logon; anything else (a log file that cannot be written, say)
+    // reaches the caller.
     try {
         CheckClientEncoding(connection);
-    } catch (...) {
+    } catch (const EDatabaseError &e) {
+        TLog::GlobalLogger()->LogDebug(QStringLiteral("client encoding check failed: ") + e.message());
     }
 }
 
