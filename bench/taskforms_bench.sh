@@ -3,7 +3,7 @@
 # SQLite and exported again, once through the "Import Lob" / "Export Lob"
 # form (offscreen, progress display and event pass after every record) and
 # once by the program's command line on the same task file. Prints the
-# times (best of three, alternating) and the ratios: the form's whole
+# times (best of five, alternating) and the ratios: the form's whole
 # process (window system start and form included) and the run inside the
 # form (Import/Export pressed to summary shown), each against the whole
 # command-line process.
@@ -41,7 +41,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 1; printf "%.2f", a /
 form_import=999999999; cli_import=999999999; form_export=999999999; cli_export=999999999
 run_import=999999999; run_export=999999999
 run_ms() { grep -o 'form run [0-9]*' "$W/form.txt" | grep -o '[0-9]*$'; }
-for round in 1 2 3; do
+for round in 1 2 3 4 5; do
     for side in form cli; do
         sqlite3 "$db" "delete from t"; sync
         t0=$(now_ms)
