@@ -12,6 +12,7 @@ void TBatchFileCreateDlg::SetParamName(const QString &name)
     if (name.toLower() != u"task")
         return;
     SessionLabel->setText(QStringLiteral("Task File"));
+    SessionFileEdit->setAccessibleName(SessionLabel->text());
     Options->ParamName = QStringLiteral("task");
 }
 

@@ -151,6 +151,10 @@ QLabel *TLobTaskFormBase::AddRow(QGridLayout *grid, int row, const QString &labe
     auto *label = new QLabel(caption);
     label->setObjectName(labelName);
     label->setBuddy(buddy ? buddy : field);
+    // A screen reader finds the label of a sibling only: an input inside a
+    // row widget gets the label's text as its name.
+    if (buddy && buddy->parentWidget() != label->parentWidget() && buddy->accessibleName().isEmpty())
+        buddy->setAccessibleName(caption.trimmed());
     grid->addWidget(label, row, 0);
     grid->addWidget(field, row, 1);
     return label;

@@ -93,6 +93,7 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(QWidget *parent)
     int row = 2;
     for (auto [label, box] : {std::pair{lblSessionFile, sessionBox}, {lblLogFile, logBox}, {lblBatchFile, batchBox}}) {
         label->setBuddy(box->Edit());
+        box->Edit()->setAccessibleName(label->text()); // the label is no sibling of the edit
         grid->addWidget(label, row, 0);
         grid->addWidget(box, row, 1);
         ++row;

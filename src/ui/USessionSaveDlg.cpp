@@ -35,6 +35,7 @@ TSessionSaveDlg::TSessionSaveDlg(QWidget *parent) : QDialog(parent)
     edtSessionFileBox = new TBrowseEdit(QStringLiteral("edtSessionFile"), this);
     edtSessionFile = edtSessionFileBox->Edit();
     lblSessionFile->setBuddy(edtSessionFile);
+    edtSessionFile->setAccessibleName(lblSessionFile->text()); // the label is no sibling of the edit
     btnSave = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("OK"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnSave->setDefault(true);

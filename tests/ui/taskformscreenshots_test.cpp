@@ -1,6 +1,7 @@
 // Pictures of the task forms during and after a run, and of the batch-file
 // dialog, drawn offscreen. scripts/screenshots.sh saves them to
-// docs/screenshots; under ctest they go to a temporary folder.
+// docs/screenshots; under ctest they go to a temporary folder. Each window
+// also shows that a screen reader finds a name for every input and button.
 #include "lob/ULobExportSession.h"
 #include "lob/ULobImportSession.h"
 #include "lob/UVarnell.h"
@@ -17,6 +18,10 @@
 #include "ui/UTaskSchedulerForm.h"
 #include "ui/UVarnellOptionDlg.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +32,25 @@
 
 using namespace taskforms;
 
+namespace {
+// Inputs and buttons without an accessible name, by object name.
+QStringList unnamed(QWidget *window)
+{
+    QStringList out;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        const bool input = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
+            || qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w)
+            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QAbstractItemView *>(w);
+        if (!input || w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+            continue;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            out << w->objectName();
+    }
+    return out;
+}
+}
+
 class TaskFormScreenshotsTest : public QObject {
     Q_OBJECT
     QString m_folder;
@@ -34,6 +58,7 @@ class TaskFormScreenshotsTest : public QObject {
 
     void save(QWidget *w, const QString &name)
     {
+        QVERIFY2(unnamed(w).isEmpty(), qPrintable(unnamed(w).join(", ")));
         const QString file = m_folder + "/" + name + ".png";
         SaveScreenshot(w, file);
         QVERIFY(!QImage(file).isNull());
@@ -137,6 +162,10 @@ private slots:
         TVarnellOptionDlg options;
         options.show();
         save(&options, "options-dialog");
+
+        TTaskSchedulerForm list;
+        list.show();
+        QCOMPARE(unnamed(&list), QStringList());
     }
 };
 
