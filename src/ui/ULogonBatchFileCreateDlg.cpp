@@ -9,17 +9,26 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+// Opening the script itself through the desktop may run it (a .bat always
+// runs, an executable .sh on some desktops): Windows shows it in Notepad,
+// elsewhere the folder that holds it is shown.
 std::function<bool(const QString &)> TLogonBatchFileCreateDlg::OpenInEditor = [](const QString &file) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+#ifdef Q_OS_WIN
+    return QProcess::startDetached(QStringLiteral("notepad.exe"), {QDir::toNativeSeparators(file)});
+#else
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+#endif
 };
 
 namespace {
