@@ -1,0 +1,262 @@
+#include "platform/gui/UHexBuffer.h"
+
+#include <QByteArrayMatcher>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int kAddBuffer = 1;
+
+unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+// Horspool over ASCII-folded bytes: a skip table keeps the case-insensitive
+// search close to a plain one.
+qint64 findFolded(const char *data, qint64 size, const QByteArray &pattern, qint64 from)
+{
+    const qint64 n = pattern.size();
+    const auto *p = reinterpret_cast<const unsigned char *>(pattern.constData());
+    const auto *d = reinterpret_cast<const unsigned char *>(data);
+    std::array<qint64, 256> skip;
+    skip.fill(n);
+    for (qint64 i = 0; i + 1 < n; ++i) {
+        skip[p[i]] = n - 1 - i;
+        if (p[i] >= 'a' && p[i] <= 'z')
+            skip[p[i] - ('a' - 'A')] = n - 1 - i;
+    }
+    for (qint64 pos = from; pos + n <= size;) {
+        const unsigned char lastByte = d[pos + n - 1];
+        if (asciiLower(lastByte) == p[n - 1]) {
+            qint64 i = n - 2;
+            while (i >= 0 && asciiLower(d[pos + i]) == p[i])
+                --i;
+            if (i < 0)
+                return pos;
+        }
+        pos += skip[lastByte];
+    }
+    return -1;
+}
+
+} // namespace
+
+THexBuffer::THexBuffer()
+{
+    m_buffers.push_back(std::make_shared<QByteArray>());
+    m_buffers.push_back(std::make_shared<QByteArray>());
+}
+
+void THexBuffer::SetData(const QByteArray &data)
+{
+    m_buffers.clear();
+    m_buffers.push_back(std::make_shared<QByteArray>(data));
+    m_buffers.push_back(std::make_shared<QByteArray>());
+    m_pieces.clear();
+    if (!data.isEmpty())
+        m_pieces.push_back({0, 0, data.size()});
+    m_undo.clear();
+    m_redo.clear();
+    m_state = m_cleanState = m_nextState++;
+    recount();
+}
+
+void THexBuffer::recount()
+{
+    m_starts.resize(m_pieces.size());
+    qint64 at = 0;
+    for (size_t i = 0; i < m_pieces.size(); ++i) {
+        m_starts[i] = at;
+        at += m_pieces[i].length;
+    }
+    m_size = at;
+}
+
+size_t THexBuffer::locate(qint64 offset, qint64 *pieceStart) const
+{
+    auto it = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
+    const size_t index = it == m_starts.begin() ? 0 : size_t(it - m_starts.begin() - 1);
+    if (pieceStart)
+        *pieceStart = index < m_starts.size() ? m_starts[index] : m_size;
+    return index;
+}
+
+QByteArray THexBuffer::Read(qint64 offset, qint64 count) const
+{
+    offset = std::clamp<qint64>(offset, 0, m_size);
+    count = std::clamp<qint64>(count, 0, m_size - offset);
+    QByteArray out;
+    out.reserve(count);
+    qint64 start = 0;
+    for (size_t i = locate(offset, &start); i < m_pieces.size() && out.size() < count; ++i) {
+        const Piece &piece = m_pieces[i];
+        const qint64 inPiece = std::max<qint64>(0, offset + out.size() - m_starts[i]);
+        const qint64 take = std::min(piece.length - inPiece, count - out.size());
+        out.append(m_buffers[piece.buffer]->constData() + piece.start + inPiece, take);
+    }
+    m_bytesRead += out.size();
+    return out;
+}
+
+bool THexBuffer::IsChanged(qint64 offset) const
+{
+    if (offset < 0 || offset >= m_size)
+        return false;
+    return m_pieces[locate(offset, nullptr)].buffer != 0;
+}
+
+QByteArray THexBuffer::Data() const
+{
+    return contiguous();
+}
+
+QByteArray THexBuffer::contiguous() const
+{
+    if (m_pieces.empty())
+        return QByteArray();
+    if (m_pieces.size() == 1) {
+        const Piece &piece = m_pieces.front();
+        const QByteArray &buffer = *m_buffers[piece.buffer];
+        if (piece.start == 0 && piece.length == buffer.size())
+            return buffer; // shared, no copy
+    }
+    QByteArray out;
+    out.reserve(m_size);
+    for (const Piece &piece : m_pieces)
+        out.append(m_buffers[piece.buffer]->constData() + piece.start, piece.length);
+    return out;
+}
+
+void THexBuffer::pushUndo()
+{
+    m_undo.push_back({m_pieces, m_size, m_state});
+    m_redo.clear();
+    m_state = m_nextState++;
+}
+
+void THexBuffer::splitAt(qint64 offset)
+{
+    if (offset <= 0 || offset >= m_size)
+        return;
+    qint64 start = 0;
+    const size_t i = locate(offset, &start);
+    if (start == offset)
+        return;
+    Piece left = m_pieces[i];
+    Piece right = left;
+    left.length = offset - start;
+    right.start += left.length;
+    right.length -= left.length;
+    m_pieces[i] = left;
+    m_pieces.insert(m_pieces.begin() + qsizetype(i) + 1, right);
+    recount();
+}
+
+void THexBuffer::Replace(qint64 offset, qint64 count, const QByteArray &bytes)
+{
+    offset = std::clamp<qint64>(offset, 0, m_size);
+    count = std::clamp<qint64>(count, 0, m_size - offset);
+    if (count == 0 && bytes.isEmpty())
+        return;
+    pushUndo();
+    splitAt(offset);
+    splitAt(offset + count);
+    qint64 start = 0;
+    size_t first = m_pieces.empty() ? 0 : locate(offset, &start);
+    if (offset == m_size)
+        first = m_pieces.size();
+    size_t last = first;
+    while (last < m_pieces.size() && m_starts[last] < offset + count)
+        ++last;
+    m_pieces.erase(m_pieces.begin() + qsizetype(first), m_pieces.begin() + qsizetype(last));
+    if (!bytes.isEmpty()) {
+        QByteArray &add = *m_buffers[kAddBuffer];
+        const Piece piece{kAddBuffer, add.size(), bytes.size()};
+        add.append(bytes);
+        m_pieces.insert(m_pieces.begin() + qsizetype(first), piece);
+    }
+    recount();
+}
+
+void THexBuffer::Insert(qint64 offset, const QByteArray &bytes)
+{
+    Replace(offset, 0, bytes);
+}
+
+void THexBuffer::Remove(qint64 offset, qint64 count)
+{
+    Replace(offset, count, QByteArray());
+}
+
+void THexBuffer::ReplaceContent(const QByteArray &bytes)
+{
+    pushUndo();
+    m_buffers.push_back(std::make_shared<QByteArray>(bytes));
+    m_pieces.clear();
+    if (!bytes.isEmpty())
+        m_pieces.push_back({int(m_buffers.size() - 1), 0, bytes.size()});
+    recount();
+}
+
+void THexBuffer::Undo()
+{
+    if (m_undo.empty())
+        return;
+    m_redo.push_back({m_pieces, m_size, m_state});
+    Snapshot s = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_pieces = std::move(s.pieces);
+    m_state = s.state;
+    recount();
+}
+
+void THexBuffer::Redo()
+{
+    if (m_redo.empty())
+        return;
+    m_undo.push_back({m_pieces, m_size, m_state});
+    Snapshot s = std::move(m_redo.back());
+    m_redo.pop_back();
+    m_pieces = std::move(s.pieces);
+    m_state = s.state;
+    recount();
+}
+
+qint64 THexBuffer::FindIn(const char *data, qint64 size, const QByteArray &pattern, bool ignoreCase, qint64 from)
+{
+    if (pattern.isEmpty() || from < 0 || from + pattern.size() > size)
+        return -1;
+    if (ignoreCase)
+        return findFolded(data, size, pattern, from);
+    return QByteArrayMatcher(pattern).indexIn(data, size, from);
+}
+
+qint64 THexBuffer::Find(const QByteArray &pattern, bool ignoreCase, qint64 from, qint64 last) const
+{
+    last = std::min(last, m_size - 1);
+    if (pattern.isEmpty() || from < 0 || from + pattern.size() > last + 1)
+        return -1;
+    const QByteArray data = contiguous();
+    return FindIn(data.constData(), last + 1, pattern, ignoreCase, from);
+}
+
+QByteArray THexBuffer::ReplaceAllIn(const QByteArray &data, const QByteArray &pattern, bool ignoreCase,
+                                    const QByteArray &replacement, qint64 from, qint64 *count)
+{
+    *count = 0;
+    QByteArray out;
+    qint64 copied = 0;
+    for (qint64 at = FindIn(data.constData(), data.size(), pattern, ignoreCase, from); at >= 0;
+         at = FindIn(data.constData(), data.size(), pattern, ignoreCase, at + pattern.size())) {
+        if (*count == 0)
+            out.reserve(data.size());
+        out.append(data.constData() + copied, at - copied);
+        out.append(replacement);
+        copied = at + pattern.size();
+        ++*count;
+    }
+    if (*count == 0)
+        return data;
+    out.append(data.constData() + copied, data.size() - copied);
+    return out;
+}
