@@ -602,3 +602,8 @@ void THexEditor::mouseMoveEvent(QMouseEvent *event)
     bool charPane = false;
     moveCaret(hitTest(event->position().toPoint(), &charPane), true);
 }
+
+void THexEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
