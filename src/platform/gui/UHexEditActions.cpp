@@ -33,7 +33,14 @@ THexEditAction::THexEditAction(QObject *parent) : QAction(parent)
 {
     setEnabled(false);
     setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(this, &QAction::triggered, this, [this] { Guard([this] { Execute(); }); });
+    connect(this, &QAction::triggered, this, [this] {
+        Guard([this] {
+            if (m_handler)
+                m_handler();
+            else
+                Execute();
+        });
+    });
 }
 
 void THexEditAction::SetControl(THexEditor *editor)
@@ -167,11 +174,8 @@ THexSearchActions::THexSearchActions(THexEditor *editor, QWidget *owner)
     // Find Next searches for the last Find entry.
     THexFindAction *find = actHexFind;
     THexFindNextAction *next = actHexFindNext;
-    QObject::disconnect(next, &QAction::triggered, next, nullptr);
-    QObject::connect(next, &QAction::triggered, next, [find, next] {
-        Guard([find, next] {
-            next->FindRec = find->FindRec;
-            next->Execute();
-        });
+    next->SetExecuteHandler([find, next] {
+        next->FindRec = find->FindRec;
+        next->Execute();
     });
 }

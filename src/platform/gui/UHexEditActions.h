@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QPointer>
+#include <functional>
 
 class THexEditor;
 
@@ -18,9 +19,12 @@ public:
     // Enabled exactly when an editor is bound (also after it is destroyed).
     void SetControl(THexEditor *editor);
     virtual void Execute() = 0;
+    // Runs on trigger instead of Execute (a view's own handler).
+    void SetExecuteHandler(std::function<void()> handler) { m_handler = std::move(handler); }
 
 private:
     QPointer<THexEditor> m_control;
+    std::function<void()> m_handler;
 };
 
 class THexFindNextAction : public THexEditAction {
