@@ -11,33 +11,52 @@ constexpr int kAddBuffer = 1;
 
 unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
-// Horspool over ASCII-folded bytes: a skip table keeps the case-insensitive
-// search close to a plain one.
-qint64 findFolded(const char *data, qint64 size, const QByteArray &pattern, qint64 from)
-{
-    const qint64 n = pattern.size();
-    const auto *p = reinterpret_cast<const unsigned char *>(pattern.constData());
-    const auto *d = reinterpret_cast<const unsigned char *>(data);
-    std::array<qint64, 256> skip;
-    skip.fill(n);
-    for (qint64 i = 0; i + 1 < n; ++i) {
-        skip[p[i]] = n - 1 - i;
-        if (p[i] >= 'a' && p[i] <= 'z')
-            skip[p[i] - ('a' - 'A')] = n - 1 - i;
-    }
-    for (qint64 pos = from; pos + n <= size;) {
-        const unsigned char lastByte = d[pos + n - 1];
-        if (asciiLower(lastByte) == p[n - 1]) {
-            qint64 i = n - 2;
-            while (i >= 0 && asciiLower(d[pos + i]) == p[i])
-                --i;
-            if (i < 0)
-                return pos;
+// One pattern, prepared once: Horspool over ASCII-folded bytes when case is
+// ignored (a skip table keeps it close to a plain search), else Qt's matcher.
+class TFinder {
+public:
+    TFinder(const QByteArray &pattern, bool ignoreCase)
+        : m_pattern(pattern), m_ignoreCase(ignoreCase), m_matcher(pattern)
+    {
+        const qint64 n = pattern.size();
+        const auto *p = reinterpret_cast<const unsigned char *>(pattern.constData());
+        m_skip.fill(n);
+        for (qint64 i = 0; i + 1 < n; ++i) {
+            m_skip[p[i]] = n - 1 - i;
+            if (p[i] >= 'a' && p[i] <= 'z')
+                m_skip[p[i] - ('a' - 'A')] = n - 1 - i;
         }
-        pos += skip[lastByte];
     }
-    return -1;
-}
+
+    qint64 indexIn(const char *data, qint64 size, qint64 from) const
+    {
+        const qint64 n = m_pattern.size();
+        if (n == 0 || from < 0 || from + n > size)
+            return -1;
+        if (!m_ignoreCase)
+            return m_matcher.indexIn(data, size, from);
+        const auto *p = reinterpret_cast<const unsigned char *>(m_pattern.constData());
+        const auto *d = reinterpret_cast<const unsigned char *>(data);
+        for (qint64 pos = from; pos + n <= size;) {
+            const unsigned char lastByte = d[pos + n - 1];
+            if (asciiLower(lastByte) == p[n - 1]) {
+                qint64 i = n - 2;
+                while (i >= 0 && asciiLower(d[pos + i]) == p[i])
+                    --i;
+                if (i < 0)
+                    return pos;
+            }
+            pos += m_skip[lastByte];
+        }
+        return -1;
+    }
+
+private:
+    QByteArray m_pattern;
+    bool m_ignoreCase;
+    QByteArrayMatcher m_matcher;
+    std::array<qint64, 256> m_skip;
+};
 
 } // namespace
 
@@ -224,11 +243,7 @@ void THexBuffer::Redo()
 
 qint64 THexBuffer::FindIn(const char *data, qint64 size, const QByteArray &pattern, bool ignoreCase, qint64 from)
 {
-    if (pattern.isEmpty() || from < 0 || from + pattern.size() > size)
-        return -1;
-    if (ignoreCase)
-        return findFolded(data, size, pattern, from);
-    return QByteArrayMatcher(pattern).indexIn(data, size, from);
+    return TFinder(pattern, ignoreCase).indexIn(data, size, from);
 }
 
 qint64 THexBuffer::Find(const QByteArray &pattern, bool ignoreCase, qint64 from, qint64 last) const
@@ -246,8 +261,9 @@ QByteArray THexBuffer::ReplaceAllIn(const QByteArray &data, const QByteArray &pa
     *count = 0;
     QByteArray out;
     qint64 copied = 0;
-    for (qint64 at = FindIn(data.constData(), data.size(), pattern, ignoreCase, from); at >= 0;
-         at = FindIn(data.constData(), data.size(), pattern, ignoreCase, at + pattern.size())) {
+    const TFinder finder(pattern, ignoreCase);
+    for (qint64 at = finder.indexIn(data.constData(), data.size(), from); at >= 0;
+         at = finder.indexIn(data.constData(), data.size(), at + pattern.size())) {
         if (*count == 0)
             out.reserve(data.size());
         out.append(data.constData() + copied, at - copied);
