@@ -277,6 +277,14 @@ qint64 THexEditor::TopRow() const
     return verticalScrollBar()->value();
 }
 
+QSize THexEditor::sizeHint() const
+{
+    // The three panes in full, beside the vertical scroll bar.
+    const int frame = 2 * frameWidth();
+    return QSize(charX(BytesPerRow) + m_charWidth + verticalScrollBar()->sizeHint().width() + frame,
+                 17 * m_rowHeight + frame);
+}
+
 void THexEditor::updateScrollBars()
 {
     const qint64 rows = DataSize() / BytesPerRow + 1; // the last row holds the append position

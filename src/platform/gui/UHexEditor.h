@@ -67,6 +67,7 @@ public:
     void Paste();
 
     // Rows drawn by the last paint (tests bound the work of painting).
+    QSize sizeHint() const override;
     int LastPaintedRows() const { return m_lastPaintedRows; }
     int RowHeight() const { return m_rowHeight; }
     int VisibleRows() const;
