@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -279,6 +280,49 @@ private slots:
         editor.SetData("abc");
         editor.viewport()->repaint();
         QCOMPARE(editor.LastPaintedRows(), 1);
+    }
+
+    void tabGoesToTheCharacterPaneThenOn()
+    {
+        QWidget window;
+        auto *editor = new THexEditor(&window);
+        auto *after = new QWidget(&window);
+        after->setFocusPolicy(Qt::StrongFocus);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(editor);
+        layout->addWidget(after);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        editor->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QVERIFY(editor->CaretInCharPane());
+        QVERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QVERIFY(after->hasFocus()); // no keyboard trap
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Backtab);
+        QVERIFY(!editor->CaretInCharPane());
+    }
+
+    void loadingNewDataClearsModified()
+    {
+        THexEditor editor;
+        editor.SetData("ab");
+        QSignalSpy modified(&editor, &THexEditor::modifiedChanged);
+        editor.SetCaretInCharPane(true);
+        typeText(&editor, "x");
+        editor.SetData("cd");
+        QVERIFY(!editor.Modified());
+        QCOMPARE(modified.size(), 2);
+        QCOMPARE(modified.last().at(0).toBool(), false);
+        // A half-typed byte that undo took away starts a new byte.
+        editor.SetCaretInCharPane(false);
+        editor.SetCaretPosition(2);
+        typeText(&editor, "4");
+        editor.Undo();
+        typeText(&editor, "4");
+        QCOMPARE(editor.Data(), QByteArray("cd@"));
     }
 
     void mouseClickPlacesCaretInThePaneHit()

@@ -77,6 +77,8 @@ void THexBuffer::SetData(const QByteArray &data)
     m_undo.clear();
     m_redo.clear();
     m_state = m_cleanState = m_nextState++;
+    m_flat.clear();
+    m_flatState = ~quint64(0);
     recount();
 }
 
@@ -139,11 +141,14 @@ QByteArray THexBuffer::contiguous() const
         if (piece.start == 0 && piece.length == buffer.size())
             return buffer; // shared, no copy
     }
-    QByteArray out;
-    out.reserve(m_size);
-    for (const Piece &piece : m_pieces)
-        out.append(m_buffers[piece.buffer]->constData() + piece.start, piece.length);
-    return out;
+    if (m_flatState != m_state) { // one copy per edited state, not one per search
+        m_flat.clear();
+        m_flat.reserve(m_size);
+        for (const Piece &piece : m_pieces)
+            m_flat.append(m_buffers[piece.buffer]->constData() + piece.start, piece.length);
+        m_flatState = m_state;
+    }
+    return m_flat;
 }
 
 void THexBuffer::pushUndo()

@@ -78,4 +78,7 @@ private:
     std::vector<Snapshot> m_undo, m_redo;
     quint64 m_state = 0, m_cleanState = 0, m_nextState = 1;
     mutable qint64 m_bytesRead = 0;
+    // The edited content made contiguous for searching, kept for its state.
+    mutable QByteArray m_flat;
+    mutable quint64 m_flatState = ~quint64(0);
 };

@@ -121,7 +121,7 @@ void THexFindNextAction::Execute()
 void THexFindAction::Execute()
 {
     THexEditor *editor = Control();
-    if (!editor || !ShowFindDialog(FindRec, editor))
+    if (!editor || !ShowFindDialog(FindRec, editor->window()))
         return;
     if (!FindRec.IsText)
         FindRec.Data = HexToBytes(FindRec.Text, editor->SwapNibbles());
@@ -134,7 +134,7 @@ void THexFindAction::Execute()
 void THexReplaceAction::Execute()
 {
     THexEditor *editor = Control();
-    if (!editor || !ShowReplaceDialog(ReplaceRec, editor))
+    if (!editor || !ShowReplaceDialog(ReplaceRec, editor->window()))
         return;
     if (!ReplaceRec.FindIsText)
         ReplaceRec.FindData = HexToBytes(ReplaceRec.FindText, editor->SwapNibbles());

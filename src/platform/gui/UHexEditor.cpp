@@ -53,12 +53,13 @@ void THexEditor::SetData(const QByteArray &data)
     m_caret = 0;
     m_anchor = -1;
     m_nibble = 0;
-    m_lastModified = false;
     updateMetrics();
     verticalScrollBar()->setValue(0);
     viewport()->update();
     emit contentChanged();
     emit selectionChanged();
+    if (m_lastModified)
+        emit modifiedChanged(m_lastModified = false);
 }
 
 void THexEditor::SetModified(bool modified)
@@ -470,6 +471,10 @@ bool THexEditor::typeHexDigit(int digit)
         }
         m_nibble = 1;
     } else {
+        if (at >= DataSize()) { // the byte went away (undo): start a new one
+            m_nibble = 0;
+            return typeHexDigit(digit);
+        }
         const unsigned char old = static_cast<unsigned char>(m_buffer.Read(at, 1).at(0));
         m_buffer.Replace(at, 1, QByteArray(1, withNibble(old)));
         edited(at + 1);
@@ -536,8 +541,8 @@ void THexEditor::keyPressEvent(QKeyEvent *event)
         case Qt::Key_End:
             moveCaret(ctrl ? DataSize() : m_caret - m_caret % BytesPerRow + BytesPerRow - 1, shift);
             break;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab: SetCaretInCharPane(!m_charPane); break;
+        case Qt::Key_Tab: SetCaretInCharPane(true); break;
+        case Qt::Key_Backtab: SetCaretInCharPane(false); break;
         case Qt::Key_Insert:
             if (m_allowInsert)
                 SetInsertMode(!m_insertMode);
@@ -566,10 +571,11 @@ void THexEditor::keyPressEvent(QKeyEvent *event)
 
 bool THexEditor::event(QEvent *event)
 {
-    // Tab switches panes instead of moving the focus.
+    // Tab goes from the hex pane to the character pane, Shift+Tab back; from
+    // there on they move the focus as usual, so the editor is no keyboard trap.
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        if ((key->key() == Qt::Key_Tab && !m_charPane) || (key->key() == Qt::Key_Backtab && m_charPane)) {
             keyPressEvent(key);
             return true;
         }
