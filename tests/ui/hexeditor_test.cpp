@@ -61,6 +61,21 @@ private slots:
         QVERIFY(buffer.IsModified());
     }
 
+    void typingOnGrowsOnePiece()
+    {
+        THexBuffer buffer;
+        buffer.SetData(QByteArray(1000, '.'));
+        for (int i = 0; i < 500; ++i)
+            buffer.Insert(100 + i, QByteArray(1, char('a' + i % 26)));
+        QCOMPARE(buffer.PieceCount(), size_t(3)); // before, typed, after
+        QCOMPARE(buffer.Size(), qint64(1500));
+        QCOMPARE(buffer.Read(100, 3), QByteArray("abc"));
+        for (int i = 0; i < 500; ++i)
+            buffer.Undo();
+        QCOMPARE(buffer.Data(), QByteArray(1000, '.'));
+        QVERIFY(!buffer.IsModified());
+    }
+
     void findHonoursRangeAndCase_data()
     {
         QTest::addColumn<QByteArray>("data");

@@ -151,29 +151,24 @@ QByteArray THexBuffer::contiguous() const
     return m_flat;
 }
 
-void THexBuffer::pushUndo()
+void THexBuffer::apply(const Step &step, bool forward)
 {
-    m_undo.push_back({m_pieces, m_size, m_state});
-    m_redo.clear();
-    m_state = m_nextState++;
+    const std::vector<Piece> &out = forward ? step.removed : step.inserted;
+    const std::vector<Piece> &in = forward ? step.inserted : step.removed;
+    const auto at = m_pieces.begin() + qsizetype(step.first);
+    m_pieces.erase(at, at + qsizetype(out.size()));
+    m_pieces.insert(m_pieces.begin() + qsizetype(step.first), in.begin(), in.end());
+    m_state = forward ? step.stateAfter : step.stateBefore;
+    recount();
 }
 
-void THexBuffer::splitAt(qint64 offset)
+void THexBuffer::record(Step step)
 {
-    if (offset <= 0 || offset >= m_size)
-        return;
-    qint64 start = 0;
-    const size_t i = locate(offset, &start);
-    if (start == offset)
-        return;
-    Piece left = m_pieces[i];
-    Piece right = left;
-    left.length = offset - start;
-    right.start += left.length;
-    right.length -= left.length;
-    m_pieces[i] = left;
-    m_pieces.insert(m_pieces.begin() + qsizetype(i) + 1, right);
-    recount();
+    step.stateBefore = m_state;
+    step.stateAfter = m_nextState++;
+    apply(step, true);
+    m_undo.push_back(std::move(step));
+    m_redo.clear();
 }
 
 void THexBuffer::Replace(qint64 offset, qint64 count, const QByteArray &bytes)
@@ -182,24 +177,38 @@ void THexBuffer::Replace(qint64 offset, qint64 count, const QByteArray &bytes)
     count = std::clamp<qint64>(count, 0, m_size - offset);
     if (count == 0 && bytes.isEmpty())
         return;
-    pushUndo();
-    splitAt(offset);
-    splitAt(offset + count);
-    qint64 start = 0;
-    size_t first = m_pieces.empty() ? 0 : locate(offset, &start);
-    if (offset == m_size)
-        first = m_pieces.size();
-    size_t last = first;
-    while (last < m_pieces.size() && m_starts[last] < offset + count)
-        ++last;
-    m_pieces.erase(m_pieces.begin() + qsizetype(first), m_pieces.begin() + qsizetype(last));
+    const qint64 end = offset + count;
+    const size_t n = m_pieces.size();
+    // The pieces the edit touches: [first, last).
+    const size_t first = offset >= m_size ? n : locate(offset, nullptr);
+    size_t last = size_t(std::lower_bound(m_starts.begin(), m_starts.end(), end) - m_starts.begin());
+    if (first < n && m_starts[first] < offset)
+        last = std::max(last, first + 1);
+    Step step{first, {m_pieces.begin() + qsizetype(first), m_pieces.begin() + qsizetype(last)}, {}, 0, 0};
+    if (first < last && m_starts[first] < offset) {
+        const Piece &left = m_pieces[first];
+        step.inserted.push_back({left.buffer, left.start, offset - m_starts[first]});
+    }
     if (!bytes.isEmpty()) {
         QByteArray &add = *m_buffers[kAddBuffer];
-        const Piece piece{kAddBuffer, add.size(), bytes.size()};
+        const Piece *prev = step.inserted.empty() && first > 0 ? &m_pieces[first - 1] : nullptr;
+        if (prev && prev->buffer == kAddBuffer && prev->start + prev->length == add.size()) {
+            // Typing on: the previous typed piece grows instead of a new one.
+            step.removed.insert(step.removed.begin(), *prev);
+            step.inserted.push_back({kAddBuffer, prev->start, prev->length + bytes.size()});
+            step.first = first - 1;
+        } else {
+            step.inserted.push_back({kAddBuffer, add.size(), bytes.size()});
+        }
         add.append(bytes);
-        m_pieces.insert(m_pieces.begin() + qsizetype(first), piece);
     }
-    recount();
+    if (first < last) {
+        const Piece &right = m_pieces[last - 1];
+        const qint64 rightEnd = m_starts[last - 1] + right.length;
+        if (end < rightEnd)
+            step.inserted.push_back({right.buffer, right.start + (end - m_starts[last - 1]), rightEnd - end});
+    }
+    record(std::move(step));
 }
 
 void THexBuffer::Insert(qint64 offset, const QByteArray &bytes)
@@ -214,36 +223,30 @@ void THexBuffer::Remove(qint64 offset, qint64 count)
 
 void THexBuffer::ReplaceContent(const QByteArray &bytes)
 {
-    pushUndo();
-    m_buffers.push_back(std::make_shared<QByteArray>(bytes));
-    m_pieces.clear();
-    if (!bytes.isEmpty())
-        m_pieces.push_back({int(m_buffers.size() - 1), 0, bytes.size()});
-    recount();
+    Step step{0, m_pieces, {}, 0, 0};
+    if (!bytes.isEmpty()) {
+        m_buffers.push_back(std::make_shared<QByteArray>(bytes));
+        step.inserted.push_back({int(m_buffers.size() - 1), 0, bytes.size()});
+    }
+    record(std::move(step));
 }
 
 void THexBuffer::Undo()
 {
     if (m_undo.empty())
         return;
-    m_redo.push_back({m_pieces, m_size, m_state});
-    Snapshot s = std::move(m_undo.back());
+    apply(m_undo.back(), false);
+    m_redo.push_back(std::move(m_undo.back()));
     m_undo.pop_back();
-    m_pieces = std::move(s.pieces);
-    m_state = s.state;
-    recount();
 }
 
 void THexBuffer::Redo()
 {
     if (m_redo.empty())
         return;
-    m_undo.push_back({m_pieces, m_size, m_state});
-    Snapshot s = std::move(m_redo.back());
+    apply(m_redo.back(), true);
+    m_undo.push_back(std::move(m_redo.back()));
     m_redo.pop_back();
-    m_pieces = std::move(s.pieces);
-    m_state = s.state;
-    recount();
 }
 
 qint64 THexBuffer::FindIn(const char *data, qint64 size, const QByteArray &pattern, bool ignoreCase, qint64 from)

@@ -23,6 +23,7 @@ public:
     // Bytes handed out by Read since the last reset (tests bound the work of painting).
     qint64 BytesRead() const { return m_bytesRead; }
     void ResetBytesRead() { m_bytesRead = 0; }
+    size_t PieceCount() const { return m_pieces.size(); }
 
     // Each is one undo step.
     void Insert(qint64 offset, const QByteArray &bytes);
@@ -58,16 +59,19 @@ private:
         qint64 start;
         qint64 length;
     };
-    struct Snapshot {
-        std::vector<Piece> pieces;
-        qint64 size;
-        quint64 state;
+    // One edit: the pieces from `first` on that it took out and put in. An
+    // undo step holds only these, so a long edit session stays small.
+    struct Step {
+        size_t first;
+        std::vector<Piece> removed;
+        std::vector<Piece> inserted;
+        quint64 stateBefore, stateAfter;
     };
-    void pushUndo();
+    void apply(const Step &step, bool forward);
+    void record(Step step);
     void recount();
     // Index of the piece holding offset and the offset where it starts.
     size_t locate(qint64 offset, qint64 *pieceStart) const;
-    void splitAt(qint64 offset);
     // A view of the whole content, contiguous (copied only when edited).
     QByteArray contiguous() const;
 
@@ -75,7 +79,7 @@ private:
     std::vector<Piece> m_pieces;
     std::vector<qint64> m_starts; // start offset of each piece
     qint64 m_size = 0;
-    std::vector<Snapshot> m_undo, m_redo;
+    std::vector<Step> m_undo, m_redo;
     quint64 m_state = 0, m_cleanState = 0, m_nextState = 1;
     mutable qint64 m_bytesRead = 0;
     // The edited content made contiguous for searching, kept for its state.
