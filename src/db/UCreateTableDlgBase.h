@@ -10,6 +10,7 @@
 
 class TDBDictionary;
 class TTableCreator;
+class TTableInfo;
 
 class TCreateTableDlgBase : public TObject {
 public:
@@ -23,4 +24,12 @@ public:
     virtual bool ExecuteModal() = 0;
     virtual bool Created() const = 0;
     virtual QString GetTableName() const = 0;
+
+    // The object tree's "View Table Struct": the dialog shows a table's
+    // columns and indexes and its OK only closes. A dialog without that mode
+    // answers false, and the tree leaves the command off.
+    virtual bool SupportsViewOnly() const { return false; }
+    virtual void SetViewOnly() {}
+    // Not owned; read while the dialog shows.
+    virtual void LoadTableInfo(TTableInfo * /*info*/) {}
 };

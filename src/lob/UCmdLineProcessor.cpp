@@ -6,6 +6,7 @@
 #include "shell/ULog.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -20,12 +21,40 @@ public:
     }
 };
 
+// With a log file, nothing may go to standard error: Qt's own messages are
+// routed too. Its warnings ("QSqlQuery::exec: database not open" after a
+// lost connection) only echo a failure the run reports itself: they go to
+// the in-memory global log. Critical and fatal ones are errors of the run.
+TLogger *g_qtMessageLogger = nullptr;
+QtMessageHandler g_previousQtHandler = nullptr;
+
+void RouteQtMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!g_qtMessageLogger || (app && QThread::currentThread() != app->thread()))
+        return; // the loggers belong to the main thread
+    try {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            g_qtMessageLogger->LogError(text);
+        else
+            TLog::GlobalLogger()->LogAt(type == QtWarningMsg ? 2 : 0, text);
+    } catch (...) {
+        // A message about a message that cannot be written has nowhere to go.
+    }
+}
+
 }
 
 TCmdLineProcessor::TCmdLineProcessor() = default;
 
 // The appender takes itself off the "cmdline" logger when it is freed.
-TCmdLineProcessor::~TCmdLineProcessor() = default;
+TCmdLineProcessor::~TCmdLineProcessor()
+{
+    if (m_routesQtMessages) {
+        qInstallMessageHandler(g_previousQtHandler);
+        g_qtMessageLogger = nullptr;
+    }
+}
 
 bool TCmdLineProcessor::Execute()
 {
@@ -83,6 +112,10 @@ bool TCmdLineProcessor::ParseParams(const QStringList &arguments)
         m_errorAppender = std::make_unique<TStdErrLogAppender>();
         m_errorAppender->UseErrorLevel();
         m_logger->AddAppender(m_errorAppender.get());
+    } else if (!m_routesQtMessages) {
+        g_qtMessageLogger = m_logger;
+        g_previousQtHandler = qInstallMessageHandler(RouteQtMessage);
+        m_routesQtMessages = true;
     }
     return true;
 }

@@ -68,5 +68,7 @@ private:
     // Without a log file, error lines go to standard error, so a failing run
     // is never silent.
     std::unique_ptr<TLogAppender> m_errorAppender;
+    // With a log file, Qt's own messages go to the logs instead of standard error.
+    bool m_routesQtMessages = false;
     int m_exitCode = ecCompleted;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -23,6 +25,40 @@ QString ExtensionOf(const QString &name)
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot);
 }
+
+#ifdef Q_OS_UNIX
+// A name's bytes as readable text: valid UTF-8 stays, every other byte and
+// every control character becomes \xHH, so the name fits on one log line.
+QString EscapedName(const QByteArray &raw)
+{
+    QString out;
+    for (qsizetype i = 0; i < raw.size();) {
+        const uchar lead = uchar(raw[i]);
+        const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (length > 1 && i + length <= raw.size()) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = decoder.decode(QByteArrayView(raw).sliced(i, length));
+            if (!decoder.hasError() && !decoded.contains(QChar::ReplacementCharacter)) {
+                out += decoded;
+                i += length;
+                continue;
+            }
+        }
+        if (length == 1 && lead >= 0x20 && lead != 0x7F)
+            out += QChar(lead);
+        else
+            out += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, u'0');
+        ++i;
+    }
+    return out;
+}
+
+bool IsDirectory(const QByteArray &path)
+{
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+#endif
 
 QStringView NameAt(const QString &names, quint32 start)
 {
@@ -112,6 +148,7 @@ void TFolderScanner::ScanFolder(const QString &folder, QSet<QString> &visited)
     std::sort(files.starts.begin(), files.starts.end(),
               [&pool](quint32 a, quint32 b) { return NameAt(pool, a).compare(NameAt(pool, b)) < 0; });
     AddSegment(std::move(files));
+    AddUnnamedEntries(folder, maskExt, allFiles);
     if (!m_includeSubFolders)
         return;
     QStringList folders;
@@ -161,4 +198,44 @@ QStringList TFolderScanner::Files() const
     for (int i = 0; i < m_fileCount; ++i)
         files << FileAt(i);
     return files;
+}
+
+void TFolderScanner::AddUnnamedEntries(const QString &folder, const QString &maskExt, bool allFiles)
+{
+#ifdef Q_OS_UNIX
+    // Names whose bytes are not valid UTF-8 cannot be named by a path text:
+    // the folder listing above leaves them out without a word. They are
+    // listed here so that each fails as an item, named with its bytes escaped.
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    DIR *dir = ::opendir(folderBytes.constData());
+    if (!dir)
+        return;
+    Segment unnamed;
+    unnamed.folder = folder;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(raw)) == raw)
+            continue;
+        const QString shown = EscapedName(raw);
+        const bool isFolder = IsDirectory(folderBytes + raw);
+        if (isFolder && !m_includeSubFolders)
+            continue;
+        if (!isFolder && (shown.contains(QStringLiteral("DS_Store")) || (!allFiles && ExtensionOf(shown) != maskExt)))
+            continue;
+        const QString path = folder + shown;
+        const QString what = isFolder ? QStringLiteral("folder") : QStringLiteral("file");
+        m_unreadable.insert(path, QStringLiteral("The %1 name \"%2\" is not valid UTF-8 (shown with its bytes as \\xHH): "
+                                                 "the %1 cannot be opened by its name and is not imported; rename it to import it.")
+                                      .arg(what, QDir::toNativeSeparators(path)));
+        unnamed.starts.push_back(quint32(unnamed.names.size()));
+        unnamed.names += shown;
+        unnamed.names += QChar(0);
+    }
+    ::closedir(dir);
+    AddSegment(std::move(unnamed));
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(maskExt);
+    Q_UNUSED(allFiles);
+#endif
 }

@@ -33,7 +33,8 @@ public:
     // that cannot be listed is added as an entry of its own (without a
     // trailing separator), so that it fails as an item instead of vanishing.
     void Scan();
-    // Why an entry of Files() is a folder that could not be listed; empty for a file.
+    // Why an entry of Files() cannot be imported (a folder that could not be
+    // listed, a name that is not valid UTF-8); empty for a file.
     QString UnreadableReason(const QString &entry) const { return m_unreadable.value(entry); }
     // Empty when the folder's entries can be listed, else why not ("Permission denied").
     static QString ListError(const QString &folder);
@@ -51,6 +52,8 @@ private:
 
     void ScanFolder(const QString &folder, QSet<QString> &visited);
     void AddSegment(Segment &&segment);
+    // Entries whose names the system's encoding cannot decode: added as items that fail, named with escaped bytes.
+    void AddUnnamedEntries(const QString &folder, const QString &maskExt, bool allFiles);
 
     QString m_folder;
     QString m_mask = QStringLiteral("*.*");

@@ -14,17 +14,43 @@ TIterativeConverter::~TIterativeConverter()
 
 bool TIterativeConverter::Execute()
 {
+    m_fatalStopped = false;
     try {
         Init();
         BeforeConvert();
-        ConvertRecords();
-        AfterConvert();
+        try {
+            ConvertRecords();
+            AfterConvert();
+        } catch (const std::exception &e) {
+            if (!IsRunFatal(e))
+                throw;
+            StopOnFatal(MessageOf(e));
+        }
     } catch (...) {
         Cleanup();
         throw;
     }
     Cleanup();
-    return true;
+    return !m_fatalStopped;
+}
+
+void TIterativeConverter::StopOnFatal(const QString &message)
+{
+    m_fatalStopped = true;
+    // One log line: a driver's message may run over several lines.
+    QString reason = message.simplified();
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    const QString rest = SettleAfterFatal();
+    m_status->Message = QStringLiteral("The run stopped: ") + reason + u'.' + rest;
+    TLog::GlobalLogger()->LogError(m_status->Message);
+    m_status->DoMessage();
+    m_status->Finish(); // the summary tells what was really kept
+}
+
+QString TIterativeConverter::SettleAfterFatal()
+{
+    return u' ' + QString::number(m_status->ProcessedCount) + QStringLiteral(" records are converted.");
 }
 
 void TIterativeConverter::Stop()

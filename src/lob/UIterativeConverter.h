@@ -23,6 +23,9 @@ public:
 
     // Init, BeforeConvert, the loop, AfterConvert; Cleanup always. True when
     // the run completed or was stopped; an error outside an item travels on.
+    // False when a failure that no later item can escape (IsRunFatal) stopped
+    // the loop: the run then ends at once with one message line naming the
+    // failure and what is really kept, and the finish event still fires.
     bool Execute();
     // Ends the run before the next item.
     void Stop();
@@ -62,9 +65,16 @@ protected:
     void LogFirstErrors(const QString &message);
     // The message of any error the loop may meet.
     static QString MessageOf(const std::exception &error);
+    // After a failure that stops the run: keeps what can still be kept, sets
+    // Status().ProcessedCount to the items really stored or written and
+    // returns the rest of the stop line (" <n> records are stored; ...").
+    virtual QString SettleAfterFatal();
 
 private:
+    void StopOnFatal(const QString &message);
+
     bool m_stopRequested = false;
+    bool m_fatalStopped = false;
     std::unique_ptr<TConvertStatus> m_status;
     int m_loggedErrorCount = 0;
 };

@@ -104,8 +104,13 @@ void TLobCmdLineProcessor::RunTask()
     executor->SetSession(session.get());
     executor->SetOutputer(outputer.get());
     try {
-        if (!executor->Execute())
+        if (!executor->Execute()) {
             SetFailed();
+            // Without a log file the outputer writes nothing: the reason goes
+            // to the logger, whose error lines then reach standard error.
+            if (LogFile().isEmpty())
+                Logger()->LogError(executor->FailureMessage());
+        }
         else if (const TConvertStatus *status = executor->Status(); status && status->ErrorCount > 0)
             SetItemErrors();
     } catch (const Exception &e) {

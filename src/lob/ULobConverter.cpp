@@ -41,6 +41,24 @@ TUniConnection *TLobConverter::Connection() const
     return m_query->Connection();
 }
 
+void TLobConverter::FetchNextRow()
+{
+    SetRecordIndex(m_recordIndex + 1);
+    m_rowReadError.clear();
+    try {
+        m_query->Next();
+    } catch (const Exception &e) {
+        if (IsRunFatal(e))
+            throw;
+        // The database ended the result: no later row can be read.
+        throw EFatalDatabaseError(QStringLiteral("Serial: %1 can not be read: %2").arg(GetRecordNo()).arg(e.message()));
+    } catch (const std::exception &e) {
+        // Out of memory while the row's values were copied: the result itself
+        // stands past the row, so only this row fails.
+        m_rowReadError = MessageOf(e);
+    }
+}
+
 void TLobConverter::SaveRecentSession()
 {
     if (!m_session || !TApp::IsGUIMode())

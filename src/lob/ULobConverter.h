@@ -29,9 +29,17 @@ protected:
     void SetRecordIndex(int index) { m_recordIndex = index; }
     void SetSession(TTaskSession *session) { m_session = session; }
     TUniConnection *Connection() const;
+    // Moves the query to the next row as the next item. A row the database
+    // cannot deliver leaves no later row within reach: the run stops there,
+    // naming it. A row that is too large to hold (out of memory while its
+    // values are taken over) fails alone: see RowReadError.
+    void FetchNextRow();
+    // Why the current row could not be taken over; empty when it was.
+    const QString &RowReadError() const { return m_rowReadError; }
 
 private:
     std::unique_ptr<TUniQuery> m_query;
     int m_recordIndex = 0;
     TTaskSession *m_session = nullptr;
+    QString m_rowReadError;
 };

@@ -16,9 +16,9 @@ class TUniConnection;
 
 // The queue of rows broke (the connection went, the server answered what it
 // should not): the rows in flight have no outcome, and no further row can go.
-class ELobQueueError : public EDatabaseError {
+class ELobQueueError : public EFatalDatabaseError {
 public:
-    using EDatabaseError::EDatabaseError;
+    using EFatalDatabaseError::EFatalDatabaseError;
 };
 
 class TLobDirectStatement : public TObject {

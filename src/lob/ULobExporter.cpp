@@ -54,8 +54,7 @@ bool TLobExporter::HasNext()
 
 void TLobExporter::Next()
 {
-    Query().Next();
-    SetRecordIndex(RecordIndex() + 1);
+    FetchNextRow();
 }
 
 void TLobExporter::SetQueryOptions()
@@ -173,16 +172,29 @@ void TLobExporter::ExportRecord()
         else
             LobFieldObj->SaveToFile(path);
     } catch (const Exception &e) {
-        throw EInOutError(e.message() + QStringLiteral(". On Save LOB to file."));
+        const QString message = e.message() + QStringLiteral(". On Save LOB to file.");
+        if (IsRunFatal(e)) // a full disk: no later file can be written either
+            throw EFatalInOutError(message);
+        throw EInOutError(message);
     }
 }
 
 void TLobExporter::ConvertOneRecord()
 {
     try {
+        if (!RowReadError().isEmpty())
+            throw EDatabaseError(QStringLiteral("The row can not be read: ") + RowReadError());
         ExportRecord();
-    } catch (const Exception &e) {
+    } catch (const std::exception &e) { // any failure of one row (out of memory included) fails that row
+        if (IsRunFatal(e))
+            throw;
         Status().ErrorCount++;
         HandleError(QStringLiteral("Serial: ") + QString::number(GetSerialNo()), e);
     }
+}
+
+QString TLobExporter::SettleAfterFatal()
+{
+    return u' ' + QString::number(Status().ProcessedCount) + QStringLiteral(" files are written; nothing is written from serial ")
+        + QString::number(GetSerialNo()) + QStringLiteral(" on.");
 }

@@ -35,6 +35,7 @@ public:
     void Next() override;
     void ConvertOneRecord() override;
     void CountTotal() override;
+    QString SettleAfterFatal() override;
 
     void SetQueryOptions();
     void OpenQuery();

@@ -10,6 +10,7 @@
 #include "lob/ULobImportSession.h"
 #include "lob/ULobDirectStatement.h"
 #include "platform/Exceptions.h"
+#include "platform/dac/DacFailure.h"
 #include "platform/dac/UniQuery.h"
 #include "lob/UVarnell.h"
 
@@ -199,6 +200,8 @@ void TLobImporter::Init()
     m_committedRows = 0;
     m_batchRows.clear();
     m_lostFiles.clear();
+    m_lostFirst = m_lostLast = -1;
+    m_lostUnsure = false;
     SetSession(m_importSession);
     SaveRecentSession();
     CheckSettings();
@@ -347,18 +350,20 @@ void TLobImporter::ImportRecord(int index, bool late)
         }
         try {
             ImportFile(path, index);
-        } catch (const ELobQueueError &) {
-            throw;
-        } catch (...) {
+        } catch (const std::exception &e) {
+            if (IsRunFatal(e)) // a broken queue included
+                throw;
+            RaiseIfConnectionBroken(e);
             if (savepoint)
                 conn->RollbackToSavepoint(kRowSavepoint);
             throw;
         }
         if (!m_queued && m_ownTransaction)
             m_batchRows.push_back(index);
-    } catch (const ELobQueueError &) {
-        throw; // not this file's fault: the run cannot go on
     } catch (const std::exception &e) {
+        if (IsRunFatal(e))
+            throw; // not this file's fault: the loop stops and says what is stored
+        RaiseIfConnectionBroken(e);
         const QString message = MessageOf(e);
         if (late) {
             LateError(index, message);
@@ -644,17 +649,23 @@ void TLobImporter::CommitBatch()
     TUniConnection *conn = Connection();
     try {
         conn->Commit();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The batch is gone with its transaction; a second commit in Cleanup
-        // would find no transaction and report success.
+        // would find no transaction and report success. No later row may be
+        // reported as stored on top of it: the run ends.
         m_ownTransaction = false;
         m_lostFiles = UncommittedFiles();
+        m_lostFirst = FirstUncommitted();
+        m_lostLast = m_batchRows.empty() ? m_lostFirst : *std::max_element(m_batchRows.begin(), m_batchRows.end());
+        // A server may have carried the commit out just before the connection broke.
+        const TProviderKind kind = conn->ProviderKind();
+        m_lostUnsure = IsRunFatal(e) && kind != TProviderKind::SQLite && kind != TProviderKind::DBF;
         m_batchRows.clear();
         try {
             conn->Rollback();
         } catch (const std::exception &) {
         }
-        throw;
+        throw EFatalDatabaseError(MessageOf(e));
     }
     m_savepointOpen = false;
     m_committedRows += int(m_batchRows.size());
@@ -672,6 +683,78 @@ void TLobImporter::FinishTransaction()
         return;
     CommitBatch();
     m_ownTransaction = false;
+}
+
+void TLobImporter::RaiseIfConnectionBroken(const std::exception &error) const
+{
+    TUniConnection *conn = Connection();
+    if (dac::ClassifyFailure(conn->ProviderKind(), QString(), conn) == dac::TFailureReach::Run)
+        throw EFatalDatabaseError(MessageOf(error));
+}
+
+int TLobImporter::FirstUncommitted() const
+{
+    int first = std::min(RecordIndex(), m_scanner->FileCount());
+    for (int index : m_batchRows)
+        first = std::min(first, index);
+    return first;
+}
+
+QString TLobImporter::FileText(int index) const
+{
+    QString file;
+    for (const QChar c : QDir::toNativeSeparators(m_scanner->FileAt(index)))
+        file += c.unicode() < 0x20 ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0')
+                                   : QString(c);
+    return file;
+}
+
+QString TLobImporter::SettleAfterFatal()
+{
+    TUniConnection *conn = Connection();
+    // Rows still on their way have no outcome: they go with the batch.
+    if (m_direct)
+        m_direct->Abandon();
+    m_queued = false;
+    int first = -1, unsureLast = -1;
+    bool eachRowAlone = false;
+    if (m_ownTransaction) {
+        // The open batch is given up whole: whether the database still holds
+        // it cannot be told for every cause (a deadlock victim commits an
+        // empty transaction without an error), and the log must not claim a
+        // row that is not there.
+        first = FirstUncommitted();
+        m_lostFiles = UncommittedFiles();
+        m_ownTransaction = false;
+        m_batchRows.clear();
+        try {
+            conn->Rollback();
+        } catch (const std::exception &) {
+            // The connection is gone, and the transaction with it.
+        }
+    } else if (m_lostFirst >= 0) {
+        first = m_lostFirst;
+        if (m_lostUnsure)
+            unsureLast = m_lostLast;
+    } else {
+        // Each row commits on its own: what the loop counted is stored; the
+        // row under way may have been stored before the failure.
+        m_committedRows = Status().ProcessedCount;
+        first = RecordIndex();
+        eachRowAlone = true;
+    }
+    m_savepointOpen = false;
+    Status().ProcessedCount = m_committedRows;
+    const QString rest = u' ' + QString::number(m_committedRows) + QStringLiteral(" records are stored");
+    if (first < 0 || first >= m_scanner->FileCount())
+        return rest + u'.';
+    if (unsureLast >= first)
+        return rest + QStringLiteral("; the files from %1 to %2 may be stored too (all or none: the connection broke while "
+                                     "they were committed); nothing after them is.")
+                          .arg(FileText(first), FileText(unsureLast));
+    if (eachRowAlone)
+        return rest + QStringLiteral("; file %1 may be stored too; nothing after it is.").arg(FileText(first));
+    return rest + QStringLiteral("; nothing is stored from file %1 on.").arg(FileText(first));
 }
 
 void TLobImporter::AfterConvert()

@@ -63,6 +63,7 @@ protected:
     void Next() override;
     void ConvertOneRecord() override;
     void CountTotal() override;
+    QString SettleAfterFatal() override;
 
     void ScanFiles();
     void PrepareSQL();
@@ -92,6 +93,13 @@ private:
     void CommitBatch();
     void FinishTransaction();
     bool UsesBatches() const;
+    // Raises the error as one that ends the run when the connection says no
+    // later file can be stored (the link is down, the transaction is gone).
+    void RaiseIfConnectionBroken(const std::exception &error) const;
+    // The first file the open batch holds or has on its way, else the current one.
+    int FirstUncommitted() const;
+    // The stop line's account of a file of the folder (one line, control characters escaped).
+    QString FileText(int index) const;
 
     TLobImportSession *m_importSession = nullptr;
     const TDBHelper *m_helper = nullptr;
@@ -115,5 +123,11 @@ private:
     // Record indices the open transaction holds or has on the way, in the order sent.
     std::vector<int> m_batchRows;
     QStringList m_lostFiles; // after the run: the files a failed last commit took back
+    // A failed commit: the first and last file of its batch. When the
+    // connection broke during the commit the server may have carried it out,
+    // so those files are neither stored nor lost for sure (unsure).
+    int m_lostFirst = -1;
+    int m_lostLast = -1;
+    bool m_lostUnsure = false;
     double m_batchStartTick = 0;
 };

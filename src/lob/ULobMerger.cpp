@@ -91,8 +91,7 @@ bool TLobMerger::HasNext()
 
 void TLobMerger::Next()
 {
-    Query().Next();
-    SetRecordIndex(RecordIndex() + 1);
+    FetchNextRow();
 }
 
 void TLobMerger::CountTotal()
@@ -117,9 +116,19 @@ void TLobMerger::AppendRecordLob()
 void TLobMerger::ConvertOneRecord()
 {
     try {
+        if (!RowReadError().isEmpty())
+            throw EDatabaseError(QStringLiteral("The row can not be read: ") + RowReadError());
         AppendRecordLob();
-    } catch (const Exception &e) {
+    } catch (const std::exception &e) { // any failure of one row (out of memory included) fails that row
+        if (IsRunFatal(e))
+            throw;
         Status().ErrorCount++;
         HandleError(QStringLiteral("Serial: ") + QString::number(RecordIndex() + 1), e);
     }
+}
+
+QString TLobMerger::SettleAfterFatal()
+{
+    return u' ' + QString::number(Status().ProcessedCount) + QStringLiteral(" records are read; the file \"") + TargetFile
+        + QStringLiteral("\" is not written.");
 }

@@ -31,6 +31,7 @@ public:
     void Next() override;
     void ConvertOneRecord() override;
     void CountTotal() override;
+    QString SettleAfterFatal() override;
 
     // The select the merge runs, names quoted by the current dictionary.
     QString BuildSelectText() const;

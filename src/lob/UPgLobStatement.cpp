@@ -1,6 +1,7 @@
 #include "lob/UPgLobStatement.h"
 
 #include "platform/Exceptions.h"
+#include "platform/dac/DacFailure.h"
 #include "platform/dac/UniConnection.h"
 
 #include <QSqlDriver>
@@ -25,8 +26,13 @@ struct Result {
     ~Result() { PQclear(r); }
     void Check(PGconn *conn, ExecStatusType expected) const
     {
-        if (!r || PQresultStatus(r) != expected)
-            throw EDatabaseError(ServerMessage(conn, r));
+        if (r && PQresultStatus(r) == expected)
+            return;
+        // A session the server ended may leave no SQLSTATE: it counts as a connection failure.
+        const QString state = PQstatus(conn) == CONNECTION_BAD || !r
+            ? QStringLiteral("08006")
+            : QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        dac::RaiseDatabaseError(ServerMessage(conn, r), TProviderKind::PostgreSQL, state);
     }
 };
 

@@ -16,12 +16,19 @@ bool TSessionExecutor::RunConverter(TIterativeConverter &converter, const QStrin
     outputer->SetConvertStatus(&converter.Status());
     outputer->Prepare();
     bool ok = false;
+    m_failureMessage.clear();
     try {
-        converter.Execute();
-        ok = true;
-    } catch (const Exception &e) {
-        outputer->Output(e.message());
-        TLog::GlobalLogger()->LogError(QStringLiteral("In %1.Execute, ").arg(executorName) + e.message());
+        // False: a failure no later item could escape stopped the run, and
+        // the converter has already said so through the outputer.
+        ok = converter.Execute();
+        if (!ok)
+            m_failureMessage = converter.Status().Message;
+    } catch (const std::exception &e) {
+        const auto *own = dynamic_cast<const Exception *>(&e);
+        const QString message = own ? own->message() : QString::fromLocal8Bit(e.what());
+        m_failureMessage = message;
+        outputer->Output(message);
+        TLog::GlobalLogger()->LogError(QStringLiteral("In %1.Execute, ").arg(executorName) + message);
     }
     TExceptionStat::ReportIfErrors(reportText);
     return ok;

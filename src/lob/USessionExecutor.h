@@ -16,7 +16,8 @@ public:
 
     virtual void SetSession(TTaskSession *session) { m_session = session; }
     // True when the run ended normally (completed or stopped); False when the
-    // converter's run raised, its message then went to the outputer.
+    // converter's run raised or was stopped by a failure no later item could
+    // escape; its message then went to the outputer (see FailureMessage).
     virtual bool Execute() = 0;
     virtual void Stop() = 0;
     // The counts of the latest run (owned by the converter).
@@ -25,6 +26,8 @@ public:
     void SetOutputer(TOutputer *outputer) { m_outputer = outputer; }
     TTaskSession *Session() const { return m_session; }
     TOutputer *Outputer() const { return m_outputer; }
+    // Why the latest run failed; empty after a run that ended normally.
+    const QString &FailureMessage() const { return m_failureMessage; }
 
 protected:
     // Binds the outputer to the converter's status and runs it. A failing run
@@ -35,4 +38,5 @@ protected:
 private:
     TTaskSession *m_session = nullptr;
     TOutputer *m_outputer = nullptr;
+    QString m_failureMessage;
 };

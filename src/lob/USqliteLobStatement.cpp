@@ -1,6 +1,7 @@
 #include "lob/USqliteLobStatement.h"
 
 #include "platform/Exceptions.h"
+#include "platform/dac/DacFailure.h"
 
 #include <sqlite3.h>
 
@@ -11,7 +12,8 @@ TSqliteLobStatement::~TSqliteLobStatement()
 
 void TSqliteLobStatement::Fail() const
 {
-    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    dac::RaiseDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_handle)), TProviderKind::SQLite,
+                            QString::number(sqlite3_errcode(m_handle)));
 }
 
 void TSqliteLobStatement::Prepare(const QString &sql, int)
@@ -49,7 +51,7 @@ int TSqliteLobStatement::Execute(const QList<Param> &params)
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_handle));
         sqlite3_reset(m_stmt);
-        throw EDatabaseError(message);
+        dac::RaiseDatabaseError(message, TProviderKind::SQLite, QString::number(rc));
     }
     const int changed = sqlite3_changes(m_handle);
     sqlite3_reset(m_stmt);

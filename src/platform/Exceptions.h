@@ -41,6 +41,30 @@ public:
     QString className() const override { return QStringLiteral("EDatabaseError"); }
 };
 
+// Marks a failure that no later record of a run can escape: the connection
+// is gone, the database or the disk is full or damaged, or the database
+// rolled the open transaction back by itself. A record loop stops at once on
+// it instead of failing every remaining record the same way.
+class ERunFatal {
+public:
+    virtual ~ERunFatal() = default;
+};
+
+class EFatalDatabaseError : public EDatabaseError, public ERunFatal {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+class EFatalInOutError : public EInOutError, public ERunFatal {
+public:
+    using EInOutError::EInOutError;
+};
+
+inline bool IsRunFatal(const std::exception &error)
+{
+    return dynamic_cast<const ERunFatal *>(&error) != nullptr;
+}
+
 // Text that does not convert to the expected value (numbers, dates).
 class EConvertError : public Exception {
 public:

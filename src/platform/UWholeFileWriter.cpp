@@ -1,6 +1,7 @@
 #include "platform/UWholeFileWriter.h"
 
 #include "platform/Exceptions.h"
+#include "platform/dac/DacFailure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +55,8 @@ void TWholeFileWriter::Fail(const QString &what, const QString &reason)
 
 void TWholeFileWriter::RaiseError() const
 {
-    throw EInOutError(m_error);
+    // A full disk is raised as a failure no later file can escape.
+    dac::RaiseFileError(m_error, m_systemError);
 }
 
 void TWholeFileWriter::CheckWritable()

@@ -4,10 +4,12 @@
 #include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
 #include "platform/gui/UGuiApplication.h"
-#include "platform/gui/UPromptService.h"
 #include "shell/UExceptionReport.h"
 #include "ui/UCommandErrorHandler.h"
+#include "ui/UCreateTableDlg.h"
+#include "ui/UExceptionReportDlg.h"
 #include "ui/UMainForm.h"
+#include "ui/UNotifyUpdateDlg.h"
 #include "ui/USSHHostKeyQuestion.h"
 #include "ui/USwitchableDBLogonForm.h"
 
@@ -27,10 +29,9 @@ static int ProgramMain(int argc, char *argv[])
         InstallSSHHostKeyQuestion();
         InstallLogonWindow();
         InstallCommandErrorHandler();
-        // Until the error report window exists, a failure is an error box.
-        SetExceptionReportHandler([](const QString &message) {
-            Prompt()->Message(nullptr, TPromptKind::Error, QStringLiteral("Quorvane"), message);
-        });
+        InstallExceptionReport();
+        RegisterCreateTableDlg();
+        InstallNotifyUpdate();
     }
     try {
         // The application object lives until the run is over.

@@ -3,6 +3,7 @@
 // built program against each database kind this machine reaches.
 #include "support/CmdLineRun.h"
 #include "support/LiveServers.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
 #include <QSqlDatabase>

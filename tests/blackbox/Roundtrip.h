@@ -58,22 +58,19 @@ inline QMap<QString, QByteArray> roundTrip(const Backend &b, const QString &lobT
     return fileTree(out);
 }
 
-// The servers and data sources of the test machine, with the MariaDB logon of a limited user.
+// Every database kind of the test machine, the MariaDB logon that of a limited user.
 inline std::vector<Backend> backends(const LimitedMariaDbUser &my)
 {
     const QString sqliteDb = testenv::makeTempDir("rtdb") + "/data.db";
     cmdline::writeFile(sqliteDb, {});
     const QString dbf = testenv::makeTempDir("rtdbf");
-    const QStringList myLogon = my.logon();
-    return {
-        {"SQLite", [=] { return QStringList{"source_db_type=SQLite", "sqlite_database=" + sqliteDb}; }, "blob", "text", "varchar(200)"},
-        {"PostgreSQL", [] { return pgLogon(); }, "bytea", "text", "varchar(200)"},
-        {"MariaDB", [=] { return myLogon; }, "longblob", "longtext character set utf8mb4", "varchar(200)"},
-        {"ODBC PostgreSQL", [] { return odbcLogon(testenv::odbcPostgresDsn()); }, "bytea", "text", "varchar(200)"},
-        {"ODBC MariaDB", [] { return odbcLogon(testenv::odbcMariaDbDsn()); }, "longblob", "longtext character set utf8mb4", "varchar(200)"},
-        {"ODBC SQLite", [] { return odbcLogon(testenv::odbcSqliteDsn()); }, "blob", "text", "varchar(200)"},
-        {"DBF", [=] { return QStringList{"source_db_type=DBF", "dbf_database=" + dbf}; }, "memo", "memo", "char(60)", false},
-    };
+    std::vector<Backend> out;
+    for (const testenv::Backend &k : testenv::kBackends) {
+        const bool isDbf = QLatin1String(k.label) == QLatin1String("DBF");
+        const QStringList logon = testenv::cmdLogon(k, isDbf ? dbf : sqliteDb, &my);
+        out.push_back({k.title, [logon] { return logon; }, k.blobType, k.clobType, k.nameType, !isDbf});
+    }
+    return out;
 }
 
 }

@@ -8,40 +8,30 @@ using namespace blackbox;
 using namespace cmdline;
 
 namespace {
-struct Server {
-    const char *label;
-    std::function<QStringList()> logon;
-    QString lobType, hex;  // column type; how the script writes bytes ("X'..'" or "'\x..'::bytea")
-};
-
-QString bytesLiteral(const Server &s, const QByteArray &b)
+// A bytes literal of the kind's SQL.
+QString bytesLiteral(const testenv::Backend &s, const QByteArray &b)
 {
-    return s.hex == "pg" ? QStringLiteral("'\\x%1'::bytea").arg(QString::fromLatin1(b.toHex()))
-                         : QStringLiteral("X'%1'").arg(QString::fromLatin1(b.toHex()));
+    return QString::fromLatin1(s.blobType) == u"bytea" ? QStringLiteral("'\\x%1'::bytea").arg(QString::fromLatin1(b.toHex()))
+                                                      : QStringLiteral("X'%1'").arg(QString::fromLatin1(b.toHex()));
 }
 }
 
 TEST(ExportModes, ColumnsSubFoldersSerialsAndQueriesOnTheServers)
 {
     const LimitedMariaDbUser my;
-    const Server servers[] = {
-        {"PostgreSQL", [] { return pgLogon(); }, "bytea", "pg"},
-        {"MariaDB", [&] { return my.logon(); }, "longblob", "my"},
-        {"ODBC MariaDB", [] { return odbcLogon(testenv::odbcMariaDbDsn()); }, "longblob", "my"},
-    };
     const QByteArray one("\x00\x01\x02", 3), two("two\r\n"), three("\xff");
-    for (const Server &s : servers) {
-        SCOPED_TRACE(s.label);
+    for (const testenv::Backend &s : testenv::backends({"PostgreSQL", "MariaDB", "OdbcMariaDB"})) {
+        SCOPED_TRACE(s.title);
         const QString dir = testenv::makeTempDir("expm");
         const QString table = testenv::uniqueName("qvexp");
-        const QStringList logon = s.logon();
+        const QStringList logon = testenv::cmdLogon(s, QString(), &my);
         const QString script = QStringLiteral(
             "create table %1 (id integer, name varchar(40), ext varchar(20), grp varchar(40), content %2);\n"
             "insert into %1 values (1, 'one', 'image/png', 'g1', %3);\n"
             "insert into %1 values (2, 'two', '.TXT', 'g2\\\\deep', %4);\n"
             "insert into %1 values (3, 'three', 'bin', NULL, %5);\n"
             "insert into %1 values (4, 'null', 'bin', 'g1', NULL);\n")
-            .arg(table, s.lobType, bytesLiteral(s, one), bytesLiteral(s, two), bytesLiteral(s, three));
+            .arg(table, QString::fromLatin1(s.blobType), bytesLiteral(s, one), bytesLiteral(s, two), bytesLiteral(s, three));
         ASSERT_EQ(runSql(logon, dir, script, dir + "/c.log").exitCode, 0) << logLines(dir + "/c.log").join('\n').toStdString();
 
         const struct {

@@ -11,13 +11,6 @@ using namespace cmdline;
 
 namespace {
 
-struct Server {
-    const char *label;
-    std::function<QStringList()> logon;
-    std::function<QSqlDatabase(const QString &)> open;
-    QString lobType;
-};
-
 struct TaskRun {
     int exitCode;
     QStringList lines;
@@ -52,16 +45,8 @@ QStringList rows(QSqlDatabase &c, const QString &sql)
 TEST(ImportModes, InsertUpdateAndDateNamesOnTheServers)
 {
     const LimitedMariaDbUser my;
-    const Server servers[] = {
-        {"PostgreSQL", [] { return pgLogon(); },
-         [](const QString &n) { return testenv::addServerDatabase("QPSQL", testenv::postgres(), n); }, "bytea"},
-        {"MariaDB", [&] { return my.logon(); },
-         [](const QString &n) { return testenv::addServerDatabase("QMYSQL", testenv::mariadb(), n); }, "longblob"},
-        {"ODBC PostgreSQL", [] { return odbcLogon(testenv::odbcPostgresDsn()); },
-         [](const QString &n) { return testenv::addServerDatabase("QPSQL", testenv::postgres(), n); }, "bytea"},
-    };
-    for (const Server &s : servers) {
-        SCOPED_TRACE(s.label);
+    for (const testenv::Backend &s : testenv::backends({"PostgreSQL", "MariaDB", "OdbcPostgres"})) {
+        SCOPED_TRACE(s.title);
         const QString dir = testenv::makeTempDir("modes");
         const QString files = dir + "/files", upd = dir + "/upd", dates = dir + "/dates";
         writeFile(files + "/one.txt", "1");
@@ -72,9 +57,9 @@ TEST(ImportModes, InsertUpdateAndDateNamesOnTheServers)
         writeFile(dates + "/20240229.bin", "leap");
         writeFile(dates + "/20230229.bin", "no such day");
         const QString table = testenv::uniqueName("qvmode");
-        const QStringList logon = s.logon();
+        const QStringList logon = testenv::cmdLogon(s, QString(), &my);
         ASSERT_EQ(runSql(logon, dir, QStringLiteral("create table %1 (name varchar(40), folder varchar(300), d date, content %2)")
-                                         .arg(table, s.lobType), dir + "/c.log").exitCode, 0);
+                                         .arg(table, QString::fromLatin1(s.blobType)), dir + "/c.log").exitCode, 0);
 
         TaskRun r = importTask(logon, dir, {"Table=" + table, "LobField=content", "LoadFolder=" + files, "IncludeSubFolder=1",
                                         "NameField=name", "HasFolderField=1", "FolderField=folder", "ImportType=0"});
@@ -92,7 +77,7 @@ TEST(ImportModes, InsertUpdateAndDateNamesOnTheServers)
         EXPECT_TRUE(r.lines.at(2).contains("20230229")) << r.lines.at(2).toStdString();
         EXPECT_TRUE(isSummary(r.lines.at(3), 2, 1)) << r.lines.at(3).toStdString();
 
-        QSqlDatabase c = s.open(testenv::uniqueName("chk"));
+        QSqlDatabase c = testenv::checkDatabase(s, testenv::uniqueName("chk"));
         ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
         EXPECT_EQ(rows(c, "select name, folder, content from " + table + " where name is not null order by name"),
                   (QStringList{"one|" + files + "|1", "two|" + files + "/deep/er|" + QString::fromLatin1("new\0two", 7)}));

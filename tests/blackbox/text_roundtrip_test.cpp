@@ -3,6 +3,7 @@
 // CR LF, non-ASCII letters); a file the column cannot hold as text must fail
 // with a message and never be stored changed.
 #include "blackbox/Roundtrip.h"
+#include "support/QtPrinters.h"
 
 using namespace blackbox;
 using namespace cmdline;
@@ -26,8 +27,8 @@ TEST(TextRoundTrip, EveryDatabaseKindGivesTheSameBytes)
 }
 
 // Files that begin with a UTF-16 mark but are not UTF-16 text (an odd byte
-// count, a lone surrogate): stored unchanged where the column keeps any bytes
-// (SQLite, DBF), otherwise the file fails with a message; never stored as an
+// count, a lone surrogate) fail on every kind, SQLite and DBF included, each
+// with its name and a message in the log and exit code 2; never stored as an
 // empty text or a question mark with the run reported as a success.
 TEST(TextRoundTrip, BrokenUtf16IsNeverStoredChanged)
 {
@@ -58,15 +59,15 @@ TEST(TextRoundTrip, BrokenUtf16IsNeverStoredChanged)
                        "UnloadFolder=" + out});
         runTask(logon, exp, dir + "/exp.log");
         const QMap<QString, QByteArray> got = fileTree(out);
-        for (const QString name : {"odd.bin", "lone.bin"}) {
-            if (got.contains(name))
-                EXPECT_EQ(got.value(name).toHex().toStdString(), samples.value(name).toHex().toStdString())
-                    << b.label << " " << name.toStdString() << " stored changed; log:\n" << lines.join('\n').toStdString();
-            else
-                EXPECT_TRUE(lines.contains(files + "/" + name)) << b.label << " " << name.toStdString() << " neither stored nor reported";
-        }
+        EXPECT_EQ(got.keys(), QStringList{"good.bin"}) << b.label << "\n" << lines.join('\n').toStdString();
         EXPECT_EQ(got.value("good.bin"), QByteArray("A")) << b.label;
-        EXPECT_EQ(r.exitCode, got.size() == samples.size() ? 0 : 2) << b.label;
+        for (const QString name : {"odd.bin", "lone.bin"}) {
+            const qsizetype at = lines.indexOf(files + "/" + name);
+            ASSERT_GE(at, 0) << b.label << " " << name.toStdString() << " not reported\n" << lines.join('\n').toStdString();
+            EXPECT_TRUE(lines.value(at + 1).contains("not valid UTF-16 text")) << b.label << " " << lines.value(at + 1).toStdString();
+        }
+        EXPECT_EQ(r.exitCode, 2) << b.label;
+        EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), 1, 2)) << b.label << "\n" << lines.join('\n').toStdString();
         if (b.dropTable)
             runSql(logon, dir, "drop table " + table, dir + "/drop.log");
     }

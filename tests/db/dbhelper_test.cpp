@@ -4,6 +4,7 @@
 #include "platform/URttiUtil.h"
 #include "platform/Exceptions.h"
 #include "support/LiveServers.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -388,21 +389,17 @@ TEST(DBHelper, Db2CountsUnlessTheServerIsVersion6)
 // double quotes would be string literals.
 TEST(DBHelperLive, OdbcQuotesWithTheDriversCharacter)
 {
-    struct Case { QString dsn; testenv::Server server; QChar quote; };
-    const Case cases[] = {{testenv::odbcMariaDbDsn(), testenv::mariadb(), QLatin1Char('`')},
-                          {testenv::odbcPostgresDsn(), testenv::postgres(), QLatin1Char('"')}};
-    for (const Case &c : cases) {
-        TUniConnection connection(QStringLiteral("ODBC"));
-        connection.SetServer(c.dsn);
-        connection.SetUsername(c.server.user);
-        connection.SetPassword(c.server.password);
+    for (const testenv::Backend &b : testenv::backends({"OdbcMariaDB", "OdbcPostgres"})) {
+        SCOPED_TRACE(b.label);
+        const std::unique_ptr<TUniConnection> owned = testenv::unconnected(b, QString());
+        TUniConnection &connection = *owned;
+        const QChar quote = QChar::fromLatin1(b.quote);
         auto h = helper(QStringLiteral("ODBC"));
         h->SetConnection(&connection);
         // Not connected yet: the standard's double quote.
         EXPECT_EQ(h->QuoteIdentifier(QStringLiteral("my col")), QStringLiteral("\"my col\""));
         connection.Connect();
-        EXPECT_EQ(h->QuoteIdentifier(QStringLiteral("my col")), QString(c.quote) + QStringLiteral("my col") + c.quote)
-            << c.dsn.toStdString();
+        EXPECT_EQ(h->QuoteIdentifier(QStringLiteral("my col")), QString(quote) + QStringLiteral("my col") + quote);
         EXPECT_EQ(h->QuoteIdentifier(QStringLiteral("plain")), QStringLiteral("plain"));
         roundTripHostileNames(connection.SqlDatabase(), QStringLiteral("ODBC"), false, &connection);
         // A value selected by a quoted column name is the column's value, not the name.

@@ -11,6 +11,7 @@
 #include "shell/ULog.h"
 #include "shell/UFileLogAppender.h"
 #include "shell/UMemoryLogAppender.h"
+#include "support/Errors.h"
 #include "support/LiveServers.h"
 #include "support/TestEnv.h"
 #include "support/UnwritableConfig.h"
@@ -42,66 +43,8 @@ QString writeTask(const QString &section)
     return file;
 }
 
-QString failure(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QString();
-}
-
-// A MariaDB user without global privileges, so a logon's after-connect work
-// cannot change the shared server's settings.
-class LimitedMariaDbUser {
-public:
-    LimitedMariaDbUser()
-        : name(testenv::uniqueName(QStringLiteral("qvlim"))), password(QStringLiteral("lim-pw")),
-          m_conn(testenv::uniqueName(QStringLiteral("admin")))
-    {
-        run(QStringLiteral("create user '%1'@'%' identified by '%2'").arg(name, password));
-        run(QStringLiteral("create user '%1'@'localhost' identified by '%2'").arg(name, password));
-        run(QStringLiteral("grant select on %1.* to '%2'@'%'").arg(testenv::mariadb().database, name));
-        run(QStringLiteral("grant select on %1.* to '%2'@'localhost'").arg(testenv::mariadb().database, name));
-    }
-    ~LimitedMariaDbUser()
-    {
-        run(QStringLiteral("drop user '%1'@'%'").arg(name));
-        run(QStringLiteral("drop user '%1'@'localhost'").arg(name));
-        QSqlDatabase::removeDatabase(m_conn);
-    }
-    QString name;
-    QString password;
-
-private:
-    void run(const QString &sql)
-    {
-        QSqlDatabase db = QSqlDatabase::contains(m_conn)
-            ? QSqlDatabase::database(m_conn)
-            : testenv::addServerDatabase(QStringLiteral("QMYSQL"), testenv::mariadb(), m_conn);
-        if (!db.isOpen()) {
-            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        }
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        m_last = q.next() ? q.value(0).toString() : QString();
-    }
-    QString m_conn;
-    QString m_last;
-
-public:
-    // The server-wide value as it stands now: other logons as a privileged user may have raised it.
-    QString globalValue(const QString &variable)
-    {
-        run(QStringLiteral("select @@global.%1").arg(variable));
-        return m_last;
-    }
-    void setGlobal(const QString &variable, const QString &value)
-    {
-        run(QStringLiteral("set global %1 = %2").arg(variable, value));
-    }
-};
+using testenv::errorOf;
+using testenv::LimitedMariaDbUser;
 
 void trustTestSshServer()
 {
@@ -205,21 +148,30 @@ TEST(DBLogon, MySqlAfterConnectWorkIsLoggedAndNeverFailsTheLogon)
     TLog::GlobalLogger()->AddAppender(&log);
     LimitedMariaDbUser limited;
     const auto my = testenv::mariadb();
-    // Privileged logons in other tests raise the server-wide value; start below it.
-    limited.setGlobal(QStringLiteral("max_allowed_packet"), QStringLiteral("268435456"));
-    TDBLogon logon(QStringLiteral("Mysql"));
-    ASSERT_TRUE(logon.LogonFromParams({"mysql_server=" + my.host, "mysql_port=" + QString::number(my.port),
-                                       "mysql_username=" + limited.name, "mysql_password=" + limited.password,
-                                       "mysql_database=" + my.database}));
-    const QString text = log.GetText();
-    // A user without privileges reads the server's value but cannot raise it. (A concurrent
-    // privileged logon may have raised it in between; then there was nothing to try.)
-    if (limited.globalValue(QStringLiteral("max_allowed_packet")).toLongLong() < 524288000) {
+    const qint64 wanted = 524288000;
+    // A user without privileges reads the server's value but cannot raise it.
+    // Privileged logons of tests running beside this one raise the shared
+    // server's value; a logon that found it raised already is tried again, and
+    // a logon that found it low must have logged both lines.
+    bool checked = false;
+    for (int attempt = 1; attempt <= 10 && !checked; ++attempt) {
+        log.Clear();
+        limited.setGlobal(QStringLiteral("max_allowed_packet"), QStringLiteral("268435456"));
+        TDBLogon logon(QStringLiteral("Mysql"));
+        ASSERT_TRUE(logon.LogonFromParams({"mysql_server=" + my.host, "mysql_port=" + QString::number(my.port),
+                                           "mysql_username=" + limited.name, "mysql_password=" + limited.password,
+                                           "mysql_database=" + my.database}));
+        const QString text = log.GetText();
+        // Reconnected afterwards, and usable.
+        EXPECT_EQ(scalar(logon.GetConnection(), QStringLiteral("select 2")), QStringLiteral("2"));
+        if (!text.contains(QStringLiteral("max_allowed_packet")) && limited.globalValue(QStringLiteral("max_allowed_packet")).toLongLong() >= wanted)
+            continue; // raised by another test before this logon looked
         EXPECT_TRUE(text.contains(QStringLiteral("max_allowed_packet system value: 268435456"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("max_allowed_packet set exception: "))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("set max_allowed_packet to"))) << text.toStdString();
+        checked = true;
     }
-    // Reconnected afterwards, and usable.
-    EXPECT_EQ(scalar(logon.GetConnection(), QStringLiteral("select 2")), QStringLiteral("2"));
+    EXPECT_TRUE(checked) << "every attempt met a value other tests had raised";
     TLog::GlobalLogger()->RemoveAppender(&log);
 }
 
@@ -301,7 +253,7 @@ TEST(DBLogon, FailuresGiveClearMessages)
     const auto my = testenv::mariadb();
 
     TDBLogon postgres(QStringLiteral("PostgreSQL"));
-    const QString wrongPassword = failure([&] {
+    const QString wrongPassword = errorOf([&] {
         postgres.LogonFromParams({"server=" + pg.host, "port=" + QString::number(pg.port), "username=" + pg.user,
                                   "password=wrong", "database=" + pg.database});
     });
@@ -311,7 +263,7 @@ TEST(DBLogon, FailuresGiveClearMessages)
     EXPECT_FALSE(postgres.IsConnected());
 
     // Nothing listens on port 1.
-    const QString unreachable = failure([&] {
+    const QString unreachable = errorOf([&] {
         postgres.LogonFromIni(writeTask(QStringLiteral("Server=127.0.0.1\r\nPort=1\r\nUsername=u\r\nPassword=p\r\nDatabase=nodb\r\n")),
                               QStringLiteral("SourceDB"));
     });
@@ -320,7 +272,7 @@ TEST(DBLogon, FailuresGiveClearMessages)
 
     // The SSH server's key is unknown and nobody can confirm it here.
     TDBLogon mysql(QStringLiteral("Mysql"));
-    const QString refused = failure([&] {
+    const QString refused = errorOf([&] {
         mysql.LogonFromIni(writeTask(QStringLiteral("Server=x\r\nPort=%1\r\nUsername=u\r\nPassword=p\r\nDatabase=shop\r\n")
                                          .arg(my.port)
                                      + sshSection()),
@@ -332,7 +284,7 @@ TEST(DBLogon, FailuresGiveClearMessages)
     EXPECT_FALSE(mysql.IsConnected());
 
     // An SSH host that does not answer.
-    const QString noSsh = failure([&] {
+    const QString noSsh = errorOf([&] {
         mysql.LogonFromIni(writeTask(QStringLiteral("Port=%1\r\nDatabase=shop\r\nUseSSH=1\r\nSSHHost=127.0.0.1\r\nSSHPort=1\r\n")
                                          .arg(my.port)),
                            QStringLiteral("SourceDB"));
@@ -340,13 +292,13 @@ TEST(DBLogon, FailuresGiveClearMessages)
     EXPECT_TRUE(noSsh.startsWith(QStringLiteral("Can not via ini login database shop. At SSH connect: Can not connect to SSH server 127.0.0.1:1")))
         << noSsh.toStdString();
 
-    const QString unknown = failure([] { TDBLogon logon(QStringLiteral("Paradox")); });
+    const QString unknown = errorOf([] { TDBLogon logon(QStringLiteral("Paradox")); });
     EXPECT_EQ(unknown, QStringLiteral("Unknown database type \"Paradox\". The database types are: Access, DB2, Sql Server, "
                                       "Mysql, ODBC, Oracle, PostgreSQL, SQLite, DBF."));
 
     // No form in the core: the dialog path says so instead of crashing.
     TDBLogon sqlite(QStringLiteral("SQLite"));
-    EXPECT_TRUE(failure([&] { sqlite.LogonByDialog(); }).contains(QStringLiteral("not available")));
+    EXPECT_TRUE(errorOf([&] { sqlite.LogonByDialog(); }).contains(QStringLiteral("not available")));
 }
 
 TEST(DBLogon, ConnectAndRememberSavesTheLogonUnderItsKey)
@@ -489,7 +441,7 @@ TEST(DBLogon, ThroughTheSshTunnelReachesPostgres)
     EXPECT_FALSE(logon.GetSSHConnection()->IsConnected());
 
     // A database refusal through the tunnel: the database's message, and the tunnel closed again.
-    const QString wrong = failure([&] {
+    const QString wrong = errorOf([&] {
         logon.LogonFromIni(writeTask(QString(section).replace(EncryptPassword(pg.password), EncryptPassword(QStringLiteral("bad")))),
                            QStringLiteral("SourceDB"));
     });

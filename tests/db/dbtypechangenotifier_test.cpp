@@ -18,8 +18,31 @@ TEST(DBTypeChangeNotifier, SetsTheChosenTypeOnBothProxies)
         EXPECT_EQ(db.GetDBType(), name);
         EXPECT_EQ(lob.DBType, name);
     }
-    // The base observer does nothing.
-    TDBTypeChangeNotifier plain;
-    plain.DBTypeChanged(QStringLiteral("Oracle"));
-    EXPECT_EQ(db.GetDBType(), QStringLiteral("DBF"));
+}
+
+// Half or not wired, the notifier sets the type where it can and touches
+// nothing else; the proxies then disagree, which the wiring must prevent.
+TEST(DBTypeChangeNotifier, AProxyNotGivenIsLeftAlone)
+{
+    TMultipleProxyDBObjectFactory db;
+    TMultipleProxyLobObjectFactory lob;
+    db.SetDBType(QStringLiteral("Access"));
+    lob.SetDBType(QStringLiteral("Access"));
+
+    TQuorvaneDBTypeChangeNotifier dbOnly;
+    dbOnly.SetDBObjectFactory(&db);
+    dbOnly.DBTypeChanged(QStringLiteral("Oracle"));
+    EXPECT_EQ(db.GetDBType(), QStringLiteral("Oracle"));
+    EXPECT_EQ(lob.DBType, QStringLiteral("Access"));
+
+    TQuorvaneDBTypeChangeNotifier lobOnly;
+    lobOnly.SetLobObjectFactory(&lob);
+    lobOnly.DBTypeChanged(QStringLiteral("DB2"));
+    EXPECT_EQ(db.GetDBType(), QStringLiteral("Oracle"));
+    EXPECT_EQ(lob.DBType, QStringLiteral("DB2"));
+
+    TQuorvaneDBTypeChangeNotifier unconnected;
+    unconnected.DBTypeChanged(QStringLiteral("SQLite"));
+    EXPECT_EQ(db.GetDBType(), QStringLiteral("Oracle"));
+    EXPECT_EQ(lob.DBType, QStringLiteral("DB2"));
 }

@@ -9,6 +9,7 @@
 #include "platform/dac/UniQuery.h"
 #include "support/QtPrinters.h"
 #include "support/LiveServers.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -151,48 +152,27 @@ TEST(DBDictionary, ProviderFactsAndAbstractOperations)
 
 namespace {
 
-struct LiveDb {
-    const char *label;
-    const char *provider;
-    const char *create; // %1 = table, %2 = quoted column "file name"
-    const char *nameType; // expected type text of "file name"
-    const char *amountType;
-};
+using testenv::Backend;
 
-const LiveDb kLive[] = {
-    {"SQLite", "SQLite",
-     "create table %1 (id integer primary key, %2 varchar(40) not null, amount decimal(18,2), data blob, note text)",
-     "varchar(40)", "decimal(18,2)"},
-    {"PostgreSQL", "PostgreSQL",
-     "create table %1 (id integer primary key, %2 varchar(40) not null, amount numeric(18,2), data bytea, note text)",
-     "varchar(40)", "numeric(18,2)"},
-    {"MariaDB", "MySQL",
-     "create table %1 (id int primary key, %2 varchar(40) not null, amount decimal(18,2), data longblob, note longtext)",
-     "varchar(40)", "decimal(18,2)"},
-    {"OdbcPostgres", "ODBC",
-     "create table %1 (id integer primary key, %2 varchar(40) not null, amount numeric(18,2), data bytea, note text)",
-     "varchar(40)", "numeric(18,2)"},
-};
-
-void PrintTo(const LiveDb &d, std::ostream *os) { *os << d.label; }
-
-std::unique_ptr<TUniConnection> open(const LiveDb &db)
+// The exact-number type each kind takes, as its dictionary names it back.
+QString amountType(const Backend &b)
 {
-    const QString label = QString::fromLatin1(db.label);
-    const QString sqliteFile = label == u"SQLite" ? QDir(testenv::makeTempDir()).filePath(QStringLiteral("d.db")) : QString();
-    return testenv::connectBackend(label, QString::fromLatin1(db.provider), sqliteFile);
+    return QString::fromLatin1(b.label).contains(u"Postgre") ? QStringLiteral("numeric(18,2)") : QStringLiteral("decimal(18,2)");
 }
 
-class LiveDictionary : public ::testing::TestWithParam<LiveDb> {
+class LiveDictionary : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        conn = open(GetParam());
+        const Backend &b = GetParam();
+        conn = testenv::connect(b, QDir(testenv::makeTempDir()).filePath(QStringLiteral("d.db")));
         dict.SetConnection(conn.get());
         // A hostile name: blank, single and double quote.
         table = testenv::uniqueName(QStringLiteral("qv o'd\"x"));
         view = testenv::uniqueName(QStringLiteral("qvv"));
-        conn->ExecSQL(QString::fromLatin1(GetParam().create).arg(dict.QuoteName(table), dict.QuoteName(QStringLiteral("file name"))));
+        conn->ExecSQL(QStringLiteral("create table %1 (id %3 primary key, %2 varchar(40) not null, amount %4, data %5, note %6)")
+                          .arg(dict.QuoteName(table), dict.QuoteName(QStringLiteral("file name")), QString::fromLatin1(b.intType),
+                               amountType(b), QString::fromLatin1(b.blobType), QString::fromLatin1(b.clobType)));
         conn->ExecSQL(QStringLiteral("create unique index %1 on %2 (%3)")
                           .arg(dict.QuoteName(testenv::uniqueName(QStringLiteral("ux"))), dict.QuoteName(table),
                                dict.QuoteName(QStringLiteral("file name"))));
@@ -225,8 +205,8 @@ TEST_P(LiveDictionary, TablesViewsAndTableInfoOfAHostileName)
 
     const std::unique_ptr<TTableInfo> info = dict.GetTableInfo(schema, table);
     EXPECT_EQ(info->FieldNames, QStringList({"id", "file name", "amount", "data", "note"}));
-    EXPECT_EQ(StringsValue(info->FieldTypes, QStringLiteral("file name")), QString::fromLatin1(GetParam().nameType));
-    EXPECT_EQ(StringsValue(info->FieldTypes, QStringLiteral("amount")), QString::fromLatin1(GetParam().amountType));
+    EXPECT_EQ(StringsValue(info->FieldTypes, QStringLiteral("file name")), QStringLiteral("varchar(40)"));
+    EXPECT_EQ(StringsValue(info->FieldTypes, QStringLiteral("amount")), amountType(GetParam()));
     EXPECT_EQ(StringsValue(info->NotNulls, QStringLiteral("file name")), QStringLiteral("-1"));
     EXPECT_EQ(StringsValue(info->NotNulls, QStringLiteral("note")), QStringLiteral("0"));
     QStringList uniqueKinds, indexColumns;
@@ -294,8 +274,8 @@ TEST_P(LiveDictionary, SqlExecutorRaisesTheFirstFailingStatement)
     EXPECT_EQ(dict.GetRecordCount(QStringLiteral("select * from %1 where id in (6, 7)").arg(t)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dictionary, LiveDictionary, ::testing::ValuesIn(kLive),
-                         [](const ::testing::TestParamInfo<LiveDb> &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Dictionary, LiveDictionary, ::testing::ValuesIn(testenv::backends({"SQLite", "PostgreSQL", "MariaDB", "OdbcPostgres"})),
+                         [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.label); });
 
 TEST(FieldTypesInfo, SqliteWithoutRowidTableFallsBackToItsColumns)
 {

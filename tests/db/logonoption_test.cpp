@@ -246,8 +246,12 @@ TEST(LogonOption, IniRoundTripOfEveryTypeWithKeyOrderAndDefaults)
         for (const Field &f : c.fields)
             EXPECT_EQ(f.ref(*back), f.ref(*o)) << f.name.toStdString();
 
-        // A section without the adapter keys gives the read defaults.
+        // A section without the adapter keys gives the read defaults, over
+        // whatever the object held before.
         auto empty = create(c.key);
+        for (const QString &key : c.iniKeys)
+            fieldOf(c, *empty, key) = QStringLiteral("7");
+        empty->UseUnicode = QStringLiteral("True");
         empty->LoadFromIni(file, QStringLiteral("TargetDB"));
         for (int i = 0; i < c.iniKeys.size(); ++i)
             EXPECT_EQ(fieldOf(c, *empty, c.iniKeys[i]), c.iniDefaults[i]) << c.iniKeys[i].toStdString();

@@ -1,6 +1,8 @@
 // The SSH tunnel against the loopback sshd, forwarding to the MariaDB server.
 #include "db/USSHConnection.h"
 #include "platform/Exceptions.h"
+#include "support/Errors.h"
+#include "support/FreePorts.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -95,19 +97,7 @@ QString queryThroughTunnel(int localPort, const QString &sql)
 
 QString connectError(TSSHConnection &tunnel)
 {
-    try {
-        tunnel.Connect();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QString();
-}
-
-// A base port for this process, away from 4217 and below the ephemeral
-// range, so parallel tests and outgoing connections do not meet.
-int privatePortBase()
-{
-    return 20000 + int(QCoreApplication::applicationPid() % 400) * 30;
+    return testenv::errorOf([&] { tunnel.Connect(); });
 }
 
 double processCpuSeconds()
@@ -202,7 +192,7 @@ TEST(SSHConnection, ForwardsToMariaDbAndAsksForAnUnknownKeyOnce)
     EXPECT_EQ(tunnel.LocalPort, 4217);
     EXPECT_EQ(tunnel.AuthenticationKind, QStringLiteral("Password"));
     setUpTunnel(tunnel);
-    tunnel.LocalPort = privatePortBase();
+    tunnel.LocalPort = testenv::freeTcpPort();
     ASSERT_EQ(connectError(tunnel), QString());
     EXPECT_TRUE(tunnel.IsConnected());
     EXPECT_EQ(asked, 1);
@@ -234,7 +224,7 @@ TEST(SSHConnection, CarriesLargeValuesBothWaysIntact)
     writeKnownHosts(serverKeyLine());
     TSSHConnection tunnel;
     setUpTunnel(tunnel);
-    tunnel.LocalPort = privatePortBase() + 7;
+    tunnel.LocalPort = testenv::freeTcpPort();
     ASSERT_EQ(connectError(tunnel), QString());
 
     // 24 MB of bytes that do not compress, up and back down.
@@ -279,7 +269,7 @@ TEST(SSHConnection, ListensOnLoopbackOnly)
     writeKnownHosts(serverKeyLine());
     TSSHConnection tunnel;
     setUpTunnel(tunnel);
-    tunnel.LocalPort = privatePortBase() + 3;
+    tunnel.LocalPort = testenv::freeTcpPort();
     ASSERT_EQ(connectError(tunnel), QString());
     // /proc/net/tcp lists listening sockets (state 0A) as hex address:port.
     QFile tcp(QStringLiteral("/proc/net/tcp"));
@@ -298,7 +288,7 @@ TEST(SSHConnection, RefusesAnUnknownKeyWithoutAQuestionAndStoresNothing)
 {
     TSSHConnection tunnel;
     setUpTunnel(tunnel);
-    tunnel.LocalPort = privatePortBase();
+    tunnel.LocalPort = testenv::freeTcpPort();
     const QString error = connectError(tunnel);
     EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.1:%1").arg(testenv::ssh().port))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("Connect once interactively"))) << error.toStdString();
@@ -326,7 +316,7 @@ TEST(SSHConnection, RefusesAKeyThatDiffersFromTheStoredOne)
     });
     TSSHConnection tunnel;
     setUpTunnel(tunnel);
-    tunnel.LocalPort = privatePortBase();
+    tunnel.LocalPort = testenv::freeTcpPort();
     const QString error = connectError(tunnel);
     EXPECT_TRUE(error.contains(QStringLiteral("SSH server 127.0.0.1:%1 does not match").arg(testenv::ssh().port)))
         << error.toStdString();
@@ -339,7 +329,7 @@ TEST(SSHConnection, ReportsWrongPasswordAndUnreachableServer)
     writeKnownHosts(serverKeyLine());
     TSSHConnection tunnel;
     setUpTunnel(tunnel);
-    tunnel.LocalPort = privatePortBase();
+    tunnel.LocalPort = testenv::freeTcpPort();
     tunnel.Password = QStringLiteral("not-the-password");
     const QString wrong = connectError(tunnel);
     EXPECT_TRUE(wrong.contains(QStringLiteral("SSH authentication of user \"qvtunnel\"")) &&
@@ -362,7 +352,7 @@ TEST(SSHConnection, ReportsAForwardingTargetThatRefuses)
     writeKnownHosts(serverKeyLine());
     TSSHConnection tunnel;
     setUpTunnel(tunnel);
-    tunnel.LocalPort = privatePortBase();
+    tunnel.LocalPort = testenv::freeTcpPort();
     tunnel.DestPort = 1;
     const QString error = connectError(tunnel);
     EXPECT_TRUE(error.contains(QStringLiteral("can not forward to 127.0.0.1:1"))) << error.toStdString();
@@ -371,16 +361,13 @@ TEST(SSHConnection, ReportsAForwardingTargetThatRefuses)
 
 TEST(SSHConnection, PortSearchBindsAndKeepsToItsBudget)
 {
-    const int base = privatePortBase() + 5;
-    std::vector<std::unique_ptr<QTcpServer>> busy;
-    auto occupy = [&](int port) {
-        auto s = std::make_unique<QTcpServer>();
-        ASSERT_TRUE(s->listen(QHostAddress::LocalHost, quint16(port))) << port;
-        busy.push_back(std::move(s));
-    };
+    // Twenty ports held here: the search's whole budget.
+    testenv::HeldPortRun held(20);
+    const int base = held.base();
+    ASSERT_GT(base, 0);
 
     // One busy port: the next one is bound, and really held.
-    occupy(base);
+    held.release(base + 1);
     TSSHConnection tunnel;
     tunnel.LocalPort = base;
     tunnel.FindFreeLocalPort();
@@ -388,13 +375,9 @@ TEST(SSHConnection, PortSearchBindsAndKeepsToItsBudget)
     QTcpServer probe;
     EXPECT_FALSE(probe.listen(QHostAddress::LocalHost, quint16(base + 1)));
     tunnel.Disconnect();
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, quint16(base + 1)));
-    probe.close();
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, quint16(base + 1))); // and held again from here
 
     // Twenty busy ports: the exact error, and the search stops on the last one.
-    busy.clear();
-    for (int p = base; p < base + 20; ++p)
-        occupy(p);
     tunnel.LocalPort = base;
     try {
         tunnel.FindFreeLocalPort();
@@ -421,7 +404,7 @@ TEST(SSHConnection, IdlesWithoutBusyWaitingAndNoticesALostServer)
     TSSHConnection tunnel;
     setUpTunnel(tunnel);
     tunnel.SSHPort = relay.port();
-    tunnel.LocalPort = privatePortBase() + 11;
+    tunnel.LocalPort = testenv::freeTcpPort();
     ASSERT_EQ(connectError(tunnel), QString());
 
     // An open tunnel nobody uses, before and after a database session, must

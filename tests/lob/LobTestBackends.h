@@ -1,45 +1,28 @@
 #pragma once
-// The live databases the LOB tests run against, with the column types each
-// needs, and small helpers for files and rows.
+// The live databases the LOB tests run against, and small helpers for files
+// and rows.
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 #include "support/LiveServers.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <memory>
-#include <ostream>
+#include <vector>
 
 namespace lobtest {
 
-struct Backend {
-    const char *label;
-    const char *provider;
-    const char *intType;
-    const char *textType;
-    const char *blobType;
-    const char *clobType;
-    const char *dateType;
-    const char *bytesOf; // SQL giving a text column's stored bytes in hexadecimal
-};
+using testenv::Backend;
 
-inline const Backend kBackends[] = {
-    {"SQLite", "SQLite", "integer", "varchar(400)", "blob", "text", "date", "hex(cast(%1 as blob))"},
-    {"PostgreSQL", "PostgreSQL", "integer", "varchar(400)", "bytea", "text", "date", "encode(convert_to(%1, 'UTF8'), 'hex')"},
-    {"MariaDB", "MySQL", "int", "varchar(400)", "longblob", "longtext", "date", "hex(%1)"},
-    {"OdbcPostgres", "ODBC", "integer", "varchar(400)", "bytea", "text", "date", "encode(convert_to(%1, 'UTF8'), 'hex')"},
-    {"OdbcMariaDB", "ODBC", "int", "varchar(400)", "longblob", "longtext", "date", "hex(%1)"},
-    {"OdbcSqlite", "ODBC", "integer", "varchar(400)", "blob", "text", "date", "hex(cast(%1 as blob))"},
-};
-
-inline void PrintTo(const Backend &b, std::ostream *os) { *os << b.label; }
+// SQLite, the servers and the ODBC sources.
+inline const std::vector<Backend> kBackends = testenv::sqlBackends();
 
 // A new connection; SQLite databases live in the given folder's "t.db".
 inline std::unique_ptr<TUniConnection> Connect(const Backend &b, const QString &sqliteFolder)
 {
-    return testenv::connectBackend(QString::fromLatin1(b.label), QString::fromLatin1(b.provider),
-                                   QDir(sqliteFolder).filePath(QStringLiteral("t.db")));
+    return testenv::connect(b, QDir(sqliteFolder).filePath(QStringLiteral("t.db")));
 }
 
 // Reproducible bytes that start and end with a NUL byte.

@@ -4,6 +4,7 @@
 #include "support/CmdLineRun.h"
 #include "support/LiveServers.h"
 #include "support/QtPrinters.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -16,36 +17,27 @@ using namespace cmdline;
 
 namespace {
 
+using testenv::LimitedMariaDbUser;
+
 struct Target {
     const char *label;
-    QStringList logon;    // source_db_type and logon parameters
-    QString lobType;      // column type of the LOB column
-    QString nameType;     // column type of the name column
-    std::function<QSqlDatabase(const QString &connName)> open;  // direct check connection; invalid: none
+    QStringList logon; // source_db_type and logon parameters
+    QString lobType;   // column type of the LOB column
+    QString nameType;  // column type of the name column
+    testenv::Backend kind;
+    // A direct check connection; invalid where there is none.
+    QSqlDatabase open(const QString &connName) const { return testenv::checkDatabase(kind, connName); }
+    bool canCheck() const { return testenv::hasServer(kind); }
 };
 
-QSqlDatabase openPg(const QString &name) { return testenv::addServerDatabase("QPSQL", testenv::postgres(), name); }
-QSqlDatabase openMy(const QString &name) { return testenv::addServerDatabase("QMYSQL", testenv::mariadb(), name); }
-
-using testenv::LimitedMariaDbUser;
-using testenv::myLogon;
-using testenv::odbcLogon;
-using testenv::pgLogon;
-
-std::vector<Target> targets(const QString &dbfFolder)
+// The servers, the ODBC sources and a DBF folder, by the name a user reads;
+// MariaDB logs on as my.
+Target target(const char *title, const LimitedMariaDbUser *my = nullptr)
 {
-        return {
-            {"PostgreSQL", pgLogon(), "bytea", "varchar(200)", openPg},
-            {"MariaDB", {}, "longblob", "varchar(200)", openMy},
-            {"ODBC PostgreSQL", odbcLogon(testenv::odbcPostgresDsn()),
-             "bytea", "varchar(200)", openPg},
-            {"ODBC MariaDB", odbcLogon(testenv::odbcMariaDbDsn()),
-             "longblob", "varchar(200)", openMy},
-            {"ODBC SQLite", odbcLogon(testenv::odbcSqliteDsn()),
-             "blob", "varchar(200)", {}},
-            {"DBF", {"source_db_type=DBF", "dbf_database=" + dbfFolder}, "memo", "char(60)", {}},
-        };
-    }
+    const testenv::Backend &k = testenv::backend(title);
+    const QString file = QLatin1String(k.label) == QLatin1String("DBF") ? testenv::makeTempDir("dbf") : QString();
+    return {k.title, testenv::cmdLogon(k, file, my), QString::fromLatin1(k.blobType), QString::fromLatin1(k.nameType), k};
+}
 
 // extraExport: one more export task whose select the server cannot count
 // (MariaDB refuses a derived table with two columns of one name): the export
@@ -73,7 +65,7 @@ void run(const Target &t, const QMap<QString, QByteArray> &samples, bool uncount
         EXPECT_EQ(importLog.first(), "[info]\t" + imp);
         EXPECT_TRUE(isSummary(importLog.last(), samples.size())) << t.label << importLog.last().toStdString();
 
-        if (t.open) {
+        if (t.canCheck()) {
             QSqlDatabase c = t.open(testenv::uniqueName("chk"));
             ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
             QSqlQuery q(c);
@@ -121,23 +113,13 @@ const QMap<QString, QByteArray> &binarySamples()
     return samples;
 }
 
-Target target(const char *label)
-{
-    for (const Target &t : targets(testenv::makeTempDir("dbf")))
-        if (QString(t.label) == label)
-            return t;
-    return {};
-}
-
 }
 
 TEST(ServerRun, PostgreSQL) { run(target("PostgreSQL"), binarySamples()); }
 TEST(ServerRun, MariaDB)
 {
     const LimitedMariaDbUser user;
-    Target t = target("MariaDB");
-    t.logon = myLogon(user.name, user.password);
-    run(t, binarySamples(), true);
+    run(target("MariaDB", &user), binarySamples(), true);
 }
 TEST(ServerRun, OdbcPostgreSQL) { run(target("ODBC PostgreSQL"), binarySamples()); }
 // Text names through the MariaDB ODBC driver once arrived with a trailing NUL.
@@ -191,25 +173,18 @@ TEST(ServerRun, ExportQueryWithASecondStatementChangesNothing)
 // and the run ends with exit code 2. Never stored cut as a success.
 TEST(ServerRun, OdbcTextWithANulCharacterIsStoredWholeOrTheFileFails)
 {
-    struct Case {
+    const struct {
         const char *label;
-        QString textType;
-        QString hexOf;
         bool keeps;
-    };
-    const Case cases[] = {
-        {"ODBC PostgreSQL", "text", "encode(convert_to(content, 'UTF8'), 'hex')", false},
-        {"ODBC MariaDB", "longtext", "hex(content)", true},
-        {"ODBC SQLite", "text", "hex(cast(content as blob))", true},
-    };
+    } cases[] = {{"ODBC PostgreSQL", false}, {"ODBC MariaDB", true}, {"ODBC SQLite", true}};
     const QByteArray good("plain text\r\n"), withNul("a\0b", 3);
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         const Target t = target(c.label);
         const QString dir = testenv::makeTempDir("nul"), files = dir + "/files", log = dir + "/run.log";
         writeFile(files + "/good.txt", good);
         writeFile(files + "/nul.txt", withNul);
         const QString table = testenv::uniqueName("qvnul");
-        ASSERT_EQ(runSql(t.logon, dir, QStringLiteral("create table %1 (name varchar(200), content %2)").arg(table, c.textType), log)
+        ASSERT_EQ(runSql(t.logon, dir, QStringLiteral("create table %1 (name %2, content %3)").arg(table, t.nameType, QString::fromLatin1(t.kind.clobType)), log)
                       .exitCode, 0)
             << c.label << logLines(log).join('\n').toStdString();
 
@@ -235,12 +210,12 @@ TEST(ServerRun, OdbcTextWithANulCharacterIsStoredWholeOrTheFileFails)
         const QString connName = testenv::uniqueName("chk");
         QMap<QString, QString> stored;
         {
-            QSqlDatabase db = t.open ? t.open(connName) : QSqlDatabase::addDatabase("QSQLITE", connName);
-            if (!t.open)
+            QSqlDatabase db = t.canCheck() ? t.open(connName) : QSqlDatabase::addDatabase("QSQLITE", connName);
+            if (!t.canCheck())
                 db.setDatabaseName(testenv::serversDir() + "/odbc_sqlite.db");
             ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral("select name, %1 from %2").arg(c.hexOf, table)))
+            ASSERT_TRUE(q.exec(QStringLiteral("select name, %1 from %2").arg(QString::fromLatin1(t.kind.bytesOf).arg("content"), table)))
                 << q.lastError().text().toStdString();
             while (q.next())
                 stored[q.value(0).toString()] = q.value(1).toString().toLower();
@@ -263,7 +238,7 @@ TEST(ServerRun, ExportQueryCallingAProcedureWritesTheFiles)
     const QString docs = testenv::uniqueName("qvdocs"), proc = testenv::uniqueName("qvlist");
     const QByteArray big = randomBytes(100000, 3), small("\x00\x01\r\n", 4);
     {
-        QSqlDatabase c = openMy(testenv::uniqueName("chk"));
+        QSqlDatabase c = testenv::checkDatabase(testenv::backend("MariaDB"), testenv::uniqueName("chk"));
         ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
         QSqlQuery q(c);
         ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (name varchar(20), content longblob)").arg(docs)))
@@ -281,14 +256,14 @@ TEST(ServerRun, ExportQueryCallingAProcedureWritesTheFiles)
     const QString exp = dir + "/exp.elt";
     writeIni(exp, {"[Export]", "FromType=1", "Query=CALL " + proc + "(10)", "LobField=content", "NameType=0",
                    "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
-    const RunResult r = runTask(myLogon(testenv::mariadb().user, testenv::mariadb().password), exp, log);
+    const RunResult r = runTask(testenv::myLogon(testenv::mariadb().user, testenv::mariadb().password), exp, log);
     const QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << lines.join('\n').toStdString();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(isSummary(lines.last(), 2)) << lines.join('\n').toStdString();
     EXPECT_EQ(fileTree(out), (QMap<QString, QByteArray>{{"big.bin", big}, {"small.bin", small}}));
 
-    QSqlDatabase c = openMy(testenv::uniqueName("chk"));
+    QSqlDatabase c = testenv::checkDatabase(testenv::backend("MariaDB"), testenv::uniqueName("chk"));
     ASSERT_TRUE(c.open());
     QSqlQuery q(c);
     q.exec("drop procedure " + proc);

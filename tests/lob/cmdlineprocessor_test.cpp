@@ -122,3 +122,26 @@ TEST(CmdLineProcessor, AnUnwritableLogFileFailsTheRunAndStopsIt)
     EXPECT_EQ(p.ExitCode(), ecFailed);
     EXPECT_NE(err.find(log.toStdString()), std::string::npos) << err;
 }
+
+// With a log file nothing may reach standard error: Qt's warnings (which only
+// echo a failure the run reports itself) stay out of the log file, its
+// critical messages land there as errors; the processor's end restores Qt's handler.
+TEST(CmdLineProcessor, QtMessagesGoToTheLogsWhenALogFileIsGiven)
+{
+    const QString log = testenv::makeTempDir() + "/qt.log";
+    const QtMessageHandler before = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(before);
+    {
+        ScriptedProcessor p;
+        p.body = [](ScriptedProcessor &) {
+            qWarning("QSqlQuery::exec: database not open");
+            qCritical("a critical message");
+            return true;
+        };
+        EXPECT_TRUE(p.Execute({"logfile=" + log}));
+    }
+    EXPECT_EQ(fileLines(log), QStringList{"[error]\ta critical message"});
+    const QtMessageHandler after = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(after);
+    EXPECT_EQ(after, before);
+}

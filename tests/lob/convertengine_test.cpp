@@ -22,6 +22,7 @@ public:
     int counted = 0;
     QSet<int> failing;
     bool failInit = false;
+    int fatalAt = 0; // this item raises a failure that ends the run
     int index = 0;
     QStringList calls;
     std::function<void(int)> onItem;
@@ -57,7 +58,11 @@ protected:
                 onItem(GetRecordNo());
             if (failing.contains(GetRecordNo()))
                 throw EConvertError(QStringLiteral("bad item %1").arg(GetRecordNo()));
+            if (fatalAt == GetRecordNo())
+                throw EFatalDatabaseError(QStringLiteral("server closed the connection\n\tunexpectedly."));
         } catch (const std::exception &e) {
+            if (IsRunFatal(e))
+                throw;
             ++Status().ErrorCount;
             HandleError(QStringLiteral("Serial: %1").arg(GetRecordNo()), e);
         }
@@ -282,4 +287,38 @@ TEST(ConvertEngine, ASecondOutputerReplacesTheFirst)
     EXPECT_THROW(conv.Execute(), EAbstractError);
     TOutputer plain;
     EXPECT_NO_THROW(plain.Output(QStringLiteral("nothing without a file")));
+}
+
+TEST(ConvertEngine, FailureThatNoLaterItemEscapesStopsTheRunWithOneLineAndTheSummary)
+{
+    TFakeConverter conv;
+    conv.available = conv.counted = 6;
+    conv.failing = {1};
+    conv.fatalAt = 4;
+    TRecordingOutputer out;
+    out.SetConvertStatus(&conv.Status());
+    out.Prepare();
+    EXPECT_FALSE(conv.Execute());
+    EXPECT_EQ(conv.calls, (QStringList{"Init", "BeforeConvert", "item 1", "item 2", "item 3", "item 4", "Cleanup"}));
+    EXPECT_EQ(out.events, (QStringList{"start 6/0/0", "error 6/0/1", "progress 6/0/1", "progress 6/1/1", "progress 6/2/1",
+                                       "message 6/2/1", "finish 6/2/1"}));
+    // The driver's message on one line; the counted total stays.
+    EXPECT_EQ(conv.Status().Message,
+              QStringLiteral("The run stopped: server closed the connection unexpectedly. 2 records are converted."));
+
+    // In the log file: the failed item, the stop line, the summary; nothing after.
+    const QString logFile = testenv::makeTempDir() + QStringLiteral("/fatal.log");
+    TFakeConverter conv2;
+    conv2.available = conv2.counted = 3;
+    conv2.fatalAt = 2;
+    TLogConvertOutputer log;
+    log.SetFileName(logFile);
+    log.SetConvertStatus(&conv2.Status());
+    log.Prepare();
+    EXPECT_FALSE(conv2.Execute());
+    QStringList lines = LogFileLines(logFile);
+    for (QString &l : lines)
+        l.remove(kStamp);
+    EXPECT_EQ(lines, (QStringList{"The run stopped: server closed the connection unexpectedly. 1 records are converted.",
+                                  "1 records    Elapsed: 00:00:00"}));
 }

@@ -8,6 +8,7 @@
 #include "lob/UQuorvane.h"
 #include "support/CmdLineRun.h"
 #include "support/LiveServers.h"
+#include "support/TestBackends.h"
 #include "support/QtPrinters.h"
 
 #include <QSqlDatabase>
@@ -19,29 +20,7 @@ using namespace cmdline;
 
 namespace {
 
-struct Source {
-    const char *label;
-    const char *dbType;      // the program's database type
-    const char *checkDriver; // Qt driver of the check connection
-    testenv::Server (*server)();
-    QStringList (*logon)();  // the program's logon parameters
-    const char *lobType;
-    QChar quote; // the server's own identifier quote
-};
-
-QStringList OdbcMy() { return testenv::odbcLogon(testenv::odbcMariaDbDsn()); }
-QStringList OdbcPg() { return testenv::odbcLogon(testenv::odbcPostgresDsn()); }
-QStringList My() { return testenv::myLogon(testenv::mariadb().user, testenv::mariadb().password); }
-QStringList Pg() { return testenv::pgLogon(); }
-
-const Source kSources[] = {
-    {"OdbcMariaDB", "ODBC", "QMYSQL", testenv::mariadb, OdbcMy, "longblob", u'`'},
-    {"OdbcPostgreSQL", "ODBC", "QPSQL", testenv::postgres, OdbcPg, "bytea", u'"'},
-    {"MariaDB", "Mysql", "QMYSQL", testenv::mariadb, My, "longblob", u'`'},
-    {"PostgreSQL", "PostgreSQL", "QPSQL", testenv::postgres, Pg, "bytea", u'"'},
-};
-
-void PrintTo(const Source &s, std::ostream *os) { *os << s.label; }
+using testenv::Backend;
 
 QString quoted(const QString &name, QChar q)
 {
@@ -53,31 +32,36 @@ QString quoted(const QString &name, QChar q)
 // A table "qv t-'x\"<unique>" with the columns "file name-'n\"" and
 // "the-content `'c\"", three rows (one value NULL), made over a direct
 // connection.
-class QuotedNames : public ::testing::TestWithParam<Source> {
+class QuotedNames : public ::testing::TestWithParam<Backend> {
 protected:
     QString dir, table;
     const QString nameCol = QStringLiteral("file name-'n\"");
     const QString lobCol = QStringLiteral("the-content `'c\"");
     QMap<QString, QByteArray> values; // name -> value, NULL left out
     QString conn;
+    std::unique_ptr<testenv::LimitedMariaDbUser> my;
+
+    QStringList logon() const { return testenv::cmdLogon(GetParam(), QString(), my.get()); }
 
     void SetUp() override
     {
-        const Source &s = GetParam();
+        const Backend &s = GetParam();
+        if (QLatin1String(s.label) == QLatin1String("MariaDB"))
+            my = std::make_unique<testenv::LimitedMariaDbUser>();
         dir = testenv::makeTempDir("odbcnames");
         table = "qv t-'x\"" + testenv::uniqueName("n");
         conn = testenv::uniqueName("chk");
-        QSqlDatabase db = testenv::addServerDatabase(s.checkDriver, s.server(), conn);
+        QSqlDatabase db = testenv::checkDatabase(s, conn);
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (id integer, %2 varchar(100), %3 %4)")
-                               .arg(quoted(table, s.quote), quoted(nameCol, s.quote), quoted(lobCol, s.quote), s.lobType)))
+                               .arg(quoted(table, QChar::fromLatin1(s.quote)), quoted(nameCol, QChar::fromLatin1(s.quote)), quoted(lobCol, QChar::fromLatin1(s.quote)), QString::fromLatin1(s.blobType))))
             << q.lastError().text().toStdString();
         values = {{"one", QByteArray("\x00first\r\n", 8)}, {"three", testenv::randomBytes(30000, 7)}};
         const QList<std::pair<QString, QVariant>> rows = {
             {"one", values["one"]}, {"two", QVariant(QMetaType(QMetaType::QByteArray))}, {"three", values["three"]}};
         ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1 values (?, ?, ?)")
-                                  .arg(quoted(table, s.quote))))
+                                  .arg(quoted(table, QChar::fromLatin1(s.quote)))))
             << q.lastError().text().toStdString();
         int id = 0;
         for (const auto &[name, value] : rows) {
@@ -92,7 +76,7 @@ protected:
     {
         {
             QSqlDatabase db = QSqlDatabase::database(conn);
-            QSqlQuery(db).exec("drop table " + quoted(table, GetParam().quote));
+            QSqlQuery(db).exec("drop table " + quoted(table, QChar::fromLatin1(GetParam().quote)));
         }
         QSqlDatabase::removeDatabase(conn);
     }
@@ -104,14 +88,14 @@ protected:
 // settings, then a condition on a quoted column.
 TEST_P(QuotedNames, ExportWritesEveryValueUnderItsName)
 {
-    const Source &s = GetParam();
+    const Backend &s = GetParam();
     const QString out = dir + "/out", log = dir + "/run.log";
     QDir().mkpath(out);
     const QString task = dir + "/exp.elt";
     writeIni(task, {"[Export]", "FromType=0", "Table=" + table, "LobField=" + lobCol, "NameType=0",
                     "NameField=" + nameCol, "ExtType=1", "Ext=bin", "UnloadFolder=" + out,
-                    "Where=" + quoted(lobCol, s.quote) + " is not null", "SubFolderCreateType=0"});
-    const RunResult r = runTask(s.logon(), task, log);
+                    "Where=" + quoted(lobCol, QChar::fromLatin1(s.quote)) + " is not null", "SubFolderCreateType=0"});
+    const RunResult r = runTask(logon(), task, log);
     const QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << lines.join('\n').toStdString();
     ASSERT_FALSE(lines.isEmpty());
@@ -122,12 +106,12 @@ TEST_P(QuotedNames, ExportWritesEveryValueUnderItsName)
 // The merger on the program's own logon.
 TEST_P(QuotedNames, MergeWritesTheColumnsValues)
 {
-    const Source &s = GetParam();
+    const Backend &s = GetParam();
     TVarnell *app = TQuorvane::Instance();
     auto *factory = dynamic_cast<TMultipleProxyDBObjectFactory *>(app->DBObjectFactory.get());
     ASSERT_NE(factory, nullptr);
-    factory->SetDBType(s.dbType);
-    ASSERT_TRUE(factory->GetDBLogon()->LogonFromParams(s.logon()));
+    factory->SetDBType(QString::fromLatin1(s.dbType));
+    ASSERT_TRUE(factory->GetDBLogon()->LogonFromParams(logon()));
 
     const QString target = dir + "/merged.bin";
     TLobMerger m;
@@ -141,5 +125,5 @@ TEST_P(QuotedNames, MergeWritesTheColumnsValues)
     EXPECT_EQ(readFile(target), values["one"] + "\r\n" + values["three"] + "\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, QuotedNames, ::testing::ValuesIn(kSources),
+INSTANTIATE_TEST_SUITE_P(Sources, QuotedNames, ::testing::ValuesIn(testenv::backends({"OdbcMariaDB", "OdbcPostgres", "MariaDB", "PostgreSQL"})),
                          [](const auto &info) { return std::string(info.param.label); });

@@ -48,7 +48,7 @@ TEST(LobDirectStatement, AValueAboveFourGigabytesIsRefusedNotCut)
     const HugeValue huge;
     if (!huge.Valid())
         GTEST_SKIP() << "cannot reserve 4 GiB of address space here";
-    for (const Backend &b : {kBackends[0], kBackends[1]}) { // SQLite, PostgreSQL: the two with direct statements
+    for (const Backend &b : testenv::backends({"SQLite", "PostgreSQL"})) { // the two with direct statements
         const QString dir = testenv::makeTempDir(QStringLiteral("huge"));
         auto conn = Connect(b, dir);
         const QString table = testenv::uniqueName(QStringLiteral("huge"));

@@ -122,7 +122,7 @@ QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
 TEST_P(LobImporterLive, InsertsTextNamesFolderAndExactBytes)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (name %2, data %3, folder %2)").arg(m_table, Type(b.textType), Type(b.blobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3, folder %2)").arg(m_table, Type(b.nameType), Type(b.blobType)));
     const QString in = m_dir + QStringLiteral("/in");
     const QByteArray binary = RandomBytes(70000, 1);
     const QByteArray bom = QByteArray("\xEF\xBB\xBFna\xC3\xAFve text\r\nline 2\r\n");
@@ -157,7 +157,7 @@ TEST_P(LobImporterLive, InsertsTextNamesFolderAndExactBytes)
 TEST_P(LobImporterLive, TextColumnKeepsTheBytesOfATextFileWithABom)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.textType), Type(b.clobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.nameType), Type(b.clobType)));
     const QString in = m_dir + QStringLiteral("/in");
     const QByteArray bom = QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<a>\xC3\xA9t\xC3\xA9</a>\r\n");
     WriteFile(in + QStringLiteral("/x.xml"), bom);
@@ -185,7 +185,7 @@ TEST_P(LobImporterLive, LongTextFilesAreCheckedWholeAsUtf8)
 {
     const Backend &b = GetParam();
     const QString label = QString::fromLatin1(b.label);
-    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.textType), Type(b.clobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.nameType), Type(b.clobType)));
     const QString in = m_dir + QStringLiteral("/in");
     const QByteArray units[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
     QByteArray letters;
@@ -209,14 +209,22 @@ TEST_P(LobImporterLive, LongTextFilesAreCheckedWholeAsUtf8)
     const auto rows = Rows(QStringLiteral("name"), {QString::fromLatin1(b.bytesOf).arg(QStringLiteral("data"))});
     EXPECT_EQ(QByteArray::fromHex(rows.value(QStringLiteral("letters")).value(0)), letters);
     const QStringList broken = {"late", "cut", "stray", "latin"};
+    // SQLite keeps any bytes (as a blob value); every other kind refuses the file.
+    const bool keepsAnyBytes = label == u"SQLite";
     for (const QString &name : broken) {
         const QString file = Native(in + u'/' + name + QStringLiteral(".txt"));
-        if (rows.contains(name))
+        if (keepsAnyBytes) {
             EXPECT_EQ(QByteArray::fromHex(rows.value(name).value(0)), files.value(name)) << name.toStdString() << " stored changed";
-        else
-            EXPECT_TRUE(out.errors.filter(file + QStringLiteral("\r\n")).size() == 1) << name.toStdString() << " neither stored nor reported";
+        } else {
+            EXPECT_FALSE(rows.contains(name)) << name.toStdString();
+            const QStringList reported = out.errors.filter(file + QStringLiteral("\r\n"));
+            ASSERT_EQ(reported.size(), 1) << name.toStdString() << " not reported";
+            EXPECT_TRUE(reported[0].endsWith(QStringLiteral("not valid UTF-8 or UTF-16 text and cannot be stored in a text column")))
+                << reported[0].toStdString();
+        }
     }
-    EXPECT_EQ(m_status.ErrorCount, broken.size() - (rows.size() - 1)) << out.errors.join(u'\n').toStdString();
+    EXPECT_EQ(m_status.ErrorCount, keepsAnyBytes ? 0 : broken.size()) << out.errors.join(u'\n').toStdString();
+    EXPECT_EQ(rows.size(), keepsAnyBytes ? 5 : 1);
     if (label == u"SQLite") {
         // Kept as they are: valid text as text, the others as bytes.
         auto other = Connect(b, m_dir);
@@ -310,7 +318,7 @@ TEST_P(LobImporterLive, DateNamesParseOrFailTheFileNeverAsADefaultDate)
 TEST_P(LobImporterLive, UpdateMatchesRowsByNameAndSetsTheFolder)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (id %2, data %3, folder %4)").arg(m_table, Type(b.intType), Type(b.blobType), Type(b.textType)));
+    Exec(QStringLiteral("create table %1 (id %2, data %3, folder %4)").arg(m_table, Type(b.intType), Type(b.blobType), Type(b.nameType)));
     Exec(QStringLiteral("insert into %1 (id) values (1)").arg(m_table));
     Exec(QStringLiteral("insert into %1 (id) values (2)").arg(m_table));
     Exec(QStringLiteral("insert into %1 (id, data) values (3, null)").arg(m_table));
@@ -375,7 +383,7 @@ TEST_P(LobImporterLive, SevenFailingFilesNeverTakeTheOthersWithThem)
 TEST_P(LobImporterLive, StopMidRunCommitsWhatWasReportedProcessed)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.textType), Type(b.blobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.nameType), Type(b.blobType)));
     const QString in = m_dir + QStringLiteral("/in");
     for (int i = 0; i < 20; ++i)
         WriteFile(in + QStringLiteral("/f%1.bin").arg(i, 2, 10, QChar(u'0')), RandomBytes(100, quint32(i)));
@@ -401,7 +409,7 @@ TEST_P(LobImporterLive, StopMidRunCommitsWhatWasReportedProcessed)
 TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (name %2, data %3, txt %2)").arg(m_table, Type(b.textType), Type(b.blobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3, txt %2)").arg(m_table, Type(b.nameType), Type(b.blobType)));
     const QString in = m_dir + QStringLiteral("/in");
     WriteFile(in + QStringLiteral("/a.bin"), "a");
     const struct {
@@ -430,15 +438,30 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
         EXPECT_TRUE(out.events.isEmpty());
     }
 
-    if (QString::fromLatin1(b.provider) == u"ODBC")
-        return; // ODBC drivers check a statement only when it first runs, and may call any long column a LOB
-    // A missing column fails once, before the loop; a LOB column of another type fails each file.
+    // The PostgreSQL and SQLite ODBC drivers check a statement only when it
+    // first runs.
+    const QString label = QString::fromLatin1(b.label);
+    const bool checkedLate = label == u"OdbcPostgres" || label == u"OdbcSqlite";
+
+    // A missing column fails once, before the loop; where the driver checks
+    // late, it fails each file with the driver's message naming the column.
     TLobImportSession task;
     Fill(task, QStringLiteral("name"), in);
     task.FolderField = QStringLiteral("nosuchcolumn");
     TRecordingOutputer out;
-    EXPECT_THROW(Run(task, out), EDatabaseError);
-    EXPECT_TRUE(out.events.isEmpty());
+    if (checkedLate) {
+        EXPECT_TRUE(Run(task, out));
+        EXPECT_EQ(out.events, (QStringList{"start 1", "error", "finish 1/0/1"}));
+        ASSERT_EQ(out.errors.size(), 1);
+        EXPECT_TRUE(out.errors[0].startsWith(Native(in + QStringLiteral("/a.bin")) + QStringLiteral("\r\n"))) << out.errors[0].toStdString();
+        EXPECT_TRUE(out.errors[0].contains(QStringLiteral("nosuchcolumn"))) << out.errors[0].toStdString();
+    } else {
+        EXPECT_THROW(Run(task, out), EDatabaseError);
+        EXPECT_TRUE(out.events.isEmpty());
+    }
+    EXPECT_TRUE(Rows(QStringLiteral("name"), {QStringLiteral("data")}).isEmpty());
+
+    // A LOB column of another type fails each file.
     TLobImportSession task2;
     Fill(task2, QStringLiteral("name"), in);
     task2.LobField = QStringLiteral("txt");
@@ -455,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, LobImporterLive, ::testing::ValuesIn(kBackend
 TEST(LobImporterFiles, AFileRemovedDuringTheRunFailsAloneAndTheRestIsStored)
 {
     const QString dir = testenv::makeTempDir(QStringLiteral("gone"));
-    auto conn = Connect(kBackends[0], dir);
+    auto conn = Connect(testenv::backend("SQLite"), dir);
     conn->ExecSQL(QStringLiteral("create table docs (name text, data blob)"));
     for (const char *name : {"a.bin", "b.bin", "c.bin"})
         WriteFile(dir + QStringLiteral("/in/") + QLatin1String(name), name);
@@ -487,7 +510,7 @@ TEST(LobImporterFiles, AFileRemovedDuringTheRunFailsAloneAndTheRestIsStored)
 TEST(LobImporterFiles, ATransactionTheCallerOpenedStaysTheCallers)
 {
     const QString dir = testenv::makeTempDir(QStringLiteral("own"));
-    auto conn = Connect(kBackends[1], dir); // PostgreSQL: per-row savepoints inside it
+    auto conn = Connect(testenv::backend("PostgreSQL"), dir); // per-row savepoints inside it
     const QString table = testenv::uniqueName(QStringLiteral("imp"));
     conn->ExecSQL(QStringLiteral("create table %1 (id integer primary key, data bytea)").arg(table));
     conn->ExecSQL(QStringLiteral("insert into %1 (id) values (2)").arg(table));
@@ -515,7 +538,7 @@ TEST(LobImporterFiles, ATransactionTheCallerOpenedStaysTheCallers)
         q.Open();
         return q.Fields()[0].AsInteger();
     };
-    auto other = Connect(kBackends[1], dir);
+    auto other = Connect(testenv::backend("PostgreSQL"), dir);
     EXPECT_EQ(count(conn.get()), 3);
     EXPECT_EQ(count(other.get()), 1) << "nothing committed behind the caller's back";
     conn->Rollback();

@@ -127,9 +127,9 @@ TEST_F(MergerSqlite, EmptyResultGivesAnEmptyFile)
     EXPECT_EQ(m->Status().ProcessedCount, 0);
 }
 
-// A target that takes no bytes (a full disk): the values of this table stay
-// in the write buffer until the end, where the failure must stop the run
-// instead of it ending as a success with a short file.
+// A target that takes no bytes (a full disk) stops the run at the first value
+// with one message and the finish event, instead of failing every later
+// value the same way or ending as a success with a short file.
 TEST_F(MergerSqlite, ATargetThatCannotBeWrittenIsAnError)
 {
     if (!QFileInfo::exists("/dev/full"))
@@ -137,13 +137,11 @@ TEST_F(MergerSqlite, ATargetThatCannotBeWrittenIsAnError)
     auto m = merger("", "/dev/full");
     bool finished = false;
     m->Status().OnFinish = [&finished](TConvertStatus &) { finished = true; };
-    try {
-        m->Execute();
-        FAIL() << "no error for a target that cannot be written";
-    } catch (const EInOutError &e) {
-        EXPECT_EQ(e.message(), "Cannot write file \"/dev/full\". No space left on device");
-    }
-    EXPECT_FALSE(finished);
+    EXPECT_FALSE(m->Execute());
+    EXPECT_TRUE(m->Status().Message.startsWith("The run stopped: Cannot write file \"/dev/full\". No space left on device."))
+        << m->Status().Message.toStdString();
+    EXPECT_TRUE(m->Status().Message.endsWith("the file \"/dev/full\" is not written.")) << m->Status().Message.toStdString();
+    EXPECT_TRUE(finished);
     EXPECT_FALSE(m->TargetStream);
 }
 

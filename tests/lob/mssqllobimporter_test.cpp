@@ -45,7 +45,7 @@ public:
 
 struct Fixture {
     QString dir = testenv::makeTempDir(QStringLiteral("mssql"));
-    std::unique_ptr<TUniConnection> conn = Connect(kBackends[0], dir);
+    std::unique_ptr<TUniConnection> conn = Connect(testenv::backend("SQLite"), dir);
     TLobImportSession task;
     Fixture()
     {

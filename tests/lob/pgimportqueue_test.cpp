@@ -153,7 +153,13 @@ TEST_F(PgImportQueue, ALostConnectionEndsTheRunAndTheBatchItTookBackIsKnown)
     };
     out.SetConvertStatus(&importer.Status());
     out.Prepare();
-    EXPECT_THROW(importer.Execute(), EDatabaseError);
+    // The run stops with one line that says what is stored and from which file on nothing is.
+    EXPECT_FALSE(importer.Execute());
+    EXPECT_TRUE(importer.Status().Message.startsWith(QStringLiteral("The run stopped: "))) << importer.Status().Message.toStdString();
+    EXPECT_TRUE(importer.Status().Message.endsWith(QStringLiteral(". 100 records are stored; nothing is stored from file ") + File(100)
+                                                   + QStringLiteral(" on.")))
+        << importer.Status().Message.toStdString();
+    EXPECT_EQ(importer.Status().ProcessedCount, 100);
 
     EXPECT_EQ(importer.CommittedRows(), 100);
     const QStringList lost = importer.UncommittedFiles();

@@ -35,7 +35,7 @@ QByteArray ReadAll(const QString &path)
 
 struct ImportRun {
     QString dir = testenv::makeTempDir(QStringLiteral("recent"));
-    std::unique_ptr<TUniConnection> conn = Connect(kBackends[0], dir);
+    std::unique_ptr<TUniConnection> conn = Connect(testenv::backend("SQLite"), dir);
     TLobImportSession task;
     ImportRun()
     {

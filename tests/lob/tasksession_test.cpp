@@ -192,8 +192,10 @@ TEST(TaskSession, RecentListKeepsTenEntriesMostRecentFirst)
     const QString dir = testenv::makeTempDir();
     TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks")).Clear();
     TLobImportSession task;
-    for (int i = 1; i <= 11; ++i)
+    for (int i = 1; i <= 11; ++i) {
+        task.Table = QStringLiteral("table%1").arg(i);
         task.SaveToFile(dir + QStringLiteral("/t%1.ilt").arg(i));
+    }
     QStringList items = TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks")).Items();
     ASSERT_EQ(items.size(), 10);
     EXPECT_EQ(items.first(), dir + QStringLiteral("/t11.ilt"));
@@ -209,11 +211,17 @@ TEST(TaskSession, RecentListKeepsTenEntriesMostRecentFirst)
     items = TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks")).Items();
     EXPECT_EQ(items.first(), dir + QStringLiteral("/t5.ilt"));
     EXPECT_EQ(items.size(), 10);
-    EXPECT_EQ(other.Table, QString());
+    EXPECT_EQ(other.Table, QStringLiteral("table5"));
 
     // The export tasks have their own list.
-    EXPECT_TRUE(TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks")).Items().isEmpty()
-                || !TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks")).Items().contains(dir + QStringLiteral("/t5.ilt")));
+    TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks")).Clear();
+    TLobExportSession exportTask;
+    exportTask.SaveToFile(dir + QStringLiteral("/e.elt"));
+    EXPECT_EQ(TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks")).Items(),
+              QStringList{dir + QStringLiteral("/e.elt")});
+    items = TMruList(QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks")).Items();
+    EXPECT_EQ(items.size(), 10);
+    EXPECT_EQ(items.first(), dir + QStringLiteral("/t5.ilt"));
 }
 
 TEST(LobExportSession, RoundTripAndOneLineTexts)
@@ -287,8 +295,11 @@ TEST(LobExportSession, SubFolderSettingOfOlderFiles)
         EXPECT_EQ(task.SubFolderCreateType, c.expected) << c.section;
         EXPECT_EQ(task.SubCount, -3);
         task.SaveToFile(path);
-        EXPECT_FALSE(readFile(path).contains("CreateSubFolder=") && !QByteArray(c.section).contains("CreateSubFolder"))
-            << "the old key is never written";
+        // The old key is never written: a file keeps what it had, no more.
+        EXPECT_EQ(readFile(path).count("CreateSubFolder="), QByteArray(c.section).count("CreateSubFolder=")) << c.section;
+        TLobExportSession back;
+        back.LoadFromFile(path);
+        EXPECT_EQ(back.SubFolderCreateType, c.expected) << c.section;
     }
 }
 

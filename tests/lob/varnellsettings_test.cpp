@@ -45,11 +45,16 @@ TEST(ExportSettings, SaveWritesOneOrZeroAndKeepsOtherSections)
     EXPECT_FALSE(UseLobValueAsName);
 }
 
-TEST(ExportSettings, MissingFileLeavesValueAlone)
+TEST(ExportSettings, MissingFileLeavesValueAloneMissingKeyGivesFalse)
 {
     QFile::remove(GetConfigIniFile());
-    UseLobValueAsName = false;
+    UseLobValueAsName = true;
     LoadExportSettings();
-    EXPECT_FALSE(UseLobValueAsName);
+    EXPECT_TRUE(UseLobValueAsName) << "no file: the value in memory stays";
     EXPECT_FALSE(QFileInfo::exists(GetConfigIniFile()));
+
+    ASSERT_TRUE(testenv::writeFile(GetConfigIniFile(), "[Export]\r\nOther=1\r\n"));
+    LoadExportSettings();
+    EXPECT_FALSE(UseLobValueAsName) << "a file without the key: False";
+    QFile::remove(GetConfigIniFile());
 }

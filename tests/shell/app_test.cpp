@@ -22,10 +22,16 @@
 #include "shell/UMemoryLogAppender.h"
 #include "lob/UQuorvane.h"
 #include "shell/USystemUtil.h"
+#include "support/Errors.h"
 #include "support/TestEnv.h"
 
+#include "shell/URegistryUtil.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
@@ -86,22 +92,14 @@ protected:
     }
 };
 
-QString expectMessage(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
+using testenv::errorOf;
 
 } // namespace
 
 TEST_F(AppTest, AccessorsBeforeDuringAndAfterTheApplicationObject)
 {
-    EXPECT_EQ(expectMessage([] { TApp::Instance(); }), QStringLiteral("TApp not create."));
-    EXPECT_EQ(expectMessage([] { TVarnell::VarnellInstance(); }), QStringLiteral("TVarnell not create."));
+    EXPECT_EQ(errorOf([] { TApp::Instance(); }), QStringLiteral("TApp not create."));
+    EXPECT_EQ(errorOf([] { TVarnell::VarnellInstance(); }), QStringLiteral("TVarnell not create."));
     EXPECT_FALSE(TApp::IsGUIMode());
 
     TVarnell *app = TQuorvane::Instance();
@@ -126,8 +124,8 @@ TEST_F(AppTest, AccessorsBeforeDuringAndAfterTheApplicationObject)
 
     delete app;
     EXPECT_EQ(AppInstance, nullptr);
-    EXPECT_EQ(expectMessage([] { TApp::Instance(); }), QStringLiteral("TApp not create."));
-    EXPECT_EQ(expectMessage([] { TVarnell::VarnellInstance(); }), QStringLiteral("TVarnell not create."));
+    EXPECT_EQ(errorOf([] { TApp::Instance(); }), QStringLiteral("TApp not create."));
+    EXPECT_EQ(errorOf([] { TVarnell::VarnellInstance(); }), QStringLiteral("TVarnell not create."));
 }
 
 TEST_F(AppTest, ModeChoiceByParameterCount)
@@ -168,36 +166,76 @@ TEST_F(AppTest, ConstructionFailureInCommandLineModeGoesToStderr)
     EXPECT_EQ(AppInstance, nullptr);
 }
 
+// The command-line run reads the process's own parameters, so each case runs
+// in a child copy of this test program started with the case's parameters.
 TEST_F(AppTest, CommandLineRunExitCodes)
 {
-    struct Case { const char *what; std::function<bool()> process; bool failCreation; int code; std::string err; } cases[] = {
-        // The test process has no parameters of its own, so the processor cannot run.
-        {"failed run", [] { return true; }, false, 1, ""},
-        // An exception escaping the command-line run: logged, told on stderr, exit code 1.
-        {"escaping exception", [] { return true; }, true, 1, "task blew up\n"},
+    static bool processRan = false;
+    struct Case {
+        const char *what;
+        QStringList params;
+        std::function<bool()> process;
+        bool failCreation;
+        int code;
+        std::string err;
+        bool processRuns;
     };
-    for (const Case &c : cases) {
-        g_script.process = c.process;
+    const Case cases[] = {
+        // Without parameters the processor cannot run.
+        {"no parameters", {}, [] { return true; }, false, 1, "", false},
+        {"completed", {"x=1"}, [] { return true; }, false, 0, "", true},
+        {"run reports failure", {"x=1"}, [] { return false; }, false, 1, "", true},
+        // Raised inside the run: logged on "cmdline", which without a log file writes to stderr.
+        {"run raises", {"x=1"}, []() -> bool { throw Exception(QStringLiteral("disk gone")); }, false, 1,
+         "[error]\tdisk gone\n", true},
+        // An exception escaping the command-line run: logged, told on stderr, exit code 1.
+        {"escaping exception", {"x=1"}, [] { return true; }, true, 1, "task blew up\n", false},
+    };
+
+    const QByteArray childCase = qgetenv("QV_APP_TEST_CASE");
+    if (!childCase.isEmpty()) {
+        const Case &c = cases[childCase.toInt()];
+        ASSERT_EQ(QCoreApplication::arguments().mid(1), c.params);
+        g_script.process = [&c] {
+            processRan = true;
+            return c.process();
+        };
         g_script.failProcessorCreation = c.failCreation;
         TDebugHelper::ClearDebugLog();
         std::unique_ptr<TVarnell> app(TVarnell::Construct<TestApp>());
         const QString appName = app->AppName;
         testing::internal::CaptureStderr();
         const int code = app->Run();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.what;
-        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(processRan, c.processRuns);
         // The run leaves the object to its owner.
-        EXPECT_EQ(AppInstance, app.get()) << c.what;
+        EXPECT_EQ(AppInstance, app.get());
         app.reset();
-        EXPECT_EQ(AppInstance, nullptr) << c.what;
+        EXPECT_EQ(AppInstance, nullptr);
         const QString log = TDebugHelper::GetDebugLogText();
-        EXPECT_TRUE(log.contains(QStringLiteral("\t[debug]\tStart ") + appName + QStringLiteral("\r\n"))) << c.what;
-        if (!c.err.empty()) {
-            EXPECT_TRUE(log.contains(QStringLiteral("\t[debug]\ttask blew up\r\n")));
+        EXPECT_TRUE(log.contains(QStringLiteral("\t[debug]\tStart ") + appName + QStringLiteral("\r\n"))) << log.toStdString();
+        if (c.failCreation) {
+            EXPECT_TRUE(log.contains(QStringLiteral("\t[debug]\ttask blew up\r\n"))) << log.toStdString();
         }
+        // Command-line mode adds nothing to "Global".
+        EXPECT_EQ(TLog::GlobalLogger()->Appenders, QList<TLogAppender *>{TDebugHelper::DebugLog()});
+        return;
     }
-    // Command-line mode adds nothing to "Global".
-    EXPECT_EQ(TLog::GlobalLogger()->Appenders, QList<TLogAppender *>{TDebugHelper::DebugLog()});
+
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_APP_TEST_CASE"), QString::number(i));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QStringLiteral("--gtest_filter=AppTest.CommandLineRunExitCodes")} + cases[i].params);
+        ASSERT_TRUE(child.waitForFinished(60000)) << cases[i].what;
+        const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << cases[i].what;
+        EXPECT_EQ(child.exitCode(), 0) << cases[i].what << ":\n" << out.constData();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << cases[i].what << ":\n" << out.constData();
+    }
 }
 
 TEST_F(AppTest, InteractiveRunCapturesErrorsOnlyWhileItRuns)
@@ -276,17 +314,17 @@ TEST_F(AppTest, NothingKeepsPointingAtAFreedApplicationObjectOrFactory)
         // Freed: the roles and the accessors say so instead of handing out freed memory.
         EXPECT_EQ(SourceDBObjectFactory, nullptr) << round;
         EXPECT_EQ(DestDBObjectFactory, nullptr) << round;
-        EXPECT_EQ(expectMessage([] { TVarnell::VarnellInstance()->DBObjectFactory->GetDBType(); }),
+        EXPECT_EQ(errorOf([] { TVarnell::VarnellInstance()->DBObjectFactory->GetDBType(); }),
                   QStringLiteral("TVarnell not create."))
             << round;
-        EXPECT_EQ(expectMessage([] { TApp::Instance(); }), QStringLiteral("TApp not create.")) << round;
+        EXPECT_EQ(errorOf([] { TApp::Instance(); }), QStringLiteral("TApp not create.")) << round;
     }
 }
 
 TEST_F(AppTest, LogonDialogSwitchesBothProxies)
 {
     TVarnell *app = TQuorvane::Instance();
-    EXPECT_EQ(expectMessage([app] { app->Logon(); }), QStringLiteral("The logon dialog is not available in this build."));
+    EXPECT_EQ(errorOf([app] { app->Logon(); }), QStringLiteral("The logon dialog is not available in this build."));
 
     TDBObjectFactory *shown = nullptr;
     TQuorvane::SetLogonDialog([&](TDBObjectFactory *factory, TDBTypeChangeNotifier *notifier) {
@@ -369,14 +407,28 @@ TEST(ProgramBinary, AnyParameterRunsWithoutADisplay)
 
 TEST(ProgramBinary, NoParameterStartsTheInteractiveProgram)
 {
-    // Offscreen: the window opens and the event loop keeps running.
+    // Offscreen: the main window is shown (Qt's accessibility log names it as
+    // it appears) and the program keeps running until it is ended.
     QProcessEnvironment env = headlessEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.accessibility.cache.debug=true"));
+    // The start-up update check asks a port where nobody listens, never the internet.
+    WriteRegString(QStringLiteral("Software\\Kelvaron\\Quorvane"), QStringLiteral("WebSite"),
+                   QStringLiteral("http://127.0.0.1:1/"));
     QProcess gui;
     gui.setProcessEnvironment(env);
+    gui.setReadChannel(QProcess::StandardError);
     gui.start(QStringLiteral(QV_BINARY), QStringList());
     ASSERT_TRUE(gui.waitForStarted());
-    EXPECT_FALSE(gui.waitForFinished(1500)) << gui.readAllStandardError().toStdString();
+    QByteArray err;
+    // The main window under its start caption.
+    const QByteArray shown = "name=\"Varnell\" role=Window";
+    while (!err.contains(shown) && gui.state() == QProcess::Running && gui.waitForReadyRead(60000))
+        err += gui.readAllStandardError();
+    err += gui.readAllStandardError();
+    EXPECT_TRUE(err.contains(shown) && err.contains("obj=TMainForm(") && err.contains("name = \"MainForm\")"))
+        << err.constData();
+    EXPECT_EQ(gui.state(), QProcess::Running) << err.constData();
     gui.kill();
     gui.waitForFinished();
 
@@ -387,4 +439,30 @@ TEST(ProgramBinary, NoParameterStartsTheInteractiveProgram)
     ASSERT_TRUE(headless.waitForFinished(60000));
     EXPECT_TRUE(headless.exitStatus() == QProcess::CrashExit || headless.exitCode() != 0);
     EXPECT_TRUE(QString::fromLocal8Bit(headless.readAllStandardError()).contains(QStringLiteral("platform plugin")));
+}
+
+TEST(ProgramBinary, InteractiveStartAsksTheVersionQuery)
+{
+    // The maker's site is a setting: here a listening socket of the test's own.
+    QTcpServer site;
+    ASSERT_TRUE(site.listen(QHostAddress::LocalHost, 0));
+    const QString key = QStringLiteral("Software\\Kelvaron\\Quorvane");
+    WriteRegString(key, QStringLiteral("WebSite"), QStringLiteral("http://127.0.0.1:%1/").arg(site.serverPort()));
+    WriteRegString(key, QStringLiteral("NotNotifyUpdate"), QString());
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess gui;
+    gui.setProcessEnvironment(env);
+    gui.start(QStringLiteral(QV_BINARY), QStringList());
+    ASSERT_TRUE(gui.waitForStarted());
+    ASSERT_TRUE(site.waitForNewConnection(30000));
+    QTcpSocket *socket = site.nextPendingConnection();
+    QByteArray request;
+    while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(10000))
+        request += socket->readAll();
+    gui.kill();
+    gui.waitForFinished();
+    EXPECT_TRUE(request.startsWith("GET /versioncheck.php?product=Quorvane&version=")) << request.toStdString();
+    // The first start records that the user has not turned the check off.
+    EXPECT_EQ(ReadRegString(key, QStringLiteral("NotNotifyUpdate")), QStringLiteral("False"));
 }

@@ -34,17 +34,20 @@ struct RunOptions {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // A program and its arguments that start the binary (e.g. to run it as another user).
     QStringList launcher;
+    // The binary; the one built here when empty.
+    QString program;
 };
 
 inline RunResult runQuorvane(const QStringList &args, const RunOptions &options)
 {
     QProcess p;
+    const QString program = options.program.isEmpty() ? QStringLiteral(QV_BINARY) : options.program;
     if (options.launcher.isEmpty()) {
-        p.setProgram(QStringLiteral(QV_BINARY));
+        p.setProgram(program);
         p.setArguments(args);
     } else {
         p.setProgram(options.launcher.first());
-        p.setArguments(options.launcher.mid(1) + QStringList{QStringLiteral(QV_BINARY)} + args);
+        p.setArguments(options.launcher.mid(1) + QStringList{program} + args);
     }
     p.setProcessEnvironment(options.environment);
     if (!options.workDir.isEmpty())

@@ -141,14 +141,4 @@ def dump(path, encoding=None):
 )PY");
 }
 
-std::string errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message().toStdString();
-    }
-    return "<no error>";
-}
-
 }

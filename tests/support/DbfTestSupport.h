@@ -41,9 +41,6 @@ QJsonDocument pythonJson(const QString &code, const QStringList &args = {});
 // dbfread as JSON (bytes as {"b64": ...}, dates as ISO text).
 QString dbfreadDumpCode();
 
-// The message of the Exception that f throws; "<no error>" when it throws none.
-std::string errorOf(const std::function<void()> &f);
-
 using testenv::readFile;
 using testenv::writeFile;
 

@@ -52,6 +52,13 @@ void useSqliteFile(TUniConnection &connection, const QString &file)
 
 std::unique_ptr<TUniConnection> connectBackend(const QString &label, const QString &provider, const QString &sqliteFile)
 {
+    auto c = backendConnection(label, provider, sqliteFile);
+    c->Connect();
+    return c;
+}
+
+std::unique_ptr<TUniConnection> backendConnection(const QString &label, const QString &provider, const QString &sqliteFile)
+{
     auto c = std::make_unique<TUniConnection>(provider);
     if (label == u"SQLite")
         useSqliteFile(*c, sqliteFile);
@@ -67,7 +74,6 @@ std::unique_ptr<TUniConnection> connectBackend(const QString &label, const QStri
         c->SetServer(odbcSqliteDsn());
     else
         ADD_FAILURE() << "no backend labelled " << label.toStdString();
-    c->Connect();
     return c;
 }
 
@@ -106,14 +112,30 @@ LimitedMariaDbUser::~LimitedMariaDbUser()
     QSqlDatabase::removeDatabase(m_conn);
 }
 
-void LimitedMariaDbUser::run(const QString &sql)
+QString LimitedMariaDbUser::globalValue(const QString &variable)
+{
+    return run(QStringLiteral("select @@global.%1").arg(variable));
+}
+
+void LimitedMariaDbUser::setGlobal(const QString &variable, const QString &value)
+{
+    run(QStringLiteral("set global %1 = %2").arg(variable, value));
+}
+
+QString LimitedMariaDbUser::run(const QString &sql)
 {
     QSqlDatabase c = QSqlDatabase::contains(m_conn) ? QSqlDatabase::database(m_conn)
                                                     : addServerDatabase(QStringLiteral("QMYSQL"), mariadb(), m_conn);
-    if (!c.isOpen())
-        c.open();
+    if (!c.isOpen() && !c.open()) {
+        ADD_FAILURE() << "cannot connect as the MariaDB administrator: " << c.lastError().text().toStdString();
+        return QString();
+    }
     QSqlQuery q(c);
-    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    if (!q.exec(sql)) {
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return QString();
+    }
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 }

@@ -40,6 +40,8 @@ void useSqliteFile(TUniConnection &connection, const QString &file);
 // backends by its label: "SQLite" (the file sqliteFile), "PostgreSQL",
 // "MariaDB", "OdbcPostgres", "OdbcMariaDB", "OdbcSqlite".
 std::unique_ptr<TUniConnection> connectBackend(const QString &label, const QString &provider, const QString &sqliteFile);
+// The same, pointed at the backend but not connected yet.
+std::unique_ptr<TUniConnection> backendConnection(const QString &label, const QString &provider, const QString &sqliteFile);
 
 // The program's command-line logon parameters for each server kind.
 QStringList pgLogon(const QString &password = postgres().password, int port = postgres().port);
@@ -47,7 +49,8 @@ QStringList myLogon(const QString &user, const QString &password, int port = mar
 QStringList odbcLogon(const QString &dsn, const QString &password = QStringLiteral("quorvane"));
 
 // A MariaDB user limited to the test database: its logon cannot raise the
-// shared server's global settings (max_allowed_packet and the like).
+// shared server's global settings (max_allowed_packet and the like). The
+// statements about it run on an administrator's connection.
 class LimitedMariaDbUser {
 public:
     LimitedMariaDbUser();
@@ -57,8 +60,13 @@ public:
     QStringList logon() const { return myLogon(name, password); }
     QString name, password;
 
+    // A server-wide value as it stands now, and a change to it.
+    QString globalValue(const QString &variable);
+    void setGlobal(const QString &variable, const QString &value);
+
 private:
-    void run(const QString &sql);
+    // Runs sql as the administrator; the first value of its first row, if any.
+    QString run(const QString &sql);
     QString m_conn;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/gui/UFilterString.h"
 #include "platform/gui/UScreenshot.h"
 #include "platform/gui/UScriptedPromptService.h"
+#include "shell/UExceptionReport.h"
 #include "shell/UExceptionStat.h"
 #include "support/TestEnv.h"
 #include "ui/UCommandErrorHandler.h"
@@ -122,20 +123,26 @@ private slots:
         QVERIFY(prompts->Unexpected.isEmpty());
     }
 
-    void programHandlerLogsShowsAndClearsTheCapturedErrors()
+    void programHandlerLogsReportsAndClearsTheCapturedErrors()
     {
         TExceptionStat::BeginCapture();
         InstallCommandErrorHandler();
+        QStringList reports;
+        bool capturedWhenReported = false;
+        SetExceptionReportHandler([&](const QString &m) {
+            reports << m;
+            capturedWhenReported = TExceptionStat::HasErrors();
+        });
         TScopedScriptedPrompts prompts;
-        prompts->Expect(TPromptKind::Error);
         QVERIFY(!Guard([] { throw Exception("disk full"); }, "Save"));
         SetCommandErrorHandler({});
-        // Logged at error level (captured), then cleared once shown.
+        SetExceptionReportHandler({});
+        // Logged at error level (captured), reported, then cleared.
+        QVERIFY(capturedWhenReported);
         QVERIFY(!TExceptionStat::HasErrors());
         TExceptionStat::EndCapture();
         QVERIFY(prompts->Unexpected.isEmpty());
-        QCOMPARE(prompts->Last().title, QStringLiteral("Save"));
-        QCOMPARE(prompts->Last().text, QStringLiteral("disk full"));
+        QCOMPARE(reports, QStringList{"disk full"});
     }
 
     void busyCursorIsRestoredOnEveryPath()

@@ -1,6 +1,5 @@
 #include "platform/Exceptions.h"
 #include "platform/gui/UUIUtil.h"
-#include "ui/UMainForm.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -38,12 +37,6 @@ private slots:
         SelectComboItem(&combo, QStringLiteral("MYSQL"));
         QCOMPARE(combo.currentIndex(), 2);
         SelectComboItem(nullptr, QStringLiteral("x"));
-    }
-
-    void mainWindowTitle()
-    {
-        TMainForm form;
-        QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "platform/dac/DacOdbcStatement.h"
+#include "platform/dac/DacFailure.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -14,7 +15,8 @@ namespace dac {
 
 namespace {
 
-QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+// The messages of the diagnostic records; their SQLSTATEs, ";"-separated, into states.
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, QString *states = nullptr)
 {
     QStringList messages;
     for (SQLSMALLINT i = 1; i < 10; ++i) {
@@ -28,6 +30,8 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
         const QString message = QString::fromUtf16(reinterpret_cast<const char16_t *>(text)).trimmed();
         if (!message.isEmpty() && !messages.contains(message))
             messages << message;
+        if (states)
+            *states += QString::fromUtf16(reinterpret_cast<const char16_t *>(state)) + u';';
     }
     return messages.join(u' ');
 }
@@ -127,8 +131,10 @@ TOdbcStatement::~TOdbcStatement()
 
 void TOdbcStatement::fail(const QString &what) const
 {
-    const QString message = diagnostics(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(m_stmt));
-    throw EDatabaseError(message.isEmpty() ? what : message);
+    QString states;
+    const QString message = diagnostics(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(m_stmt), &states);
+    // A broken link (SQLSTATE 08...) ends the run, not only this statement.
+    RaiseDatabaseError(message.isEmpty() ? what : message, TProviderKind::ODBC, states);
 }
 
 QString TOdbcStatement::nulTextRefused(qsizetype parameter) const

@@ -1,4 +1,5 @@
 #include "platform/dac/UniConnection.h"
+#include "platform/dac/DacFailure.h"
 #include "platform/dac/DacInternal.h"
 #include "platform/dac/UniQuery.h"
 
@@ -612,7 +613,8 @@ void TUniConnection::StartTransaction()
         throw EDatabaseError(QStringLiteral("A transaction is already active"));
     keepPendingResults();
     if (!db.transaction())
-        throw EDatabaseError(QStringLiteral("Can not start a transaction: %1").arg(dac::ErrorText(db.lastError())));
+        dac::RaiseDatabaseError(QStringLiteral("Can not start a transaction: %1").arg(dac::ErrorText(db.lastError())),
+                                db.lastError(), this);
     m_inTransaction = true;
 }
 
@@ -623,7 +625,8 @@ void TUniConnection::Commit()
         return;
     keepPendingResults();
     if (!db.commit())
-        throw EDatabaseError(QStringLiteral("Can not commit: %1").arg(dac::ErrorText(db.lastError())));
+        dac::RaiseDatabaseError(QStringLiteral("Can not commit: %1").arg(dac::ErrorText(db.lastError())), db.lastError(),
+                                this);
     m_inTransaction = false;
 }
 
@@ -636,7 +639,8 @@ void TUniConnection::Rollback()
     keepPendingResults();
     m_inTransaction = false;
     if (!db.rollback())
-        throw EDatabaseError(QStringLiteral("Can not roll back: %1").arg(dac::ErrorText(db.lastError())));
+        dac::RaiseDatabaseError(QStringLiteral("Can not roll back: %1").arg(dac::ErrorText(db.lastError())),
+                                db.lastError(), this);
 }
 
 namespace {
@@ -680,7 +684,7 @@ int TUniConnection::ExecSQL(const QString &sql)
     keepPendingResults();
     QSqlQuery q(SqlDatabase());
     if (!q.exec(sql))
-        throw EDatabaseError(dac::ErrorText(q.lastError()));
+        dac::RaiseDatabaseError(dac::ErrorText(q.lastError()), q.lastError(), this);
     return q.numRowsAffected();
 }
 

@@ -1,6 +1,7 @@
 // A query's life: connection, SQL text, preparing and running the statement
 // on the driver path that fits (Qt, direct ODBC, the streamed selects).
 #include "platform/dac/UniQuery.h"
+#include "platform/dac/DacFailure.h"
 #include "platform/dac/DacInternal.h"
 #include "platform/dac/DacOdbcStatement.h"
 
@@ -73,9 +74,14 @@ void TUniQuery::requireConnection() const
         m_connection->Connect();
 }
 
-void TUniQuery::raise(const QString &what) const
+void TUniQuery::raise(const QString &what, const QString &nativeCode) const
 {
-    throw EDatabaseError(what);
+    dac::RaiseDatabaseError(what, nativeCode, m_connection);
+}
+
+void TUniQuery::raise(const QSqlError &error) const
+{
+    raise(dac::ErrorText(error), error.nativeErrorCode());
 }
 
 void TUniQuery::Prepare()
@@ -97,7 +103,7 @@ void TUniQuery::Prepare()
     m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!m_parsed.positions.isEmpty()) {
         if (!m_query->prepare(m_parsed.text)) {
-            const QString error = dac::ErrorText(m_query->lastError());
+            const QSqlError error = m_query->lastError();
             m_query.reset();
             raise(error);
         }
@@ -172,7 +178,7 @@ void TUniQuery::runStatement()
         ok = m_query->exec();
     }
     if (!ok)
-        raise(dac::ErrorText(m_query->lastError()));
+        raise(m_query->lastError());
 }
 
 void TUniQuery::Execute()

@@ -275,7 +275,10 @@ private:
     void countRows();
     bool usesDirectOdbc() const;
     QList<QVariant> boundValues() const;
-    [[noreturn]] void raise(const QString &what) const;
+    // EDatabaseError, or EFatalDatabaseError when the code or the connection's
+    // state says no later statement can succeed (see DacFailure.h).
+    [[noreturn]] void raise(const QString &what, const QString &nativeCode = QString()) const;
+    [[noreturn]] void raise(const QSqlError &error) const;
 
     TUniConnection *m_connection = nullptr;
     QString m_sql;

@@ -86,11 +86,11 @@ bool TUniQuery::startMysqlStream()
     m_connection->keepPendingResults(this);
     const QByteArray sql = m_parsed.text.toUtf8();
     if (mysql_real_query(my, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
-        raise(QString::fromUtf8(mysql_error(my)).trimmed());
+        raise(QString::fromUtf8(mysql_error(my)).trimmed(), QString::number(mysql_errno(my)));
     MYSQL_RES *res = mysql_use_result(my);
     if (!res) {
         if (mysql_field_count(my) != 0)
-            raise(QString::fromUtf8(mysql_error(my)).trimmed());
+            raise(QString::fromUtf8(mysql_error(my)).trimmed(), QString::number(mysql_errno(my)));
         m_isQuery = false;
         m_rowsAffected = int(mysql_affected_rows(my));
         m_myConn = my;
@@ -125,10 +125,11 @@ bool TUniQuery::fetchMysqlRow(QVariantList &row)
     MYSQL_RES *res = m_myStream;
     MYSQL_ROW raw = mysql_fetch_row(res);
     if (!raw) {
-        const QString error = mysql_errno(m_myConn) ? QString::fromUtf8(mysql_error(m_myConn)).trimmed() : QString();
+        const unsigned int code = mysql_errno(m_myConn);
+        const QString error = code ? QString::fromUtf8(mysql_error(m_myConn)).trimmed() : QString();
         endMysqlStream();
         if (!error.isEmpty())
-            raise(error);
+            raise(error, QString::number(code));
         return false;
     }
     const unsigned long *lengths = mysql_fetch_lengths(res);

@@ -117,7 +117,7 @@ void TUniQuery::bufferPendingRows()
     const QSqlError error = m_query->lastError();
     m_query->finish();
     if (error.isValid())
-        raise(dac::ErrorText(error));
+        raise(error);
 }
 
 void TUniQuery::showRow(QVariantList &row)
@@ -162,7 +162,7 @@ void TUniQuery::Next()
         clearValues();
         const QSqlError error = m_query->lastError();
         if (error.isValid())
-            raise(dac::ErrorText(error));
+            raise(error);
         return;
     }
     if (!found) {

@@ -5,6 +5,7 @@
 #include "platform/dac/UniScript.h"
 #include "support/QtPrinters.h"
 #include "support/LiveServers.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -17,36 +18,19 @@
 
 namespace {
 
-struct Backend {
-    const char *label;
-    const char *provider;
-    // Column types: id, name, blob, text, date
-    const char *idType;
-    const char *nameType;
-    const char *blobType;
-    const char *textType;
-    const char *dateType;
-    char quote; // identifier quote
-    TFieldType expectedId;
-};
+using testenv::Backend;
 
-const Backend kBackends[] = {
-    {"SQLite", "SQLite", "integer", "varchar(100)", "blob", "text", "date", '"', ftLargeint},
-    {"PostgreSQL", "PostgreSQL", "integer", "varchar(100)", "bytea", "text", "date", '"', ftInteger},
-    {"MariaDB", "MySQL", "int", "varchar(100)", "longblob", "longtext", "date", '`', ftInteger},
-    {"OdbcPostgres", "ODBC", "integer", "varchar(100)", "bytea", "text", "date", '"', ftInteger},
-    {"OdbcMariaDB", "ODBC", "int", "varchar(100)", "longblob", "longtext", "date", '`', ftInteger},
-    {"OdbcSqlite", "ODBC", "integer", "varchar(100)", "blob", "text", "date", '"', ftInteger},
-};
-
-void PrintTo(const Backend &b, std::ostream *os) { *os << b.label; }
+// The type the id column reads back as: SQLite's integer is 64 bits wide.
+TFieldType expectedIdType(const Backend &b)
+{
+    return QLatin1String(b.label) == QLatin1String("SQLite") ? ftLargeint : ftInteger;
+}
 
 std::unique_ptr<TUniConnection> connect(const Backend &b)
 {
-    const QString label = QString::fromLatin1(b.label);
-    const QString sqliteFile = label == u"SQLite"
+    const QString sqliteFile = QLatin1String(b.label) == QLatin1String("SQLite")
         ? QDir(testenv::makeTempDir(QStringLiteral("sqlite"))).filePath(QStringLiteral("t.db")) : QString();
-    return testenv::connectBackend(label, QString::fromLatin1(b.provider), sqliteFile);
+    return testenv::connect(b, sqliteFile);
 }
 
 QString q(const Backend &b, const QString &name)
@@ -76,9 +60,9 @@ protected:
         table = testenv::uniqueName(QStringLiteral("dac"));
         const Backend &b = GetParam();
         conn->ExecSQL(QStringLiteral("create table %1 (id %2 not null primary key, %3 %4, data %5, %6 %7, d %8)")
-                          .arg(table, QString::fromLatin1(b.idType), q(b, QStringLiteral("file name")),
+                          .arg(table, QString::fromLatin1(b.intType), q(b, QStringLiteral("file name")),
                                QString::fromLatin1(b.nameType), QString::fromLatin1(b.blobType),
-                               q(b, QString::fromUtf8("größe")), QString::fromLatin1(b.textType),
+                               q(b, QString::fromUtf8("größe")), QString::fromLatin1(b.clobType),
                                QString::fromLatin1(b.dateType)));
     }
     void TearDown() override
@@ -161,7 +145,7 @@ TEST_P(LiveBackend, FieldTypesComeFromTheNativeColumnTypes)
     ASSERT_TRUE(sel.IsQuery());
     EXPECT_TRUE(sel.Eof());
     ASSERT_EQ(sel.FieldCount(), 5);
-    EXPECT_EQ(FieldTypeName(sel.Fields()[0].DataType()), FieldTypeName(b.expectedId));
+    EXPECT_EQ(FieldTypeName(sel.Fields()[0].DataType()), FieldTypeName(expectedIdType(b)));
     EXPECT_EQ(FieldTypeName(sel.Fields()[1].DataType()), QStringLiteral("ftString"));
     EXPECT_EQ(FieldTypeName(sel.Fields()[2].DataType()), QStringLiteral("ftBlob"));
     EXPECT_EQ(FieldTypeName(sel.Fields()[3].DataType()), QStringLiteral("ftMemo"));
@@ -259,7 +243,7 @@ TEST_P(LiveBackend, RecordCountByCountQueryAndMetadataLists)
     EXPECT_EQ(columns, QStringList({QStringLiteral("id"), QStringLiteral("file name"), QStringLiteral("data"),
                                     QString::fromUtf8("größe"), QStringLiteral("d")}));
     EXPECT_TRUE(nameType.contains(QStringLiteral("varchar"))) << nameType.toStdString();
-    EXPECT_EQ(nameLength, QStringLiteral("100"));
+    EXPECT_EQ(nameLength, QStringLiteral("200"));
     EXPECT_EQ(idNullable, QStringLiteral("0"));
 
     md.SetMetaDataKind(QStringLiteral("IndexColumns"));
@@ -341,19 +325,20 @@ TEST_P(LiveBackend, TextWithAByteOrderMarkKeepsItsBytes)
     }
 }
 
-// Text holding a NUL character is stored whole or refused with a clear error,
+// Text holding a NUL character is stored whole (SQLite, MariaDB, their ODBC
+// sources) or refused with a clear error (PostgreSQL's text cannot hold it),
 // never stored cut while the insert reports success; what is stored reads
 // back whole.
 TEST_P(LiveBackend, TextWithANulCharacterIsKeptWholeOrRefused)
 {
     const Backend &b = GetParam();
     const QString label = QString::fromLatin1(b.label);
-    const bool odbc = label.startsWith(u"Odbc");
+    const bool refuses = label.contains(u"Postgre");
     const QString column = q(b, QString::fromUtf8("größe"));
     // The stored bytes, seen by the server itself rather than through the driver.
     const QString hexOf = label.contains(u"Postgre") ? QStringLiteral("encode(convert_to(%1, 'UTF8'), 'hex')")
                                                       : QStringLiteral("hex(%1)");
-    const QByteArray values[] = {QByteArray("a\0b", 3), QByteArray("\0"),
+    const QByteArray values[] = {QByteArray("a\0b", 3), QByteArray("\0", 1),
                                  QByteArray("\xC3\xA9\0x\xE2\x82\xAC\xF0\x9F\x98\x80\0", 11)};
     int id = 0;
     for (const QByteArray &value : values) {
@@ -367,12 +352,12 @@ TEST_P(LiveBackend, TextWithANulCharacterIsKeptWholeOrRefused)
             ins.ExecSQL();
         } catch (const EDatabaseError &e) {
             stored = false;
-            if (odbc) {
-                EXPECT_TRUE(e.message().contains(QStringLiteral("NUL character"))
-                            && e.message().contains(QStringLiteral("text column")))
-                    << e.what();
+            if (label.startsWith(u"Odbc")) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("NUL character")) && e.message().contains(QStringLiteral("text column")))
+                    << e.message().toStdString();
             }
         }
+        EXPECT_EQ(stored, !refuses) << "value " << id;
         TUniQuery raw(conn.get());
         raw.SetSQL(QStringLiteral("select %1 from %2 where id = %3").arg(hexOf.arg(column), table).arg(id));
         raw.Open();
@@ -485,7 +470,7 @@ TEST_P(LiveBackend, OtherStatementsWhileReadingForwardOnlyLoseNoRows)
     EXPECT_EQ(seen, QList<int>({1, 2, 3, 4, 5}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Dac, LiveBackend, ::testing::ValuesIn(kBackends),
+INSTANTIATE_TEST_SUITE_P(Dac, LiveBackend, ::testing::ValuesIn(testenv::sqlBackends()),
                          [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.label); });
 
 TEST(DacConnect, MissingQtDriversAndBadSettingsFailWithClearMessages)

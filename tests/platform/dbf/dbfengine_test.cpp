@@ -1,6 +1,7 @@
 // The DBF engine seen from outside: SQL on the connection, the files on disk,
 // and independent Python readers and writers of DBF files.
 #include "support/DbfTestSupport.h"
+#include "support/Errors.h"
 #include "support/TestEnv.h"
 
 #include "platform/Exceptions.h"
@@ -180,7 +181,7 @@ TEST(DbfEngine, DBase3MemoRefusesTheEndOfMemoByte)
     const QString dir = testenv::makeTempDir(QStringLiteral("dbf3"));
     Conn c(dir, Format::DBase3);
     c.exec(QStringLiteral("create table m3 (K Integer, NOTES Memo)"));
-    const std::string m = dbftest::errorOf([&] { c.exec(QStringLiteral("insert into m3 values (1, ?)"), {QByteArray("ab\x1A" "cd", 5)}); });
+    const std::string m = testenv::errorOf([&] { c.exec(QStringLiteral("insert into m3 values (1, ?)"), {QByteArray("ab\x1A" "cd", 5)}); }).toStdString();
     EXPECT_NE(m.find("dBase III"), std::string::npos) << m;
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from m3")).toLongLong(), 0);
     c.exec(QStringLiteral("insert into m3 values (2, ?)"), {QByteArray("nul\0inside", 10)});
@@ -188,13 +189,13 @@ TEST(DbfEngine, DBase3MemoRefusesTheEndOfMemoByte)
     // would have been rewritten in place.
     c.exec(QStringLiteral("create table two (A Memo, B Memo, N Varchar(3))"));
     c.exec(QStringLiteral("insert into two values ('old text, long enough', 'b', 'n')"));
-    const std::string two = dbftest::errorOf([&] { c.exec(QStringLiteral("update two set A = 'new', B = ?"), {QByteArray("x\x1Ay", 3)}); });
+    const std::string two = testenv::errorOf([&] { c.exec(QStringLiteral("update two set A = 'new', B = ?"), {QByteArray("x\x1Ay", 3)}); }).toStdString();
     EXPECT_NE(two.find("column B"), std::string::npos) << two;
-    EXPECT_NE(dbftest::errorOf([&] { c.exec(QStringLiteral("update two set A = 'new', N = 'toolong'")); }).find("column N"), std::string::npos);
+    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("update two set A = 'new', N = 'toolong'")); }).toStdString().find("column N"), std::string::npos);
     EXPECT_EQ(c.scalar(QStringLiteral("select A from two")).toString(), QStringLiteral("old text, long enough"));
     EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from m3")).toByteArray(), QByteArray("nul\0inside", 10));
     // Blob columns need a layout with binary memos.
-    const std::string b = dbftest::errorOf([&] { c.exec(QStringLiteral("create table b3 (DATA Blob)")); });
+    const std::string b = testenv::errorOf([&] { c.exec(QStringLiteral("create table b3 (DATA Blob)")); }).toStdString();
     EXPECT_NE(b.find("dBase III"), std::string::npos) << b;
     EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("b3.dbf"))));
 }
@@ -295,7 +296,7 @@ TEST(DbfEngine, CreateTableWritesALastingFile)
                   "ORDER_NO VARCHAR(254), TOTAL NUMERIC(18,0), PAID FLOAT(20,10), DUE DATE, DONE LOGICAL, DOC BLOB, PIC GENERAL, NOTE MEMO");
         // IF NOT EXISTS on an existing table is a no-op; without it, an error.
         c.exec(QStringLiteral("create table if not exists orders (X Integer)"));
-        EXPECT_NE(dbftest::errorOf([&] { c.exec(QStringLiteral("create table ORDERS (X Integer)")); }).find("already exists"), std::string::npos);
+        EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("create table ORDERS (X Integer)")); }).toStdString().find("already exists"), std::string::npos);
     }
     ASSERT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("orders.dbf"))));
     ASSERT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("orders.dbt"))));
@@ -341,7 +342,7 @@ TEST(DbfEngine, UnsupportedStatementsFailClearly)
         {"create table \"a/b\" (A Integer)", "file name"},
     };
     for (const Case &k : cases) {
-        const std::string m = dbftest::errorOf([&] { c.exec(QString::fromLatin1(k.sql)); });
+        const std::string m = testenv::errorOf([&] { c.exec(QString::fromLatin1(k.sql)); }).toStdString();
         EXPECT_NE(m.find(k.expect), std::string::npos) << k.sql << " -> " << m;
     }
     QStringList files = QDir(dir).entryList(QDir::Files);
@@ -378,12 +379,12 @@ TEST(DbfEngine, BadValuesAreRefusedAndNothingIsWritten)
         {"update v set rowid = 5", "record number"},
     };
     for (const Case &k : cases) {
-        const std::string m = dbftest::errorOf([&] { c.exec(QString::fromLatin1(k.sql)); });
+        const std::string m = testenv::errorOf([&] { c.exec(QString::fromLatin1(k.sql)); }).toStdString();
         EXPECT_NE(m.find(k.expect), std::string::npos) << k.sql << " -> " << m;
     }
     EXPECT_EQ(dbftest::readFile(QDir(dir).filePath(QStringLiteral("v.dbf"))), before);
     // A character the code page cannot hold is refused, not replaced.
-    EXPECT_NE(dbftest::errorOf([&] { c.exec(QStringLiteral("update v set NAME = ?"), {QStringLiteral("日本")}); }).find("code page"), std::string::npos);
+    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("update v set NAME = ?"), {QStringLiteral("日本")}); }).toStdString().find("code page"), std::string::npos);
     EXPECT_EQ(c.scalar(QStringLiteral("select NAME from v")).toString(), QStringLiteral("ok"));
 }
 
@@ -444,7 +445,7 @@ TEST(DbfEngine, TableWithIndexFileIsReadOnly)
     dbftest::writeFile(QDir(dir).filePath(QStringLiteral("IX.CDX")), QByteArray(1024, '\0'));
     Conn c(dir, Format::FoxPro2);
     EXPECT_EQ(c.scalar(QStringLiteral("select A from ix")).toLongLong(), 1);
-    const std::string m = dbftest::errorOf([&] { c.exec(QStringLiteral("insert into ix values (2)")); });
+    const std::string m = testenv::errorOf([&] { c.exec(QStringLiteral("insert into ix values (2)")); }).toStdString();
     EXPECT_NE(m.find("IX.CDX"), std::string::npos) << m;
     EXPECT_EQ(dbftest::readFile(path), bytes);
 }
@@ -454,7 +455,7 @@ TEST(DbfEngine, OpensFolderWithMixedFiles)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(":memory:", &db);
-    EXPECT_NE(dbftest::errorOf([&] { dbf::DbfEngine::attach(db, QStringLiteral("/nonexistent/qv-dbf"), Format::DBase4); }).find("not exists"), std::string::npos);
+    EXPECT_NE(testenv::errorOf([&] { dbf::DbfEngine::attach(db, QStringLiteral("/nonexistent/qv-dbf"), Format::DBase4); }).toStdString().find("not exists"), std::string::npos);
     sqlite3_close(db);
 
     const QString dir = testenv::makeTempDir(QStringLiteral("dbfmix"));
@@ -544,6 +545,7 @@ TEST(DbfEngine, LookupByCharacterColumnFindsExactlyTheMatchingRows)
 // header keeps the record count and the date of the last change.
 TEST(DbfEngine, RollbackAfterWritesIsRefusedAndHeaderIsMaintained)
 {
+    const QDate before = QDate::currentDate(); // a run across midnight may write either day
     const QString dir = testenv::makeTempDir(QStringLiteral("dbftx"));
     Conn c(dir, Format::DBase4);
     c.exec(QStringLiteral("create table tx (A Integer)"));
@@ -552,18 +554,17 @@ TEST(DbfEngine, RollbackAfterWritesIsRefusedAndHeaderIsMaintained)
     c.exec(QStringLiteral("begin"));
     c.exec(QStringLiteral("insert into tx values (1)"));
     c.exec(QStringLiteral("savepoint s1"));
-    EXPECT_NE(dbftest::errorOf([&] { c.exec(QStringLiteral("rollback")); }).find("ROLLBACK cannot undo"), std::string::npos);
-    EXPECT_NE(dbftest::errorOf([&] { c.exec(QStringLiteral("rollback to s1")); }).find("ROLLBACK cannot undo"), std::string::npos);
+    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("rollback")); }).toStdString().find("ROLLBACK cannot undo"), std::string::npos);
+    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("rollback to s1")); }).toStdString().find("ROLLBACK cannot undo"), std::string::npos);
     // SQLite's own guard refuses it too when the engine is bypassed.
     EXPECT_NE(sqlite3_exec(c.db(), "rollback", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_NE(dbf::DbfEngine::lastRefusal(c.db()).indexOf(QLatin1String("ROLLBACK cannot undo")), -1);
     c.exec(QStringLiteral("commit"));
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from tx")).toLongLong(), 1);
     const QByteArray head = dbftest::readFile(QDir(dir).filePath(QStringLiteral("tx.dbf"))).left(8);
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(int(quint8(head[1])) + 1900, today.year());
-    EXPECT_EQ(int(quint8(head[2])), today.month());
-    EXPECT_EQ(int(quint8(head[3])), today.day());
+    const QDate after = QDate::currentDate();
+    const QDate written(int(quint8(head[1])) + 1900, int(quint8(head[2])), int(quint8(head[3])));
+    EXPECT_TRUE(written >= before && written <= after) << written.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(qFromLittleEndian<quint32>(head.constData() + 4), 1u);
 }
 
@@ -768,7 +769,7 @@ TEST(DbfEngine, DBase7Tables)
         }
         EXPECT_EQ(c.scalar(QStringLiteral("select ID from auto7")).toByteArray(), QByteArray("\x80\x00\x00\x01", 4));
         EXPECT_EQ(c.scalar(QStringLiteral("select type from pragma_table_info('auto7') where name = 'ID'")).toString(), QStringLiteral("BINARY(4)"));
-        const std::string m = dbftest::errorOf([&] { c.exec(QStringLiteral("insert into auto7 (NAME) values ('x')")); });
+        const std::string m = testenv::errorOf([&] { c.exec(QStringLiteral("insert into auto7 (NAME) values ('x')")); }).toStdString();
         EXPECT_NE(m.find("ID (+)"), std::string::npos) << m;
         c.exec(QStringLiteral("update plain7 set NOTES = ? where NAME = ?"), {QStringLiteral("a longer memo than before ") + QString(600, QLatin1Char('m')), QStringLiteral("Alpha é")});
         c.exec(QStringLiteral("insert into plain7 (NAME, QTY, NOTES) values ('Beta', 3, 'second')"));

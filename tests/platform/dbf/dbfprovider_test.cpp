@@ -2,6 +2,7 @@
 // program does to DBF folders (scripts, parameter queries with LOB values,
 // field types, reconnecting) goes to real files.
 #include "support/DbfTestSupport.h"
+#include "support/Errors.h"
 #include "support/TestEnv.h"
 
 #include "db/UDBDictionary.h"
@@ -85,11 +86,11 @@ TEST(DbfProvider, ImportLikeRunThroughTheDataAccessLayer)
         // Statements the files cannot honour fail through the layer too, with the engine's words.
         TUniQuery idx(c.get());
         idx.SetSQL(QStringLiteral("create index ix_f on pics (FNAME)"));
-        EXPECT_NE(dbftest::errorOf([&] { idx.Execute(); }).find("CREATE INDEX did not run"), std::string::npos);
-        EXPECT_NE(dbftest::errorOf([&] { c->ExecSQL(QStringLiteral("alter table pics add X Integer")); }).find("ALTER TABLE"), std::string::npos);
+        EXPECT_NE(testenv::errorOf([&] { idx.Execute(); }).toStdString().find("CREATE INDEX did not run"), std::string::npos);
+        EXPECT_NE(testenv::errorOf([&] { c->ExecSQL(QStringLiteral("alter table pics add X Integer")); }).toStdString().find("ALTER TABLE"), std::string::npos);
         c->StartTransaction();
         c->ExecSQL(QStringLiteral("delete from pics where FNAME = 'placeholder'"));
-        EXPECT_NE(dbftest::errorOf([&] { c->Rollback(); }).find("ROLLBACK cannot undo"), std::string::npos);
+        EXPECT_NE(testenv::errorOf([&] { c->Rollback(); }).toStdString().find("ROLLBACK cannot undo"), std::string::npos);
         c->Commit();
 
         // Reconnecting (what ReopenDBFConnection does) presents the new table again.
@@ -121,8 +122,8 @@ TEST(DbfProvider, ImportLikeRunThroughTheDataAccessLayer)
 
 TEST(DbfProvider, LogonChecksTheFolder)
 {
-    EXPECT_NE(dbftest::errorOf([] { dbfConnection(QString(), QStringLiteral("dfdBaseVII")); }).find("Please choose DBF path."), std::string::npos);
-    EXPECT_NE(dbftest::errorOf([] { dbfConnection(QStringLiteral("/no/such/qv-folder"), QStringLiteral("dfdBaseVII")); })
+    EXPECT_NE(testenv::errorOf([] { dbfConnection(QString(), QStringLiteral("dfdBaseVII")); }).toStdString().find("Please choose DBF path."), std::string::npos);
+    EXPECT_NE(testenv::errorOf([] { dbfConnection(QStringLiteral("/no/such/qv-folder"), QStringLiteral("dfdBaseVII")); }).toStdString()
                   .find("Path /no/such/qv-folder not exists."), std::string::npos);
 }
 
@@ -182,21 +183,21 @@ TEST(DbfProvider, TableCreatorStatementsMakeFilesInEveryLayout)
             bad.FieldNames << QStringLiteral("X");
             bad.FieldTypes << QStringLiteral("X=") + type;
             creator.SetTableInfo(&bad);
-            EXPECT_NE(dbftest::errorOf([&] { creator.CreateTable(); }).find(type.toStdString()), std::string::npos) << k.format << " " << type.toStdString();
+            EXPECT_NE(testenv::errorOf([&] { creator.CreateTable(); }).toStdString().find(type.toStdString()), std::string::npos) << k.format << " " << type.toStdString();
         }
         TTableInfo keyed(QString(), QStringLiteral("keyed"));
         keyed.FieldNames << QStringLiteral("ID") << QStringLiteral("NAME");
         keyed.FieldTypes << QStringLiteral("ID=Integer") << QStringLiteral("NAME=Varchar(254)");
         keyed.PrimaryKeys << QStringLiteral("ID=-1");
         creator.SetTableInfo(&keyed);
-        EXPECT_NE(dbftest::errorOf([&] { creator.CreateTable(); }).find("primary key"), std::string::npos) << k.format;
+        EXPECT_NE(testenv::errorOf([&] { creator.CreateTable(); }).toStdString().find("primary key"), std::string::npos) << k.format;
         TTableInfo indexed(QString(), QStringLiteral("indexed"));
         indexed.FieldNames << QStringLiteral("NAME");
         indexed.FieldTypes << QStringLiteral("NAME=Varchar(20)");
         indexed.IndexColumns << QStringLiteral("ix_name=NAME");
         indexed.IndexKinds << QStringLiteral("ix_name=NON_UNIQUE");
         creator.SetTableInfo(&indexed);
-        EXPECT_NE(dbftest::errorOf([&] { creator.CreateTable(); }).find("CREATE INDEX did not run"), std::string::npos) << k.format;
+        EXPECT_NE(testenv::errorOf([&] { creator.CreateTable(); }).toStdString().find("CREATE INDEX did not run"), std::string::npos) << k.format;
         QStringList files = QDir(dir).entryList({QStringLiteral("*.dbf")}, QDir::Files);
         files.sort();
         // The table made before its index failed stays, as any database keeps it.
