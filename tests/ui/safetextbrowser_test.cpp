@@ -1,19 +1,46 @@
 // The HTML view for database content: a table is shown, but no image, style
 // sheet or page is loaded, from the network or from a local file, and a link
 // leads nowhere.
-#include "platform/gui/USafeTextBrowser.h"
+#include "platform/gui/UHtmlReader.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QImage>
 #include <QTcpServer>
 #include <QTextTable>
 #include <QtTest>
 
+// Receives what would go to the desktop's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
 class SafeTextBrowserTest : public QObject {
     Q_OBJECT
 private slots:
+    void linkClicksGoToTheDesktopOnlyWhenAllowed()
+    {
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("http", &recorder, "open");
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        TSafeTextBrowser browser;
+        browser.SetOpenLinksOnDesktop(false);
+        emit browser.anchorClicked(QUrl("http://example.invalid/"));
+        QVERIFY(recorder.opened.isEmpty());
+        browser.SetOpenLinksOnDesktop(true);
+        emit browser.anchorClicked(QUrl("file:///etc/passwd")); // never a file
+        emit browser.anchorClicked(QUrl("http://example.invalid/"));
+        QCOMPARE(recorder.opened, QList<QUrl>{QUrl("http://example.invalid/")});
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("file");
+    }
+
     void showsATableAndLoadsNothing()
     {
         QTcpServer server;

@@ -5,7 +5,7 @@
 // to a temporary folder, so the run checks that each can be drawn.
 #include "platform/gui/UHexEditor.h"
 #include "platform/gui/UJsonHighlighter.h"
-#include "platform/gui/USafeTextBrowser.h"
+#include "platform/gui/UHtmlReader.h"
 #include "platform/gui/UScreenshot.h"
 #include "platform/gui/UTextSearch.h"
 #include "platform/gui/ufind.h"
