@@ -37,6 +37,8 @@ unsigned char swapped(unsigned char b) { return static_cast<unsigned char>((b <<
 
 THexEditor::THexEditor(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    setObjectName(QStringLiteral("HexEditor"));
+    setAccessibleName(QStringLiteral("Hex"));
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(15);
     setFont(font);
