@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 ROWS=${2:-1000000}
 DRIVER="$BUILD/qv_grid_bench"
-[ -x "$DRIVER" ] || { cmake --build "$BUILD" --target qv_grid_bench >/dev/null; }
+WINDOW="$BUILD/qv_grid_window_bench"
+[ -x "$DRIVER" ] && [ -x "$WINDOW" ] || { cmake --build "$BUILD" --target qv_grid_bench qv_grid_window_bench >/dev/null; }
 WORK=$(mktemp -d /tmp/qv-bench-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 DB="$WORK/grid.db"
@@ -22,7 +23,7 @@ SQL="select id, name, zeroblob(102400) as data from t"
 now_ms() { date +%s%3N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-: >"$WORK/ours"; : >"$WORK/shell"; : >"$WORK/inside"; : >"$WORK/start"
+: >"$WORK/ours"; : >"$WORK/shell"; : >"$WORK/inside"; : >"$WORK/start"; : >"$WORK/window"; : >"$WORK/wshell"; : >"$WORK/wrun"
 for run in 1 2 3 4 5 6 7; do
     t0=$(now_ms); "$DRIVER" >/dev/null 2>&1 || true; t1=$(now_ms)   # loading the program alone
     echo $((t1 - t0)) >>"$WORK/start"
@@ -36,6 +37,19 @@ echo "first page (median of 7): quorvane process ${ours} ms (of which loading th
 awk -v a="$ours" -v b="$inside" -v s="$shell" 'BEGIN { if (s <= 0) s = 1; printf "ratio to the shell: process %.2f, inside the process %.2f\n", a / s, b / s }'
 cat "$WORK/err"
 echo "fetch to the end: $("$DRIVER" scroll "$DB" "$SQL")"
+# The same through the SQL window (offscreen): the grid painted with its
+# first rows, then scrolled to the end.
+for run in 1 2 3 4 5 6 7; do
+    t0=$(now_ms); QT_QPA_PLATFORM=offscreen "$WINDOW" first "$DB" "$SQL" >"$WORK/wout" 2>/dev/null; t1=$(now_ms)
+    sqlite3 -readonly "$DB" "$SQL" | head -n 50 >/dev/null; t2=$(now_ms)
+    echo $((t1 - t0)) >>"$WORK/window"; echo $((t2 - t1)) >>"$WORK/wshell"
+    sed -n 's/.*run to painted \([0-9]*\) ms.*/\1/p' "$WORK/wout" >>"$WORK/wrun"
+done
+window=$(median <"$WORK/window"); wshell=$(median <"$WORK/wshell"); wrun=$(median <"$WORK/wrun")
+echo "SQL window, first rows painted (median of 7): process ${window} ms, from Run ${wrun} ms, sqlite3 shell ${wshell} ms"
+awk -v a="$window" -v r="$wrun" -v s="$wshell" 'BEGIN { if (s <= 0) s = 1; printf "SQL window ratio to the shell: process %.2f, from Run %.2f\n", a / s, r / s }'
+cat "$WORK/wout"
+echo "SQL window scrolled to the end: $(QT_QPA_PLATFORM=offscreen "$WINDOW" scroll "$DB" "$SQL" 2>/dev/null)"
 # PostgreSQL streams a result; before the data set runs another statement on
 # the connection it fetches the unread rows into its cache (sizes of large
 # values only), instead of the connection reading them into memory whole.

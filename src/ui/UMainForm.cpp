@@ -441,7 +441,7 @@ void TMainForm::actOpenExecute()
     child->setWidget(form);
     child->setAttribute(Qt::WA_DeleteOnClose);
     MDIClient->addSubWindow(child);
-    form->SetSqlText(text);
+    form->SetSqlFileText(text); // a file keeps its brackets, also on Access
     child->show();
     MDIClient->setActiveSubWindow(child);
 }

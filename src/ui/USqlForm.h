@@ -1,20 +1,128 @@
 #pragma once
-// The SQL window as the main window uses it: its SQL text and the run
-// command. This stand-in holds the text only; the SQL window with its result
-// grid replaces it.
+// The SQL window: an SQL editor, a result grid over the query and a message
+// pane. A text starting "select" opens as a query in the grid; anything
+// else runs as a script whose messages go to the pane, and whose last
+// statement, when it returns rows, fills the grid. A click on a large
+// object or the "..." of a string or bytes cell opens the field editor.
 #include <QWidget>
+#include <functional>
 
+class QAction;
+class QLabel;
+class QModelIndex;
 class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class QTableView;
+class QToolBar;
+class TBinaryEditor;
+class TDataGridModel;
+class TDataSet;
+class TDataSource;
+class TFieldEditor;
+class TLineNumberEditor;
+class TLobObjectFactory;
+class TSqlGridDelegate;
+class TSqlSyntaxHighlighter;
+class TStringEditor;
+class TTessaly;
+class TUniConnection;
 
 class TSqlForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TSqlForm(QWidget *parent = nullptr);
+    // On the given connection; nullptr: the application's current one.
+    explicit TSqlForm(TUniConnection *connection = nullptr, QWidget *parent = nullptr);
+    ~TSqlForm() override;
 
+    TUniConnection *Connection() const { return m_connection; }
+    // Gives the large-object pictures; nullptr: the application's.
+    void SetLobObjectFactory(TLobObjectFactory *factory) { m_lobFactory = factory; }
+
+    // Puts SQL into the editor; on Access "[" and "]" are removed (View/Edit Data).
     void SetSqlText(const QString &text);
+    // Puts a loaded file's text into the editor unchanged.
+    void SetSqlFileText(const QString &text);
     QString GetSqlText() const;
-    // Runs the SQL text; the stand-in has no grid to show it in.
-    void actRunSqlExecute();
 
-    QPlainTextEdit *SqlEditor = nullptr;
+    void actRunSqlExecute();
+    void actClearExecute();
+    void tbLoadClick();
+    void tbSaveClick();
+    void btnWrapClick();
+    // Opens the text (empty: the trimmed selection or whole text) as a query.
+    void OpenQuery(const QString &text = QString());
+    // Runs the selection or whole text as a script; true when its last
+    // statement left rows in the query.
+    bool RunScript();
+    void SetupResultColumns();
+    void ShowGrid();
+    void ShowInfo();
+
+    // The picture of a grid cell: -1 none, 0 empty, 1 BLOB ... 5 TEXT.
+    int LobPictureIndex(const QModelIndex &index) const;
+    bool HasCellButton(const QModelIndex &index) const;
+    // The cell's field editor (large object, string or bytes).
+    void grdDataCellClick(const QModelIndex &index);
+    void OnTextClick(const QModelIndex &index);
+    void OnBinaryClick(const QModelIndex &index);
+
+    double ElapsedMs = 0;
+
+    QToolBar *ToolBar2 = nullptr;
+    QAction *tbLoad = nullptr;
+    QAction *tbSave = nullptr;
+    QAction *tbClear = nullptr;
+    QAction *tbRun = nullptr;
+    QAction *btnWrap = nullptr;
+    QAction *actRunSql = nullptr;
+    QAction *actClear = nullptr;
+    QStatusBar *SqlStatusBar = nullptr;
+    QLabel *StatusPanel = nullptr;
+    QSplitter *Splitter2 = nullptr;
+    TLineNumberEditor *edtSql = nullptr;
+    TSqlSyntaxHighlighter *SynSQLSyn1 = nullptr;
+    QWidget *pnlGrid = nullptr;
+    QToolBar *dbnvgr1 = nullptr;
+    QTableView *grdData = nullptr;
+    QWidget *pnlInfo = nullptr;
+    QPlainTextEdit *memInfo = nullptr;
+    TDataSet *DataSetSql = nullptr;
+    TDataSource *dsQuery = nullptr;
+    TDataGridModel *GridModel = nullptr;
+    TSqlGridDelegate *GridDelegate = nullptr;
+    TStringEditor *StringCellEditor = nullptr;
+    TBinaryEditor *BytesCellEditor = nullptr;
+    TTessaly *LobCellEditor = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    enum class TColumnKind { Other, Lob, String, Bytes };
+    QString selectedOrWhole() const;
+    void setMemoColour(const QColor &colour);
+    void scriptError(const QString &message);
+    void setCaptionFromText();
+    void openQueryText(const QString &sql);
+    TLobObjectFactory *lobFactory() const;
+    TColumnKind columnKind(int column) const;
+    void runFieldEditor(TFieldEditor *editor, const QModelIndex &index);
+    // Posts a pending edit before the record changes or an editor opens;
+    // false when it failed (and the failure was shown).
+    bool postPending();
+    void reportPostFailure(const QString &message);
+    void gridRowChanged(const QModelIndex &current);
+    void dataSetRowChanged(int row);
+    void navigate(const std::function<void()> &step);
+    void buildNavigator();
+    void navDelete();
+    void commitCellEditor();
+
+    TUniConnection *m_connection;
+    TLobObjectFactory *m_lobFactory = nullptr;
+    QList<TColumnKind> m_columnKinds;
+    bool m_syncing = false;
+    bool m_postFailureShown = false;
 };

@@ -17,6 +17,7 @@
 #include "ui/UDBObjectView.h"
 #include "ui/UMDIPager.h"
 #include "ui/USqlForm.h"
+#include "ui/data/UDataSet.h"
 #include "ui/UTabRenameDlg.h"
 #include "ui/UVarnellFormManager.h"
 
@@ -552,8 +553,11 @@ private slots:
         QCOMPARE(form.pgcChild->count(), 1);
         QCOMPARE(form.pgcChild->tabText(0), QStringLiteral("Edit v1"));
         auto *sql = qobject_cast<TSqlForm *>(form.MDIClient->activeSubWindow()->widget());
-        QCOMPARE(sql->GetSqlText(), form.ObjectView()->Dictionary()->GetSelectAllSQL(QString(), "v1"));
+        QCOMPARE(sql->GetSqlText(), form.ObjectView()->Dictionary()->GetSelectAllSQL(QString(), "v1") + "\n");
         QVERIFY(sql->GetSqlText().startsWith("select * from "));
+        // It ran at once: the rows are in the window's grid.
+        QVERIFY(sql->pnlGrid->isVisible());
+        QVERIFY(sql->DataSetSql->Active());
         form.actLogoff->trigger();
     }
 

@@ -6,6 +6,7 @@
 // again (another record, a cancelled edit); updateData asks it to write
 // what it still holds before the record is posted.
 #include "platform/dac/DacFieldTypes.h"
+#include "ui/data/UDataSource.h"
 
 #include <QByteArray>
 #include <QMetaObject>

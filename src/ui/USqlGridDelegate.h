@@ -1,0 +1,33 @@
+#pragma once
+// Cells of the SQL window's result grid: a large-object cell shows a yellow
+// picture button with its kind ("BLOB", "TEXT"...), a string or bytes cell a
+// "..." button at its right that opens the cell's field editor.
+#include <QStyledItemDelegate>
+#include <functional>
+
+class TSqlGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TSqlGridDelegate(QObject *parent = nullptr);
+
+    // The picture of a cell (-1: none, the cell shows its value).
+    std::function<int(const QModelIndex &)> PictureIndex;
+    // Whether a cell has a "..." button.
+    std::function<bool(const QModelIndex &)> HasButton;
+
+    // The word on a picture: "", "BLOB", "CLOB", "LONG", "LONG RAW", "TEXT".
+    static QString PictureWord(int index);
+    static QSize PictureSize() { return QSize(78, 18); }
+    static QRect ButtonRect(const QRect &cell);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+signals:
+    void buttonClicked(const QModelIndex &index);
+
+private:
+    void paintPicture(QPainter *painter, const QRect &cell, int picture) const;
+};
