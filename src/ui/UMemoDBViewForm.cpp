@@ -7,7 +7,6 @@
 #include "ui/UTextFileLines.h"
 #include "ui/data/UFieldDataLink.h"
 
-#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -28,8 +27,8 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget *parent) : TDBViewForm(parent)
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     TFontText stored{font, DEFAULT_CHARSET, clWindowText};
-    const QString text = ReadRegString(QStringLiteral("Software\\kelvaron\\") + QCoreApplication::applicationName(),
-                                       QStringLiteral("font"));
+    // Written under the program's title, "Quorvane", and read back from there.
+    const QString text = ReadRegString(kFontKey, QStringLiteral("font"));
     if (!text.isEmpty()) {
         StringToFont(text, stored, true);
         DBMemo->setFont(stored.Font);

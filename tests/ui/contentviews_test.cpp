@@ -7,6 +7,7 @@
 #include "platform/gui/UHtmlReader.h"
 #include "support/SqlFormFixture.h"
 #include "support/UiTestMain.h"
+#include "shell/URegistryUtil.h"
 #include "ui/UBinaryEditor.h"
 #include "ui/UDBViewFormSelector.h"
 #include "ui/UHexDBViewForm.h"
@@ -214,6 +215,28 @@ private slots:
         }, [&] { f.form->grdDataCellClick(f.cell(1, 1)); });
         QVERIFY(readOnly);
         QCOMPARE(text, QStringLiteral("{\"a\": [1, true]}"));
+    }
+
+    void aChosenFontIsStoredAndUsedByLaterTextViews()
+    {
+        ScriptedPrompts prompts;
+        QFont chosen(QStringLiteral("Courier New"));
+        chosen.setPointSize(10);
+        chosen.setBold(true);
+        chosen.setItalic(true);
+        TMemoDBViewForm first;
+        prompts->ExpectFont(chosen);
+        first.ChangeFont();
+        QCOMPARE(ReadRegString(QStringLiteral("Software\\kelvaron\\Quorvane"), QStringLiteral("font")),
+                 QStringLiteral("1, \"Courier New\", 10, [Bold|Italic], [clWindowText]"));
+        TMemoDBViewForm later;
+        QCOMPARE(later.DBMemo->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(later.DBMemo->font().pointSize(), 10);
+        QVERIFY(later.DBMemo->font().bold() && later.DBMemo->font().italic());
+        // Cancelled: nothing changes.
+        prompts->ExpectFont(QFont(), false);
+        later.ChangeFont();
+        QCOMPARE(later.DBMemo->font().family(), QStringLiteral("Courier New"));
     }
 
     void aFixedLengthBinaryColumnKeepsItsLength()
