@@ -10,6 +10,10 @@
 #include "platform/gui/UTextSearch.h"
 #include "platform/gui/ufind.h"
 #include "platform/gui/ureplace.h"
+#include "ui/UDBViewFormSelector.h"
+#include "ui/UHexDBViewForm.h"
+#include "ui/UTessaly.h"
+#include "support/SqlFormFixture.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
 
@@ -38,6 +42,41 @@ private slots:
         m_folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
         if (m_folder.isEmpty())
             m_folder = testenv::makeTempDir("screenshots");
+    }
+
+    void fieldEditorTabs()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.table("viewshots");
+        f.exec(QStringLiteral("create table %1 (id integer primary key, b blob)").arg(t));
+        f.insertBlob(t, 1, QByteArray("<h3>Order 1042</h3><table border=1 cellpadding=4><tr><th>Item</th><th>Qty</th></tr>"
+                                      "<tr><td>Cable</td><td>2</td></tr></table>\n{\"note\": \"see the JSON tab\"}"));
+        f.insertBlob(t, 2, QByteArray("{\n  \"id\": 1042,\n  \"items\": [\"cable\", \"plug\"],\n  \"paid\": true,\n"
+                                      "  \"discount\": null\n}"));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        TTessaly *editor = f.form->LobCellEditor;
+        const QList<QPair<int, QString>> pages{{0, ViewClass::Memo}, {0, ViewClass::BlobHex}, {0, ViewClass::Html},
+                                               {1, ViewClass::Json}};
+        for (const auto &[row, viewClass] : pages) {
+            f.withEditor(editor, [&, viewClass = viewClass](TCommonFieldEditForm *w) {
+                w->pgcData->setCurrentIndex(editor->Selector()->IndexOfFormClass(viewClass));
+                if (auto *hex = qobject_cast<THexDBViewForm *>(editor->Selector()->GetActiveForm())) {
+                    hex->HexEditor()->SetCaretPosition(4);
+                    hex->HexEditor()->SetInsertMode(false);
+                    QTest::keyClicks(hex->HexEditor(), "4F"); // one changed byte
+                    hex->HexEditor()->SetSelStart(23);
+                    hex->HexEditor()->SetSelEnd(16);
+                }
+                QTest::qWait(20);
+                const QString name = w->pgcData->tabText(w->pgcData->currentIndex()).toLower();
+                SaveScreenshot(w, m_folder + "/field-editor-" + name + ".png");
+                if (qobject_cast<THexDBViewForm *>(editor->Selector()->GetActiveForm()))
+                    prompts->ExpectQuestion(QMessageBox::No); // the changed byte is not kept
+            }, [&, row = row] { f.form->grdDataCellClick(f.cell(row, 1)); });
+        }
+        for (const char *name : {"text", "hex", "html", "json"})
+            QVERIFY(!QImage(m_folder + "/field-editor-" + name + ".png").isNull());
     }
 
     void hexEditor()
