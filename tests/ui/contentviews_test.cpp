@@ -217,6 +217,68 @@ private slots:
         QCOMPARE(text, QStringLiteral("{\"a\": [1, true]}"));
     }
 
+    void aReadOnlyResultMakesTheViewsReadOnly()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("PostgreSQL"));
+        const QString t = f.table("viewsnokey");
+        f.exec(QStringLiteral("create table %1 (id integer, b bytea)").arg(t));
+        f.insertBlob(t, 1, QByteArray("abc"));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        bool hexReadOnly = false, memoReadOnly = false;
+        QByteArray after;
+        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
+            auto *hex = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
+            hexReadOnly = hex->HexEditor()->ReadOnlyView();
+            QTest::keyClicks(hex->HexEditor(), "41");
+            after = hex->HexEditor()->Data();
+            memoReadOnly = showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo)->DBMemo->isReadOnly();
+        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QVERIFY(hexReadOnly && memoReadOnly);
+        QCOMPARE(after, QByteArray("abc"));
+    }
+
+    void stringHexSaveEndsEveryLineWithCrLf()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.table("strsave");
+        f.exec(QStringLiteral("create table %1 (id integer primary key, v varchar(20))").arg(t));
+        f.exec(QStringLiteral("insert into %1 values (1, 'a' || char(10) || 'b')").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        const QString out = QDir(f.dir).filePath(QStringLiteral("out.txt"));
+        prompts->ExpectText(TPromptKind::SaveFile, out);
+        prompts->Expect(TPromptKind::Information);
+        f.withEditor(f.form->StringCellEditor, [&](TCommonFieldEditForm *w) {
+            showPage<THexDBViewForm>(w, f.form->StringCellEditor, ViewClass::StringHex);
+            w->acSave->trigger();
+        }, [&] { f.form->OnTextClick(f.cell(0, 1)); });
+        QFile saved(out);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("a\r\nb\r\n"));
+    }
+
+    void anEmptiedBytesValueBecomesNull()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("MariaDB"));
+        const QString t = f.table("varbin");
+        f.exec(QStringLiteral("create table %1 (id integer primary key, v varbinary(8))").arg(t));
+        f.exec(QStringLiteral("insert into %1 values (1, x'0102')").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        bool insert = false;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *) {
+            auto *view = qobject_cast<THexDBViewForm *>(f.form->BytesCellEditor->Selector()->GetActiveForm());
+            insert = view->HexEditor()->InsertMode();
+            view->HexEditor()->SetSelStart(1);
+            view->HexEditor()->SetSelEnd(0);
+            view->HexEditor()->DeleteSelection();
+        }, [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
+        QVERIFY(insert); // variable length: insert mode
+        QVERIFY(f.scalar(QStringLiteral("select v from %1").arg(t)).isNull());
+    }
+
     void aChosenFontIsStoredAndUsedByLaterTextViews()
     {
         ScriptedPrompts prompts;
