@@ -2,6 +2,7 @@
 // registered the way later views register: which view is bound when, what a
 // tab change, Prior/Next and closing do with an edit, the search commands of
 // the active view, and the hex view painting only the rows in sight.
+#include "platform/gui/UHexEditor.h"
 #include "platform/gui/UHexViewer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
@@ -9,6 +10,7 @@
 #include "ui/UCommonFieldEditForm.h"
 #include "ui/UDBViewForm.h"
 #include "ui/UDBViewFormSelector.h"
+#include "ui/UDBViewForms.h"
 #include "ui/UHexDBViewForm.h"
 #include "ui/UStringEditor.h"
 #include "ui/UTessaly.h"
@@ -97,6 +99,7 @@ class FieldEditorTest : public QObject {
 private slots:
     void initTestCase()
     {
+        RegisterDBViewForms(); // the program's views first, so the stand-in replaces the text view
         RegisterDBViewForm(ViewClass::Memo, [](QWidget *parent) { return g_view = new TRecordingView(parent); });
         m_dir = testenv::makeTempDir(QStringLiteral("fieldeditor"));
         m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
@@ -136,7 +139,9 @@ private slots:
         auto *pages = static_cast<TCommonFieldEditForm *>(editor.EditForm())->pgcData;
         QCOMPARE(pages->count(), 9);
         for (int i = 0; i < forms.size(); ++i) {
-            const bool built = forms.at(i).className == ViewClass::Memo || forms.at(i).className == ViewClass::BlobHex;
+            const QString &name = forms.at(i).className;
+            const bool built = name == ViewClass::Memo || name == ViewClass::BlobHex || name == ViewClass::Html
+                               || name == ViewClass::Json;
             QCOMPARE(forms.at(i).form != nullptr, built);
             QCOMPARE(pages->isTabVisible(i), built);
         }
@@ -170,7 +175,7 @@ private slots:
         editor.SetDataSource(m_source);
         editor.SetDataField(QStringLiteral("m"));
         TRecordingView::log.clear();
-        bool findOnText = false, findOnHex = true;
+        bool findOnText = false, findOnHex = false;
         QByteArray hexShown;
         int finds = 0;
         prompts->ExpectQuestion(QMessageBox::Yes);
@@ -181,13 +186,12 @@ private slots:
             finds = g_view->finds;
             g_view->pending = QStringLiteral("changed");
             w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::BlobHex));
-            findOnHex = w->mniSearchFind->isEnabled();
-            w->mniSearchFind->trigger(); // nothing to do on the hex view
-            hexShown = static_cast<THexDBViewForm *>(editor.Selector()->GetActiveForm())->Viewer()->Data();
+            findOnHex = w->mniSearchFind->isEnabled(); // the hex view's own search
+            hexShown = static_cast<THexDBViewForm *>(editor.Selector()->GetActiveForm())->HexEditor()->Data();
         });
         QVERIFY(findOnText);
         QCOMPARE(finds, 2);
-        QVERIFY(!findOnHex);
+        QVERIFY(findOnHex);
         QCOMPARE(TRecordingView::log, (QStringList{"unbind", "bind one", "apply", "unbind"}));
         QCOMPARE(hexShown, QByteArray("changed")); // the edit applied on leaving reached the field
         QCOMPARE(stored(1), QStringLiteral("changed"));
