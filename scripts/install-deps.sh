@@ -10,7 +10,7 @@ PKGS="build-essential cmake ninja-build ccache pkg-config git
  odbc-postgresql odbc-mariadb libsqliteodbc tdsodbc
  openssh-server openssh-client
  python3 python3-dbf python3-dbfread python3-psycopg2
- openssl time
+ openssl time cron
  fonts-dejavu-core xvfb xauth x11-utils
  libpugixml-dev libopenjp2-7-dev libopenjp2-tools qt6-pdf-dev"
 missing=""

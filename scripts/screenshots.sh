@@ -5,6 +5,8 @@ set -e
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 mkdir -p docs/screenshots
-QV_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=offscreen "$BUILD/ui_screenshots_test"
-QV_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=offscreen "$BUILD/ui_sqlformscreenshots_test"
+# Every screenshot program: ui_screenshots_test, ui_sqlformscreenshots_test, ui_taskformscreenshots_test...
+for t in "$BUILD"/ui_*screenshots_test; do
+  QV_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=offscreen "$t"
+done
 ls docs/screenshots

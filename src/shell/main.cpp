@@ -11,6 +11,7 @@
 #include "ui/UMainForm.h"
 #include "ui/UNotifyUpdateDlg.h"
 #include "ui/USSHHostKeyQuestion.h"
+#include "ui/ULobTaskForms.h"
 #include "ui/USwitchableDBLogonForm.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,8 @@ static int ProgramMain(int argc, char *argv[])
         InstallExceptionReport();
         RegisterCreateTableDlg();
         InstallNotifyUpdate();
+        // The task forms behind the main window's commands, with their dialogs.
+        LobTaskForms::Install();
     }
     try {
         // The application object lives until the run is over.

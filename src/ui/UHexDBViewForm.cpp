@@ -1,44 +1,78 @@
 #include "ui/UHexDBViewForm.h"
 
-#include "platform/gui/UHexViewer.h"
+#include "platform/gui/UHexEditActions.h"
+#include "platform/gui/UHexEditor.h"
+#include "ui/UBinaryHexDBViewForm.h"
+#include "ui/UBlobHexDBViewForm.h"
 #include "ui/UDBViewFormSelector.h"
+#include "ui/UStringHexDBViewForm.h"
 #include "ui/data/UFieldDataLink.h"
 
 #include <QVBoxLayout>
 
-THexDBViewForm::THexDBViewForm(QWidget *parent) : TDBViewForm(parent), m_viewer(new THexViewer(this))
+THexDBViewForm::THexDBViewForm(QWidget *parent) : TDBViewForm(parent), m_editor(new THexEditor(this))
 {
     setWindowTitle(QStringLiteral("Hex"));
-    m_viewer->setObjectName(QStringLiteral("HexViewer"));
-    m_viewer->setAccessibleName(QStringLiteral("Hex"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_viewer);
+    layout->addWidget(m_editor);
+    m_actions = new THexSearchActions(m_editor, this);
+    FindAction = m_actions->actHexFind;
+    FindNextAction = m_actions->actHexFindNext;
+    ReplaceAction = m_actions->actHexReplace;
+}
+
+THexDBViewForm::~THexDBViewForm()
+{
+    delete m_actions;
 }
 
 void THexDBViewForm::BindField(TFieldDataLink *link)
 {
     UnbindField();
     TDBViewForm::BindField(link);
-    if (link)
-        m_changed = connect(link, &TFieldDataLink::dataChanged, this, &THexDBViewForm::showValue);
-    showValue();
+    if (!link)
+        return;
+    m_connections << connect(link, &TFieldDataLink::dataChanged, this, &THexDBViewForm::LoadView);
+    // Before a post the data set asks for what the view still holds.
+    m_connections << connect(link, &TFieldDataLink::updateData, this, &THexDBViewForm::ApplyChanges);
+    LoadView();
 }
 
 void THexDBViewForm::UnbindField()
 {
-    disconnect(m_changed);
-    m_viewer->Clear();
+    for (const auto &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
 }
 
-void THexDBViewForm::showValue()
+void THexDBViewForm::LoadView()
 {
     TFieldDataLink *link = DataLink();
-    m_viewer->SetData(link && link->Active() && !link->IsNull() ? link->AsBytes() : QByteArray());
+    const bool active = link && link->Active();
+    m_editor->SetData(active ? ValueBytes(link) : QByteArray());
+    m_editor->SetReadOnlyView(!active || !link->CanModify());
+}
+
+void THexDBViewForm::LoadFieldFromFile()
+{
+    TDBViewForm::LoadFieldFromFile();
+    LoadView();
+}
+
+void THexDBViewForm::ApplyChanges()
+{
+    TFieldDataLink *link = DataLink();
+    // An emptied editor is a change too: it writes the empty value.
+    if (!link || !m_editor->Modified() || !link->Edit())
+        return;
+    WriteBytes(link, m_editor->Data());
+    m_editor->SetModified(false);
 }
 
 void RegisterHexDBViewForms()
 {
-    for (const QString &name : {ViewClass::StringHex, ViewClass::BinaryHex, ViewClass::BlobHex})
-        RegisterDBViewForm(name, [](QWidget *parent) { return new THexDBViewForm(parent); });
+    RegisterDBViewForm(ViewClass::StringHex, [](QWidget *parent) { return new TStringHexDBViewForm(parent); });
+    RegisterDBViewForm(ViewClass::BinaryHex, [](QWidget *parent) { return new TBinaryHexDBViewForm(parent); });
+    RegisterDBViewForm(ViewClass::BlobHex, [](QWidget *parent) { return new TBlobHexDBViewForm(parent); });
 }

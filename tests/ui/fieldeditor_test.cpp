@@ -2,6 +2,7 @@
 // registered the way later views register: which view is bound when, what a
 // tab change, Prior/Next and closing do with an edit, the search commands of
 // the active view, and the hex view painting only the rows in sight.
+#include "platform/gui/UHexEditor.h"
 #include "platform/gui/UHexViewer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
@@ -9,6 +10,8 @@
 #include "ui/UCommonFieldEditForm.h"
 #include "ui/UDBViewForm.h"
 #include "ui/UDBViewFormSelector.h"
+#include "ui/UDBViewForms.h"
+#include "ui/UExtDBViewForm.h"
 #include "ui/UHexDBViewForm.h"
 #include "ui/UStringEditor.h"
 #include "ui/UTessaly.h"
@@ -97,6 +100,7 @@ class FieldEditorTest : public QObject {
 private slots:
     void initTestCase()
     {
+        RegisterDBViewForms(); // the program's views first, so the stand-in replaces the text view
         RegisterDBViewForm(ViewClass::Memo, [](QWidget *parent) { return g_view = new TRecordingView(parent); });
         m_dir = testenv::makeTempDir(QStringLiteral("fieldeditor"));
         m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
@@ -130,20 +134,20 @@ private slots:
 
     void aViewThatIsNotBuiltKeepsAHiddenTab()
     {
+        // Every view exists now: one is taken away for this case.
+        UnregisterDBViewForm(ViewClass::Ext);
+        const auto restore = qScopeGuard([] { RegisterExtDBViewForm(); });
         TTessaly editor(m_window.get());
         const auto &forms = editor.Selector()->Forms();
         QCOMPARE(forms.size(), 9);
         auto *pages = static_cast<TCommonFieldEditForm *>(editor.EditForm())->pgcData;
         QCOMPARE(pages->count(), 9);
         for (int i = 0; i < forms.size(); ++i) {
-            const bool built = forms.at(i).className == ViewClass::Memo || forms.at(i).className == ViewClass::BlobHex
-                || forms.at(i).className == ViewClass::Rich || forms.at(i).className == ViewClass::Image
-                || forms.at(i).className == ViewClass::Pdf || forms.at(i).className == ViewClass::Xml
-                || forms.at(i).className == ViewClass::Ext;
+            const bool built = forms.at(i).className != ViewClass::Ext;
             QCOMPARE(forms.at(i).form != nullptr, built);
             QCOMPARE(pages->isTabVisible(i), built);
         }
-        QCOMPARE(editor.Selector()->IndexOfFormClass(ViewClass::Html), -1);
+        QCOMPARE(editor.Selector()->IndexOfFormClass(ViewClass::Ext), -1);
         QCOMPARE(editor.Selector()->GetDefaultPageIndex(), 7);
     }
 
@@ -173,7 +177,7 @@ private slots:
         editor.SetDataSource(m_source);
         editor.SetDataField(QStringLiteral("m"));
         TRecordingView::log.clear();
-        bool findOnText = false, findOnHex = true;
+        bool findOnText = false, findOnHex = false;
         QByteArray hexShown;
         int finds = 0;
         prompts->ExpectQuestion(QMessageBox::Yes);
@@ -184,13 +188,12 @@ private slots:
             finds = g_view->finds;
             g_view->pending = QStringLiteral("changed");
             w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::BlobHex));
-            findOnHex = w->mniSearchFind->isEnabled();
-            w->mniSearchFind->trigger(); // nothing to do on the hex view
-            hexShown = static_cast<THexDBViewForm *>(editor.Selector()->GetActiveForm())->Viewer()->Data();
+            findOnHex = w->mniSearchFind->isEnabled(); // the hex view's own search
+            hexShown = static_cast<THexDBViewForm *>(editor.Selector()->GetActiveForm())->HexEditor()->Data();
         });
         QVERIFY(findOnText);
         QCOMPARE(finds, 2);
-        QVERIFY(!findOnHex);
+        QVERIFY(findOnHex);
         QCOMPARE(TRecordingView::log, (QStringList{"unbind", "bind one", "apply", "unbind"}));
         QCOMPARE(hexShown, QByteArray("changed")); // the edit applied on leaving reached the field
         QCOMPARE(stored(1), QStringLiteral("changed"));

@@ -2,7 +2,7 @@
 // script, the messages, the caption, grid edits reaching the database and
 // failed posts keeping the typed values, the large-object pictures, and
 // the cells' field editors.
-#include "platform/gui/UHexViewer.h"
+#include "platform/gui/UHexEditor.h"
 #include "platform/gui/ULineNumberEditor.h"
 #include "platform/gui/USqlSyntaxHighlighter.h"
 #include "support/SqlFormFixture.h"
@@ -468,7 +468,7 @@ private slots:
         f.ds()->Cancel();
     }
 
-    void aStringCellOpensTheStringEditorOnHex()
+    void aStringCellOpensTheStringEditorOnText()
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
@@ -476,17 +476,17 @@ private slots:
         f.exec(QStringLiteral("create table %1 (id integer primary key, v varchar(10))").arg(t));
         f.exec(QStringLiteral("insert into %1 values (1, 'AB')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
-        QString tab, firstRow;
+        QString tab, shown;
         f.withEditor(f.form->StringCellEditor, [&](TCommonFieldEditForm *w) {
             tab = w->pgcData->tabText(w->pgcData->currentIndex());
-            firstRow = w->pgcData->currentWidget()->findChild<THexViewer *>()->RowText(0);
+            shown = w->pgcData->currentWidget()->findChild<QPlainTextEdit *>("DBMemo")->toPlainText();
         }, [&] {
             // A click on the cell's "..." button, as a user makes it.
             const QRect rect = f.grid()->visualRect(f.cell(0, 1));
             QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, TSqlGridDelegate::ButtonRect(rect).center());
         });
-        QCOMPARE(tab, QStringLiteral("Hex"));
-        QVERIFY2(firstRow.startsWith(QStringLiteral("00000000  41 42")), qPrintable(firstRow));
+        QCOMPARE(tab, QStringLiteral("Text"));
+        QCOMPARE(shown, QStringLiteral("AB"));
     }
 
     void aBytesCellTakesNoTypingAndOpensTheBytesEditor()
@@ -500,13 +500,14 @@ private slots:
         QVERIFY(IsBytesFieldType(f.ds()->Field(1).type));
         QVERIFY(f.form->HasCellButton(f.cell(0, 1)));
         QVERIFY(!(f.cell(0, 1).flags() & Qt::ItemIsEditable));
-        QString tab, firstRow;
+        QString tab;
+        QByteArray shown;
         f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *w) {
             tab = w->pgcData->tabText(w->pgcData->currentIndex());
-            firstRow = w->pgcData->currentWidget()->findChild<THexViewer *>()->RowText(0);
+            shown = w->pgcData->currentWidget()->findChild<THexEditor *>()->Data();
         }, [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
         QCOMPARE(tab, QStringLiteral("Hex"));
-        QVERIFY2(firstRow.startsWith(QStringLiteral("00000000  01 02 FF")), qPrintable(firstRow));
+        QCOMPARE(shown, QByteArray("\x01\x02\xFF"));
     }
 
     void theEditorAndItsCommands()

@@ -1,0 +1,83 @@
+#include "lob/UBatchOptions.h"
+
+#include "platform/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+QString &programOverride()
+{
+    static QString file;
+    return file;
+}
+}
+
+QString TBatchOptions::ProgramFile()
+{
+    if (!programOverride().isEmpty())
+        return programOverride();
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+}
+
+void TBatchOptions::SetProgramFile(const QString &file)
+{
+    programOverride() = file;
+}
+
+bool TBatchOptions::Validate()
+{
+    if (SessionFile.isEmpty())
+        ErrorText = QStringLiteral("Please enter sessoin file name.");
+    else if (LogFile.isEmpty())
+        ErrorText = QStringLiteral("Please enter log file name.");
+    else if (BatchFile.isEmpty())
+        ErrorText = QStringLiteral("Please enter batch file name.");
+    else
+        return true;
+    return false;
+}
+
+QString TBatchOptions::QuoteForShell(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        if (c == u'$' || c == u'`' || c == u'\\' || c == u'"')
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString TBatchOptions::BatchLine() const
+{
+#ifdef Q_OS_WIN
+    auto quote = [](const QString &v) { return QDir::toNativeSeparators(v); };
+#else
+    auto quote = [](const QString &v) { return QuoteForShell(v); };
+#endif
+    return QLatin1Char('"') + quote(ProgramFile()) + QStringLiteral("\"  ") + ParamName + QStringLiteral("=\"")
+        + quote(SessionFile) + QStringLiteral("\" logfile=\"") + quote(LogFile) + QLatin1Char('"');
+}
+
+void TBatchOptions::WriteBatchFile() const
+{
+    QFile file(BatchFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(BatchFile, file.errorString()));
+#ifdef Q_OS_WIN
+    const QByteArray text = BatchLine().toLocal8Bit() + "\r\n";
+#else
+    // A shell reads a CR as part of the last word: the script has LF ends.
+    const QByteArray text = "#!/bin/sh\n" + BatchLine().toLocal8Bit() + "\n";
+#endif
+    if (file.write(text) != text.size() || !file.flush())
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(BatchFile, file.errorString()));
+    file.close();
+#ifndef Q_OS_WIN
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw EInOutError(QStringLiteral("Cannot make \"%1\" executable. %2").arg(BatchFile, file.errorString()));
+#endif
+}

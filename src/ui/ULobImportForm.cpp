@@ -1,0 +1,294 @@
+#include "ui/ULobImportForm.h"
+
+#include "db/UFieldTypesInfo.h"
+#include "lob/ULobImportSession.h"
+#include "lob/ULobImportSessionExecutor.h"
+#include "lob/USessionManager.h"
+#include "lob/UVarnell.h"
+#include "platform/gui/UCommandGuard.h"
+#include "platform/gui/UFormControls.h"
+#include "platform/gui/UPromptService.h"
+#include "ui/ULobTaskFormUtil.h"
+#include "ui/UProgressConvertOutputer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+using namespace LobTaskFormUtil;
+
+TLobImportForm::TLobImportForm(QWidget *parent)
+    : TLobTaskFormBase(parent), m_session(std::make_unique<TLobImportSession>())
+{
+    setObjectName(QStringLiteral("LobImportForm"));
+    setWindowTitle(QStringLiteral("Import Lob"));
+
+    cbbSchema = NewComboBox(QStringLiteral("cbbSchema"));
+    cbTable = NewComboBox(QStringLiteral("cbTable"));
+    cbLobField = NewComboBox(QStringLiteral("cbLobField"));
+    edtLoadFolderBox = new TBrowseEdit(QStringLiteral("edtLoadFolder"));
+    edtLoadFolder = edtLoadFolderBox->Edit();
+    edtLoadFolder->setText(TTaskSession::SelectADirectory);
+    chkIncludeSubFolder = new QCheckBox(QStringLiteral("Recursive Folders"));
+    chkIncludeSubFolder->setObjectName(QStringLiteral("chkIncludeSubFolder"));
+    cbNameField = NewComboBox(QStringLiteral("cbNameField"));
+    chkIncludeNameExt = new QCheckBox(QStringLiteral("Include File Extension"));
+    chkIncludeNameExt->setObjectName(QStringLiteral("chkIncludeNameExt"));
+    chkFolderField = new QCheckBox(QStringLiteral("Folder Field: "));
+    chkFolderField->setObjectName(QStringLiteral("chkFolderField"));
+    cbbFolderField = NewComboBox(QStringLiteral("cbbFolderField"));
+    cbbFolderField->setEnabled(false);
+    cbbFolderField->setToolTip(QStringLiteral("Enable it will save the folder location to a field"));
+    cbbFolderField->setAccessibleName(QStringLiteral("Folder Field: "));
+    rgImportType = new TRadioGroup({QStringLiteral("Insert"), QStringLiteral("Update")}, 2);
+    rgImportType->setObjectName(QStringLiteral("rgImportType"));
+    rgImportType->SetItemIndex(0);
+    rgExt = new TRadioGroup({QStringLiteral("All"), QStringLiteral("Custom")}, 2);
+    rgExt->setObjectName(QStringLiteral("rgExt"));
+    rgExt->SetItemIndex(0);
+    edtExt = new QLineEdit(QStringLiteral("dat"));
+    edtExt->setObjectName(QStringLiteral("edtExt"));
+    edtExt->setAccessibleName(QStringLiteral("Custom"));
+    edtExt->setEnabled(false);
+    btnImport = new QPushButton(QStringLiteral("Import"));
+    btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnSave = new QPushButton(QStringLiteral("Save Task"));
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+
+    auto *grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    AddRow(grid, 0, QStringLiteral("lblSchema"), QStringLiteral("Schema"), cbbSchema);
+    AddRow(grid, 1, QStringLiteral("lblTable"), QStringLiteral("Table: "), cbTable);
+    AddRow(grid, 2, QStringLiteral("lblLobField"), QStringLiteral("Lob Field: "), cbLobField);
+    auto *folderRow = new QWidget;
+    auto *folderLayout = new QHBoxLayout(folderRow);
+    folderLayout->setContentsMargins(0, 0, 0, 0);
+    folderLayout->addWidget(edtLoadFolderBox, 1);
+    folderLayout->addWidget(chkIncludeSubFolder);
+    AddRow(grid, 3, QStringLiteral("lblLoadFolder"), QStringLiteral("Load From: "), folderRow, edtLoadFolder);
+    auto *nameRow = new QWidget;
+    auto *nameLayout = new QHBoxLayout(nameRow);
+    nameLayout->setContentsMargins(0, 0, 0, 0);
+    nameLayout->addWidget(cbNameField, 1);
+    nameLayout->addWidget(chkIncludeNameExt);
+    AddRow(grid, 4, QStringLiteral("lblFilenameField"), QStringLiteral("Filename Field:"), nameRow, cbNameField);
+    grid->addWidget(chkFolderField, 5, 0);
+    grid->addWidget(cbbFolderField, 5, 1);
+    AddRow(grid, 6, QStringLiteral("lblImortType"), QStringLiteral("Import Type"), rgImportType);
+    auto *extRow = new QWidget;
+    auto *extLayout = new QHBoxLayout(extRow);
+    extLayout->setContentsMargins(0, 0, 0, 0);
+    extLayout->addWidget(rgExt, 1);
+    extLayout->addWidget(edtExt);
+    AddRow(grid, 7, QStringLiteral("lblFileExt"), QStringLiteral("File Extension:"), extRow, rgExt);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnImport);
+    buttons->addWidget(btnStop);
+    buttons->addWidget(btnSave);
+    auto *top = new QWidget;
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    auto *settings = new QWidget;
+    settings->setLayout(grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(settings);
+    topLayout->addStretch(1);
+    topLayout->addLayout(buttons);
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(top);
+    splitter->addWidget(CreateProgressArea(QStringLiteral("Log")));
+    splitter->setStretchFactor(0, 1);
+    splitter->setChildrenCollapsible(false);
+    memOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+    resize(464, 532);
+    // Nothing of the task changes while a run reads it.
+    SetLockedDuringRun({settings, btnImport, btnSave});
+
+    m_executor = std::make_unique<TLobImportSessionExecutor>();
+    m_executor->SetSession(m_session.get());
+    m_executor->SetOutputer(Outputer());
+
+    GuardedConnect(cbbSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
+    GuardedConnect(cbTable, &QComboBox::activated, this, [this] { cbTableChange(); });
+    GuardedConnect(rgExt, &TRadioGroup::clicked, this, [this] { rgExtClick(); });
+    GuardedConnect(chkFolderField, &QCheckBox::toggled, this, [this] { chkFolderFieldClick(); });
+    GuardedConnect(edtLoadFolderBox, &TBrowseEdit::browse, this, [this] { browseFolder(); });
+    GuardedConnect(btnImport, &QPushButton::clicked, this, [this] { btnImportClick(); });
+    GuardedConnect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+}
+
+TLobImportForm::~TLobImportForm() = default;
+
+void TLobImportForm::InitLists()
+{
+    FillSchemaAndTables(cbbSchema, cbTable);
+    cbTableChange();
+}
+
+void TLobImportForm::SelectTable(const QString &schema, const QString &table)
+{
+    if (!schema.isEmpty() && cbbSchema->count() > 0) {
+        cbbSchema->setCurrentIndex(cbbSchema->findText(schema, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        cbbSchemaChange();
+    }
+    if (!table.isEmpty() && cbTable->count() > 0)
+        cbTable->setCurrentIndex(cbTable->findText(table, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    cbTableChange();
+}
+
+void TLobImportForm::LoadTask(const QString &fileName)
+{
+    m_session->LoadFromFile(fileName);
+    SessionToControls();
+}
+
+void TLobImportForm::cbbSchemaChange()
+{
+    cbLobField->setCurrentIndex(-1);
+    FillTablesOfSchema(cbbSchema, cbTable);
+    cbTableChange();
+}
+
+void TLobImportForm::cbTableChange()
+{
+    if (cbTable->currentText().trimmed().isEmpty())
+        return;
+    TTableFieldTypesInfo info;
+    info.SetDBObjectFactory(Factory());
+    info.LoadFromTable(cbbSchema->currentText(), cbTable->currentText());
+    SetItems(cbLobField, info.LobFields);
+    SetItems(cbNameField, info.OtherFields);
+    SetItems(cbbFolderField, info.OtherFields);
+    cbbFolderField->setCurrentIndex(-1);
+}
+
+void TLobImportForm::rgExtClick()
+{
+    edtExt->setEnabled(rgExt->ItemIndex() == 1);
+}
+
+void TLobImportForm::chkFolderFieldClick()
+{
+    cbbFolderField->setEnabled(chkFolderField->isChecked());
+}
+
+void TLobImportForm::ControlsToSession()
+{
+    TLobImportSession &s = *m_session;
+    s.Schema = cbbSchema->currentText();
+    s.Table = cbTable->currentText();
+    s.LobField = cbLobField->currentText();
+    s.LoadFolder = edtLoadFolder->text();
+    s.IncludeSubFolder = chkIncludeSubFolder->isChecked();
+    s.NameField = cbNameField->currentText();
+    s.HasFolderField = chkFolderField->isChecked();
+    s.FolderField = s.HasFolderField ? cbbFolderField->currentText() : QString();
+    s.IncludeNameExt = chkIncludeNameExt->isChecked();
+    s.ImportType = rgImportType->ItemIndex();
+    s.ExtType = rgExt->ItemIndex();
+    // "All" takes every file; with no choice the edit's text stands.
+    s.Ext = rgExt->ItemText() == u"All" ? QString() : edtExt->text();
+}
+
+void TLobImportForm::SessionToControls()
+{
+    const TLobImportSession &s = *m_session;
+    if (SelectEqual(cbbSchema, s.Schema))
+        cbbSchemaChange();
+    if (SelectEqual(cbTable, s.Table))
+        cbTableChange();
+    SelectEqual(cbLobField, s.LobField);
+    SelectEqual(cbNameField, s.NameField);
+    SelectEqual(cbbFolderField, s.FolderField);
+    edtLoadFolder->setText(s.LoadFolder);
+    SetGroupIndex(rgExt, s.ExtType);
+    edtExt->setEnabled(rgExt->ItemIndex() == 1);
+    edtExt->setText(s.Ext);
+    SetGroupIndex(rgImportType, s.ImportType);
+    chkIncludeSubFolder->setChecked(s.IncludeSubFolder);
+    chkIncludeNameExt->setChecked(s.IncludeNameExt);
+    chkFolderField->setChecked(s.HasFolderField);
+    chkFolderFieldClick();
+}
+
+bool TLobImportForm::ValidateInput()
+{
+    const QString folder = edtLoadFolder->text();
+    if (cbTable->currentText().isEmpty())
+        Refuse(QStringLiteral("select a table"), cbTable);
+    else if (cbLobField->currentText().isEmpty())
+        Refuse(QStringLiteral("select a lob field"), cbLobField);
+    else if (cbNameField->currentText().isEmpty())
+        Refuse(QStringLiteral("select a field as name"), cbNameField);
+    else if (chkFolderField->isChecked() && cbbFolderField->currentText().isEmpty())
+        Refuse(QStringLiteral("select a folder field "), cbbFolderField);
+    else if (rgExt->ItemIndex() == 1 && edtExt->text().isEmpty())
+        Refuse(QStringLiteral("input file extension"), edtExt);
+    else if (folder.isEmpty() || folder == TTaskSession::SelectADirectory)
+        Refuse(QStringLiteral("select a directory"), edtLoadFolder);
+    else
+        return true;
+    return false;
+}
+
+void TLobImportForm::btnImportClick()
+{
+    if (Running() || !ValidateInput())
+        return;
+    RunImport();
+}
+
+void TLobImportForm::RunImport()
+{
+    RunGuarded([this] {
+        Outputer()->Reset();
+        ControlsToSession();
+        m_executor->Execute();
+    });
+}
+
+void TLobImportForm::StopRun()
+{
+    m_executor->Stop();
+}
+
+void TLobImportForm::SaveTask()
+{
+    ControlsToSession();
+    TVarnell::VarnellInstance()->SessionManager->Save(*m_session);
+}
+
+void TLobImportForm::btnSaveClick()
+{
+    if (Running())
+        return;
+    SaveTask();
+}
+
+bool TLobImportForm::CloseQuery()
+{
+    ControlsToSession();
+    if (TVarnell::VarnellInstance()->SessionManager->CheckSave(*m_session))
+        SaveTask();
+    return true;
+}
+
+void TLobImportForm::browseFolder()
+{
+    const QString start = edtLoadFolder->text() == TTaskSession::SelectADirectory ? QString() : edtLoadFolder->text();
+    const QString folder = Prompt()->Folder(this, QStringLiteral("Load From"), start);
+    if (!folder.isEmpty())
+        edtLoadFolder->setText(QDir::toNativeSeparators(folder));
+}

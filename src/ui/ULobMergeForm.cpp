@@ -1,0 +1,174 @@
+#include "ui/ULobMergeForm.h"
+
+#include "db/UFieldTypesInfo.h"
+#include "lob/ULobMerger.h"
+#include "platform/gui/UCommandGuard.h"
+#include "platform/gui/UFormControls.h"
+#include "platform/gui/UPromptService.h"
+#include "ui/ULobTaskFormUtil.h"
+#include "ui/UProgressConvertOutputer.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+using namespace LobTaskFormUtil;
+
+TLobMergeForm::TLobMergeForm(QWidget *parent) : TLobTaskFormBase(parent)
+{
+    setObjectName(QStringLiteral("LobMergeForm"));
+    setWindowTitle(QStringLiteral("Merge LOBs to a file"));
+    setSizeGripEnabled(true);
+
+    cbbSchema = NewComboBox(QStringLiteral("cbbSchema"));
+    cbTable = NewComboBox(QStringLiteral("cbTable"));
+    cbTable->setEditable(true);
+    cbTable->setInsertPolicy(QComboBox::NoInsert);
+    cbLobField = NewComboBox(QStringLiteral("cbLobField"));
+    cbLobField->setEditable(true);
+    cbLobField->setInsertPolicy(QComboBox::NoInsert);
+    memWhere = new QPlainTextEdit;
+    memWhere->setObjectName(QStringLiteral("memWhere"));
+    memWhere->setToolTip(WhereHint());
+    memWhere->setMaximumHeight(60);
+    edtSaveFileBox = new TBrowseEdit(QStringLiteral("edtSaveFile"));
+    edtSaveFile = edtSaveFileBox->Edit();
+    btnSave = new QPushButton(QStringLiteral("Save"));
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+
+    auto *grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    AddRow(grid, 0, QStringLiteral("lbl1"), QStringLiteral("Schema"), cbbSchema);
+    AddRow(grid, 1, QStringLiteral("Label5"), QStringLiteral("Table: "), cbTable);
+    AddRow(grid, 2, QStringLiteral("Label1"), QStringLiteral("Lob Field: "), cbLobField);
+    AddRow(grid, 3, QStringLiteral("lblWhere"), QStringLiteral("Where clause:"), memWhere);
+    AddRow(grid, 4, QStringLiteral("lbl2"), QStringLiteral("Save to file: "), edtSaveFileBox, edtSaveFile);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnStop);
+    auto *top = new QWidget;
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    auto *settings = new QWidget;
+    settings->setLayout(grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(settings);
+    topLayout->addStretch(1);
+    topLayout->addLayout(buttons);
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(top);
+    splitter->addWidget(CreateProgressArea(QStringLiteral("Output")));
+    splitter->setChildrenCollapsible(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+    resize(464, 342);
+    // Nothing of the task changes while a run reads it.
+    SetLockedDuringRun({settings, btnSave});
+
+    GuardedConnect(cbbSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
+    GuardedConnect(cbTable, &QComboBox::activated, this, [this] { cbTableChange(); });
+    GuardedConnect(cbTable, &QComboBox::editTextChanged, this, [this] { tableTyped(); });
+    GuardedConnect(edtSaveFileBox, &TBrowseEdit::browse, this, [this] { browseFile(); });
+    GuardedConnect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+}
+
+TLobMergeForm::~TLobMergeForm() = default;
+
+void TLobMergeForm::InitLists()
+{
+    const QSignalBlocker block(cbTable);
+    FillSchemaAndTables(cbbSchema, cbTable);
+    cbTableChange();
+}
+
+void TLobMergeForm::cbbSchemaChange()
+{
+    cbLobField->setEditText(QString());
+    {
+        const QSignalBlocker block(cbTable);
+        FillTablesOfSchema(cbbSchema, cbTable);
+    }
+    cbTableChange();
+}
+
+void TLobMergeForm::cbTableChange()
+{
+    if (cbTable->currentText().isEmpty())
+        return;
+    TTableFieldTypesInfo info;
+    info.SetDBObjectFactory(Factory());
+    info.LoadFromTable(cbbSchema->currentText(), cbTable->currentText());
+    SetItems(cbLobField, info.LobFields);
+}
+
+void TLobMergeForm::tableTyped()
+{
+    // Half a name typed is no error: the columns load once the text names a table.
+    if (cbTable->findText(cbTable->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        cbLobField->clear();
+        return;
+    }
+    cbTableChange();
+}
+
+bool TLobMergeForm::ValidateInput()
+{
+    if (cbTable->currentText().isEmpty())
+        Refuse(QStringLiteral("select a table"), cbTable);
+    else if (cbLobField->currentText().isEmpty())
+        Refuse(QStringLiteral("select a lob field"), cbLobField);
+    else if (edtSaveFile->text().isEmpty())
+        Refuse(QStringLiteral("select a file"), edtSaveFile);
+    else
+        return true;
+    return false;
+}
+
+void TLobMergeForm::btnSaveClick()
+{
+    if (Running() || !ValidateInput())
+        return;
+    RunMerge();
+}
+
+void TLobMergeForm::RunMerge()
+{
+    RunGuarded([this] {
+        m_merger = std::make_unique<TLobMerger>();
+        struct TFree {
+            std::unique_ptr<TLobMerger> &merger;
+            ~TFree() { merger.reset(); }
+        } free{m_merger};
+        m_merger->SetSchema(cbbSchema->currentText());
+        m_merger->SetTable(cbTable->currentText());
+        m_merger->SetWhere(memWhere->toPlainText());
+        m_merger->SetLobField(cbLobField->currentText());
+        m_merger->SetTargetFile(QDir::fromNativeSeparators(edtSaveFile->text()));
+        // No reset: a second merge adds to what the first showed.
+        Outputer()->SetConvertStatus(&m_merger->Status());
+        Outputer()->Prepare();
+        m_merger->Execute();
+    });
+}
+
+void TLobMergeForm::StopRun()
+{
+    if (m_merger)
+        m_merger->Stop();
+}
+
+void TLobMergeForm::browseFile()
+{
+    const QString file = Prompt()->SaveFile(this, QStringLiteral("Save to file"), edtSaveFile->text(),
+                                            QStringLiteral("All files (*.*)|*.*"), QString());
+    if (!file.isEmpty())
+        edtSaveFile->setText(QDir::toNativeSeparators(file));
+}

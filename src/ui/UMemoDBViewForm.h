@@ -1,0 +1,32 @@
+#pragma once
+// The text view: the field as text in a memo, with Find, Find Next and
+// Replace, and a font the user picks once (kept in the settings as a font
+// text and used by every text view made afterwards).
+#include "ui/UDBViewForm.h"
+
+#include <QMetaObject>
+
+class QPlainTextEdit;
+class TTextSearchActions;
+
+class TMemoDBViewForm : public TDBViewForm {
+    Q_OBJECT
+public:
+    explicit TMemoDBViewForm(QWidget *parent = nullptr);
+    QPlainTextEdit *DBMemo;
+    TTextSearchActions *Actions() const { return m_actions; }
+
+    QString GetFileFilter() const override;
+    void BindField(TFieldDataLink *link) override;
+    void UnbindField() override;
+    void SaveFieldToFile() override;
+    void LoadFieldFromFile() override;
+    void ApplyChanges() override;
+    void ChangeFont() override;
+
+private:
+    void showValue();
+    TTextSearchActions *m_actions;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_showing = false;
+};
