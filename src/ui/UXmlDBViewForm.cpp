@@ -214,6 +214,7 @@ void TXmlDBViewForm::loadValue()
 {
     TFieldDataLink *link = DataLink();
     m_editor->Load(link && link->Active() && !link->IsNull() ? link->AsBytes() : QByteArray());
+    m_lossWarned = false;
     stXmlTree->expandToDepth(0);
     showSource();
 }
@@ -229,6 +230,13 @@ void TXmlDBViewForm::writeBack()
         return;
     link->SetBytes(m_editor->Save());
     link->SetModified();
+    if (m_editor->Doc().LosesCharacters() && !m_lossWarned) {
+        m_lossWarned = true; // once per value
+        Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Warning"),
+            QStringLiteral("WARNING: Some characters in this unicode XML document cannot be converted to the\n"
+                           "internal Ansi representation. Do NOT save the XML document under the same name if you\n"
+                           "want to preserve the original unicode characters."));
+    }
 }
 
 void TXmlDBViewForm::treeCurrentChanged(const QModelIndex &current)

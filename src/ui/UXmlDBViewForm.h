@@ -48,6 +48,7 @@ private:
     QMetaObject::Connection m_changed;
     bool m_updating = false;
     bool m_sourceShown = false;
+    bool m_lossWarned = false;
 };
 
 void RegisterXmlDBViewForm();

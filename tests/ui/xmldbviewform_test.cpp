@@ -78,7 +78,8 @@ private slots:
         m_conn->Connect();
         m_conn->ExecSQL(QStringLiteral("create table t (id integer primary key, b blob)"));
         m_conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, cast('<a><b>1</b><c x=\"2\"/></a>' as blob)),"
-                                       " (2, cast('not xml at all' as blob)), (3, null)"));
+                                       " (2, cast('not xml at all' as blob)), (3, null),"
+                                       " (4, cast('<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>' as blob))"));
         m_window = std::make_unique<QWidget>();
         m_ds = new TDataSet(m_window.get());
         m_ds->SetConnection(m_conn.get());
@@ -160,6 +161,26 @@ private slots:
         });
         QCOMPARE(prompts->Last().text, QStringLiteral("You cannot insert another root element!"));
         QCOMPARE(stored(1), QByteArray("<a><b>1</b><c x=\"2\"/></a>"));
+    }
+
+    void aCharacterLatin1CannotKeepIsWarnedAbout()
+    {
+        ScriptedPrompts prompts;
+        m_ds->SetRecNo(4);
+        TTessaly editor(m_window.get());
+        editor.SetDataSource(m_source);
+        editor.SetDataField(QStringLiteral("b"));
+        prompts->Expect(TPromptKind::Warning);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac1")));
+            QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac2"))); // warned once
+        });
+        QVERIFY(prompts->Calls.at(0).text.startsWith(QStringLiteral("WARNING: Some characters in this unicode XML document")));
+        QCOMPARE(stored(4), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>?2</a>"));
+        QCOMPARE(prompts->Pending(), 0);
     }
 
     void aValueThatIsNotXmlShowsNoStaleTree()
