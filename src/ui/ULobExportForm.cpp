@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 using namespace LobTaskFormUtil;
@@ -147,28 +146,7 @@ TLobExportForm::TLobExportForm(QWidget *parent)
     AddRow(grid, 9, QStringLiteral("Label5"), QStringLiteral("Sub Folders:"), subBox, rgSubFolders);
     cbSubFolderField->setAccessibleName(QStringLiteral("Create By Field"));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnExport);
-    buttons->addWidget(btnStop);
-    buttons->addWidget(btnSave);
-
-    auto *top = new QWidget;
-    auto *topLayout = new QVBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    auto *settings = new QWidget;
-    settings->setLayout(grid);
-    grid->setContentsMargins(0, 0, 0, 0);
-    topLayout->addWidget(settings);
-    topLayout->addStretch(1);
-    topLayout->addLayout(buttons);
-    auto *splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(top);
-    splitter->addWidget(CreateProgressArea(QStringLiteral("Log")));
-    splitter->setStretchFactor(0, 1);
-    splitter->setChildrenCollapsible(false);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(splitter);
+    QWidget *settings = LayOutTaskForm(grid, {btnExport, btnStop, btnSave}, QStringLiteral("Log"), true);
     resize(474, 592);
     // Nothing of the task changes while a run reads it.
     SetLockedDuringRun({settings, btnExport, btnSave});

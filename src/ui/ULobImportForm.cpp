@@ -20,8 +20,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSplitter>
-#include <QVBoxLayout>
 
 using namespace LobTaskFormUtil;
 
@@ -90,28 +88,8 @@ TLobImportForm::TLobImportForm(QWidget *parent)
     extLayout->addWidget(edtExt);
     AddRow(grid, 7, QStringLiteral("lblFileExt"), QStringLiteral("File Extension:"), extRow, rgExt);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnImport);
-    buttons->addWidget(btnStop);
-    buttons->addWidget(btnSave);
-    auto *top = new QWidget;
-    auto *topLayout = new QVBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    auto *settings = new QWidget;
-    settings->setLayout(grid);
-    grid->setContentsMargins(0, 0, 0, 0);
-    topLayout->addWidget(settings);
-    topLayout->addStretch(1);
-    topLayout->addLayout(buttons);
-    auto *splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(top);
-    splitter->addWidget(CreateProgressArea(QStringLiteral("Log")));
-    splitter->setStretchFactor(0, 1);
-    splitter->setChildrenCollapsible(false);
+    QWidget *settings = LayOutTaskForm(grid, {btnImport, btnStop, btnSave}, QStringLiteral("Log"), true);
     memOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(splitter);
     resize(464, 532);
     // Nothing of the task changes while a run reads it.
     SetLockedDuringRun({settings, btnImport, btnSave});

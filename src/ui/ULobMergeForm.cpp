@@ -11,13 +11,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSplitter>
-#include <QVBoxLayout>
 
 using namespace LobTaskFormUtil;
 
@@ -50,25 +47,7 @@ TLobMergeForm::TLobMergeForm(QWidget *parent) : TLobTaskFormBase(parent)
     AddRow(grid, 2, QStringLiteral("Label1"), QStringLiteral("Lob Field: "), cbLobField);
     AddRow(grid, 3, QStringLiteral("lblWhere"), QStringLiteral("Where clause:"), memWhere);
     AddRow(grid, 4, QStringLiteral("lbl2"), QStringLiteral("Save to file: "), edtSaveFileBox, edtSaveFile);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnStop);
-    auto *top = new QWidget;
-    auto *topLayout = new QVBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    auto *settings = new QWidget;
-    settings->setLayout(grid);
-    grid->setContentsMargins(0, 0, 0, 0);
-    topLayout->addWidget(settings);
-    topLayout->addStretch(1);
-    topLayout->addLayout(buttons);
-    auto *splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(top);
-    splitter->addWidget(CreateProgressArea(QStringLiteral("Output")));
-    splitter->setChildrenCollapsible(false);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(splitter);
+    QWidget *settings = LayOutTaskForm(grid, {btnSave, btnStop}, QStringLiteral("Output"), false);
     resize(464, 342);
     // Nothing of the task changes while a run reads it.
     SetLockedDuringRun({settings, btnSave});

@@ -6,12 +6,14 @@
 #include "ui/UProgressConvertOutputer.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QResizeEvent>
+#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -105,6 +107,33 @@ QWidget *TLobTaskFormBase::CreateProgressArea(const QString &logCaption)
 
     m_outputer->BindControls(pbSave, lblMessage, lblNotify, lblPercent, memOutput);
     return pgcOutput;
+}
+
+QWidget *TLobTaskFormBase::LayOutTaskForm(QGridLayout *grid, std::initializer_list<QWidget *> buttons,
+                                          const QString &logCaption, bool stretchSettings)
+{
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    for (QWidget *button : buttons)
+        buttonRow->addWidget(button);
+    auto *top = new QWidget;
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    auto *settings = new QWidget;
+    settings->setLayout(grid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(settings);
+    topLayout->addStretch(1);
+    topLayout->addLayout(buttonRow);
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(top);
+    splitter->addWidget(CreateProgressArea(logCaption));
+    if (stretchSettings)
+        splitter->setStretchFactor(0, 1);
+    splitter->setChildrenCollapsible(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+    return settings;
 }
 
 void TLobTaskFormBase::RunGuarded(const std::function<void()> &run)

@@ -46,6 +46,10 @@ public:
 protected:
     // The progress area (its log page captioned logCaption), bound to the outputer.
     QWidget *CreateProgressArea(const QString &logCaption);
+    // The form's layout: the settings grid above its row of buttons, split
+    // from the progress area below. Returns the settings panel.
+    QWidget *LayOutTaskForm(QGridLayout *grid, std::initializer_list<QWidget *> buttons, const QString &logCaption,
+                            bool stretchSettings);
     // Runs the start: refused while a run is in progress; Stop is enabled
     // only during it, also when it raises.
     void RunGuarded(const std::function<void()> &run);
