@@ -5,7 +5,6 @@
 #include "db/UFieldTypesInfo.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExportSessionExecutor.h"
-#include "lob/USessionManager.h"
 #include "lob/UVarnell.h"
 #include "lob/UVarnellSettings.h"
 #include "platform/Exceptions.h"
@@ -40,7 +39,7 @@ void ShowQueryMode(TLobExportForm *f, bool query)
 }
 
 TLobExportForm::TLobExportForm(QWidget *parent)
-    : TLobTaskFormBase(parent), m_session(std::make_unique<TLobExportSession>())
+    : TLobSessionFormBase(std::make_unique<TLobExportSession>(), parent)
 {
     setObjectName(QStringLiteral("LobExportForm"));
     setWindowTitle(QStringLiteral("Export Lob"));
@@ -152,9 +151,7 @@ TLobExportForm::TLobExportForm(QWidget *parent)
     SetLockedDuringRun({settings, btnExport, btnSave});
     ShowQueryMode(this, false);
 
-    m_executor = std::make_unique<TLobExportSessionExecutor>();
-    m_executor->SetSession(m_session.get());
-    m_executor->SetOutputer(Outputer());
+    SetExecutor(std::make_unique<TLobExportSessionExecutor>());
 
     GuardedConnect(rgFromType, &TRadioGroup::clicked, this, [this] { rgFromTypeClick(); });
     GuardedConnect(cbbSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
@@ -185,10 +182,9 @@ void TLobExportForm::SelectTable(const QString &schema, const QString &table)
     cbTableChange();
 }
 
-void TLobExportForm::LoadTask(const QString &fileName)
+TLobExportSession *TLobExportForm::Session() const
 {
-    m_session->LoadFromFile(fileName);
-    SessionToControls();
+    return static_cast<TLobExportSession *>(TaskSession());
 }
 
 void TLobExportForm::cbbSchemaChange()
@@ -275,7 +271,7 @@ void TLobExportForm::btnShowLobClick()
 
 void TLobExportForm::ControlsToSession()
 {
-    TLobExportSession &s = *m_session;
+    TLobExportSession &s = *Session();
     s.FromType = rgFromType->ItemIndex();
     s.Schema = cbbSchema->currentText();
     s.Table = cbTable->currentText();
@@ -296,7 +292,7 @@ void TLobExportForm::ControlsToSession()
 
 void TLobExportForm::SessionToControls()
 {
-    const TLobExportSession &s = *m_session;
+    const TLobExportSession &s = *Session();
     {
         QSignalBlocker block(rgFromType);
         SetGroupIndex(rgFromType, s.FromType);
@@ -356,41 +352,6 @@ void TLobExportForm::btnExportClick()
     if (Running() || !ValidateInput())
         return;
     RunExport();
-}
-
-void TLobExportForm::RunExport()
-{
-    RunGuarded([this] {
-        Outputer()->Reset();
-        ControlsToSession();
-        m_executor->Execute();
-    });
-}
-
-void TLobExportForm::StopRun()
-{
-    m_executor->Stop();
-}
-
-void TLobExportForm::SaveTask()
-{
-    ControlsToSession();
-    TVarnell::VarnellInstance()->SessionManager->Save(*m_session);
-}
-
-void TLobExportForm::btnSaveClick()
-{
-    if (Running())
-        return;
-    SaveTask();
-}
-
-bool TLobExportForm::CloseQuery()
-{
-    ControlsToSession();
-    if (TVarnell::VarnellInstance()->SessionManager->CheckSave(*m_session))
-        SaveTask();
-    return true;
 }
 
 void TLobExportForm::browseFolder()

@@ -2,7 +2,7 @@
 // "Export Lob": edits an export task (table or query, LOB column, file
 // names, extensions, target folder, sub-folders), runs it with the progress
 // display, saves it as a task file.
-#include "ui/ULobTaskFormBase.h"
+#include "ui/ULobSessionFormBase.h"
 
 #include <QString>
 #include <memory>
@@ -13,26 +13,23 @@ class QPlainTextEdit;
 class QSpinBox;
 class TBrowseEdit;
 class TLobExportSession;
-class TLobExportSessionExecutor;
 class TFieldTypesInfo;
 
-class TLobExportForm : public TLobTaskFormBase {
+class TLobExportForm : public TLobSessionFormBase {
     Q_OBJECT
 public:
     explicit TLobExportForm(QWidget *parent = nullptr);
     ~TLobExportForm() override;
 
-    TLobExportSession *Session() const { return m_session.get(); }
+    TLobExportSession *Session() const;
 
     void InitLists();
     void SelectTable(const QString &schema, const QString &table);
-    void LoadTask(const QString &fileName);
 
-    void ControlsToSession();
-    void SessionToControls();
+    void ControlsToSession() override;
+    void SessionToControls() override;
     bool ValidateInput();
-    void RunExport();
-    void SaveTask();
+    void RunExport() { RunTask(); }
     // The query editor's text, trimmed, without one final ";".
     QString GetQueryText() const;
 
@@ -41,7 +38,6 @@ public:
     void cbTableChange();
     void btnShowLobClick();
     void btnExportClick();
-    void btnSaveClick();
 
     TRadioGroup *rgFromType;
     QComboBox *cbbSchema;
@@ -64,17 +60,10 @@ public:
     QPushButton *btnExport;
     QPushButton *btnSave;
 
-protected:
-    bool CloseQuery() override;
-    void StopRun() override;
-
 private:
     void FillFieldLists(const TFieldTypesInfo &info);
     void LoadQueryFields(const QString &sql);
     void ShowQueryFields();
     void ClearColumnBoxes();
     void browseFolder();
-
-    std::unique_ptr<TLobExportSession> m_session;
-    std::unique_ptr<TLobExportSessionExecutor> m_executor;
 };

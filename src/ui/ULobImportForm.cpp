@@ -3,8 +3,6 @@
 #include "db/UFieldTypesInfo.h"
 #include "lob/ULobImportSession.h"
 #include "lob/ULobImportSessionExecutor.h"
-#include "lob/USessionManager.h"
-#include "lob/UVarnell.h"
 #include "platform/gui/UCommandGuard.h"
 #include "platform/gui/UFormControls.h"
 #include "platform/gui/UPromptService.h"
@@ -24,7 +22,7 @@
 using namespace LobTaskFormUtil;
 
 TLobImportForm::TLobImportForm(QWidget *parent)
-    : TLobTaskFormBase(parent), m_session(std::make_unique<TLobImportSession>())
+    : TLobSessionFormBase(std::make_unique<TLobImportSession>(), parent)
 {
     setObjectName(QStringLiteral("LobImportForm"));
     setWindowTitle(QStringLiteral("Import Lob"));
@@ -94,9 +92,7 @@ TLobImportForm::TLobImportForm(QWidget *parent)
     // Nothing of the task changes while a run reads it.
     SetLockedDuringRun({settings, btnImport, btnSave});
 
-    m_executor = std::make_unique<TLobImportSessionExecutor>();
-    m_executor->SetSession(m_session.get());
-    m_executor->SetOutputer(Outputer());
+    SetExecutor(std::make_unique<TLobImportSessionExecutor>());
 
     GuardedConnect(cbbSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
     GuardedConnect(cbTable, &QComboBox::activated, this, [this] { cbTableChange(); });
@@ -126,10 +122,9 @@ void TLobImportForm::SelectTable(const QString &schema, const QString &table)
     cbTableChange();
 }
 
-void TLobImportForm::LoadTask(const QString &fileName)
+TLobImportSession *TLobImportForm::Session() const
 {
-    m_session->LoadFromFile(fileName);
-    SessionToControls();
+    return static_cast<TLobImportSession *>(TaskSession());
 }
 
 void TLobImportForm::cbbSchemaChange()
@@ -164,7 +159,7 @@ void TLobImportForm::chkFolderFieldClick()
 
 void TLobImportForm::ControlsToSession()
 {
-    TLobImportSession &s = *m_session;
+    TLobImportSession &s = *Session();
     s.Schema = cbbSchema->currentText();
     s.Table = cbTable->currentText();
     s.LobField = cbLobField->currentText();
@@ -182,7 +177,7 @@ void TLobImportForm::ControlsToSession()
 
 void TLobImportForm::SessionToControls()
 {
-    const TLobImportSession &s = *m_session;
+    const TLobImportSession &s = *Session();
     if (SelectEqual(cbbSchema, s.Schema))
         cbbSchemaChange();
     if (SelectEqual(cbTable, s.Table))
@@ -226,41 +221,6 @@ void TLobImportForm::btnImportClick()
     if (Running() || !ValidateInput())
         return;
     RunImport();
-}
-
-void TLobImportForm::RunImport()
-{
-    RunGuarded([this] {
-        Outputer()->Reset();
-        ControlsToSession();
-        m_executor->Execute();
-    });
-}
-
-void TLobImportForm::StopRun()
-{
-    m_executor->Stop();
-}
-
-void TLobImportForm::SaveTask()
-{
-    ControlsToSession();
-    TVarnell::VarnellInstance()->SessionManager->Save(*m_session);
-}
-
-void TLobImportForm::btnSaveClick()
-{
-    if (Running())
-        return;
-    SaveTask();
-}
-
-bool TLobImportForm::CloseQuery()
-{
-    ControlsToSession();
-    if (TVarnell::VarnellInstance()->SessionManager->CheckSave(*m_session))
-        SaveTask();
-    return true;
 }
 
 void TLobImportForm::browseFolder()

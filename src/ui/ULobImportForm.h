@@ -2,7 +2,7 @@
 // "Import Lob": edits an import task (folder, table, LOB column, name and
 // folder columns, insert or update, extension), runs it with the progress
 // display, saves it as a task file.
-#include "ui/ULobTaskFormBase.h"
+#include "ui/ULobSessionFormBase.h"
 
 #include <memory>
 
@@ -11,32 +11,28 @@ class QComboBox;
 class QLineEdit;
 class TBrowseEdit;
 class TLobImportSession;
-class TLobImportSessionExecutor;
 
-class TLobImportForm : public TLobTaskFormBase {
+class TLobImportForm : public TLobSessionFormBase {
     Q_OBJECT
 public:
     explicit TLobImportForm(QWidget *parent = nullptr);
     ~TLobImportForm() override;
 
-    TLobImportSession *Session() const { return m_session.get(); }
+    TLobImportSession *Session() const;
 
     void InitLists();
     void SelectTable(const QString &schema, const QString &table);
-    void LoadTask(const QString &fileName);
 
-    void ControlsToSession();
-    void SessionToControls();
+    void ControlsToSession() override;
+    void SessionToControls() override;
     bool ValidateInput();
-    void RunImport();
-    void SaveTask();
+    void RunImport() { RunTask(); }
 
     void cbbSchemaChange();
     void cbTableChange();
     void rgExtClick();
     void chkFolderFieldClick();
     void btnImportClick();
-    void btnSaveClick();
 
     QComboBox *cbbSchema, *cbTable, *cbLobField;
     TBrowseEdit *edtLoadFolderBox;
@@ -51,13 +47,6 @@ public:
     QLineEdit *edtExt;
     QPushButton *btnImport, *btnSave;
 
-protected:
-    bool CloseQuery() override;
-    void StopRun() override;
-
 private:
     void browseFolder();
-
-    std::unique_ptr<TLobImportSession> m_session;
-    std::unique_ptr<TLobImportSessionExecutor> m_executor;
 };
