@@ -10,7 +10,6 @@
 #include "platform/Exceptions.h"
 #include "platform/gui/UCommandGuard.h"
 #include "platform/gui/UFormControls.h"
-#include "platform/gui/UPromptService.h"
 #include "ui/ULobTaskFormUtil.h"
 #include "ui/UProgressConvertOutputer.h"
 
@@ -173,12 +172,7 @@ void TLobExportForm::InitLists()
 
 void TLobExportForm::SelectTable(const QString &schema, const QString &table)
 {
-    if (!schema.isEmpty() && cbbSchema->count() > 0) {
-        cbbSchema->setCurrentIndex(cbbSchema->findText(schema, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        cbbSchemaChange();
-    }
-    if (!table.isEmpty() && cbTable->count() > 0)
-        cbTable->setCurrentIndex(cbTable->findText(table, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    SelectSchemaAndTable(cbbSchema, cbTable, schema, table, [this] { cbbSchemaChange(); });
     cbTableChange();
 }
 
@@ -356,8 +350,5 @@ void TLobExportForm::btnExportClick()
 
 void TLobExportForm::browseFolder()
 {
-    const QString start = deSaveTo->text() == TTaskSession::SelectADirectory ? QString() : deSaveTo->text();
-    const QString folder = Prompt()->Folder(this, QStringLiteral("Save To"), start);
-    if (!folder.isEmpty())
-        deSaveTo->setText(QDir::toNativeSeparators(folder));
+    BrowseFolderInto(this, deSaveTo, QStringLiteral("Save To"));
 }

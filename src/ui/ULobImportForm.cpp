@@ -5,13 +5,11 @@
 #include "lob/ULobImportSessionExecutor.h"
 #include "platform/gui/UCommandGuard.h"
 #include "platform/gui/UFormControls.h"
-#include "platform/gui/UPromptService.h"
 #include "ui/ULobTaskFormUtil.h"
 #include "ui/UProgressConvertOutputer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,12 +111,7 @@ void TLobImportForm::InitLists()
 
 void TLobImportForm::SelectTable(const QString &schema, const QString &table)
 {
-    if (!schema.isEmpty() && cbbSchema->count() > 0) {
-        cbbSchema->setCurrentIndex(cbbSchema->findText(schema, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        cbbSchemaChange();
-    }
-    if (!table.isEmpty() && cbTable->count() > 0)
-        cbTable->setCurrentIndex(cbTable->findText(table, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    SelectSchemaAndTable(cbbSchema, cbTable, schema, table, [this] { cbbSchemaChange(); });
     cbTableChange();
 }
 
@@ -225,8 +218,5 @@ void TLobImportForm::btnImportClick()
 
 void TLobImportForm::browseFolder()
 {
-    const QString start = edtLoadFolder->text() == TTaskSession::SelectADirectory ? QString() : edtLoadFolder->text();
-    const QString folder = Prompt()->Folder(this, QStringLiteral("Load From"), start);
-    if (!folder.isEmpty())
-        edtLoadFolder->setText(QDir::toNativeSeparators(folder));
+    BrowseFolderInto(this, edtLoadFolder, QStringLiteral("Load From"));
 }

@@ -3,9 +3,13 @@
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
 #include "lob/UVarnell.h"
+#include "lob/UTaskSession.h"
 #include "platform/Exceptions.h"
+#include "platform/gui/UPromptService.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
 
 namespace LobTaskFormUtil {
 
@@ -76,6 +80,25 @@ QString OneLine(const QString &text)
     QString out = text;
     out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     return out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+void SelectSchemaAndTable(QComboBox *schemaBox, QComboBox *tableBox, const QString &schema, const QString &table,
+                          const std::function<void()> &schemaChanged)
+{
+    if (!schema.isEmpty() && schemaBox->count() > 0) {
+        schemaBox->setCurrentIndex(schemaBox->findText(schema, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        schemaChanged();
+    }
+    if (!table.isEmpty() && tableBox->count() > 0)
+        tableBox->setCurrentIndex(tableBox->findText(table, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void BrowseFolderInto(QWidget *parent, QLineEdit *edit, const QString &caption)
+{
+    const QString start = edit->text() == TTaskSession::SelectADirectory ? QString() : edit->text();
+    const QString folder = Prompt()->Folder(parent, caption, start);
+    if (!folder.isEmpty())
+        edit->setText(QDir::toNativeSeparators(folder));
 }
 
 }

@@ -3,8 +3,11 @@
 // table boxes over the current database's dictionary.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QComboBox;
+class QLineEdit;
+class QWidget;
 class TDBObjectFactory;
 
 namespace LobTaskFormUtil {
@@ -25,6 +28,12 @@ bool SelectEqual(QComboBox *box, const QString &text);
 void FillSchemaAndTables(QComboBox *schemaBox, QComboBox *tableBox);
 // The tables of the schema shown; the first selected unless the text shown is one of them.
 void FillTablesOfSchema(QComboBox *schemaBox, QComboBox *tableBox);
+// Selects the schema (then calls schemaChanged) and the table of exactly
+// those names, where named and the box has items.
+void SelectSchemaAndTable(QComboBox *schemaBox, QComboBox *tableBox, const QString &schema, const QString &table,
+                          const std::function<void()> &schemaChanged);
+// Asks for a folder, starting at the edit's folder; the choice goes to the edit.
+void BrowseFolderInto(QWidget *parent, QLineEdit *edit, const QString &caption);
 // One blank for each line break: the task keeps the text on one line.
 QString OneLine(const QString &text);
 
