@@ -7,6 +7,7 @@
 #include "platform/dac/UniConnection.h"
 #include "platform/gui/UBusyCursor.h"
 #include "platform/gui/UCommandGuard.h"
+#include "platform/gui/UFormControls.h"
 #include "platform/gui/UPromptService.h"
 #include "shell/UCryptUtil.h"
 #include "shell/ULog.h"
@@ -224,6 +225,33 @@ void TDBLogonForm::FillDatabaseList(QComboBox *combo, const std::function<QStrin
     }
     const int index = combo->findText(text, Qt::MatchFixedString);
     combo->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+TDropDownComboBox *TDBLogonForm::AddDatabaseBox(QWidget *parent, const QString &defaultName, QFormLayout *rows)
+{
+    auto *box = new TDropDownComboBox(parent);
+    box->setObjectName(QStringLiteral("cbbDatabase"));
+    box->setEditable(true);
+    if (!defaultName.isEmpty()) {
+        box->addItem(defaultName);
+        box->setEditText(defaultName);
+    }
+    AddRow(QStringLiteral("Database"), box, rows);
+    return box;
+}
+
+void TDBLogonForm::LoadRecentDatabasesOrDefaults(const std::function<void()> &setDefaults)
+{
+    LoadRecentDatabases();
+    if (!RecentDatabasesListed())
+        setDefaults();
+}
+
+bool TDBLogonForm::ValidateServer(QLineEdit *server)
+{
+    if (server->text().isEmpty())
+        return Refuse(server, QStringLiteral("Please input Server."));
+    return true;
 }
 
 void TDBLogonForm::LoadRecentDatabases()

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class TDropDownComboBox;
 
 // Connected, but saving the logon failed: the connection stays open.
 class ELogonNotSaved : public Exception {
@@ -121,6 +122,13 @@ protected:
     QLineEdit *AddPasswordRow(const QString &label, const QString &name, const QString &checkName = QStringLiteral("chkSavePassword"),
                               QFormLayout *rows = nullptr);
     QCheckBox *AddCheck(const QString &text, const QString &name, bool checked, QFormLayout *rows = nullptr);
+    // An editable database box whose list the server gives when it drops
+    // down; a default name is its first item and its text.
+    TDropDownComboBox *AddDatabaseBox(QWidget *parent, const QString &defaultName = {}, QFormLayout *rows = nullptr);
+    // The recent logons; setDefaults fills the form when none is listed.
+    void LoadRecentDatabasesOrDefaults(const std::function<void()> &setDefaults);
+    // A logon to a server needs the server's name.
+    bool ValidateServer(QLineEdit *server);
     // The connect and help buttons and the status label, at the bottom.
     void AddConnectControls();
     // A check box's state from an option's Boolean text, and back.

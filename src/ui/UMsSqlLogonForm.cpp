@@ -24,12 +24,7 @@ TMsSqlLogonForm::TMsSqlLogonForm(QWidget *parent) : TDBLogonForm(parent)
     edUsername = AddEdit(QStringLiteral("Username"), QStringLiteral("edUsername"));
     edPassword = AddPasswordRow(QStringLiteral("Password"), QStringLiteral("edPassword"));
     chkSavePassword = findChild<QCheckBox *>(QStringLiteral("chkSavePassword"));
-    cbbDatabase = new TDropDownComboBox(this);
-    cbbDatabase->setObjectName(QStringLiteral("cbbDatabase"));
-    cbbDatabase->setEditable(true);
-    cbbDatabase->addItem(QStringLiteral("master"));
-    cbbDatabase->setEditText(QStringLiteral("master"));
-    AddRow(QStringLiteral("Database"), cbbDatabase);
+    cbbDatabase = AddDatabaseBox(this, QStringLiteral("master"));
     AddConnectControls();
     cbbAuthenticationChange();
     GuardedConnect(cbbAuthentication, &QComboBox::currentIndexChanged, this, [this] { cbbAuthenticationChange(); });
@@ -39,18 +34,14 @@ TMsSqlLogonForm::TMsSqlLogonForm(QWidget *parent) : TDBLogonForm(parent)
 
 void TMsSqlLogonForm::InitForm()
 {
-    LoadRecentDatabases();
-    if (!RecentDatabasesListed())
-        SetDefaults();
+    LoadRecentDatabasesOrDefaults([this] { SetDefaults(); });
 }
 
 void TMsSqlLogonForm::SetDefaults() { edServer->setText(QStringLiteral("localhost")); }
 
 bool TMsSqlLogonForm::ValidateInput()
 {
-    if (edServer->text().isEmpty())
-        return Refuse(edServer, QStringLiteral("Please input Server."));
-    return true;
+    return ValidateServer(edServer);
 }
 
 void TMsSqlLogonForm::cbbAuthenticationChange()

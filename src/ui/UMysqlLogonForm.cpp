@@ -44,10 +44,7 @@ TMysqlLogonForm::TMysqlLogonForm(QWidget *parent) : TDBLogonForm(parent)
     edPassword = AddPasswordRow(QStringLiteral("Password"), QStringLiteral("edPassword"),
                                 QStringLiteral("chkSavePassword"), server);
     chkSavePassword = findChild<QCheckBox *>(QStringLiteral("chkSavePassword"));
-    cbbDatabase = new TDropDownComboBox(tsMysql);
-    cbbDatabase->setObjectName(QStringLiteral("cbbDatabase"));
-    cbbDatabase->setEditable(true);
-    AddRow(QStringLiteral("Database"), cbbDatabase, server);
+    cbbDatabase = AddDatabaseBox(tsMysql, {}, server);
     chkUseUnicode = AddCheck(QStringLiteral("Use Unicode"), QStringLiteral("chkUseUnicode"), true, server);
 
     auto *ssh = new QFormLayout(tsSSH);
@@ -71,9 +68,7 @@ TMysqlLogonForm::TMysqlLogonForm(QWidget *parent) : TDBLogonForm(parent)
 
 void TMysqlLogonForm::InitForm()
 {
-    LoadRecentDatabases();
-    if (!RecentDatabasesListed())
-        SetDefaults();
+    LoadRecentDatabasesOrDefaults([this] { SetDefaults(); });
 }
 
 void TMysqlLogonForm::SetDefaults()

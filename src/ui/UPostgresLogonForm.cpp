@@ -19,12 +19,7 @@ TPostgresLogonForm::TPostgresLogonForm(QWidget *parent) : TDBLogonForm(parent)
     edUsername = AddEdit(QStringLiteral("Username"), QStringLiteral("edUsername"));
     edPassword = AddPasswordRow(QStringLiteral("Password"), QStringLiteral("edPassword"));
     chkSavePassword = findChild<QCheckBox *>(QStringLiteral("chkSavePassword"));
-    cbbDatabase = new TDropDownComboBox(this);
-    cbbDatabase->setObjectName(QStringLiteral("cbbDatabase"));
-    cbbDatabase->setEditable(true);
-    cbbDatabase->addItem(QStringLiteral("postgres"));
-    cbbDatabase->setEditText(QStringLiteral("postgres"));
-    AddRow(QStringLiteral("Database"), cbbDatabase);
+    cbbDatabase = AddDatabaseBox(this, QStringLiteral("postgres"));
     chkUseUnicode = AddCheck(QStringLiteral("Use Unicode"), QStringLiteral("chkUseUnicode"), true);
     AddConnectControls();
     GuardedConnect(cbbDatabase, &TDropDownComboBox::dropDown, this, [this] { cbbDatabaseDropDown(); });
@@ -33,9 +28,7 @@ TPostgresLogonForm::TPostgresLogonForm(QWidget *parent) : TDBLogonForm(parent)
 
 void TPostgresLogonForm::InitForm()
 {
-    LoadRecentDatabases();
-    if (!RecentDatabasesListed())
-        SetDefaults();
+    LoadRecentDatabasesOrDefaults([this] { SetDefaults(); });
 }
 
 void TPostgresLogonForm::Connect()
@@ -49,9 +42,7 @@ void TPostgresLogonForm::SetDefaults() { edServer->setText(QStringLiteral("local
 
 bool TPostgresLogonForm::ValidateInput()
 {
-    if (edServer->text().isEmpty())
-        return Refuse(edServer, QStringLiteral("Please input Server."));
-    return true;
+    return ValidateServer(edServer);
 }
 
 void TPostgresLogonForm::LoadFromOption()
