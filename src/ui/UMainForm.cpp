@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <functional>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QSplitter>
@@ -585,40 +586,39 @@ void TMainForm::pmTreePopup()
     pmiEditData->setVisible(!m_objectView->GetSelectedObject().isEmpty());
 }
 
+namespace {
+// The windows not minimized, each shown normal and placed by its index
+// among them and their count.
+void TileShownWindows(QMdiArea *area, const std::function<QRect(const QRect &, int, int)> &place)
+{
+    QList<QMdiSubWindow *> shown;
+    for (QMdiSubWindow *child : area->subWindowList())
+        if (!child->isMinimized())
+            shown.append(child);
+    const QRect rect = area->viewport()->rect();
+    for (int i = 0; i < shown.size(); ++i) {
+        shown[i]->showNormal();
+        shown[i]->setGeometry(place(rect, i, int(shown.size())));
+    }
+}
+}
+
 void TMainForm::TileHorizontally()
 {
     // One full-width row per window, top to bottom.
-    const QList<QMdiSubWindow *> children = MDIClient->subWindowList();
-    QList<QMdiSubWindow *> shown;
-    for (QMdiSubWindow *child : children)
-        if (!child->isMinimized())
-            shown.append(child);
-    if (shown.isEmpty())
-        return;
-    const QRect area = MDIClient->viewport()->rect();
-    const int height = area.height() / int(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        shown[i]->showNormal();
-        shown[i]->setGeometry(0, i * height, area.width(), height);
-    }
+    TileShownWindows(MDIClient, [](const QRect &area, int i, int count) {
+        const int height = area.height() / count;
+        return QRect(0, i * height, area.width(), height);
+    });
 }
 
 void TMainForm::TileVertically()
 {
     // One full-height column per window, left to right.
-    const QList<QMdiSubWindow *> children = MDIClient->subWindowList();
-    QList<QMdiSubWindow *> shown;
-    for (QMdiSubWindow *child : children)
-        if (!child->isMinimized())
-            shown.append(child);
-    if (shown.isEmpty())
-        return;
-    const QRect area = MDIClient->viewport()->rect();
-    const int width = area.width() / int(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        shown[i]->showNormal();
-        shown[i]->setGeometry(i * width, 0, width, area.height());
-    }
+    TileShownWindows(MDIClient, [](const QRect &area, int i, int count) {
+        const int width = area.width() / count;
+        return QRect(i * width, 0, width, area.height());
+    });
 }
 
 void TMainForm::ArrangeIcons()
