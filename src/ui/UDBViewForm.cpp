@@ -70,19 +70,25 @@ void TDBViewForm::SaveFieldToFile()
                       QStringLiteral("File ") + fileName + QStringLiteral(" saved."));
 }
 
-void TDBViewForm::LoadFieldFromFile()
+bool TDBViewForm::ReadChosenFile(QByteArray &bytes)
 {
-    if (!m_dataLink)
-        return;
     const QString fileName = Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), GetFileFilter(), QString());
     if (fileName.isEmpty())
-        return;
+        return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file ") + fileName + QStringLiteral(": ") + file.errorString());
-    const QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file ") + fileName + QStringLiteral(": ") + file.errorString());
+    return true;
+}
+
+void TDBViewForm::LoadFieldFromFile()
+{
+    QByteArray bytes;
+    if (!m_dataLink || !ReadChosenFile(bytes))
+        return;
     m_dataLink->Edit();
     m_dataLink->SetBytes(bytes);
 }

@@ -30,6 +30,10 @@ public:
     virtual void ApplyChanges();
     virtual void ChangeFont();
 
+protected:
+    // The bytes of a file the user picks; false when none is picked.
+    bool ReadChosenFile(QByteArray &bytes);
+
 private:
     TFieldDataLink *m_dataLink = nullptr;
 };
