@@ -49,3 +49,14 @@ bool IsDateTimeFieldType(TFieldType type)
     return type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp
            || type == ftOraTimeStamp || type == ftTimeStampOffset;
 }
+
+bool IsIntegerFieldType(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftShortint:
+    case ftByte: case ftLongWord:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -30,3 +30,5 @@ bool IsBytesFieldType(TFieldType type);
 // Character types (fixed, variable, wide).
 bool IsStringFieldType(TFieldType type);
 bool IsDateTimeFieldType(TFieldType type);
+// Whole-number types of every width, signed and unsigned.
+bool IsIntegerFieldType(TFieldType type);

@@ -7,17 +7,6 @@
 
 namespace {
 
-bool isIntegerType(TFieldType t)
-{
-    switch (t) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftShortint:
-    case ftByte: case ftLongWord:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isFloatType(TFieldType t)
 {
     switch (t) {
@@ -37,7 +26,7 @@ QVariant valueOfText(TFieldType type, const QString &text)
         return QVariant();
     bool ok = true;
     QVariant value;
-    if (isIntegerType(type)) {
+    if (IsIntegerFieldType(type)) {
         value = text.trimmed().toLongLong(&ok);
         if (!ok)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));

@@ -6,17 +6,6 @@
 
 namespace {
 
-bool isIntegerType(TFieldType t)
-{
-    switch (t) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftShortint:
-    case ftByte: case ftLongWord:
-        return true;
-    default:
-        return false;
-    }
-}
-
 constexpr size_t kTextBlock = 64 * 1024; // characters
 
 } // namespace
@@ -60,7 +49,7 @@ void TRowCache::setColumns(const QList<TFieldType> &types)
         Column c;
         c.type = t;
         c.kind = IsBlobFieldType(t)      ? TColumnKind::Lob
-                 : isIntegerType(t)      ? TColumnKind::Integer
+                 : IsIntegerFieldType(t)      ? TColumnKind::Integer
                  : IsStringFieldType(t)  ? TColumnKind::Text
                                          : TColumnKind::Value;
         m_columns.push_back(std::move(c));
