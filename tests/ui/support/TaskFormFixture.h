@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -123,6 +125,25 @@ inline void choose(QComboBox *box, const QString &text)
     QVERIFY2(index >= 0, qPrintable(text + " not in " + box->objectName()));
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+// The summary line a finished run leaves last in the form's memo.
+inline const QRegularExpression kSummary(QStringLiteral("^(\\d+) records,    Elapsed: \\d\\d:\\d\\d:\\d\\d\\.    $"));
+
+inline QString lastLine(const QPlainTextEdit *memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n')).constLast();
+}
+
+// A task form on one table, shown, as the main window opens it.
+template <class Form>
+std::unique_ptr<Form> openOn(const QString &schema, const QString &table)
+{
+    auto form = std::make_unique<Form>();
+    form->InitLists();
+    form->SelectTable(schema, table);
+    form->show();
+    return form;
 }
 
 }
