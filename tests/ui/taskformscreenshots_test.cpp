@@ -7,6 +7,7 @@
 #include "lob/UVarnell.h"
 #include "db/UDBLogonOption.h"
 #include "platform/gui/UScreenshot.h"
+#include "support/AccessibleNames.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
@@ -31,25 +32,6 @@
 #include <QTabWidget>
 
 using namespace taskforms;
-
-namespace {
-// Inputs and buttons without an accessible name, by object name.
-QStringList unnamed(QWidget *window)
-{
-    QStringList out;
-    for (QWidget *w : window->findChildren<QWidget *>()) {
-        const bool input = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-            || qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w)
-            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QAbstractItemView *>(w);
-        if (!input || w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
-            continue;
-        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
-        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
-            out << w->objectName();
-    }
-    return out;
-}
-}
 
 class TaskFormScreenshotsTest : public QObject {
     Q_OBJECT
