@@ -8,6 +8,7 @@
 #include "db/UDBLogonOption.h"
 #include "platform/gui/UScreenshot.h"
 #include "support/AccessibleNames.h"
+#include "support/ScreenshotFolder.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
@@ -60,9 +61,7 @@ class TaskFormScreenshotsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
-        if (m_folder.isEmpty())
-            m_folder = testenv::makeTempDir("screenshots");
+        m_folder = screenshotFolder();
         InstallTaskDialogs();
         m_db.sqliteFile = testenv::makeTempDir("shots") + "/shots.db";
         QList<QByteArray> values;

@@ -13,6 +13,7 @@
 #include "ui/UDBViewFormSelector.h"
 #include "ui/UHexDBViewForm.h"
 #include "ui/UTessaly.h"
+#include "support/ScreenshotFolder.h"
 #include "support/SqlFormFixture.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
@@ -39,9 +40,7 @@ class ViewScreenshotsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
-        if (m_folder.isEmpty())
-            m_folder = testenv::makeTempDir("screenshots");
+        m_folder = screenshotFolder();
     }
 
     void fieldEditorTabs()
