@@ -112,11 +112,7 @@ class MainFormTest : public QObject {
 private slots:
     void initTestCase()
     {
-        RegisterLogonForms();
-        TQuorvane::Instance();
-        // The start-a-task dialog has tests of its own.
-        TAppSettings::ShowLaunch = false;
-        m_logon.install();
+        m_logon.installOnApp();
         m_sqlite = makeSqliteDb("shop.db", {"create table t1 (id integer primary key, doc blob)",
                                             "create table t2 (id integer)", "create view v1 as select id from t1"});
     }

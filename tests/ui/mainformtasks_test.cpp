@@ -31,10 +31,7 @@ class MainFormTasksTest : public QObject {
 private slots:
     void initTestCase()
     {
-        RegisterLogonForms();
-        TQuorvane::Instance();
-        TAppSettings::ShowLaunch = false;
-        m_logon.install();
+        m_logon.installOnApp();
         LobTaskForms::Install();
         // The list reads a stand-in, never the user's crontab.
         const QString dir = testenv::makeTempDir("cron");

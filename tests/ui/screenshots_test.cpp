@@ -149,11 +149,8 @@ private slots:
         }
         QSqlDatabase::removeDatabase("shots");
         ScriptedPrompts prompts;
-        RegisterLogonForms();
-        TQuorvane::Instance();
-        TAppSettings::ShowLaunch = false;
         ScriptedLogon logon;
-        logon.install();
+        logon.installOnApp();
         logon.sqlite(file);
         {
             TMainForm form;

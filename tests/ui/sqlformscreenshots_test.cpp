@@ -98,11 +98,8 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("shots"));
         ScriptedPrompts prompts;
-        RegisterLogonForms();
-        TQuorvane::Instance();
-        TAppSettings::ShowLaunch = false;
         ScriptedLogon logon;
-        logon.install();
+        logon.installOnApp();
         logon.sqlite(file);
         {
             TMainForm form;

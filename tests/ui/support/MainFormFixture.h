@@ -8,6 +8,7 @@
 #include "db/UDBTypeChangeNotifier.h"
 #include "lob/UQuorvane.h"
 #include "platform/dac/UniConnection.h"
+#include "ui/UAppSettings.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
 
@@ -33,6 +34,15 @@ struct ScriptedLogon {
             notifier->DBTypeChanged(type);
             return factory->GetDBLogon()->LogonFromParams(params);
         });
+    }
+    // The application object with the log-on forms and this dialog, and no
+    // start-a-task window at start (it has tests of its own).
+    void installOnApp()
+    {
+        RegisterLogonForms();
+        TQuorvane::Instance();
+        TAppSettings::ShowLaunch = false;
+        install();
     }
     void sqlite(const QString &file)
     {
