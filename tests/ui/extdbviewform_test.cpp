@@ -53,9 +53,7 @@ private slots:
         s.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
         s.close();
         QVERIFY(s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QString tempFile, mode;
         bool existed = false, clearedAfter = false;
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
@@ -87,9 +85,7 @@ private slots:
     void aProgramThatCannotStartIsNamed()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         prompts->Expect(TPromptKind::Error);
         QString folder;
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {

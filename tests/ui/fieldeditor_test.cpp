@@ -121,9 +121,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         open(QStringLiteral("select id, m from t order by id"));
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("m"));
+        FieldEditorOn editor(m_f, QStringLiteral("m"));
         auto *selector = static_cast<TBlobDBViewFormSelector *>(editor.Selector());
         const QString expected[] = {ViewClass::Memo, ViewClass::Memo, ViewClass::Rich};
         for (int row = 0; row < 3; ++row) {
@@ -139,9 +137,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         open(QStringLiteral("select id, m from t order by id"));
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("m"));
+        FieldEditorOn editor(m_f, QStringLiteral("m"));
         TRecordingView::log.clear();
         bool findOnText = false, findOnHex = false;
         QByteArray hexShown;
@@ -170,9 +166,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         open(QStringLiteral("select id, m from t order by id"));
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("m"));
+        FieldEditorOn editor(m_f, QStringLiteral("m"));
         QString caption;
         prompts->ExpectQuestion(QMessageBox::No);
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {

@@ -66,9 +66,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         m_f.ds->SetRecNo(1);
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         const QString bmp = QDir(m_f.dir).filePath(QStringLiteral("saved picture.bmp"));
         prompts->ExpectText(TPromptKind::SaveFile, bmp);
         prompts->Expect(TPromptKind::Information);
@@ -107,9 +105,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         m_f.ds->SetRecNo(2);
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QImage image;
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *) {
             if (auto *view = qobject_cast<TImageDBViewForm *>(editor.Selector()->GetActiveForm()))

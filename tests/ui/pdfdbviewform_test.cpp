@@ -59,9 +59,7 @@ private slots:
         const QString temp = TPdfDBViewForm::TempFilePath();
         QFile::remove(temp);
         QDir().rmpath(QFileInfo(temp).absolutePath()); // the view creates the folder itself
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QString tab;
         bool existed = false;
         int pages = 0;
@@ -93,9 +91,7 @@ private slots:
         v.close();
         QFile::remove(temp);
         QVERIFY(QFile::link(victim, temp));
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         bool plainFile = false;
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *) { plainFile = !QFileInfo(temp).isSymLink() && QFileInfo(temp).size() > 100; });
         QVERIFY(plainFile);

@@ -47,9 +47,7 @@ private slots:
     {
         QCOMPARE(stored(), m_rtf);
         ScriptedPrompts prompts; // no question may come
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QString tab;
         bool bold = false, plainNotBold = false, editable = false;
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
@@ -78,9 +76,7 @@ private slots:
     void anEditSavedWithYesReopensWithTheEdit()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         prompts->ExpectQuestion(QMessageBox::Yes);
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *) {
             QTextEdit *edit = richView(editor)->Editor();

@@ -63,9 +63,7 @@ private slots:
     void showsTheDocumentAndLookingWritesNothing()
     {
         ScriptedPrompts prompts; // no question may come
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QStringList top, children, attrs;
         QString source;
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
@@ -93,9 +91,7 @@ private slots:
     void aRenameAndAnAttributeMoveAreSavedWithYes()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         prompts->ExpectQuestion(QMessageBox::Yes);
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             TXmlDBViewForm *view = xmlPage(editor, w);
@@ -115,9 +111,7 @@ private slots:
     void theRootRuleIsTold()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         prompts->Expect(TPromptKind::Warning);
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             TXmlDBViewForm *view = xmlPage(editor, w);
@@ -133,9 +127,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         m_f.ds->SetRecNo(4);
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         prompts->Expect(TPromptKind::Warning);
         prompts->ExpectQuestion(QMessageBox::Yes);
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
@@ -152,9 +144,7 @@ private slots:
     void aValueThatIsNotXmlShowsNoStaleTree()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_f.window.get());
-        editor.SetDataSource(m_f.source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QList<int> counts;
         QString source = QStringLiteral("unset");
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {

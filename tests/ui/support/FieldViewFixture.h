@@ -6,6 +6,7 @@
 #include "support/TestEnv.h"
 #include "ui/UCommonFieldEditForm.h"
 #include "ui/UFieldEditor.h"
+#include "ui/UTessaly.h"
 #include "ui/data/UDataSet.h"
 #include "ui/data/UDataSource.h"
 
@@ -59,6 +60,16 @@ struct SqliteFieldFixture {
         set.SetSQL(sql);
         set.Open();
         return set.Value(0);
+    }
+};
+
+// The program's field editor on one field of the fixture's data source.
+struct FieldEditorOn : TTessaly {
+    explicit FieldEditorOn(SqliteFieldFixture &f, const QString &field = QStringLiteral("b"))
+        : TTessaly(f.window.get())
+    {
+        SetDataSource(f.source);
+        SetDataField(field);
     }
 };
 
