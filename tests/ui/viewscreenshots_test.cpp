@@ -47,8 +47,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
-        const QString t = f.table("viewshots");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b blob)").arg(t));
+        const QString t = f.createTable("viewshots", QStringLiteral("id integer primary key, b blob"));
         f.insertBlob(t, 1, QByteArray("<h3>Order 1042</h3><table border=1 cellpadding=4><tr><th>Item</th><th>Qty</th></tr>"
                                       "<tr><td>Cable</td><td>2</td></tr></table>\n{\"note\": \"see the JSON tab\"}"));
         f.insertBlob(t, 2, QByteArray("{\n  \"id\": 1042,\n  \"items\": [\"cable\", \"plug\"],\n  \"paid\": true,\n"
