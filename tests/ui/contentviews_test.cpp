@@ -77,8 +77,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("hexsearch");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b %2)").arg(t, f.backend.blob));
+        const QString t = f.createTable("hexsearch", "id integer primary key, b " + f.backend.blob);
         f.insertBlob(t, 1, QByteArray("xxABxxAB"));
         f.insertBlob(t, 2, QByteArray("xxx"));
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
@@ -117,8 +116,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("hexempty");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b %2)").arg(t, f.backend.blob));
+        const QString t = f.createTable("hexempty", "id integer primary key, b " + f.backend.blob);
         f.insertBlob(t, 1, QByteArray("abc"));
         f.run(QStringLiteral("select * from %1").arg(t));
         prompts->ExpectQuestion(QMessageBox::Yes);

@@ -256,8 +256,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("sqlview");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b %2)").arg(t, f.backend.blob));
+        const QString t = f.createTable("sqlview", "id integer primary key, b " + f.backend.blob);
         f.insertBlob(t, 1, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
         f.insertBlob(t, 2, QByteArray("{\\rtf1\\ansi hello}"));
         f.insertBlob(t, 3, QByteArray("%PDF-1.4\n%...."));
@@ -312,8 +311,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("sqlsave");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b %2)").arg(t, f.backend.blob));
+        const QString t = f.createTable("sqlsave", "id integer primary key, b " + f.backend.blob);
         const QByteArray old("old value");
         f.insertBlob(t, 1, old);
         QByteArray fresh(70000, '\0');
