@@ -53,8 +53,7 @@ private slots:
         ScriptedPrompts prompts;
         TMainForm form;
         form.show();
-        m_logon.sqlite(db.sqliteFile);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, db.sqliteFile);
         for (QAction *a : {form.actImportLob, form.actExportLob, form.actMergeLOBs, form.actOpenImportTask,
                            form.actOpenExportTask, form.actCreateBatchFile, form.ScheduledTasks1, form.Options1})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));

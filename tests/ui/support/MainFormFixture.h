@@ -49,6 +49,12 @@ struct ScriptedLogon {
         type = QStringLiteral("SQLite");
         params = {"sqlite_database=" + file};
     }
+    // "Log On" in the main window, answered with the SQLite file.
+    void logOnSqlite(TMainForm &form, const QString &file)
+    {
+        sqlite(file);
+        form.actLogon->trigger();
+    }
     void cancel() { params.clear(); }
 };
 
