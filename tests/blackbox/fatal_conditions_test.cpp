@@ -174,6 +174,17 @@ private:
     std::thread m_thread;
 };
 
+// An import a fatal condition stopped: exit code 1, nothing on stderr, the
+// stop line it wrote, and the summary of the stored count as the last line.
+void expectImportStopped(const RunResult &r, const QStringList &lines, StopLine *stop)
+{
+    EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+    *stop = readStopLine(lines, "stored", "file");
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(isSummary(lines.last(), stop->count)) << lines.last().toStdString();
+}
+
 QString importTask(const QString &dir, const QStringList &head, const QString &table, const QString &folder)
 {
     return writeTask(dir, "imp", "ilt", head, "Import",
@@ -211,11 +222,8 @@ TEST(FatalConditions, PostgresSessionEndedByTheServer)
                                      << "\n" << logLines(log).join('\n').toStdString();
     }
     const QStringList lines = logLines(log);
-    EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();
-    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
-    const StopLine stop = readStopLine(lines, "stored", "file");
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(isSummary(lines.last(), stop.count)) << lines.last().toStdString();
+    StopLine stop;
+    ASSERT_NO_FATAL_FAILURE(expectImportStopped(r, lines, &stop));
     EXPECT_FALSE(stop.fromItem.isEmpty()) << "the session ended with files left, but no file is named as not stored";
     expectStoredAsLogged(stop, files, folder, namesIn(check.db, table, "f"));
     EXPECT_EQ(lines.size(), 3) << "only the task, the stop and the summary line:\n" << lines.join('\n').toStdString();
@@ -262,11 +270,8 @@ TEST(FatalConditions, MariaDbConnectionKilled)
                                          << "\n" << logLines(log).join('\n').toStdString();
         }
         const QStringList lines = logLines(log);
-        EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
-        const StopLine stop = readStopLine(lines, "stored", "file");
-        ASSERT_FALSE(lines.isEmpty());
-        EXPECT_TRUE(isSummary(lines.last(), stop.count)) << lines.last().toStdString();
+        StopLine stop;
+        ASSERT_NO_FATAL_FAILURE(expectImportStopped(r, lines, &stop));
         EXPECT_FALSE(stop.fromItem.isEmpty());
         expectStoredAsLogged(stop, files, folder, namesIn(check.db, table, "f"));
         EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
@@ -297,11 +302,8 @@ TEST(FatalConditions, SqliteDatabaseOnAFullDisk)
     const RunResult r = runTask(logon, importTask(tmp.path(), {}, "t", big), log);
 
     const QStringList lines = logLines(log);
-    EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();
-    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
-    const StopLine stop = readStopLine(lines, "stored", "file");
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(isSummary(lines.last(), stop.count)) << lines.last().toStdString();
+    StopLine stop;
+    ASSERT_NO_FATAL_FAILURE(expectImportStopped(r, lines, &stop));
     EXPECT_TRUE(lines.join('\n').contains("disk is full")) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
 

@@ -25,6 +25,17 @@ public:
     QStringList errors;
     void ConvertProgress(TConvertStatus &) override { pieces << exporter->ReadsInPieces(); }
     void ConvertError(TConvertStatus &s) override { errors << s.ErrorLog; }
+
+    // Exports the task over conn, watching every row.
+    bool Run(TUniConnection *conn, TLobExportSession &task)
+    {
+        TLobExporter run(conn);
+        run.SetExportSession(&task);
+        exporter = &run;
+        SetConvertStatus(&run.Status());
+        Prepare();
+        return run.Execute();
+    }
 };
 
 // file name -> content of every file under the folder.
@@ -88,13 +99,8 @@ TEST(SqliteExportPieces, EveryKindOfValueComesOutAsTheOrdinarySelectGivesIt)
             QDir().mkpath(task.UnloadFolder);
             if (!fromTable)
                 task.Query = QStringLiteral("select data, name from %1 where id <> 7").arg(table);
-            TLobExporter exporter(conn.get());
-            exporter.SetExportSession(&task);
             TPieceWatcher out;
-            out.exporter = &exporter;
-            out.SetConvertStatus(&exporter.Status());
-            out.Prepare();
-            ASSERT_TRUE(exporter.Execute());
+            ASSERT_TRUE(out.Run(conn.get(), task));
             EXPECT_TRUE(out.errors.isEmpty()) << out.errors.join(u'\n').toStdString();
             EXPECT_EQ(out.pieces, QList<bool>(6, fromTable && t.pieces));
             EXPECT_EQ(Files(task.UnloadFolder), expected);
@@ -116,13 +122,8 @@ TEST(SqliteExportPieces, AFileThatCannotBeWrittenFailsItsRowAlone)
     task.Ext = QStringLiteral("bin");
     task.UnloadFolder = dir + QStringLiteral("/out");
     QDir().mkpath(task.UnloadFolder + QStringLiteral("/sub_b.bin")); // a folder where the file should go
-    TLobExporter exporter(conn.get());
-    exporter.SetExportSession(&task);
     TPieceWatcher out;
-    out.exporter = &exporter;
-    out.SetConvertStatus(&exporter.Status());
-    out.Prepare();
-    ASSERT_TRUE(exporter.Execute());
+    ASSERT_TRUE(out.Run(conn.get(), task));
     ASSERT_EQ(out.errors.size(), 1);
     EXPECT_TRUE(out.errors[0].startsWith(QStringLiteral("Serial: 2\r\nCannot "))) << out.errors[0].toStdString();
     EXPECT_TRUE(out.errors[0].contains(QStringLiteral("sub_b.bin"))) << out.errors[0].toStdString();

@@ -77,8 +77,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("hexsearch");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b %2)").arg(t, f.backend.blob));
+        const QString t = f.createTable("hexsearch", "id integer primary key, b " + f.backend.blob);
         f.insertBlob(t, 1, QByteArray("xxABxxAB"));
         f.insertBlob(t, 2, QByteArray("xxx"));
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
@@ -117,8 +116,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("hexempty");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b %2)").arg(t, f.backend.blob));
+        const QString t = f.createTable("hexempty", "id integer primary key, b " + f.backend.blob);
         f.insertBlob(t, 1, QByteArray("abc"));
         f.run(QStringLiteral("select * from %1").arg(t));
         prompts->ExpectQuestion(QMessageBox::Yes);
@@ -158,8 +156,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
-        const QString t = f.table("memoload");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, m text)").arg(t));
+        const QString t = f.createTable("memoload", QStringLiteral("id integer primary key, m text"));
         f.exec(QStringLiteral("insert into %1 values (1, 'old')").arg(t));
         const QString in = QDir(f.dir).filePath(QStringLiteral("in.txt"));
         QFile file(in);
@@ -184,8 +181,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
-        const QString t = f.table("htmljson");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b blob)").arg(t));
+        const QString t = f.createTable("htmljson", QStringLiteral("id integer primary key, b blob"));
         f.insertBlob(t, 1, QByteArray("<table><tr><td>cell</td></tr></table><img src=\"http://127.0.0.1:9/x.png\">"
                                       "<img src=\"file:///etc/passwd\">"));
         f.insertBlob(t, 2, QByteArray("{\"a\": [1, true]}"));
@@ -221,8 +217,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("PostgreSQL"));
-        const QString t = f.table("viewsnokey");
-        f.exec(QStringLiteral("create table %1 (id integer, b bytea)").arg(t));
+        const QString t = f.createTable("viewsnokey", QStringLiteral("id integer, b bytea"));
         f.insertBlob(t, 1, QByteArray("abc"));
         f.run(QStringLiteral("select * from %1").arg(t));
         bool hexReadOnly = false, memoReadOnly = false;
@@ -242,8 +237,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
-        const QString t = f.table("strsave");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, v varchar(20))").arg(t));
+        const QString t = f.createTable("strsave", QStringLiteral("id integer primary key, v varchar(20)"));
         f.exec(QStringLiteral("insert into %1 values (1, 'a' || char(10) || 'b')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
         const QString out = QDir(f.dir).filePath(QStringLiteral("out.txt"));
@@ -262,8 +256,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("MariaDB"));
-        const QString t = f.table("varbin");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, v varbinary(8))").arg(t));
+        const QString t = f.createTable("varbin", QStringLiteral("id integer primary key, v varbinary(8)"));
         f.exec(QStringLiteral("insert into %1 values (1, x'0102')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
         bool insert = false;
@@ -305,8 +298,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("MariaDB"));
-        const QString t = f.table("fixedbin");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, v binary(4))").arg(t));
+        const QString t = f.createTable("fixedbin", QStringLiteral("id integer primary key, v binary(4)"));
         f.exec(QStringLiteral("insert into %1 values (1, x'01020304')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
         if (f.ds()->Field(1).type != ftBytes)

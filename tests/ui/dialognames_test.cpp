@@ -2,6 +2,7 @@
 // name, the one a user reads next to it.
 #include "db/UDBObjectFactory.h"
 #include "db/UTableCreator.h"
+#include "support/AccessibleNames.h"
 #include "support/UiTestMain.h"
 #include "ui/UCreateTableDlg.h"
 #include "ui/UExceptionReportDlg.h"
@@ -17,25 +18,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <memory>
-
-namespace {
-// Inputs and buttons without an accessible name, by object name.
-QStringList unnamed(QWidget *dialog)
-{
-    QStringList out;
-    for (QWidget *w : dialog->findChildren<QWidget *>()) {
-        const bool input = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-                           || qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w)
-                           || qobject_cast<QTextEdit *>(w) || qobject_cast<QAbstractItemView *>(w);
-        if (!input || w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
-            continue;
-        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
-        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
-            out << w->objectName();
-    }
-    return out;
-}
-}
 
 class DialogNamesTest : public QObject {
     Q_OBJECT

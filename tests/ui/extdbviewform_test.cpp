@@ -5,6 +5,7 @@
 // and the file-type list comes from the MIME database.
 #include "platform/dac/UniConnection.h"
 #include "shell/URegistryUtil.h"
+#include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
@@ -24,24 +25,8 @@
 
 class ExtDBViewFormTest : public QObject {
     Q_OBJECT
-    QString m_dir;
-    std::unique_ptr<TUniConnection> m_conn;
-    std::unique_ptr<QWidget> m_window;
-    TDataSet *m_ds = nullptr;
-    TDataSource *m_source = nullptr;
+    SqliteFieldFixture m_f;
 
-    static void whileOpen(TFieldEditor *editor, const std::function<void(TCommonFieldEditForm *)> &action)
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *w = static_cast<TCommonFieldEditForm *>(editor->EditForm());
-            action(w);
-            w->reject();
-        });
-        timer.start(0);
-        QVERIFY(editor->Execute());
-    }
     static TExtDBViewForm *extPage(TFieldEditor &editor, TCommonFieldEditForm *w)
     {
         w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Ext));
@@ -51,40 +36,27 @@ class ExtDBViewFormTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_dir = testenv::makeTempDir(QStringLiteral("extview"));
-        m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
-        m_conn->SetDatabase(QDir(m_dir).filePath(QStringLiteral("e.db")));
-        m_conn->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
-        m_conn->Connect();
-        m_conn->ExecSQL(QStringLiteral("create table t (id integer primary key, b blob)"));
-        m_conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, x'00016869ff')"));
-        m_window = std::make_unique<QWidget>();
-        m_ds = new TDataSet(m_window.get());
-        m_ds->SetConnection(m_conn.get());
-        m_source = new TDataSource(m_window.get());
-        m_source->SetDataSet(m_ds);
-        m_ds->SetSQL(QStringLiteral("select id, b from t"));
-        m_ds->Open();
+        m_f.create(QStringLiteral("extview"), QStringLiteral("e.db"));
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, x'00016869ff')"));
+        m_f.bind(QStringLiteral("select id, b from t"));
     }
-    void cleanupTestCase() { m_window.reset(); }
+    void cleanupTestCase() { m_f.window.reset(); }
 
     void aChosenProgramGetsTheTempFilesPath()
     {
         ScriptedPrompts prompts;
-        const QString folder = QDir(m_dir).filePath(QStringLiteral("temp with blanks"));
-        const QString out = QDir(m_dir).filePath(QStringLiteral("argument.txt"));
-        const QString script = QDir(m_dir).filePath(QStringLiteral("record args.sh"));
+        const QString folder = QDir(m_f.dir).filePath(QStringLiteral("temp with blanks"));
+        const QString out = QDir(m_f.dir).filePath(QStringLiteral("argument.txt"));
+        const QString script = QDir(m_f.dir).filePath(QStringLiteral("record args.sh"));
         QFile s(script);
         QVERIFY(s.open(QIODevice::WriteOnly));
         s.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
         s.close();
         QVERIFY(s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QString tempFile, mode;
         bool existed = false, clearedAfter = false;
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             TExtDBViewForm *view = extPage(editor, w);
             QVERIFY(view);
             view->btnExe->click(); // no program yet: nothing happens
@@ -113,12 +85,10 @@ private slots:
     void aProgramThatCannotStartIsNamed()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         prompts->Expect(TPromptKind::Error);
         QString folder;
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             TExtDBViewForm *view = extPage(editor, w);
             folder = view->TempFolder(); // the setting of the last view
             view->SetProgram(QStringLiteral("/nonexistent/viewer program"));
@@ -126,7 +96,7 @@ private slots:
             view->btnExe->click();
             QCOMPARE(view->TempFile(), QDir(folder).filePath(QStringLiteral("temp.tmp")));
         });
-        QCOMPARE(folder, QDir(m_dir).filePath(QStringLiteral("temp with blanks")));
+        QCOMPARE(folder, QDir(m_f.dir).filePath(QStringLiteral("temp with blanks")));
         QVERIFY2(prompts->Last().text.contains(QStringLiteral("/nonexistent/viewer program")), qPrintable(prompts->Last().text));
     }
 

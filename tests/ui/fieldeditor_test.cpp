@@ -4,6 +4,7 @@
 // the active view, and the hex view painting only the rows in sight.
 #include "platform/gui/UHexEditor.h"
 #include "platform/gui/UHexViewer.h"
+#include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
@@ -60,73 +61,38 @@ TRecordingView *g_view = nullptr;
 
 class FieldEditorTest : public QObject {
     Q_OBJECT
-    QString m_dir;
-    std::unique_ptr<TUniConnection> m_conn;
-    TDataSet *m_ds = nullptr;
-    TDataSource *m_source = nullptr;
-    std::unique_ptr<QWidget> m_window;
+    SqliteFieldFixture m_f;
 
     void open(const QString &sql)
     {
-        m_ds->Close();
-        m_ds->SetSQL(sql);
-        m_ds->Open();
+        m_f.ds->Close();
+        m_f.ds->SetSQL(sql);
+        m_f.ds->Open();
     }
-    // Runs the editor with the action done while its window is up.
-    static void whileOpen(TFieldEditor *editor, const std::function<void(TCommonFieldEditForm *)> &action)
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *w = static_cast<TCommonFieldEditForm *>(editor->EditForm());
-            action(w);
-            w->reject();
-        });
-        timer.start(0);
-        QVERIFY(editor->Execute());
-    }
-    QString stored(int id)
-    {
-        TUniConnection check(QStringLiteral("SQLite"));
-        check.SetDatabase(QDir(m_dir).filePath(QStringLiteral("f.db")));
-        check.Connect();
-        TDataSet ds;
-        ds.SetConnection(&check);
-        ds.SetSQL(QStringLiteral("select m from t where id = %1").arg(id));
-        ds.Open();
-        return ds.Value(0).toString();
-    }
+    QString stored(int id) { return m_f.stored(QStringLiteral("select m from t where id = %1").arg(id)).toString(); }
 
 private slots:
     void initTestCase()
     {
         RegisterDBViewForms(); // the program's views first, so the stand-in replaces the text view
         RegisterDBViewForm(ViewClass::Memo, [](QWidget *parent) { return g_view = new TRecordingView(parent); });
-        m_dir = testenv::makeTempDir(QStringLiteral("fieldeditor"));
-        m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
-        m_conn->SetDatabase(QDir(m_dir).filePath(QStringLiteral("f.db")));
-        m_conn->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
-        m_conn->Connect();
-        m_conn->ExecSQL(QStringLiteral("create table t (id integer primary key, m text, b blob)"));
-        m_conn->ExecSQL(QStringLiteral("insert into t (id, m) values (1, 'one'), (2, '%PDF-1.4 in a memo'), (3, '{\\rtf1 memo}')"));
-        m_window = std::make_unique<QWidget>();
-        m_ds = new TDataSet(m_window.get());
-        m_ds->SetConnection(m_conn.get());
-        m_source = new TDataSource(m_window.get());
-        m_source->SetDataSet(m_ds);
+        m_f.create(QStringLiteral("fieldeditor"), QStringLiteral("f.db"),
+                   QStringLiteral("create table t (id integer primary key, m text, b blob)"));
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, m) values (1, 'one'), (2, '%PDF-1.4 in a memo'), (3, '{\\rtf1 memo}')"));
+        m_f.bind();
     }
     void cleanupTestCase()
     {
-        m_window.reset();
+        m_f.window.reset();
         UnregisterDBViewForm(ViewClass::Memo);
     }
 
     void withoutADataSourceNothingShows()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_window.get());
+        TTessaly editor(m_f.window.get());
         QVERIFY(!editor.Execute());
-        editor.SetDataSource(m_source);
+        editor.SetDataSource(m_f.source);
         editor.SetDataField(QStringLiteral("m"));
         editor.SetDataSource(nullptr);
         QVERIFY(!editor.Execute());
@@ -137,7 +103,7 @@ private slots:
         // Every view exists now: one is taken away for this case.
         UnregisterDBViewForm(ViewClass::Ext);
         const auto restore = qScopeGuard([] { RegisterExtDBViewForm(); });
-        TTessaly editor(m_window.get());
+        TTessaly editor(m_f.window.get());
         const auto &forms = editor.Selector()->Forms();
         QCOMPARE(forms.size(), 9);
         auto *pages = static_cast<TCommonFieldEditForm *>(editor.EditForm())->pgcData;
@@ -155,13 +121,11 @@ private slots:
     {
         ScriptedPrompts prompts;
         open(QStringLiteral("select id, m from t order by id"));
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("m"));
+        FieldEditorOn editor(m_f, QStringLiteral("m"));
         auto *selector = static_cast<TBlobDBViewFormSelector *>(editor.Selector());
         const QString expected[] = {ViewClass::Memo, ViewClass::Memo, ViewClass::Rich};
         for (int row = 0; row < 3; ++row) {
-            m_ds->SetRecNo(row + 1);
+            m_f.ds->SetRecNo(row + 1);
             QCOMPARE(selector->ChooseView(), expected[row]);
         }
         // A field that is no large object cannot be chosen for.
@@ -173,15 +137,13 @@ private slots:
     {
         ScriptedPrompts prompts;
         open(QStringLiteral("select id, m from t order by id"));
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("m"));
+        FieldEditorOn editor(m_f, QStringLiteral("m"));
         TRecordingView::log.clear();
         bool findOnText = false, findOnHex = false;
         QByteArray hexShown;
         int finds = 0;
         prompts->ExpectQuestion(QMessageBox::Yes);
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             findOnText = w->mniSearchFind->isEnabled() && w->btnSearchFind->isEnabled();
             w->mniSearchFind->trigger();
             w->btnSearchFind->trigger();
@@ -197,19 +159,17 @@ private slots:
         QCOMPARE(TRecordingView::log, (QStringList{"unbind", "bind one", "apply", "unbind"}));
         QCOMPARE(hexShown, QByteArray("changed")); // the edit applied on leaving reached the field
         QCOMPARE(stored(1), QStringLiteral("changed"));
-        m_conn->ExecSQL(QStringLiteral("update t set m = 'one' where id = 1"));
+        m_f.conn->ExecSQL(QStringLiteral("update t set m = 'one' where id = 1"));
     }
 
     void priorAndNextAskBeforeMovingAndClosingAsksOnlyAfterAnEdit()
     {
         ScriptedPrompts prompts;
         open(QStringLiteral("select id, m from t order by id"));
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("m"));
+        FieldEditorOn editor(m_f, QStringLiteral("m"));
         QString caption;
         prompts->ExpectQuestion(QMessageBox::No);
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             caption = w->windowTitle();
             g_view->pending = QStringLiteral("dropped");
             w->actNext->trigger(); // asks; No drops the edit
@@ -217,17 +177,17 @@ private slots:
         QCOMPARE(caption, QStringLiteral("Column: m"));
         QCOMPARE(prompts->Calls.size(), 1);
         QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
-        QCOMPARE(m_ds->RecNo(), 2);
+        QCOMPARE(m_f.ds->RecNo(), 2);
         QCOMPARE(stored(1), QStringLiteral("one"));
 
         prompts->ExpectQuestion(QMessageBox::Yes);
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             g_view->pending = QStringLiteral("kept");
             w->actPrior->trigger();
         });
-        QCOMPARE(m_ds->RecNo(), 1);
+        QCOMPARE(m_f.ds->RecNo(), 1);
         QCOMPARE(stored(2), QStringLiteral("kept"));
-        m_conn->ExecSQL(QStringLiteral("update t set m = '%PDF-1.4 in a memo' where id = 2"));
+        m_f.conn->ExecSQL(QStringLiteral("update t set m = '%PDF-1.4 in a memo' where id = 2"));
         QCOMPARE(prompts->Pending(), 0);
     }
 
@@ -235,15 +195,15 @@ private slots:
     {
         ScriptedPrompts prompts;
         open(QStringLiteral("select id, m from t order by id"));
-        TStringEditor editor(m_window.get());
-        editor.SetDataSource(m_source);
+        TStringEditor editor(m_f.window.get());
+        editor.SetDataSource(m_f.source);
         editor.SetDataField(QStringLiteral("m"));
         QString first, second;
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             first = w->pgcData->tabText(w->pgcData->currentIndex());
             w->pgcData->setCurrentIndex(1);
         });
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) { second = w->pgcData->tabText(w->pgcData->currentIndex()); });
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) { second = w->pgcData->tabText(w->pgcData->currentIndex()); });
         QCOMPARE(first, QStringLiteral("Text"));
         QCOMPARE(second, QStringLiteral("Hex"));
     }

@@ -3,6 +3,7 @@
 // a JPEG 2000 value (made by opj_compress) opens as well.
 #include "platform/dac/UniConnection.h"
 #include "platform/gui/UScreenshot.h"
+#include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
@@ -23,11 +24,7 @@
 
 class ImageDBViewFormTest : public QObject {
     Q_OBJECT
-    QString m_dir;
-    std::unique_ptr<TUniConnection> m_conn;
-    std::unique_ptr<QWidget> m_window;
-    TDataSet *m_ds = nullptr;
-    TDataSource *m_source = nullptr;
+    SqliteFieldFixture m_f;
 
     static QImage Sample()
     {
@@ -37,71 +34,46 @@ class ImageDBViewFormTest : public QObject {
             image.setPixel(x, 20, qRgb(255, 255, 0));
         return image;
     }
-    static void whileOpen(TFieldEditor *editor, const std::function<void(TCommonFieldEditForm *)> &action)
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *w = static_cast<TCommonFieldEditForm *>(editor->EditForm());
-            action(w);
-            w->reject();
-        });
-        timer.start(0);
-        QVERIFY(editor->Execute());
-    }
     void store(int id, const QByteArray &bytes)
     {
         TDataSet ds;
-        ds.SetConnection(m_conn.get());
-        m_conn->ExecSQL(QStringLiteral("insert into t (id, b) values (%1, x'%2')").arg(id).arg(QString::fromLatin1(bytes.toHex())));
+        ds.SetConnection(m_f.conn.get());
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (%1, x'%2')").arg(id).arg(QString::fromLatin1(bytes.toHex())));
     }
 
 private slots:
     void initTestCase()
     {
-        m_dir = testenv::makeTempDir(QStringLiteral("imageview"));
-        m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
-        m_conn->SetDatabase(QDir(m_dir).filePath(QStringLiteral("i.db")));
-        m_conn->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
-        m_conn->Connect();
-        m_conn->ExecSQL(QStringLiteral("create table t (id integer primary key, b blob)"));
+        m_f.create(QStringLiteral("imageview"), QStringLiteral("i.db"));
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         Sample().save(&buffer, "PNG");
         store(1, png);
-        const QString ppm = QDir(m_dir).filePath(QStringLiteral("in.ppm"));
-        const QString jp2 = QDir(m_dir).filePath(QStringLiteral("out.jp2"));
+        const QString ppm = QDir(m_f.dir).filePath(QStringLiteral("in.ppm"));
+        const QString jp2 = QDir(m_f.dir).filePath(QStringLiteral("out.jp2"));
         QVERIFY(Sample().save(ppm, "PPM"));
         QCOMPARE(QProcess::execute(QStringLiteral("opj_compress"), {QStringLiteral("-i"), ppm, QStringLiteral("-o"), jp2,
                                                                    QStringLiteral("-n"), QStringLiteral("3")}), 0);
         QFile file(jp2);
         QVERIFY(file.open(QIODevice::ReadOnly));
         store(2, file.readAll());
-        m_window = std::make_unique<QWidget>();
-        m_ds = new TDataSet(m_window.get());
-        m_ds->SetConnection(m_conn.get());
-        m_source = new TDataSource(m_window.get());
-        m_source->SetDataSet(m_ds);
-        m_ds->SetSQL(QStringLiteral("select id, b from t order by id"));
-        m_ds->Open();
+        m_f.bind(QStringLiteral("select id, b from t order by id"));
     }
-    void cleanupTestCase() { m_window.reset(); }
+    void cleanupTestCase() { m_f.window.reset(); }
 
     void aPngOpensOnImageZoomsAndSavesAsBmp()
     {
         ScriptedPrompts prompts;
-        m_ds->SetRecNo(1);
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
-        const QString bmp = QDir(m_dir).filePath(QStringLiteral("saved picture.bmp"));
+        m_f.ds->SetRecNo(1);
+        FieldEditorOn editor(m_f);
+        const QString bmp = QDir(m_f.dir).filePath(QStringLiteral("saved picture.bmp"));
         prompts->ExpectText(TPromptKind::SaveFile, bmp);
         prompts->Expect(TPromptKind::Information);
         QString tab;
         QList<int> zooms;
         QSize shown;
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             tab = w->pgcData->tabText(w->pgcData->currentIndex());
             auto *view = qobject_cast<TImageDBViewForm *>(editor.Selector()->GetActiveForm());
             QVERIFY(view);
@@ -132,12 +104,10 @@ private slots:
     void aJpeg2000ValueOpensOnImage()
     {
         ScriptedPrompts prompts;
-        m_ds->SetRecNo(2);
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        m_f.ds->SetRecNo(2);
+        FieldEditorOn editor(m_f);
         QImage image;
-        whileOpen(&editor, [&](TCommonFieldEditForm *) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *) {
             if (auto *view = qobject_cast<TImageDBViewForm *>(editor.Selector()->GetActiveForm()))
                 image = view->Image();
         });

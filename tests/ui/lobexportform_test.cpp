@@ -20,29 +20,11 @@
 
 using namespace taskforms;
 
-namespace {
-const QRegularExpression kSummary(QStringLiteral("^(\\d+) records,    Elapsed: \\d\\d:\\d\\d:\\d\\d\\.    $"));
-
-QString lastLine(const QPlainTextEdit *memo)
-{
-    return memo->toPlainText().split(QLatin1Char('\n')).constLast();
-}
-}
-
 class LobExportFormTest : public QObject {
     Q_OBJECT
     Backend m_sqlite{QStringLiteral("SQLite"), QString()};
     Backend m_pg{QStringLiteral("PostgreSQL"), QString()};
     QList<QByteArray> m_values;
-
-    std::unique_ptr<TLobExportForm> openOn(const QString &schema, const QString &table)
-    {
-        auto form = std::make_unique<TLobExportForm>();
-        form->InitLists();
-        form->SelectTable(schema, table);
-        form->show();
-        return form;
-    }
 
 private slots:
     void initTestCase()
@@ -76,7 +58,7 @@ private slots:
             b.logon();
         }
         ScriptedPrompts prompts;
-        auto form = openOn(b.schema(), table);
+        auto form = openOn<TLobExportForm>(b.schema(), table);
         QCOMPARE(form->cbTable->currentText(), table);
         QCOMPARE(form->cbLobField->currentText(), QStringLiteral("data"));
         QCOMPARE(form->rgName->ItemIndex(), 1);
@@ -137,7 +119,7 @@ private slots:
         for (const Case &c : cases) {
             ScriptedPrompts prompts;
             prompts->Expect(TPromptKind::Information);
-            auto form = openOn(QString(), QStringLiteral("docs"));
+            auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
             c.setup(*form);
             form->btnExport->click();
             QVERIFY2(!prompts->Calls.isEmpty(), c.name);
@@ -152,7 +134,7 @@ private slots:
     void stopEndsTheRunAfterTheCurrentRecord()
     {
         ScriptedPrompts prompts;
-        auto form = openOn(QString(), QStringLiteral("many"));
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("many"));
         const QString out = testenv::makeTempDir("stop");
         form->deSaveTo->setText(out);
         bool pressed = false, lockedDuringRun = false;
@@ -187,7 +169,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         prompts->ExpectQuestion(QMessageBox::No); // the save question, once the run has ended
-        auto form = openOn(QString(), QStringLiteral("many"));
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("many"));
         const QString out = testenv::makeTempDir("close");
         form->deSaveTo->setText(out);
         bool closed = false;
@@ -207,7 +189,7 @@ private slots:
     void aQueryHiddenByTableModeDoesNotRun()
     {
         ScriptedPrompts prompts;
-        auto form = openOn(QString(), QStringLiteral("docs"));
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
         form->rgFromType->SetItemIndex(1);
         QVERIFY(form->edtQuery->isVisibleTo(form.get()));
         QVERIFY(!form->cbTable->isVisibleTo(form.get()));
@@ -228,7 +210,7 @@ private slots:
     void aQueryOfSeveralLinesRunsWithoutItsSemicolon()
     {
         ScriptedPrompts prompts;
-        auto form = openOn(QString(), QStringLiteral("docs"));
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
         form->rgFromType->SetItemIndex(1);
         form->edtQuery->setPlainText(QStringLiteral("select id, data\nfrom docs\nwhere id <= 2;  \n"));
         form->btnShowLob->click();
@@ -245,7 +227,7 @@ private slots:
     void saveTaskThenReopenRestoresEveryControl()
     {
         ScriptedPrompts prompts;
-        auto form = openOn(QString(), QStringLiteral("docs"));
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
         const QString out = testenv::makeTempDir("saved");
         form->memWhere->setPlainText(QStringLiteral("where id > 1\nand id < 5"));
         form->rgName->SetItemIndex(0);
@@ -315,7 +297,7 @@ private slots:
     void aRunThatFailsShowsItsMessageInTheLog()
     {
         ScriptedPrompts prompts;
-        auto form = openOn(QString(), QStringLiteral("docs"));
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
         const QString out = testenv::makeTempDir("fail");
         form->deSaveTo->setText(out);
         form->memWhere->setPlainText(QStringLiteral("where no_such_column = 1"));
@@ -332,7 +314,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         prompts->Expect(TPromptKind::Error);
-        auto form = openOn(QString(), QStringLiteral("docs"));
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
         form->rgFromType->SetItemIndex(1);
         form->edtQuery->setPlainText(QStringLiteral("delete from docs"));
         form->btnShowLob->click();

@@ -22,28 +22,10 @@
 
 using namespace taskforms;
 
-namespace {
-const QRegularExpression kSummary(QStringLiteral("^(\\d+) records,    Elapsed: \\d\\d:\\d\\d:\\d\\d\\.    $"));
-
-QString lastLine(const QPlainTextEdit *memo)
-{
-    return memo->toPlainText().split(QLatin1Char('\n')).constLast();
-}
-}
-
 class LobImportFormTest : public QObject {
     Q_OBJECT
     Backend m_sqlite{QStringLiteral("SQLite"), QString()};
     Backend m_pg{QStringLiteral("PostgreSQL"), QString()};
-
-    std::unique_ptr<TLobImportForm> openOn(const QString &schema, const QString &table)
-    {
-        auto form = std::make_unique<TLobImportForm>();
-        form->InitLists();
-        form->SelectTable(schema, table);
-        form->show();
-        return form;
-    }
 
 private slots:
     void initTestCase()
@@ -74,7 +56,7 @@ private slots:
         writeAll(in + "/other.txt", "not imported");
 
         ScriptedPrompts prompts;
-        auto form = openOn(b.schema(), table);
+        auto form = openOn<TLobImportForm>(b.schema(), table);
         QCOMPARE(form->cbTable->currentText(), table);
         QCOMPARE(form->cbLobField->currentText(), QStringLiteral("data"));
         choose(form->cbNameField, QStringLiteral("name"));
@@ -128,7 +110,7 @@ private slots:
         for (const Case &c : cases) {
             ScriptedPrompts prompts;
             prompts->Expect(TPromptKind::Information);
-            auto form = openOn(QString(), QStringLiteral("target"));
+            auto form = openOn<TLobImportForm>(QString(), QStringLiteral("target"));
             c.setup(*form);
             form->btnImport->click();
             QVERIFY2(!prompts->Calls.isEmpty(), c.name);
@@ -146,7 +128,7 @@ private slots:
             writeAll(in + QStringLiteral("/f%1.dat").arg(i, 3, 10, QLatin1Char('0')), sample(i));
         m_sqlite.makeTable("stopped", {});
         ScriptedPrompts prompts;
-        auto form = openOn(QString(), QStringLiteral("stopped"));
+        auto form = openOn<TLobImportForm>(QString(), QStringLiteral("stopped"));
         choose(form->cbNameField, QStringLiteral("name"));
         form->edtLoadFolder->setText(in);
         bool pressed = false;
@@ -170,7 +152,7 @@ private slots:
     void allSavesAnEmptyExtension()
     {
         ScriptedPrompts prompts;
-        auto form = openOn(QString(), QStringLiteral("target"));
+        auto form = openOn<TLobImportForm>(QString(), QStringLiteral("target"));
         QCOMPARE(form->edtExt->text(), QStringLiteral("dat"));
         form->ControlsToSession();
         QCOMPARE(form->Session()->Ext, QString());
@@ -184,13 +166,13 @@ private slots:
     {
         {
             ScriptedPrompts prompts; // a new form without a folder: no question
-            auto form = openOn(QString(), QStringLiteral("target"));
+            auto form = openOn<TLobImportForm>(QString(), QStringLiteral("target"));
             form->close();
             QVERIFY(!form->isVisible());
         }
         ScriptedPrompts prompts;
         prompts->ExpectQuestion(QMessageBox::No);
-        auto form = openOn(QString(), QStringLiteral("target"));
+        auto form = openOn<TLobImportForm>(QString(), QStringLiteral("target"));
         form->edtLoadFolder->setText(testenv::makeTempDir("chosen"));
         form->close();
         QVERIFY(!form->isVisible());
@@ -206,7 +188,7 @@ private slots:
         m_pg.exec({"create schema " + schema, "create table " + schema + ".inner_t (id integer, title varchar(20), body bytea)"});
         m_pg.logon();
         ScriptedPrompts prompts;
-        auto form = openOn(schema, QStringLiteral("inner_t"));
+        auto form = openOn<TLobImportForm>(schema, QStringLiteral("inner_t"));
         QCOMPARE(form->cbbSchema->currentText(), schema);
         QCOMPARE(form->cbTable->currentText(), QStringLiteral("inner_t"));
         QCOMPARE(form->cbLobField->currentText(), QStringLiteral("body"));
@@ -219,7 +201,7 @@ private slots:
     {
         m_sqlite.exec({"drop table if exists wide", "create table wide (id integer, name varchar(20), folder varchar(200), data blob)"});
         ScriptedPrompts prompts;
-        auto form = openOn(QString(), QStringLiteral("wide"));
+        auto form = openOn<TLobImportForm>(QString(), QStringLiteral("wide"));
         const QString folder = testenv::makeTempDir("load");
         form->edtLoadFolder->setText(folder);
         form->chkIncludeSubFolder->setChecked(true);

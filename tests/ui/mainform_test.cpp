@@ -112,11 +112,7 @@ class MainFormTest : public QObject {
 private slots:
     void initTestCase()
     {
-        RegisterLogonForms();
-        TQuorvane::Instance();
-        // The start-a-task dialog has tests of its own.
-        TAppSettings::ShowLaunch = false;
-        m_logon.install();
+        m_logon.installOnApp();
         m_sqlite = makeSqliteDb("shop.db", {"create table t1 (id integer primary key, doc blob)",
                                             "create table t2 (id integer)", "create view v1 as select id from t1"});
     }
@@ -205,8 +201,7 @@ private slots:
         ScriptedPrompts prompts;
         TMainForm form;
         form.show();
-        m_logon.sqlite(m_sqlite);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, m_sqlite);
         QVERIFY(form.cbbSchema->isHidden() && form.lblSchema->isHidden());
         QCOMPARE(form.ObjectView()->GetSchema(), QString());
         QTreeWidgetItem *root = form.tvDB->topLevelItem(0);
@@ -243,8 +238,7 @@ private slots:
                                                          "create view \"Tables\" as select 1 as one"});
         ScriptedPrompts prompts;
         TMainForm form;
-        m_logon.sqlite(file);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, file);
         QCOMPARE(childTexts(folder(form, "Tables")), QStringList{"Views"});
         QCOMPARE(childTexts(folder(form, "Views")), QStringList{"Tables"});
         select(form, "Views", "Tables");
@@ -310,8 +304,7 @@ private slots:
         const QString file = makeSqliteDb("drop.db", {"create table keep (id int)", "create table gone (id int)"});
         ScriptedPrompts prompts;
         TMainForm form;
-        m_logon.sqlite(file);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, file);
 
         select(form, "Tables", "keep");
         prompts->ExpectQuestion(QMessageBox::Cancel);
@@ -347,19 +340,16 @@ private slots:
         const QStringList own{"Refresh", "Create Table", "Drop Table", "View Table Struct", "View Table Data"};
         const QStringList window{"View/Edit Data", "Import LOB", "Export LOB"};
         QCOMPARE(ownPopupItems(form), window);
-        m_logon.sqlite(m_sqlite);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, m_sqlite);
         QCOMPARE(ownPopupItems(form), own + window);
         form.actLogoff->trigger();
         QVERIFY(!form.ObjectView()->RefreshItem->isEnabled());
         // Another database type, then the first again.
         const QString other = makeSqliteDb("other.db", {"create table only_one (id int)"});
-        m_logon.sqlite(other);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, other);
         QCOMPARE(childTexts(folder(form, "Tables")), QStringList{"only_one"});
         form.actLogoff->trigger();
-        m_logon.sqlite(m_sqlite);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, m_sqlite);
         QCOMPARE(ownPopupItems(form), own + window);
         QVERIFY(form.ObjectView()->RefreshItem->isEnabled());
         // No create-table dialog in this build: its commands stay off.
@@ -372,8 +362,7 @@ private slots:
         ScriptedPrompts prompts;
         TMainForm form;
         form.show();
-        m_logon.sqlite(m_sqlite);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, m_sqlite);
         TMDIPager *pager = form.FormManager()->Pager();
         const auto openThree = [&form, pager] {
             for (int i = 0; i < 3; ++i)
@@ -444,8 +433,7 @@ private slots:
         ScriptedPrompts prompts;
         TMainForm form;
         form.show();
-        m_logon.sqlite(m_sqlite);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, m_sqlite);
         form.actNewSql->trigger();
         form.actNewSql->trigger();
         TMDIPager *pager = form.FormManager()->Pager();
@@ -494,8 +482,7 @@ private slots:
         ScriptedPrompts prompts;
         TMainForm form;
         form.show();
-        m_logon.sqlite(m_sqlite);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, m_sqlite);
         form.actNewSql->trigger();
         prompts->ExpectText(TPromptKind::OpenFile, sqlFile);
         form.actOpen->trigger();
@@ -536,8 +523,7 @@ private slots:
         ScriptedPrompts prompts;
         TMainForm form;
         form.show();
-        m_logon.sqlite(m_sqlite);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, m_sqlite);
         prompts->Expect(TPromptKind::Information);
         form.actEditData->trigger();
         QCOMPARE(prompts->Last().text, QStringLiteral("Please select a table or view."));
@@ -565,8 +551,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         TMainForm form;
-        m_logon.sqlite(m_sqlite);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, m_sqlite);
         form.actSave->trigger();
         QCOMPARE(prompts->Calls.size(), 0);
         form.actLogoff->trigger();
@@ -578,8 +563,7 @@ private slots:
         TMainForm form;
         form.resize(900, 700);
         form.show();
-        m_logon.sqlite(m_sqlite);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, m_sqlite);
         form.actNewSql->trigger();
         form.actNewSql->trigger();
         const QList<QMdiSubWindow *> children = form.MDIClient->subWindowList();
@@ -656,8 +640,7 @@ private slots:
         ScriptedPrompts prompts;
         TMainForm form;
         form.show();
-        m_logon.sqlite(m_sqlite);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, m_sqlite);
         select(form, "Tables", "t1");
         form.ObjectView()->ViewDataItem->trigger();
         QCOMPARE(form.pgcChild->tabText(0), QStringLiteral("Edit t1"));

@@ -31,10 +31,7 @@ class MainFormTasksTest : public QObject {
 private slots:
     void initTestCase()
     {
-        RegisterLogonForms();
-        TQuorvane::Instance();
-        TAppSettings::ShowLaunch = false;
-        m_logon.install();
+        m_logon.installOnApp();
         LobTaskForms::Install();
         // The list reads a stand-in, never the user's crontab.
         const QString dir = testenv::makeTempDir("cron");
@@ -56,8 +53,7 @@ private slots:
         ScriptedPrompts prompts;
         TMainForm form;
         form.show();
-        m_logon.sqlite(db.sqliteFile);
-        form.actLogon->trigger();
+        m_logon.logOnSqlite(form, db.sqliteFile);
         for (QAction *a : {form.actImportLob, form.actExportLob, form.actMergeLOBs, form.actOpenImportTask,
                            form.actOpenExportTask, form.actCreateBatchFile, form.ScheduledTasks1, form.Options1})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));

@@ -87,10 +87,7 @@ private slots:
     void initTestCase()
     {
         TRttiUtil::RegisterClassType<ScriptedCreateTableDlg>("UCreateTableDlg.TCreateTableDlg");
-        RegisterLogonForms();
-        TQuorvane::Instance();
-        TAppSettings::ShowLaunch = false;
-        m_logon.install();
+        m_logon.installOnApp();
         m_sqlite = testenv::makeTempDir("tree") + "/tree.db";
         testenv::ScopedDatabase db(m_sqlite);
         QVERIFY(db.db.open());

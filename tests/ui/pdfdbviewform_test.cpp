@@ -4,6 +4,7 @@
 // temporary file's name is never written through.
 #include "platform/dac/UniConnection.h"
 #include "platform/gui/UScreenshot.h"
+#include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
@@ -24,11 +25,7 @@
 
 class PdfDBViewFormTest : public QObject {
     Q_OBJECT
-    QString m_dir;
-    std::unique_ptr<TUniConnection> m_conn;
-    std::unique_ptr<QWidget> m_window;
-    TDataSet *m_ds = nullptr;
-    TDataSource *m_source = nullptr;
+    SqliteFieldFixture m_f;
 
     static QByteArray MakePdf(int pages)
     {
@@ -46,38 +43,15 @@ class PdfDBViewFormTest : public QObject {
         }
         return bytes;
     }
-    static void whileOpen(TFieldEditor *editor, const std::function<void(TCommonFieldEditForm *)> &action)
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *w = static_cast<TCommonFieldEditForm *>(editor->EditForm());
-            action(w);
-            w->reject();
-        });
-        timer.start(0);
-        QVERIFY(editor->Execute());
-    }
 
 private slots:
     void initTestCase()
     {
-        m_dir = testenv::makeTempDir(QStringLiteral("pdfview"));
-        m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
-        m_conn->SetDatabase(QDir(m_dir).filePath(QStringLiteral("p.db")));
-        m_conn->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
-        m_conn->Connect();
-        m_conn->ExecSQL(QStringLiteral("create table t (id integer primary key, b blob)"));
-        m_conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, x'%1')").arg(QString::fromLatin1(MakePdf(3).toHex())));
-        m_window = std::make_unique<QWidget>();
-        m_ds = new TDataSet(m_window.get());
-        m_ds->SetConnection(m_conn.get());
-        m_source = new TDataSource(m_window.get());
-        m_source->SetDataSet(m_ds);
-        m_ds->SetSQL(QStringLiteral("select id, b from t"));
-        m_ds->Open();
+        m_f.create(QStringLiteral("pdfview"), QStringLiteral("p.db"));
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, x'%1')").arg(QString::fromLatin1(MakePdf(3).toHex())));
+        m_f.bind(QStringLiteral("select id, b from t"));
     }
-    void cleanupTestCase() { m_window.reset(); }
+    void cleanupTestCase() { m_f.window.reset(); }
 
     void opensFromATempFileThatLivesWhileBound()
     {
@@ -85,13 +59,11 @@ private slots:
         const QString temp = TPdfDBViewForm::TempFilePath();
         QFile::remove(temp);
         QDir().rmpath(QFileInfo(temp).absolutePath()); // the view creates the folder itself
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QString tab;
         bool existed = false;
         int pages = 0;
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             tab = w->pgcData->tabText(w->pgcData->currentIndex());
             existed = QFile::exists(temp);
             if (auto *view = qobject_cast<TPdfDBViewForm *>(editor.Selector()->GetActiveForm()))
@@ -112,18 +84,16 @@ private slots:
         ScriptedPrompts prompts;
         const QString temp = TPdfDBViewForm::TempFilePath();
         QVERIFY(QDir().mkpath(QFileInfo(temp).absolutePath()));
-        const QString victim = QDir(m_dir).filePath(QStringLiteral("victim.txt"));
+        const QString victim = QDir(m_f.dir).filePath(QStringLiteral("victim.txt"));
         QFile v(victim);
         QVERIFY(v.open(QIODevice::WriteOnly));
         v.write("keep");
         v.close();
         QFile::remove(temp);
         QVERIFY(QFile::link(victim, temp));
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         bool plainFile = false;
-        whileOpen(&editor, [&](TCommonFieldEditForm *) { plainFile = !QFileInfo(temp).isSymLink() && QFileInfo(temp).size() > 100; });
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *) { plainFile = !QFileInfo(temp).isSymLink() && QFileInfo(temp).size() > 100; });
         QVERIFY(plainFile);
         QVERIFY(v.open(QIODevice::ReadOnly));
         QCOMPARE(v.readAll(), QByteArray("keep"));

@@ -4,6 +4,7 @@
 #include "platform/dac/UniConnection.h"
 #include "platform/gui/URtfReader.h"
 #include "platform/gui/UScreenshot.h"
+#include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
@@ -24,36 +25,10 @@
 
 class RichDBViewFormTest : public QObject {
     Q_OBJECT
-    QString m_dir;
-    std::unique_ptr<TUniConnection> m_conn;
-    std::unique_ptr<QWidget> m_window;
-    TDataSet *m_ds = nullptr;
-    TDataSource *m_source = nullptr;
+    SqliteFieldFixture m_f;
     const QByteArray m_rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 plain \\b bold\\b0  end}";
 
-    static void whileOpen(TFieldEditor *editor, const std::function<void(TCommonFieldEditForm *)> &action)
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *w = static_cast<TCommonFieldEditForm *>(editor->EditForm());
-            action(w);
-            w->reject();
-        });
-        timer.start(0);
-        QVERIFY(editor->Execute());
-    }
-    QByteArray stored()
-    {
-        TUniConnection check(QStringLiteral("SQLite"));
-        check.SetDatabase(QDir(m_dir).filePath(QStringLiteral("r.db")));
-        check.Connect();
-        TDataSet ds;
-        ds.SetConnection(&check);
-        ds.SetSQL(QStringLiteral("select b from t where id = 1"));
-        ds.Open();
-        return ds.Value(0).toByteArray();
-    }
+    QByteArray stored() { return m_f.stored(QStringLiteral("select b from t where id = 1")).toByteArray(); }
     TRichDBViewForm *richView(TFieldEditor &editor)
     {
         return qobject_cast<TRichDBViewForm *>(editor.Selector()->GetActiveForm());
@@ -62,33 +37,20 @@ class RichDBViewFormTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_dir = testenv::makeTempDir(QStringLiteral("richview"));
-        m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
-        m_conn->SetDatabase(QDir(m_dir).filePath(QStringLiteral("r.db")));
-        m_conn->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
-        m_conn->Connect();
-        m_conn->ExecSQL(QStringLiteral("create table t (id integer primary key, b blob)"));
-        m_conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, cast('%1' as blob))").arg(QString::fromLatin1(m_rtf)));
-        m_window = std::make_unique<QWidget>();
-        m_ds = new TDataSet(m_window.get());
-        m_ds->SetConnection(m_conn.get());
-        m_source = new TDataSource(m_window.get());
-        m_source->SetDataSet(m_ds);
-        m_ds->SetSQL(QStringLiteral("select id, b from t"));
-        m_ds->Open();
+        m_f.create(QStringLiteral("richview"), QStringLiteral("r.db"));
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, cast('%1' as blob))").arg(QString::fromLatin1(m_rtf)));
+        m_f.bind(QStringLiteral("select id, b from t"));
     }
-    void cleanupTestCase() { m_window.reset(); }
+    void cleanupTestCase() { m_f.window.reset(); }
 
     void showsBoldAndAnUneditedCloseWritesNothing()
     {
         QCOMPARE(stored(), m_rtf);
         ScriptedPrompts prompts; // no question may come
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QString tab;
         bool bold = false, plainNotBold = false, editable = false;
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             tab = w->pgcData->tabText(w->pgcData->currentIndex());
             TRichDBViewForm *view = richView(editor);
             QVERIFY(view);
@@ -114,11 +76,9 @@ private slots:
     void anEditSavedWithYesReopensWithTheEdit()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         prompts->ExpectQuestion(QMessageBox::Yes);
-        whileOpen(&editor, [&](TCommonFieldEditForm *) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *) {
             QTextEdit *edit = richView(editor)->Editor();
             edit->moveCursor(QTextCursor::End);
             edit->insertPlainText(QStringLiteral(" added \u00e9"));
@@ -131,7 +91,7 @@ private slots:
         c.setPosition(8);
         QCOMPARE(c.charFormat().fontWeight(), int(QFont::Bold));
         QString reopened;
-        whileOpen(&editor, [&](TCommonFieldEditForm *) { reopened = richView(editor)->Editor()->toPlainText(); });
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *) { reopened = richView(editor)->Editor()->toPlainText(); });
         QCOMPARE(reopened, QStringLiteral("plain bold end added \u00e9"));
         QCOMPARE(prompts->Pending(), 0);
     }

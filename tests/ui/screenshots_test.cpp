@@ -5,6 +5,7 @@
 // window can be drawn.
 #include "platform/gui/UScreenshot.h"
 #include "support/LogonWindowFixture.h"
+#include "support/ScreenshotFolder.h"
 #include "support/TestEnv.h"
 #include "support/MainFormFixture.h"
 #include "support/UiTestMain.h"
@@ -43,9 +44,7 @@ class ScreenshotsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
-        if (m_folder.isEmpty())
-            m_folder = testenv::makeTempDir("screenshots");
+        m_folder = screenshotFolder();
     }
 
     void logonWindowOnEachType()
@@ -150,11 +149,8 @@ private slots:
         }
         QSqlDatabase::removeDatabase("shots");
         ScriptedPrompts prompts;
-        RegisterLogonForms();
-        TQuorvane::Instance();
-        TAppSettings::ShowLaunch = false;
         ScriptedLogon logon;
-        logon.install();
+        logon.installOnApp();
         logon.sqlite(file);
         {
             TMainForm form;

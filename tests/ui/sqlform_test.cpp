@@ -42,8 +42,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("sqlq");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, name varchar(20))").arg(t));
+        const QString t = f.createTable("sqlq", QStringLiteral("id integer primary key, name varchar(20)"));
         f.exec(QStringLiteral("insert into %1 values (1, 'one'), (2, 'two')").arg(t));
 
         // Leading blanks, any case, one trailing ";" dropped.
@@ -100,8 +99,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("sqlcount");
-        f.exec(QStringLiteral("create table %1 (n integer)").arg(t));
+        const QString t = f.createTable("sqlcount", QStringLiteral("n integer"));
 
         // Statements without rows: the elapsed seconds, in black.
         f.run(QStringLiteral("insert into %1 values (1);\ninsert into %1 values (2);").arg(t));
@@ -188,8 +186,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("sqlnav");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, name varchar(20))").arg(t));
+        const QString t = f.createTable("sqlnav", QStringLiteral("id integer primary key, name varchar(20)"));
         f.exec(QStringLiteral("insert into %1 values (1, 'one')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
         auto button = [&](const char *name) { return f.form->dbnvgr1->findChild<QAction *>(QString::fromLatin1(name)); };
@@ -259,8 +256,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("sqlview");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b %2)").arg(t, f.backend.blob));
+        const QString t = f.createTable("sqlview", "id integer primary key, b " + f.backend.blob);
         f.insertBlob(t, 1, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
         f.insertBlob(t, 2, QByteArray("{\\rtf1\\ansi hello}"));
         f.insertBlob(t, 3, QByteArray("%PDF-1.4\n%...."));
@@ -296,8 +292,7 @@ private slots:
         });
         SqlFormFixture f(QStringLiteral("SQLite"));
         UnregisterDBViewForm(ViewClass::Image);
-        const QString t = f.table("sqlimg");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b blob)").arg(t));
+        const QString t = f.createTable("sqlimg", QStringLiteral("id integer primary key, b blob"));
         f.insertBlob(t, 1, QByteArray("GIF89a....", 10));
         f.insertBlob(t, 2, QVariant(QMetaType(QMetaType::QByteArray)));
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
@@ -316,8 +311,7 @@ private slots:
         QFETCH(QString, backend);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.table("sqlsave");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b %2)").arg(t, f.backend.blob));
+        const QString t = f.createTable("sqlsave", "id integer primary key, b " + f.backend.blob);
         const QByteArray old("old value");
         f.insertBlob(t, 1, old);
         QByteArray fresh(70000, '\0');
@@ -364,8 +358,8 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
-        const QString t = f.table("sqlcheck");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b blob check (length(b) < 10))").arg(t));
+        const QString t = f.createTable("sqlcheck",
+                                        QStringLiteral("id integer primary key, b blob check (length(b) < 10)"));
         f.insertBlob(t, 1, QByteArray("small"));
         const QString in = QDir(f.dir).filePath(QStringLiteral("big.bin"));
         QFile file(in);
@@ -390,8 +384,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
-        const QString t = f.table("sqlnav");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b blob)").arg(t));
+        const QString t = f.createTable("sqlnav", QStringLiteral("id integer primary key, b blob"));
         for (int i = 1; i <= 3; ++i)
             f.insertBlob(t, i, QByteArray(i, 'x'));
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
@@ -423,8 +416,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("PostgreSQL"));
-        const QString t = f.table("sqlnokey");
-        f.exec(QStringLiteral("create table %1 (id integer, b bytea)").arg(t));
+        const QString t = f.createTable("sqlnokey", QStringLiteral("id integer, b bytea"));
         f.insertBlob(t, 1, QByteArray("abc"));
         f.run(QStringLiteral("select * from %1").arg(t));
         QVERIFY(!f.ds()->CanModify());
@@ -472,8 +464,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
-        const QString t = f.table("sqlstr");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, v varchar(10))").arg(t));
+        const QString t = f.createTable("sqlstr", QStringLiteral("id integer primary key, v varchar(10)"));
         f.exec(QStringLiteral("insert into %1 values (1, 'AB')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
         QString tab, shown;
@@ -493,8 +484,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("MariaDB"));
-        const QString t = f.table("sqlbytes");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, v varbinary(8))").arg(t));
+        const QString t = f.createTable("sqlbytes", QStringLiteral("id integer primary key, v varbinary(8)"));
         f.exec(QStringLiteral("insert into %1 values (1, x'0102ff')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
         QVERIFY(IsBytesFieldType(f.ds()->Field(1).type));

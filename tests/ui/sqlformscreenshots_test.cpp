@@ -4,6 +4,7 @@
 #include "platform/gui/UScreenshot.h"
 #include "lob/UQuorvane.h"
 #include "support/MainFormFixture.h"
+#include "support/ScreenshotFolder.h"
 #include "support/SqlFormFixture.h"
 #include "ui/UAppSettings.h"
 #include "ui/ULogonForms.h"
@@ -38,9 +39,7 @@ class SqlFormScreenshotsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
-        if (m_folder.isEmpty())
-            m_folder = testenv::makeTempDir("screenshots");
+        m_folder = screenshotFolder();
     }
 
     void queryTabWithLargeObjectsAndTheFieldEditor()
@@ -99,11 +98,8 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("shots"));
         ScriptedPrompts prompts;
-        RegisterLogonForms();
-        TQuorvane::Instance();
-        TAppSettings::ShowLaunch = false;
         ScriptedLogon logon;
-        logon.install();
+        logon.installOnApp();
         logon.sqlite(file);
         {
             TMainForm form;

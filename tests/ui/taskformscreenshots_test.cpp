@@ -7,6 +7,8 @@
 #include "lob/UVarnell.h"
 #include "db/UDBLogonOption.h"
 #include "platform/gui/UScreenshot.h"
+#include "support/AccessibleNames.h"
+#include "support/ScreenshotFolder.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
@@ -31,25 +33,6 @@
 #include <QTabWidget>
 
 using namespace taskforms;
-
-namespace {
-// Inputs and buttons without an accessible name, by object name.
-QStringList unnamed(QWidget *window)
-{
-    QStringList out;
-    for (QWidget *w : window->findChildren<QWidget *>()) {
-        const bool input = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-            || qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w)
-            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QAbstractItemView *>(w);
-        if (!input || w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
-            continue;
-        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
-        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
-            out << w->objectName();
-    }
-    return out;
-}
-}
 
 class TaskFormScreenshotsTest : public QObject {
     Q_OBJECT
@@ -78,9 +61,7 @@ class TaskFormScreenshotsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
-        if (m_folder.isEmpty())
-            m_folder = testenv::makeTempDir("screenshots");
+        m_folder = screenshotFolder();
         InstallTaskDialogs();
         m_db.sqliteFile = testenv::makeTempDir("shots") + "/shots.db";
         QList<QByteArray> values;

@@ -13,6 +13,7 @@
 #include "ui/UDBViewFormSelector.h"
 #include "ui/UHexDBViewForm.h"
 #include "ui/UTessaly.h"
+#include "support/ScreenshotFolder.h"
 #include "support/SqlFormFixture.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
@@ -39,17 +40,14 @@ class ViewScreenshotsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
-        if (m_folder.isEmpty())
-            m_folder = testenv::makeTempDir("screenshots");
+        m_folder = screenshotFolder();
     }
 
     void fieldEditorTabs()
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
-        const QString t = f.table("viewshots");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b blob)").arg(t));
+        const QString t = f.createTable("viewshots", QStringLiteral("id integer primary key, b blob"));
         f.insertBlob(t, 1, QByteArray("<h3>Order 1042</h3><table border=1 cellpadding=4><tr><th>Item</th><th>Qty</th></tr>"
                                       "<tr><td>Cable</td><td>2</td></tr></table>\n{\"note\": \"see the JSON tab\"}"));
         f.insertBlob(t, 2, QByteArray("{\n  \"id\": 1042,\n  \"items\": [\"cable\", \"plug\"],\n  \"paid\": true,\n"

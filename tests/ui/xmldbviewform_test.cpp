@@ -6,6 +6,7 @@
 #include "platform/gui/UScreenshot.h"
 #include "platform/gui/UXmlEditor.h"
 #include "platform/gui/UXmlModels.h"
+#include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
@@ -26,35 +27,9 @@
 
 class XmlDBViewFormTest : public QObject {
     Q_OBJECT
-    QString m_dir;
-    std::unique_ptr<TUniConnection> m_conn;
-    std::unique_ptr<QWidget> m_window;
-    TDataSet *m_ds = nullptr;
-    TDataSource *m_source = nullptr;
+    SqliteFieldFixture m_f;
 
-    static void whileOpen(TFieldEditor *editor, const std::function<void(TCommonFieldEditForm *)> &action)
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *w = static_cast<TCommonFieldEditForm *>(editor->EditForm());
-            action(w);
-            w->reject();
-        });
-        timer.start(0);
-        QVERIFY(editor->Execute());
-    }
-    QByteArray stored(int id)
-    {
-        TUniConnection check(QStringLiteral("SQLite"));
-        check.SetDatabase(QDir(m_dir).filePath(QStringLiteral("x.db")));
-        check.Connect();
-        TDataSet ds;
-        ds.SetConnection(&check);
-        ds.SetSQL(QStringLiteral("select b from t where id = %1").arg(id));
-        ds.Open();
-        return ds.Value(0).toByteArray();
-    }
+    QByteArray stored(int id) { return m_f.stored(QStringLiteral("select b from t where id = %1").arg(id)).toByteArray(); }
     static TXmlDBViewForm *xmlPage(TFieldEditor &editor, TCommonFieldEditForm *w)
     {
         w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Xml));
@@ -71,38 +46,27 @@ class XmlDBViewFormTest : public QObject {
 private slots:
     void initTestCase()
     {
-        m_dir = testenv::makeTempDir(QStringLiteral("xmlview"));
-        m_conn = std::make_unique<TUniConnection>(QStringLiteral("SQLite"));
-        m_conn->SetDatabase(QDir(m_dir).filePath(QStringLiteral("x.db")));
-        m_conn->SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
-        m_conn->Connect();
-        m_conn->ExecSQL(QStringLiteral("create table t (id integer primary key, b blob)"));
-        m_conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, cast('<a><b>1</b><c x=\"2\"/></a>' as blob)),"
+        m_f.create(QStringLiteral("xmlview"), QStringLiteral("x.db"));
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, cast('<a><b>1</b><c x=\"2\"/></a>' as blob)),"
                                        " (2, cast('not xml at all' as blob)), (3, null),"
                                        " (4, cast('<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>' as blob))"));
-        m_window = std::make_unique<QWidget>();
-        m_ds = new TDataSet(m_window.get());
-        m_ds->SetConnection(m_conn.get());
-        m_source = new TDataSource(m_window.get());
-        m_source->SetDataSet(m_ds);
+        m_f.bind();
     }
-    void cleanupTestCase() { m_window.reset(); }
+    void cleanupTestCase() { m_f.window.reset(); }
     void init()
     {
-        m_ds->Close();
-        m_ds->SetSQL(QStringLiteral("select id, b from t order by id"));
-        m_ds->Open();
+        m_f.ds->Close();
+        m_f.ds->SetSQL(QStringLiteral("select id, b from t order by id"));
+        m_f.ds->Open();
     }
 
     void showsTheDocumentAndLookingWritesNothing()
     {
         ScriptedPrompts prompts; // no question may come
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QStringList top, children, attrs;
         QString source;
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             TXmlDBViewForm *view = xmlPage(editor, w);
             QVERIFY(view);
             auto *tree = view->Tree()->model();
@@ -127,11 +91,9 @@ private slots:
     void aRenameAndAnAttributeMoveAreSavedWithYes()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         prompts->ExpectQuestion(QMessageBox::Yes);
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             TXmlDBViewForm *view = xmlPage(editor, w);
             auto *tree = view->Tree()->model();
             const QModelIndex c = tree->index(1, 0, tree->index(0, 0));
@@ -143,17 +105,15 @@ private slots:
         });
         QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
         QCOMPARE(stored(1), QByteArray("<a><b>1</b><d attribute=\"\" x=\"2\"/></a>"));
-        m_conn->ExecSQL(QStringLiteral("update t set b = cast('<a><b>1</b><c x=\"2\"/></a>' as blob) where id = 1"));
+        m_f.conn->ExecSQL(QStringLiteral("update t set b = cast('<a><b>1</b><c x=\"2\"/></a>' as blob) where id = 1"));
     }
 
     void theRootRuleIsTold()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         prompts->Expect(TPromptKind::Warning);
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             TXmlDBViewForm *view = xmlPage(editor, w);
             view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
             view->acElementInsertBefore->trigger();
@@ -166,13 +126,11 @@ private slots:
     void aCharacterLatin1CannotKeepIsWarnedAbout()
     {
         ScriptedPrompts prompts;
-        m_ds->SetRecNo(4);
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        m_f.ds->SetRecNo(4);
+        FieldEditorOn editor(m_f);
         prompts->Expect(TPromptKind::Warning);
         prompts->ExpectQuestion(QMessageBox::Yes);
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             TXmlDBViewForm *view = xmlPage(editor, w);
             auto *tree = view->Tree()->model();
             QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac1")));
@@ -186,12 +144,10 @@ private slots:
     void aValueThatIsNotXmlShowsNoStaleTree()
     {
         ScriptedPrompts prompts;
-        TTessaly editor(m_window.get());
-        editor.SetDataSource(m_source);
-        editor.SetDataField(QStringLiteral("b"));
+        FieldEditorOn editor(m_f);
         QList<int> counts;
         QString source = QStringLiteral("unset");
-        whileOpen(&editor, [&](TCommonFieldEditForm *w) {
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             TXmlDBViewForm *view = xmlPage(editor, w);
             view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
             counts << view->Tree()->model()->rowCount();

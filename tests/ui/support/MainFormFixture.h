@@ -8,6 +8,7 @@
 #include "db/UDBTypeChangeNotifier.h"
 #include "lob/UQuorvane.h"
 #include "platform/dac/UniConnection.h"
+#include "ui/UAppSettings.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
 
@@ -34,10 +35,25 @@ struct ScriptedLogon {
             return factory->GetDBLogon()->LogonFromParams(params);
         });
     }
+    // The application object with the log-on forms and this dialog, and no
+    // start-a-task window at start (it has tests of its own).
+    void installOnApp()
+    {
+        RegisterLogonForms();
+        TQuorvane::Instance();
+        TAppSettings::ShowLaunch = false;
+        install();
+    }
     void sqlite(const QString &file)
     {
         type = QStringLiteral("SQLite");
         params = {"sqlite_database=" + file};
+    }
+    // "Log On" in the main window, answered with the SQLite file.
+    void logOnSqlite(TMainForm &form, const QString &file)
+    {
+        sqlite(file);
+        form.actLogon->trigger();
     }
     void cancel() { params.clear(); }
 };

@@ -81,6 +81,13 @@ struct SqlFormFixture {
         tables.prepend(name);
         return name;
     }
+    // A table of the given columns under a fresh name, dropped at the end.
+    QString createTable(const QString &stem, const QString &columns)
+    {
+        const QString name = table(stem);
+        exec(QStringLiteral("create table %1 (%2)").arg(name, columns));
+        return name;
+    }
     void exec(const QString &sql)
     {
         QSqlQuery q(check->db);

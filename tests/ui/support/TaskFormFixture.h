@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,6 +21,44 @@
 #include <functional>
 
 namespace taskforms {
+
+// Runs statements on the server's own test database.
+inline void runOnPostgres(const testenv::Server &server, const QStringList &sql)
+{
+    const QString name = testenv::uniqueName("pgadm");
+    {
+        QSqlDatabase db = testenv::addServerDatabase("QPSQL", server, name);
+        if (db.open()) {
+            QSqlQuery q(db);
+            for (const QString &s : sql)
+                if (!q.exec(s))
+                    qWarning("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
+        } else {
+            qWarning("%s", qPrintable(db.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// A PostgreSQL database of this test program's own. The forms list the
+// tables of a schema and read the first one's columns at once, so the tables
+// that tests running alongside make and drop in the shared database must not
+// be in that list. Dropped again when the program ends.
+inline testenv::Server privatePostgres()
+{
+    static const testenv::Server server = [] {
+        testenv::Server s = testenv::postgres();
+        const QString name = testenv::uniqueName("qvforms");
+        runOnPostgres(s, {"create database " + name});
+        s.database = name;
+        qAddPostRoutine([] {
+            testenv::Server shared = testenv::postgres();
+            runOnPostgres(shared, {"drop database if exists " + privatePostgres().database + " with (force)"});
+        });
+        return s;
+    }();
+    return server;
+}
 
 struct Backend {
     QString label; // "SQLite" or "PostgreSQL"
@@ -38,7 +78,13 @@ struct Backend {
         auto *lob = dynamic_cast<TMultipleProxyLobObjectFactory *>(app->LobObjectFactory.get());
         QVERIFY(lob);
         lob->SetDBType(label);
-        const QStringList params = isSqlite() ? QStringList{"sqlite_database=" + sqliteFile} : testenv::pgLogon();
+        QStringList params{"sqlite_database=" + sqliteFile};
+        if (!isSqlite()) {
+            const testenv::Server pg = privatePostgres();
+            params = QStringList{"source_db_type=PostgreSQL", "postgres_server=" + pg.host,
+                                 "postgres_port=" + QString::number(pg.port), "postgres_username=" + pg.user,
+                                 "postgres_password=" + pg.password, "postgres_database=" + pg.database};
+        }
         QVERIFY(factory->GetDBLogon()->LogonFromParams(params));
     }
 
@@ -48,7 +94,7 @@ struct Backend {
         const QString name = testenv::uniqueName("chk");
         {
             QSqlDatabase db = isSqlite() ? QSqlDatabase::addDatabase("QSQLITE", name)
-                                         : testenv::addServerDatabase("QPSQL", testenv::postgres(), name);
+                                         : testenv::addServerDatabase("QPSQL", privatePostgres(), name);
             if (isSqlite())
                 db.setDatabaseName(sqliteFile);
             QVERIFY2(db.open(), qPrintable(db.lastError().text()));
@@ -81,7 +127,7 @@ struct Backend {
         const QString name = testenv::uniqueName("rd");
         {
             QSqlDatabase db = isSqlite() ? QSqlDatabase::addDatabase("QSQLITE", name)
-                                         : testenv::addServerDatabase("QPSQL", testenv::postgres(), name);
+                                         : testenv::addServerDatabase("QPSQL", privatePostgres(), name);
             if (isSqlite())
                 db.setDatabaseName(sqliteFile);
             if (db.open()) {
@@ -123,6 +169,25 @@ inline void choose(QComboBox *box, const QString &text)
     QVERIFY2(index >= 0, qPrintable(text + " not in " + box->objectName()));
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+// The summary line a finished run leaves last in the form's memo.
+inline const QRegularExpression kSummary(QStringLiteral("^(\\d+) records,    Elapsed: \\d\\d:\\d\\d:\\d\\d\\.    $"));
+
+inline QString lastLine(const QPlainTextEdit *memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n')).constLast();
+}
+
+// A task form on one table, shown, as the main window opens it.
+template <class Form>
+std::unique_ptr<Form> openOn(const QString &schema, const QString &table)
+{
+    auto form = std::make_unique<Form>();
+    form->InitLists();
+    form->SelectTable(schema, table);
+    form->show();
+    return form;
 }
 
 }
