@@ -34,7 +34,8 @@ TVarnellOptionDlg::TVarnellOptionDlg(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(bevel, 1);
     layout->addLayout(buttons);
-    resize(405, 190);
+    // The designed width; the height only what the one option needs, no empty panel.
+    resize(405, sizeHint().height());
     GuardedConnect(btnOKBtn, &QPushButton::clicked, this, [this] { btnOKBtnClick(); });
     connect(btnCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
