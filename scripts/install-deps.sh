@@ -9,7 +9,7 @@ PKGS="build-essential cmake ninja-build ccache pkg-config git
  postgresql postgresql-client mariadb-server mariadb-client
  odbc-postgresql odbc-mariadb libsqliteodbc tdsodbc
  openssh-server openssh-client
- python3 python3-dbf python3-dbfread python3-psycopg2
+ python3 python3-dbf python3-dbfread
  openssl time cron
  fonts-dejavu-core xvfb xauth x11-utils
  libpugixml-dev libopenjp2-7-dev libopenjp2-tools qt6-pdf-dev"

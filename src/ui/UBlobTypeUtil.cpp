@@ -4,7 +4,7 @@
 
 bool IsRtfField(const TFieldDataLink &link)
 {
-    return !link.IsNull() && link.Head(10).left(10).contains("rtf");
+    return !link.IsNull() && link.Head(10).contains("rtf");
 }
 
 bool IsPdfField(const TFieldDataLink &link)

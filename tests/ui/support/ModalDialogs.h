@@ -32,10 +32,3 @@ inline QPointer<QTimer> onNextModal(std::function<void(QWidget *)> action, int t
     timer->start();
     return timer;
 }
-
-// The modal widget as T, or nullptr.
-template <class T>
-T *asDialog(QWidget *w)
-{
-    return qobject_cast<T *>(w);
-}
