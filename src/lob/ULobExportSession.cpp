@@ -7,9 +7,11 @@
 #include "lob/UVarnell.h"
 #include "shell/UMyIniFile.h"
 
+QString TLobExportSession::MruSubKey() { return QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks"); }
+
 TLobExportSession::TLobExportSession()
 {
-    MruList().SetSubKey(QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks"));
+    MruList().SetSubKey(MruSubKey());
     SetFilter(QStringLiteral("Export Lob Task (*.elt)|*.elt"));
     SetDefaultExt(QStringLiteral("elt"));
 }

@@ -8,6 +8,8 @@ class TDBHelper;
 
 class TLobExportSession : public TTaskSession {
 public:
+    // Where the recently used export task files are listed.
+    static QString MruSubKey();
     static inline const QString Section = QStringLiteral("Export");
 
     TLobExportSession();

@@ -2,9 +2,11 @@
 
 #include "shell/UMyIniFile.h"
 
+QString TLobImportSession::MruSubKey() { return QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks"); }
+
 TLobImportSession::TLobImportSession()
 {
-    MruList().SetSubKey(QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks"));
+    MruList().SetSubKey(MruSubKey());
     SetFilter(QStringLiteral("Import Lob Task (*.ilt)|*.ilt"));
     SetDefaultExt(QStringLiteral("ilt"));
 }

@@ -5,6 +5,8 @@
 
 class TLobImportSession : public TTaskSession {
 public:
+    // Where the recently used import task files are listed.
+    static QString MruSubKey();
     static inline const QString Section = QStringLiteral("Import");
 
     TLobImportSession();

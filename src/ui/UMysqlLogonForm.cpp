@@ -1,6 +1,7 @@
 #include "ui/UMysqlLogonForm.h"
 
 #include "db/adapters/mysql/UMysqlDBDictionary.h"
+#include "db/adapters/mysql/UMysqlDBHelper.h"
 #include "db/adapters/mysql/UMysqlDBLogonOption.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/gui/UCommandGuard.h"
@@ -104,8 +105,7 @@ void TMysqlLogonForm::ChooseDefaultDatabase()
     const QString name = DefaultDatabase(listSchemas(Connection()));
     if (!name.isEmpty()) {
         // The connection is open: the choice takes effect by USE.
-        Connection()->ExecSQL(QStringLiteral("USE `") + QString(name).replace(QLatin1Char('`'), QStringLiteral("``"))
-                              + QLatin1Char('`'));
+        Connection()->ExecSQL(QStringLiteral("USE ") + TMysqlDBHelper().QuoteIdentifier(name));
         Connection()->SetDatabase(name);
         // The saved logon carries the database chosen.
         OptionAs<TMysqlDBLogonOption>()->Database = name;

@@ -1,5 +1,7 @@
 #include "ui/UStartTaskDlg.h"
 
+#include "lob/ULobExportSession.h"
+#include "lob/ULobImportSession.h"
 #include "platform/UMruList.h"
 #include "platform/gui/UCommandGuard.h"
 #include "ui/UAppSettings.h"
@@ -94,8 +96,8 @@ TStartTaskDlg::TStartTaskDlg(IStartTaskCommands *commands, QWidget *parent) : QD
     layout->addLayout(bottom);
     resize(342, 345);
 
-    fillTasks(pmImportTasks, QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks"), true);
-    fillTasks(pmExportTasks, QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks"), false);
+    fillTasks(pmImportTasks, TLobImportSession::MruSubKey(), true);
+    fillTasks(pmExportTasks, TLobExportSession::MruSubKey(), false);
     chkNotShow->setChecked(!TAppSettings::ShowLaunch);
 
     GuardedConnect(chkNotShow, &QCheckBox::clicked, this, [this] { chkNotShowClick(); });
