@@ -64,6 +64,7 @@ TMysqlLogonForm::TMysqlLogonForm(QWidget *parent) : TDBLogonForm(parent)
     AddConnectControls();
     GuardedConnect(cbbDatabase, &TDropDownComboBox::dropDown, this, [this] { cbbDatabaseDropDown(); });
     GuardedConnect(chkUseSSH, &QCheckBox::toggled, this, [this] { chkUseSSHClick(); });
+    UpdateSSHControls();
     resize(394, 373);
 }
 
@@ -149,6 +150,7 @@ void TMysqlLogonForm::LoadFromOption()
     edSSHUserName->setText(ssh->SSHUserName);
     edSSHPassword->setText(ssh->SSHPassword);
     chkSSHSavePassword->setChecked(ssh->SSHSavePassword);
+    UpdateSSHControls(); // also when the tick did not change
 }
 
 void TMysqlLogonForm::SaveToOption()

@@ -256,6 +256,9 @@ private slots:
         fillMariaDb(f, my.password, my.database);
         auto *sshPage = f.control<QWidget>("tsSSH");
         QVERIFY(!f.control<QCheckBox>("chkUseSSH")->isChecked());
+        // Off from the start: the tunnel's fields wait for the tick.
+        for (const char *name : {"edSSHHost", "seSSHPort", "edSSHUserName", "edSSHPassword"})
+            QVERIFY2(!f.control<QWidget>(name)->isEnabledTo(sshPage), name);
         f.check("chkUseSSH", true);
         QVERIFY(f.control<QLineEdit>("edSSHHost")->isEnabledTo(sshPage));
         f.set("edSSHHost", ssh.host);
