@@ -79,24 +79,24 @@ int TLobExporter::CountOpenQuery(TUniQuery &query)
 void TLobExporter::OpenQuery()
 {
     const bool built = m_exportSession->Query.isEmpty();
-    m_exportSession->BuildQuery(*DialectOf(Query().Connection()));
+    const std::unique_ptr<TDBHelper> dialect = DialectOf(Query().Connection());
+    m_exportSession->BuildQuery(*dialect);
     m_exportSession->CheckQueryReads();
     Query().Close();
-    if (built && OpenSqliteByRowid(m_exportSession->Query))
+    if (built && OpenSqliteByRowid(m_exportSession->Query, *dialect))
         return;
     Query().SetSQL(m_exportSession->Query);
     Query().Execute();
 }
 
-bool TLobExporter::OpenSqliteByRowid(const QString &builtSql)
+bool TLobExporter::OpenSqliteByRowid(const QString &builtSql, const TDBHelper &dialect)
 {
     TUniConnection *conn = Query().Connection();
     if (!conn || conn->ProviderKind() != TProviderKind::SQLite)
         return false;
     const TLobExportSession &task = *m_exportSession;
-    const std::unique_ptr<TDBHelper> helper = DialectOf(conn);
-    m_reader = TSqliteLobReader::Create(conn, task.Schema, task.Table, task.LobField, helper->QuoteIdentifier(task.LobField),
-                                        helper->GetQualifiedName(task.Schema, task.Table));
+    m_reader = TSqliteLobReader::Create(conn, task.Schema, task.Table, task.LobField, dialect.QuoteIdentifier(task.LobField),
+                                        dialect.GetQualifiedName(task.Schema, task.Table));
     const QString rowSelect = m_reader ? m_reader->RowSelect(builtSql) : QString();
     if (rowSelect.isEmpty()) {
         m_reader.reset();

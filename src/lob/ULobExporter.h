@@ -59,7 +59,7 @@ public:
 private:
     // A SQLite select built from the table: the rows give the rowid and the
     // value's type in place of the value, which is read in pieces.
-    bool OpenSqliteByRowid(const QString &builtSql);
+    bool OpenSqliteByRowid(const QString &builtSql, const TDBHelper &dialect);
     void SaveSqliteValue(const QString &path);
 
     TLobExportSession *m_exportSession = nullptr;
