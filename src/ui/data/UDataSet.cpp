@@ -393,16 +393,12 @@ QVariant TDataSet::Value(int field)
     return readLob(field);
 }
 
-namespace {
-
-QByteArray bytesOf(const QVariant &value)
+QByteArray FieldValueBytes(const QVariant &value)
 {
     if (value.isNull())
         return QByteArray();
     return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
 }
-
-} // namespace
 
 QByteArray TDataSet::ValueHead(int field, int bytes)
 {
@@ -415,8 +411,8 @@ QByteArray TDataSet::ValueHead(int field, int bytes)
     if (!whole)
         fetchBeforeStatement();
     if (!whole && m_target.ReadHead(keyOf(m_current), field, bytes, &head))
-        return bytesOf(head).left(bytes);
-    return bytesOf(Value(field)).left(bytes);
+        return FieldValueBytes(head).left(bytes);
+    return FieldValueBytes(Value(field)).left(bytes);
 }
 
 QVariant TDataSet::readLob(int field)

@@ -31,6 +31,9 @@ struct TDataField {
     bool isBlob() const { return IsBlobFieldType(type); }
 };
 
+// A field value as bytes: binary as is, text as UTF-8, null as empty.
+QByteArray FieldValueBytes(const QVariant &value);
+
 class TDataSet : public QObject {
     Q_OBJECT
 public:

@@ -116,12 +116,7 @@ QVariant TFieldDataLink::Value() const
 
 QByteArray TFieldDataLink::AsBytes() const
 {
-    const QVariant v = Value();
-    if (v.isNull())
-        return QByteArray();
-    if (v.typeId() == QMetaType::QByteArray)
-        return v.toByteArray();
-    return v.toString().toUtf8();
+    return FieldValueBytes(Value());
 }
 
 QString TFieldDataLink::AsText() const

@@ -313,12 +313,17 @@ int TUpdateTarget::runGuarded(TUniQuery &q)
     }
 }
 
+void TUpdateTarget::bindKey(TUniQuery &q, const QVariantList &key) const
+{
+    for (int i = 0; i < key.size(); ++i)
+        bind(q, QStringLiteral("k") + QString::number(i), m_keyFields[i], key[i]);
+}
+
 bool TUpdateTarget::rowExists(const QVariantList &key)
 {
     TUniQuery q(m_connection);
     q.SetSQL(QStringLiteral("select count(*) from ") + qualified() + whereKey(key));
-    for (int i = 0; i < key.size(); ++i)
-        bind(q, QStringLiteral("k") + QString::number(i), m_keyFields[i], key[i]);
+    bindKey(q, key);
     q.Open();
     return !q.Eof() && q.Fields()[0].AsLargeInt() > 0;
 }
@@ -335,8 +340,7 @@ void TUpdateTarget::Update(const QVariantList &key, const QList<TChange> &change
              + whereKey(key));
     for (int i = 0; i < changes.size(); ++i)
         bind(q, QStringLiteral("v") + QString::number(i), changes[i].field, changes[i].value);
-    for (int i = 0; i < key.size(); ++i)
-        bind(q, QStringLiteral("k") + QString::number(i), m_keyFields[i], key[i]);
+    bindKey(q, key);
     // MySQL counts changed rows, not found ones: an unchanged row counts 0.
     if (runGuarded(q) == 0 && !rowExists(key))
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
@@ -346,8 +350,7 @@ void TUpdateTarget::Delete(const QVariantList &key)
 {
     TUniQuery q(m_connection);
     q.SetSQL(QStringLiteral("delete from ") + qualified() + whereKey(key));
-    for (int i = 0; i < key.size(); ++i)
-        bind(q, QStringLiteral("k") + QString::number(i), m_keyFields[i], key[i]);
+    bindKey(q, key);
     if (runGuarded(q) == 0)
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
 }
@@ -425,8 +428,7 @@ QVariantList TUpdateTarget::ReadFields(const QVariantList &key, const QList<int>
     TUniQuery q(m_connection);
     q.SetSQL(QStringLiteral("select ") + list.join(QStringLiteral(", ")) + QStringLiteral(" from ") + qualified()
              + whereKey(key));
-    for (int i = 0; i < key.size(); ++i)
-        bind(q, QStringLiteral("k") + QString::number(i), m_keyFields[i], key[i]);
+    bindKey(q, key);
     q.Open();
     if (q.Eof())
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
@@ -448,8 +450,7 @@ bool TUpdateTarget::ReadHead(const QVariantList &key, int field, int length, QVa
     TUniQuery q(m_connection);
     q.SetSQL(QStringLiteral("select ") + cut.arg(quote(BaseColumn(field))).arg(length) + QStringLiteral(" from ")
              + qualified() + whereKey(key));
-    for (int i = 0; i < key.size(); ++i)
-        bind(q, QStringLiteral("k") + QString::number(i), m_keyFields[i], key[i]);
+    bindKey(q, key);
     q.Open();
     if (q.Eof())
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));

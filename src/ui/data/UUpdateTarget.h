@@ -73,6 +73,8 @@ private:
     QString keyColumnSql(int i) const;
     QString whereKey(const QVariantList &key) const;
     void bind(TUniQuery &q, const QString &name, int field, const QVariant &value) const;
+    // Binds the key values to the :k0, :k1 ... parameters whereKey writes.
+    void bindKey(TUniQuery &q, const QVariantList &key) const;
     int runGuarded(TUniQuery &q);
     bool rowExists(const QVariantList &key);
 
