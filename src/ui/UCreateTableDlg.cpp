@@ -535,8 +535,9 @@ bool TCreateTableDlg::ValidateInput()
             return Refuse(QStringLiteral("Please select Data Type, Row: ") + n, grdColumns, r, clmDataType);
         if (lobTypes.contains(type, Qt::CaseInsensitive) && cellChecked(grdColumns, r, clmPK))
             return Refuse(QStringLiteral("can not set primary key to data type ") + type, grdColumns, r, clmPK);
+        // The description keeps its columns in name lists that ignore case: "Id" and "id" would share one entry.
         for (int m = 0; m < r; ++m)
-            if (cellText(grdColumns, m, clmFieldName).trimmed() == name)
+            if (cellText(grdColumns, m, clmFieldName).trimmed().compare(name, Qt::CaseInsensitive) == 0)
                 return Refuse(QStringLiteral("Duplicate column name \"%1\" at row %2 and row %3").arg(name).arg(m + 1).arg(r + 1),
                               grdColumns, r, clmFieldName);
     }
@@ -550,7 +551,7 @@ bool TCreateTableDlg::ValidateInput()
         if (cellText(grdIndexes, r, clmColumns).trimmed().isEmpty())
             return Refuse(QStringLiteral("Please input Columns, Row: ") + n, grdIndexes, r, clmColumns);
         for (int m = 0; m < r; ++m)
-            if (cellText(grdIndexes, m, clmIndexName).trimmed() == name)
+            if (cellText(grdIndexes, m, clmIndexName).trimmed().compare(name, Qt::CaseInsensitive) == 0)
                 return Refuse(QStringLiteral("Duplicate index name \"%1\" at row %2 and row %3").arg(name).arg(m + 1).arg(r + 1),
                               grdIndexes, r, clmIndexName);
     }

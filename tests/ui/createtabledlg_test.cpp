@@ -178,8 +178,13 @@ private slots:
                                                << "Please input Columns, Row: 1" << "tsIndexes" << 0 << 1;
         QTest::newRow("duplicate index") << "t" << QList<Row>{id} << QStringList{"ix=id", "ix=id"}
                                          << "Duplicate index name \"ix\" at row 1 and row 2" << "tsIndexes" << 1 << 0;
-        QTest::newRow("Id and id are two columns") << "t" << QList<Row>{{"Id", "TEXT"}, {"id", "TEXT"}} << QStringList()
-                                                   << "" << "" << -1 << -1;
+        // The description's name lists ignore case: two such rows would share one entry.
+        QTest::newRow("Id and id") << "t" << QList<Row>{{"Id", "INTEGER", true}, {"x", "TEXT"}, {"id", "TEXT"}}
+                                   << QStringList() << "Duplicate column name \"id\" at row 1 and row 3" << "tsColumns" << 2 << 0;
+        QTest::newRow("IX and ix") << "t" << QList<Row>{id} << QStringList{"IX=id", "ix=id"}
+                                   << "Duplicate index name \"ix\" at row 1 and row 2" << "tsIndexes" << 1 << 0;
+        QTest::newRow("distinct names pass") << "t" << QList<Row>{{"Id", "INTEGER", true}, {"id2", "TEXT"}}
+                                             << QStringList{"ix=id2", "ix2=Id"} << "" << "" << -1 << -1;
     }
     void validation()
     {
