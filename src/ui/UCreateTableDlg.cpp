@@ -603,7 +603,19 @@ bool TCreateTableDlg::CreateTable()
         failure = e.message();
         TLog::GlobalLogger()->LogAt(2, QStringLiteral("Table create failed: ") + failure);
     }
-    if (created)
+    const QStringList &stayed = m_creator->ExecutedStatements();
+    if (!created && !stayed.isEmpty()) {
+        // The table exists though a later statement failed (a database that cannot take
+        // DDL back): the run counts as made, and the message says what stayed and what failed.
+        const QStringList &all = m_creator->ExtraStatements();
+        const qsizetype failedAt = stayed.size() - 1;
+        QString text = QStringLiteral("Table created, but not all of its indexes.\nCreated:\n") + stayed.join(QLatin1Char('\n'))
+                       + QStringLiteral("\nFailed:\n") + all.value(failedAt) + QStringLiteral("\n") + failure;
+        if (failedAt + 1 < all.size())
+            text += QStringLiteral("\nNot run:\n") + all.mid(failedAt + 1).join(QLatin1Char('\n'));
+        MessageForm->SetMessage(text, true);
+        created = true;
+    } else if (created)
         MessageForm->SetMessage(QStringLiteral("Table created."), false);
     else
         MessageForm->SetMessage(QStringLiteral("Table create failed.")
