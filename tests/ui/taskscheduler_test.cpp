@@ -11,7 +11,9 @@
 #include "ui/ULogonBatchFileCreateDlg.h"
 #include "ui/UTaskSchedulerForm.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -81,6 +83,51 @@ private slots:
         } catch (const Exception &e) {
             QVERIFY2(e.message().contains("/no/such/crontab"), qPrintable(e.message()));
         }
+    }
+
+    // The second "crontab -l" (the one Add reads before writing back) goes wrong after the list was shown.
+    void addStopsWhenTheReadDoesNotComeBackWhole_data()
+    {
+        QTest::addColumn<QByteArray>("secondRead"); // shell text of the second "-l"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("hangs after part of the table")
+            << QByteArray("head -n 1 \"$table\"; exec sleep 60") << "did not finish within 0.3 seconds; the crontab was not changed";
+        QTest::newRow("fails") << QByteArray("head -n 1 \"$table\"; echo 'crontab: cannot open' >&2; exit 1")
+                               << "crontab: cannot open";
+        QTest::newRow("killed") << QByteArray("head -n 1 \"$table\"; kill -9 $$") << "";
+    }
+    void addStopsWhenTheReadDoesNotComeBackWhole()
+    {
+        QFETCH(QByteArray, secondRead);
+        QFETCH(QString, message);
+        const QByteArray table = "# mine\n1 1 * * * /keep\n2 2 * * * /keep-too\n";
+        useStandIn(table);
+        const QString dir = QFileInfo(m_table).absolutePath();
+        writeAll(dir + "/crontab", "#!/bin/sh\n"
+                                   "table='" + m_table.toLocal8Bit() + "'\n"
+                                   "case \"$1\" in\n"
+                                   "  -l) if [ -f \"$table.read\" ]; then " + secondRead + "; fi\n"
+                                   "      touch \"$table.read\"; cat \"$table\" ;;\n"
+                                   "  -) touch \"$table.written\"; cat > \"$table\" ;;\n"
+                                   "esac\n");
+        TTaskScheduler::SetTimeout(300);
+        const auto restore = qScopeGuard([] { TTaskScheduler::SetTimeout(0); });
+        ScriptedPrompts prompts;
+        prompts->ExpectText(TPromptKind::OpenFile, "/new.sh");
+        prompts->ExpectText(TPromptKind::InputText, "15 1 * * 0");
+        prompts->Expect(TPromptKind::Error);
+        TTaskSchedulerForm form;
+        form.Refresh();
+        form.show();
+        QCOMPARE(form.lvTasks->topLevelItemCount(), 2);
+        QElapsedTimer clock;
+        clock.start();
+        form.btnAdd->click();
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY2(prompts->Last().text.contains(message), qPrintable(prompts->Last().text));
+        QVERIFY2(prompts->Last().text.contains(dir + "/crontab -l"), qPrintable(prompts->Last().text));
+        QVERIFY(!QFile::exists(m_table + ".written"));
+        QCOMPARE(readAll(m_table), table);
     }
 
     void theListAddsAndRemoves()
