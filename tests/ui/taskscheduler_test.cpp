@@ -11,6 +11,7 @@
 #include "ui/ULogonBatchFileCreateDlg.h"
 #include "ui/UTaskSchedulerForm.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -150,6 +151,37 @@ private slots:
         form.btnRemove->click();
         QCOMPARE(form.lvTasks->topLevelItemCount(), 1);
         QCOMPARE(readAll(m_table), QByteArray("15 1 * * 0 '/new job.sh'\n"));
+    }
+
+    // Typed as names in the folder the program runs in: the script and the cron job start elsewhere.
+    void relativeNamesAreWrittenAbsolute()
+    {
+        useStandIn("");
+        const QString dir = testenv::makeTempDir("relative");
+        QVERIFY(QDir().mkpath(dir + "/jobs"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        Backend sqlite{QStringLiteral("SQLite"), dir + "/s.db"};
+        sqlite.makeTable("t", {"x"});
+        sqlite.logon();
+        ScriptedPrompts prompts;
+        prompts->ExpectText(TPromptKind::InputText, "@daily");
+        TLogonBatchFileCreateDlg dialog;
+        TLogonOption *option = TVarnell::VarnellInstance()->DBObjectFactory->GetDBLogon()->GetLogonOption();
+        dialog.SetOptions(option, option);
+        dialog.SetParamName("task");
+        dialog.SetSessionFile("jobs/t.elt");
+        dialog.edtLogFile->setText("t.log");
+        dialog.show();
+        onModal<TTaskSchedulerForm>([&](TTaskSchedulerForm *list) { list->btnClose->click(); });
+        dialog.btnScheduleTask->click();
+        QVERIFY(dialog.Result);
+        QCOMPARE(readAll(m_table), ("@daily '" + dir + "/jobs/t.sh'\n").toUtf8());
+        const QByteArray script = readAll(dir + "/jobs/t.sh");
+        QVERIFY2(script.contains(("task=\"" + dir + "/jobs/t.elt\"").toUtf8()), script.constData());
+        QVERIFY2(script.contains(("logfile=\"" + dir + "/t.log\"").toUtf8()), script.constData());
+        QVERIFY(QFile::exists(dir + "/jobs/t.elt"));
     }
 
     void createAndScheduleTaskAddsTheBatchFile()
