@@ -171,6 +171,14 @@ void TExtDBViewForm::openFile()
     if (program.isEmpty() || m_openMode.isEmpty())
         return;
     const QString ext = edtExt->text().trimmed();
+    // The extension ends the temporary file's name: a separator in it would name a file elsewhere.
+    for (const QChar c : ext)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) {
+            Prompt()->Message(this, TPromptKind::Warning, windowTitle(),
+                              QStringLiteral("The file extension \"%1\" can not hold \"/\", \"\\\" or control characters.")
+                                  .arg(ext));
+            return;
+        }
     if (m_openMode == QStringLiteral("system")) {
         const QString path = writeTempFile(QStringLiteral("temp") + ext);
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))

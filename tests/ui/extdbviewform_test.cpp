@@ -17,6 +17,8 @@
 #include "ui/data/UDataSource.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -98,6 +100,52 @@ private slots:
         });
         QCOMPARE(folder, QDir(m_f.dir).filePath(QStringLiteral("temp with blanks")));
         QVERIFY2(prompts->Last().text.contains(QStringLiteral("/nonexistent/viewer program")), qPrintable(prompts->Last().text));
+    }
+
+    // The typed extension ends the temporary file's name: it may not lead out of the temp folder.
+    void anExtensionCannotLeaveTheTempFolder_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain") << ".bin" << false;
+        QTest::newRow("dots only") << "..bin" << false;
+        QTest::newRow("up and out") << "/../../outside.bin" << true;
+        QTest::newRow("into a folder") << ".d/x.bin" << true;
+        QTest::newRow("backslash") << "\\..\\x.bin" << true;
+        QTest::newRow("line break") << ".bin\nx" << true;
+    }
+    void anExtensionCannotLeaveTheTempFolder()
+    {
+        QFETCH(QString, ext);
+        QFETCH(bool, refused);
+        const QString root = testenv::makeTempDir("extout");
+        const QString folder = root + "/a/b/temp";
+        QVERIFY(QDir().mkpath(folder + "/temp")); // a folder named like the file: "temp/../.." leads out
+        ScriptedPrompts prompts;
+        if (refused)
+            prompts->Expect(TPromptKind::Warning);
+        FieldEditorOn editor(m_f);
+        QString tempFile;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TExtDBViewForm *view = extPage(editor, w);
+            view->SetTempFolder(folder);
+            view->SetProgram(QStringLiteral("/bin/true"));
+            view->edtExt->setText(ext);
+            view->btnExe->click();
+            tempFile = view->TempFile();
+        });
+        QStringList everywhere;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            everywhere << it.next();
+        if (refused) {
+            QVERIFY2(everywhere.isEmpty(), qPrintable(everywhere.join(' ')));
+            QVERIFY2(prompts->Last().text.startsWith("The file extension \"" + ext + "\" can not hold"),
+                     qPrintable(prompts->Last().text));
+        } else {
+            QCOMPARE(everywhere, QStringList{folder + "/temp" + ext});
+            QCOMPARE(tempFile, folder + "/temp" + ext);
+        }
     }
 
     void theFileTypeListComesFromTheMimeDatabase()
