@@ -12,7 +12,7 @@ PKGS="build-essential cmake ninja-build ccache pkg-config git
  python3 python3-dbf python3-dbfread
  openssl time cron
  fonts-dejavu-core xvfb xauth x11-utils
- libpugixml-dev libopenjp2-7-dev libopenjp2-tools qt6-pdf-dev"
+ libpugixml-dev libopenjp2-7-dev libopenjp2-tools qt6-pdf-dev qt6-image-formats-plugins"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

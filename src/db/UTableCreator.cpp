@@ -6,6 +6,7 @@
 #include "db/UTableInfo.h"
 #include "platform/UStrings.h"
 #include "platform/Exceptions.h"
+#include "platform/dac/UniConnection.h"
 
 #include <QRegularExpression>
 
@@ -287,10 +288,50 @@ bool TTableCreator::ExecuteSQL()
 {
     if (!m_sqlExecutor)
         throw Exception(QStringLiteral("The table creator has no SQL executor to run the statements"));
-    if (!m_sqlExecutor->Execute(m_sql))
-        return false;
-    for (const QString &statement : m_extraStatements)
-        m_sqlExecutor->Execute(statement);
+    m_executedStatements.clear();
+    // Where the database can take DDL back, a failing index takes the table with it:
+    // the run then leaves nothing behind, and a second try does not meet "already exists".
+    TUniConnection *connection = nullptr;
+    if (auto *uni = dynamic_cast<TUniSqlExecutor *>(m_sqlExecutor)) {
+        const TProviderKind kind = uni->Connection() ? uni->Connection()->ProviderKind() : TProviderKind::Unknown;
+        if (kind == TProviderKind::PostgreSQL || kind == TProviderKind::SQLite)
+            connection = uni->Connection();
+    }
+    const QString savepoint = QStringLiteral("qv_create_table");
+    const bool nested = connection && connection->InTransaction();
+    if (connection)
+        nested ? connection->Savepoint(savepoint) : connection->StartTransaction();
+    QStringList executed;
+    // Takes back what ran; when that fails too, the table may stay, and the caller hears both.
+    const auto undo = [&](const QString &failure) {
+        try {
+            nested ? connection->RollbackToSavepoint(savepoint) : connection->Rollback();
+        } catch (const Exception &e) {
+            m_executedStatements = executed;
+            throw EDatabaseError(failure + QStringLiteral("\n") + e.message());
+        }
+    };
+    try {
+        if (!m_sqlExecutor->Execute(m_sql)) {
+            if (connection)
+                undo(QString());
+            return false;
+        }
+        executed << m_sql;
+        for (const QString &statement : m_extraStatements) {
+            m_sqlExecutor->Execute(statement);
+            executed << statement;
+        }
+        if (connection)
+            nested ? connection->ReleaseSavepoint(savepoint) : connection->Commit();
+    } catch (const Exception &e) {
+        if (connection)
+            undo(e.message());
+        else
+            m_executedStatements = executed;
+        throw;
+    }
+    m_executedStatements = executed;
     return true;
 }
 

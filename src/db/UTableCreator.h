@@ -55,6 +55,9 @@ public:
 
     const QString &SQL() const { return m_sql; }
     const QStringList &ExtraStatements() const { return m_extraStatements; }
+    // The statements of the last run that took effect and stayed: after a failing
+    // run, what the database still holds of it (empty when it was taken back).
+    const QStringList &ExecutedStatements() const { return m_executedStatements; }
     const QStringList &FieldTypes();
     const QStringList &LobTypes();
     const QString &DefaultFieldType();
@@ -85,6 +88,7 @@ protected:
 
     QString m_sql;
     QStringList m_extraStatements;
+    QStringList m_executedStatements;
     QStringList m_quoteChars;
     QStringList m_removedChars;
     QStringList m_separatorChars;

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 bool TLogonBatchOptions::Validate()
 {
@@ -39,7 +40,10 @@ QString TLogonBatchOptions::MaskPassword(const QString &text)
         if (at < 0)
             break;
         const qsizetype valueStart = at + key.size();
-        const qsizetype close = text.indexOf(QLatin1Char('"'), valueStart);
+        // Values are written unescaped, so a password may hold double quotes: its value
+        // ends at the quote that ends the text or starts the next name="...".
+        static const QRegularExpression valueEnd(QStringLiteral("\"(?=$|\\s+[A-Za-z_][A-Za-z0-9_]*=\")"));
+        const qsizetype close = text.indexOf(valueEnd, valueStart);
         out += text.mid(from, valueStart - from) + QStringLiteral("******\"");
         if (close < 0)
             return out; // an unclosed value is hidden to the end

@@ -12,6 +12,27 @@ QString &commandOverride()
     return program;
 }
 
+int &finishTimeout()
+{
+    static int ms = 30000;
+    return ms;
+}
+
+// A call still running at the limit is stopped and reported: its output may be
+// only part of the table, and a table written back from it would lose jobs.
+void waitForEnd(QProcess &process, const QString &call, const QString &outcome)
+{
+    // Not running any more: the caller reads the exit status and code.
+    if (process.waitForFinished(finishTimeout()) || process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(5000);
+    throw Exception(QStringLiteral("\"%1\" did not finish within %2 seconds; %3")
+                        .arg(call)
+                        .arg(finishTimeout() / 1000.0)
+                        .arg(outcome));
+}
+
 QString failureText(QProcess &process)
 {
     QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
@@ -41,13 +62,17 @@ void TTaskScheduler::SetCrontabCommand(const QString &program)
     commandOverride() = program;
 }
 
+int TTaskScheduler::Timeout() { return finishTimeout(); }
+
+void TTaskScheduler::SetTimeout(int ms) { finishTimeout() = ms > 0 ? ms : 30000; }
+
 QStringList TTaskScheduler::ReadLines()
 {
     QProcess process;
     process.start(CrontabCommand(), {QStringLiteral("-l")});
     if (!process.waitForStarted(10000))
         throw Exception(QStringLiteral("Can not run \"%1 -l\": %2").arg(CrontabCommand(), process.errorString()));
-    process.waitForFinished(30000);
+    waitForEnd(process, CrontabCommand() + QStringLiteral(" -l"), QStringLiteral("the crontab was not changed"));
     const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
     if (process.exitStatus() != QProcess::NormalExit)
         throw Exception(QStringLiteral("\"%1 -l\" failed: %2").arg(CrontabCommand(), failureText(process)));
@@ -74,7 +99,8 @@ void TTaskScheduler::WriteLines(const QStringList &lines)
         text += QLatin1Char('\n');
     process.write(text.toLocal8Bit());
     process.closeWriteChannel();
-    process.waitForFinished(30000);
+    waitForEnd(process, CrontabCommand() + QStringLiteral(" -"),
+               QStringLiteral("the crontab may not hold the change"));
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw Exception(QStringLiteral("\"%1 -\" failed: %2").arg(CrontabCommand(), failureText(process)));
 }

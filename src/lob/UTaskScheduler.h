@@ -17,6 +17,9 @@ public:
     // The crontab program ("crontab" unless set; tests point it at a stand-in).
     static QString CrontabCommand();
     static void SetCrontabCommand(const QString &program);
+    // How long one crontab call may run (30 s unless set; 0 or less restores it).
+    static int Timeout();
+    static void SetTimeout(int ms);
 
     // Every line of the crontab; none when the user has no crontab yet.
     static QStringList ReadLines();

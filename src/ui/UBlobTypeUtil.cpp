@@ -1,5 +1,7 @@
 #include "ui/UBlobTypeUtil.h"
 
+#include "platform/gui/UContentFormat.h"
+#include "platform/gui/UJpeg2000Handler.h"
 #include "ui/data/UFieldDataLink.h"
 
 bool IsRtfField(const TFieldDataLink &link)
@@ -14,25 +16,13 @@ bool IsPdfField(const TFieldDataLink &link)
 
 bool IsImageHeader(const QByteArray &head)
 {
-    static const QByteArray signatures[] = {
-        QByteArray("\x89PNG\r\n\x1a\n", 8),
-        QByteArray("\xff\xd8\xff", 3),
-        QByteArray("GIF87a"),
-        QByteArray("GIF89a"),
-        QByteArray("BM"),
-        QByteArray("II*\0", 4),
-        QByteArray("MM\0*", 4),
-        QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12), // JPEG 2000 file
-        QByteArray("\xff\x4f\xff\x51", 4),          // JPEG 2000 code stream
-        QByteArray("\0\0\1\0", 4),                  // icon
-    };
-    for (const QByteArray &s : signatures)
-        if (head.startsWith(s))
-            return true;
-    return false;
+    // The same test the picture readers sniff with, so the Image tab opens only for a value it can show.
+    RegisterJpeg2000Handler();
+    const TContentFormat format = DetectContentFormat(head);
+    return IsImageFormat(format) && CanDecodeImageFormat(format);
 }
 
 bool IsImageField(const TFieldDataLink &link)
 {
-    return !link.IsNull() && IsImageHeader(link.Head(16));
+    return !link.IsNull() && IsImageHeader(link.Head(ContentHeaderSize));
 }

@@ -8,7 +8,7 @@ class TFieldDataLink;
 bool IsRtfField(const TFieldDataLink &link);
 // The value starts "%PDF".
 bool IsPdfField(const TFieldDataLink &link);
-// The value starts with the header of an image format the image view shows
-// (PNG, JPEG, GIF, BMP, TIFF, JPEG 2000, icon).
+// The value starts with the header of an image format the image view can
+// decode here (PNG, JPEG, GIF, BMP, TIFF, WebP, JPEG 2000, icon).
 bool IsImageField(const TFieldDataLink &link);
 bool IsImageHeader(const QByteArray &head);

@@ -535,8 +535,9 @@ bool TCreateTableDlg::ValidateInput()
             return Refuse(QStringLiteral("Please select Data Type, Row: ") + n, grdColumns, r, clmDataType);
         if (lobTypes.contains(type, Qt::CaseInsensitive) && cellChecked(grdColumns, r, clmPK))
             return Refuse(QStringLiteral("can not set primary key to data type ") + type, grdColumns, r, clmPK);
+        // The description keeps its columns in name lists that ignore case: "Id" and "id" would share one entry.
         for (int m = 0; m < r; ++m)
-            if (cellText(grdColumns, m, clmFieldName).trimmed() == name)
+            if (cellText(grdColumns, m, clmFieldName).trimmed().compare(name, Qt::CaseInsensitive) == 0)
                 return Refuse(QStringLiteral("Duplicate column name \"%1\" at row %2 and row %3").arg(name).arg(m + 1).arg(r + 1),
                               grdColumns, r, clmFieldName);
     }
@@ -550,7 +551,7 @@ bool TCreateTableDlg::ValidateInput()
         if (cellText(grdIndexes, r, clmColumns).trimmed().isEmpty())
             return Refuse(QStringLiteral("Please input Columns, Row: ") + n, grdIndexes, r, clmColumns);
         for (int m = 0; m < r; ++m)
-            if (cellText(grdIndexes, m, clmIndexName).trimmed() == name)
+            if (cellText(grdIndexes, m, clmIndexName).trimmed().compare(name, Qt::CaseInsensitive) == 0)
                 return Refuse(QStringLiteral("Duplicate index name \"%1\" at row %2 and row %3").arg(name).arg(m + 1).arg(r + 1),
                               grdIndexes, r, clmIndexName);
     }
@@ -602,7 +603,19 @@ bool TCreateTableDlg::CreateTable()
         failure = e.message();
         TLog::GlobalLogger()->LogAt(2, QStringLiteral("Table create failed: ") + failure);
     }
-    if (created)
+    const QStringList &stayed = m_creator->ExecutedStatements();
+    if (!created && !stayed.isEmpty()) {
+        // The table exists though a later statement failed (a database that cannot take
+        // DDL back): the run counts as made, and the message says what stayed and what failed.
+        const QStringList &all = m_creator->ExtraStatements();
+        const qsizetype failedAt = stayed.size() - 1;
+        QString text = QStringLiteral("Table created, but not all of its indexes.\nCreated:\n") + stayed.join(QLatin1Char('\n'))
+                       + QStringLiteral("\nFailed:\n") + all.value(failedAt) + QStringLiteral("\n") + failure;
+        if (failedAt + 1 < all.size())
+            text += QStringLiteral("\nNot run:\n") + all.mid(failedAt + 1).join(QLatin1Char('\n'));
+        MessageForm->SetMessage(text, true);
+        created = true;
+    } else if (created)
         MessageForm->SetMessage(QStringLiteral("Table created."), false);
     else
         MessageForm->SetMessage(QStringLiteral("Table create failed.")

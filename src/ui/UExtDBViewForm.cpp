@@ -1,6 +1,7 @@
 #include "ui/UExtDBViewForm.h"
 
 #include "platform/Exceptions.h"
+#include "platform/UDesktopApps.h"
 #include "platform/gui/UCommandGuard.h"
 #include "platform/gui/UPromptService.h"
 #include "shell/URegistryUtil.h"
@@ -25,7 +26,13 @@
 namespace {
 
 const QString SettingsKey = QStringLiteral("Software\\kelvaron\\tessaly");
-const QString SystemProgram = QStringLiteral("(the system's program)");
+
+// Built once, by the first view asked to, and shared by every Open With view after it.
+QStringList &sharedFileTypes()
+{
+    static QStringList list;
+    return list;
+}
 
 QWidget *WithBrowse(QLineEdit *edit, QPushButton *browse)
 {
@@ -84,10 +91,15 @@ TExtDBViewForm::TExtDBViewForm(QWidget *parent)
     GuardedConnect(btnExe, &QPushButton::clicked, this, [this] { openFile(); });
     GuardedConnect(btnClear, &QPushButton::clicked, this, [this] { clearTempFile(); });
     GuardedConnect(btnGet, &QPushButton::clicked, this, [this] {
+        sharedFileTypes() = FileTypeList();
         ListBox1->clear();
-        ListBox1->addItems(FileTypeList());
+        ListBox1->addItems(sharedFileTypes());
         btnGet->setEnabled(false);
     });
+    if (!sharedFileTypes().isEmpty()) {
+        ListBox1->addItems(sharedFileTypes());
+        btnGet->setEnabled(false);
+    }
     GuardedConnect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { chooseListEntry(); });
     GuardedConnect(browseFolder, &QPushButton::clicked, this, [this] {
         const QString chosen = Prompt()->Folder(this, QStringLiteral("Temp folder"), m_tempFolder);
@@ -146,9 +158,16 @@ void TExtDBViewForm::chooseListEntry()
     const QListWidgetItem *item = ListBox1->currentItem();
     if (!item)
         return;
-    edtExt->setText(ExtractListExt(item->text()));
-    SetProgram(SystemProgram);
+    const QString ext = ExtractListExt(item->text());
+    edtExt->setText(ext);
+    // The program box shows what the desktop will start for the type; Open leaves the choice to the desktop.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("temp") + ext, QMimeDatabase::MatchExtension);
+    const TDesktopApp app = DefaultDesktopApp(type.name());
+    SetProgram(app.Command);
     m_openMode = QStringLiteral("system");
+    if (app.IsNull())
+        Prompt()->Message(this, TPromptKind::Information, windowTitle(),
+                          QStringLiteral("No program is set to open %1 files (%2).").arg(ext, type.name()));
 }
 
 QString TExtDBViewForm::writeTempFile(const QString &name)
@@ -171,6 +190,14 @@ void TExtDBViewForm::openFile()
     if (program.isEmpty() || m_openMode.isEmpty())
         return;
     const QString ext = edtExt->text().trimmed();
+    // The extension ends the temporary file's name: a separator in it would name a file elsewhere.
+    for (const QChar c : ext)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) {
+            Prompt()->Message(this, TPromptKind::Warning, windowTitle(),
+                              QStringLiteral("The file extension \"%1\" can not hold \"/\", \"\\\" or control characters.")
+                                  .arg(ext));
+            return;
+        }
     if (m_openMode == QStringLiteral("system")) {
         const QString path = writeTempFile(QStringLiteral("temp") + ext);
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))

@@ -19,7 +19,8 @@ public:
     void SetProgram(const QString &program);
     QString OpenMode() const { return m_openMode; }
     QString TempFile() const { return m_tempFile; }
-    // "<description> (<.ext>)" for every file type the MIME database knows.
+    // "<description> (<.ext>)" for every file type the MIME database knows, read anew;
+    // "Show File Format List" keeps it for every view made after.
     static QStringList FileTypeList();
     static QString ExtractListExt(const QString &entry);
 

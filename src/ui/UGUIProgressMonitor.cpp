@@ -56,10 +56,12 @@ void TGUIProgressMonitor::ShowPercent(int position)
 QString TGUIProgressMonitor::StatusLine(int position, double elapsedMs) const
 {
     const QString totalText = Total > 0 ? QString::number(Total) : QStringLiteral("> ") + QString::number(position);
-    const double remaining = EstimateRemainingTime(position, Total, elapsedMs);
-    return QString::number(position) + QLatin1Char(' ') + UnitText + QStringLiteral(" / ") + totalText
-        + QLatin1Char(' ') + UnitText + QStringLiteral("    Elapsed: ") + FormatElapsedTime(elapsedMs)
-        + QStringLiteral("    Remaining: ") + FormatElapsedTime(remaining);
+    QString line = QString::number(position) + QLatin1Char(' ') + UnitText + QStringLiteral(" / ") + totalText
+        + QLatin1Char(' ') + UnitText + QStringLiteral("    Elapsed: ") + FormatElapsedTime(elapsedMs);
+    // Uncounted, or past the count: no estimate can be made, so none is shown.
+    if (Total >= 0 && position <= Total)
+        line += QStringLiteral("    Remaining: ") + FormatElapsedTime(EstimateRemainingTime(position, Total, elapsedMs));
+    return line;
 }
 
 void TGUIProgressMonitor::Progress(int position)

@@ -119,8 +119,14 @@ void TImageDBViewForm::showValue()
 
 void TImageDBViewForm::SaveFieldToFile()
 {
-    if (m_image.isNull())
+    if (m_image.isNull()) {
+        const TFieldDataLink *link = DataLink();
+        const bool empty = !link || !link->Active() || link->IsNull();
+        Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Save"),
+                          empty ? QStringLiteral("The field holds no picture to save.")
+                                : QStringLiteral("The picture could not be decoded; there is nothing to save."));
         return;
+    }
     const QString fileName = Prompt()->SaveFile(this, QStringLiteral("Save"), QString(),
         QStringLiteral("PNG (*.png)|*.png|JPEG (*.jpg)|*.jpg|Windows BMP (*.bmp)|*.bmp|TIFF (*.tif)|*.tif|All (*.*)|*.*"), QString());
     if (fileName.isEmpty())

@@ -326,7 +326,7 @@ bool TLobExportForm::ValidateInput()
         Refuse(QStringLiteral("select a field as name"), cbNameField);
     else if (rgExt->ItemIndex() == 0 && cbExtField->currentText().isEmpty())
         Refuse(QStringLiteral("select a field as file extension"), cbExtField);
-    else if (folder.isEmpty() || folder == TTaskSession::SelectADirectory)
+    else if (folder.trimmed().isEmpty() || folder == TTaskSession::SelectADirectory) // blanks would mean the current folder
         Refuse(QStringLiteral("select a directory"), deSaveTo);
     else if (!QDir(folder.trimmed()).exists())
         Refuse(QStringLiteral("The \"Save To\" folder is not exists."), deSaveTo);

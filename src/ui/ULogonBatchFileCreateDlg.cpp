@@ -179,9 +179,15 @@ bool TLogonBatchFileCreateDlg::Execute()
 
 bool TLogonBatchFileCreateDlg::CreateFromControls()
 {
-    m_options->SessionFile = QDir::fromNativeSeparators(edtSessionFile->text());
-    m_options->LogFile = QDir::fromNativeSeparators(edtLogFile->text());
-    m_options->BatchFile = QDir::fromNativeSeparators(edtBatchFile->text());
+    // The script and the scheduled job start in some other folder (cron: the home
+    // folder), so every name in them is absolute, taken from the folder we run in.
+    const auto absolute = [](const QLineEdit *edit) {
+        const QString name = QDir::fromNativeSeparators(edit->text());
+        return name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
+    };
+    m_options->SessionFile = absolute(edtSessionFile);
+    m_options->LogFile = absolute(edtLogFile);
+    m_options->BatchFile = absolute(edtBatchFile);
     if (!m_options->Validate()) {
         Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Quorvane"), m_options->ErrorText);
         return false;

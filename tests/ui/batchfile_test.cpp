@@ -4,6 +4,7 @@
 // are reproduce the export, also from a folder named with blanks, $ and a
 // double quote; the checks of the batch dialog; every password masked.
 #include "db/UDBLogonOption.h"
+#include "db/adapters/postgres/UPostgresDBLogonOption.h"
 #include "lob/UBatchOptions.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULogonBatchOptions.h"
@@ -223,6 +224,37 @@ private slots:
         QCOMPARE(prompts->Last().text, QStringLiteral("Please enter log file name."));
         QVERIFY(dialog.isVisible());
         QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
+    }
+
+    // Parameter values are written without escapes: a password may hold double quotes.
+    void aPasswordWithQuotesIsMaskedWhole_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("quote inside") << "pa\"ss";
+        QTest::newRow("only a quote") << "\"";
+        QTest::newRow("quote at the end") << "secret\"";
+        QTest::newRow("quote and blank") << "x\" y";
+        QTest::newRow("two quotes") << "a\"b\"c";
+        QTest::newRow("looks like an ending") << "q\" r";
+    }
+    void aPasswordWithQuotesIsMaskedWhole()
+    {
+        QFETCH(QString, password);
+        TPostgresDBLogonOption option;
+        option.Server = "db.example";
+        option.Username = "u";
+        option.Database = "d";
+        option.Password = password;
+        TPostgresDBLogonOption masked;
+        masked.Server = option.Server;
+        masked.Username = option.Username;
+        masked.Database = option.Database;
+        masked.Password = "******";
+        TLogonBatchFileCreateDlg dialog;
+        dialog.SetOptions(&option, &option);
+        dialog.ShowLogons();
+        QCOMPARE(dialog.lblSourceDBOptionString->text(), masked.GetParamsText());
+        QCOMPARE(dialog.lblDestDBOptionString->text(), masked.GetParamsText());
     }
 
     void everyPasswordIsMasked()

@@ -33,6 +33,9 @@ private slots:
         row("truncated png", "\x89PN", TContentFormat::Unknown, false);
         row("truncated jp2", QByteArray("\0\0\0\x0cjP", 6), TContentFormat::Unknown, false);
         row("xml", "<?xml version=\"1.0\"?>", TContentFormat::Unknown, false);
+        row("icon", QByteArray("\0\0\1\0\1\0\x20\x20\0\0\1\0\x20\0", 16), TContentFormat::Ico, true);
+        row("zeros then one", QByteArray("\0\0\1\0\0\0\0\0\0\0", 10), TContentFormat::Unknown, false);
+        row("icon entry not reserved", QByteArray("\0\0\1\0\1\0\x20\x20\0\x07", 10), TContentFormat::Unknown, false);
     }
 
     void detectsFromTheHeader()
@@ -54,6 +57,12 @@ private slots:
         QCOMPARE(DetectContentFormat(&buffer), TContentFormat::Pdf);
         QCOMPARE(buffer.pos(), 0);
         QCOMPARE(DetectContentFormat(static_cast<QIODevice *>(nullptr)), TContentFormat::Unknown);
+        // A bitmap is told by its header size at byte 14: a device gives enough bytes for it.
+        QByteArray bmp("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18);
+        bmp.append(QByteArray(64, '\0'));
+        QBuffer bitmap(&bmp);
+        QVERIFY(bitmap.open(QIODevice::ReadOnly));
+        QCOMPARE(DetectContentFormat(&bitmap), TContentFormat::Bmp);
     }
 };
 

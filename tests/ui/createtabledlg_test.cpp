@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -178,8 +179,13 @@ private slots:
                                                << "Please input Columns, Row: 1" << "tsIndexes" << 0 << 1;
         QTest::newRow("duplicate index") << "t" << QList<Row>{id} << QStringList{"ix=id", "ix=id"}
                                          << "Duplicate index name \"ix\" at row 1 and row 2" << "tsIndexes" << 1 << 0;
-        QTest::newRow("Id and id are two columns") << "t" << QList<Row>{{"Id", "TEXT"}, {"id", "TEXT"}} << QStringList()
-                                                   << "" << "" << -1 << -1;
+        // The description's name lists ignore case: two such rows would share one entry.
+        QTest::newRow("Id and id") << "t" << QList<Row>{{"Id", "INTEGER", true}, {"x", "TEXT"}, {"id", "TEXT"}}
+                                   << QStringList() << "Duplicate column name \"id\" at row 1 and row 3" << "tsColumns" << 2 << 0;
+        QTest::newRow("IX and ix") << "t" << QList<Row>{id} << QStringList{"IX=id", "ix=id"}
+                                   << "Duplicate index name \"ix\" at row 1 and row 2" << "tsIndexes" << 1 << 0;
+        QTest::newRow("distinct names pass") << "t" << QList<Row>{{"Id", "INTEGER", true}, {"id2", "TEXT"}}
+                                             << QStringList{"ix=id2", "ix2=Id"} << "" << "" << -1 << -1;
     }
     void validation()
     {
@@ -460,6 +466,114 @@ private slots:
 
         factory.GetSqlExecutor()->Execute(QStringLiteral("drop table ") +
                                           factory.GetDBDictionary()->GetQualifiedName(schema, table));
+    }
+
+    // An index the database refuses after the table was made.
+    void aFailingIndexLeavesNoHalfTable_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("intType");
+        QTest::addColumn<bool>("rollsBack"); // DDL in a transaction
+        QTest::newRow("SQLite") << "SQLite" << "QSQLITE" << "INTEGER" << true;
+        QTest::newRow("PostgreSQL") << "PostgreSQL" << "QPSQL" << "integer" << true;
+        QTest::newRow("MariaDB") << "Mysql" << "QMYSQL" << "int" << false;
+    }
+    void aFailingIndexLeavesNoHalfTable()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, driver);
+        QFETCH(QString, intType);
+        QFETCH(bool, rollsBack);
+        ScriptedPrompts prompts;
+        const QString sqliteFile = testenv::makeTempDir("createix") + "/d.db";
+        TDBObjectFactory factory(type);
+        connectTo(factory.GetConnection(), type, sqliteFile);
+        std::unique_ptr<TTableCreator> creator(TDBObjectFactory::CreateTableCreator(factory.GetDBType()));
+        creator->SetSqlExecutor(factory.GetSqlExecutor());
+        const QString table = uniqueTable("qv_dlg_ixfail");
+        const auto drop = qScopeGuard([&] {
+            const QString schema = type == "SQLite" ? QString() : (type == "PostgreSQL" ? "public" : "quorvane_test");
+            factory.GetSqlExecutor()->Execute("drop table if exists " + factory.GetDBDictionary()->GetQualifiedName(schema, table));
+        });
+        const auto tableExists = [&] {
+            std::unique_ptr<testenv::ScopedDatabase> check;
+            if (type == "SQLite")
+                check = std::make_unique<testenv::ScopedDatabase>(sqliteFile);
+            else
+                check = std::make_unique<testenv::ScopedDatabase>(driver, type == "PostgreSQL" ? testenv::postgres()
+                                                                                             : testenv::mariadb());
+            return check->db.open() && check->db.record(table).count() > 0;
+        };
+
+        TCreateTableCommand command;
+        command.SetDBDictionary(factory.GetDBDictionary());
+        command.SetTableCreator(creator.get());
+        QStringList messages;
+        bool stillOpen = false, existedAfterFailure = true;
+        m_watchers << onNextModal([&](QWidget *w) {
+            auto *d = qobject_cast<Dlg *>(w);
+            QVERIFY(d);
+            d->edtTableName->setText(table);
+            addRow(*d, {"id", intType, true});
+            addRow(*d, {"title", "varchar(40)"});
+            addRow(*d, {"note", "varchar(40)"});
+            addIndex(*d, "ix_title", "title", "NON_UNIQUE");
+            addIndex(*d, "ix_bad", "no_such_column", "NON_UNIQUE");
+            addIndex(*d, "ix_note", "note", "NON_UNIQUE");
+            // A dialog left open where it should have closed is cancelled, so the run ends either way.
+            const auto cancelIfOpen = [d] {
+                if (d->isVisible())
+                    d->CancelBtn->click();
+            };
+            m_watchers << onNextModal([&, d, cancelIfOpen](QWidget *m) {
+                auto *form = qobject_cast<TSqlMessageForm *>(m);
+                QVERIFY(form);
+                messages << form->txtMessage->text();
+                form->btnClose->click();
+                QTimer::singleShot(0, d, [&, d, cancelIfOpen] {
+                    stillOpen = d->isVisible();
+                    if (!rollsBack || !stillOpen)
+                        return cancelIfOpen();
+                    existedAfterFailure = tableExists();
+                    // Mended, the same table can be made at once: nothing of the first try is in the way.
+                    setCell(d->grdIndexes, 1, Dlg::clmColumns, "title");
+                    m_watchers << onNextModal([&, d, cancelIfOpen](QWidget *m2) {
+                        auto *ok = qobject_cast<TSqlMessageForm *>(m2);
+                        QVERIFY(ok);
+                        messages << ok->txtMessage->text();
+                        ok->btnClose->click();
+                        QTimer::singleShot(0, d, cancelIfOpen);
+                    });
+                    d->OKBtn->click();
+                });
+            });
+            d->OKBtn->click();
+        });
+        const bool created = command.Execute();
+        QVERIFY(created);
+        QVERIFY(tableExists());
+        if (rollsBack) {
+            QCOMPARE(messages.size(), 2);
+            QCOMPARE(messages[0].section('\n', 0, 0), QStringLiteral("Table create failed."));
+            QVERIFY(stillOpen);
+            QVERIFY(!existedAfterFailure);
+            QCOMPARE(messages[1], QStringLiteral("Table created."));
+        } else {
+            // No way back: the message names what was made, what failed and what never ran.
+            QCOMPARE(messages.size(), 1);
+            const QStringList lines = messages[0].split('\n');
+            QCOMPARE(lines.value(0), QStringLiteral("Table created, but not all of its indexes."));
+            QCOMPARE(lines.value(1), QStringLiteral("Created:"));
+            QVERIFY2(lines.value(2).startsWith("create table"), qPrintable(messages[0]));
+            const qsizetype failed = lines.indexOf("Failed:");
+            QVERIFY2(failed > 2, qPrintable(messages[0]));
+            QVERIFY2(lines.mid(2, failed - 2).join('\n').contains("create index ix_title"), qPrintable(messages[0]));
+            QVERIFY2(lines.value(failed + 1).startsWith("create index ix_bad"), qPrintable(messages[0]));
+            QVERIFY2(lines.value(failed + 2).contains("no_such_column"), qPrintable(messages[0]));
+            QCOMPARE(lines.value(failed + 3), QStringLiteral("Not run:"));
+            QVERIFY2(lines.value(failed + 4).startsWith("create index ix_note"), qPrintable(messages[0]));
+        }
     }
 
     void cancelCreatesNothing()

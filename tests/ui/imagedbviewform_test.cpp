@@ -17,9 +17,11 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
 #include <QLabel>
 #include <QProcess>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTimer>
 
 class ImageDBViewFormTest : public QObject {
@@ -41,6 +43,34 @@ class ImageDBViewFormTest : public QObject {
         m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (%1, x'%2')").arg(id).arg(QString::fromLatin1(bytes.toHex())));
     }
 
+    static QByteArray encoded(const char *format)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setQuality(100); // WebP: lossless
+        return writer.write(Sample()) ? bytes : QByteArray();
+    }
+    // Name and bytes of each value the view choice is tried on; an image's name starts "image".
+    static const QList<QPair<QString, QByteArray>> &choiceCases()
+    {
+        static const QList<QPair<QString, QByteArray>> cases = [] {
+            QByteArray bmp = encoded("BMP");
+            return QList<QPair<QString, QByteArray>>{
+                {"image webp", encoded("WEBP")},
+                {"image tiff", encoded("TIFF")},
+                {"image icon", encoded("ICO")},
+                {"image bmp", bmp},
+                {"text starting BM", "BMW cars are fast, and this is no bitmap at all."},
+                {"BM and a short header", QByteArray("BM\x10\0\0\0\0\0\0\0\x1a\0\0\0\x05\0", 16) + "tail"},
+                {"zeros then one", QByteArray("\0\0\1\0\0\0", 6) + QByteArray(40, '\x11')},
+                {"riff wave", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray(40, '\0')},
+            };
+        }();
+        return cases;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -58,6 +88,9 @@ private slots:
         QFile file(jp2);
         QVERIFY(file.open(QIODevice::ReadOnly));
         store(2, file.readAll());
+        // Rows 3 on: the view choice's cases, in the order of viewChoice_data.
+        for (int i = 0; i < choiceCases().size(); ++i)
+            store(3 + i, choiceCases()[i].second);
         m_f.bind(QStringLiteral("select id, b from t order by id"));
     }
     void cleanupTestCase() { m_f.window.reset(); }
@@ -99,6 +132,58 @@ private slots:
         QVERIFY(saved.peek(2) == "BM");
         QCOMPARE(QImage(bmp).convertToFormat(QImage::Format_RGB32), Sample());
         QCOMPARE(prompts->Pending(), 0);
+    }
+
+    // The tab a value opens on and the picture it shows agree: the Image tab only for a picture it decodes.
+    void viewChoice_data()
+    {
+        QTest::addColumn<int>("recNo");
+        QTest::addColumn<bool>("image");
+        for (int i = 0; i < choiceCases().size(); ++i) {
+            QVERIFY(!choiceCases()[i].second.isEmpty());
+            QTest::newRow(qPrintable(choiceCases()[i].first)) << 3 + i << choiceCases()[i].first.startsWith("image");
+        }
+    }
+    void viewChoice()
+    {
+        QFETCH(int, recNo);
+        QFETCH(bool, image);
+        ScriptedPrompts prompts;
+        m_f.ds->SetRecNo(recNo);
+        FieldEditorOn editor(m_f);
+        QString tab;
+        QImage shown;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            tab = w->pgcData->tabText(w->pgcData->currentIndex());
+            if (auto *view = qobject_cast<TImageDBViewForm *>(editor.Selector()->GetActiveForm()))
+                shown = view->Image();
+        });
+        QCOMPARE(tab, image ? QStringLiteral("Image") : QStringLiteral("Hex"));
+        if (image)
+            QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), Sample());
+    }
+
+    // A value with a picture's header whose body is damaged: Save says why nothing is saved.
+    void savingAPictureThatDoesNotDecodeSaysSo()
+    {
+        QByteArray broken = encoded("PNG").left(40) + QByteArray(60, '\x5a');
+        store(99, broken);
+        m_f.bind(QStringLiteral("select id, b from t where id = 99"));
+        const auto rebind = qScopeGuard([this] { m_f.bind(QStringLiteral("select id, b from t order by id")); });
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Warning);
+        m_f.ds->SetRecNo(1);
+        FieldEditorOn editor(m_f);
+        QString tab;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            tab = w->pgcData->tabText(w->pgcData->currentIndex());
+            if (auto *view = qobject_cast<TImageDBViewForm *>(editor.Selector()->GetActiveForm()))
+                view->SaveFieldToFile();
+        });
+        QCOMPARE(tab, QStringLiteral("Image"));
+        QVERIFY(!prompts->Calls.isEmpty());
+        QCOMPARE(prompts->Last().text, QStringLiteral("The picture could not be decoded; there is nothing to save."));
+        QCOMPARE(prompts->Last().title, QStringLiteral("Save"));
     }
 
     void aJpeg2000ValueOpensOnImage()

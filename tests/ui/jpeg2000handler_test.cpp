@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +49,30 @@ class Jpeg2000HandlerTest : public QObject {
         if (error)
             *error = reader.errorString();
         return image;
+    }
+
+    // A raw picture of the given components, made into a code stream by opj_compress.
+    QByteArray CompressRaw(int width, int height, int components)
+    {
+        const QString in = Dir.filePath(QStringLiteral("in.raw"));
+        const QString out = Dir.filePath(QStringLiteral("raw.j2k"));
+        QFile::remove(out);
+        QFile raw(in);
+        if (!raw.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        QByteArray samples(qsizetype(width) * height * components, '\0');
+        for (qsizetype i = 0; i < samples.size(); ++i)
+            samples[i] = char(i * 7);
+        raw.write(samples);
+        raw.close();
+        QProcess p;
+        p.start(QStringLiteral("opj_compress"),
+                {QStringLiteral("-i"), in, QStringLiteral("-o"), out, QStringLiteral("-n"), QStringLiteral("2"),
+                 QStringLiteral("-F"), QStringLiteral("%1,%2,%3,8,u").arg(width).arg(height).arg(components)});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return {};
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
 private slots:
@@ -121,6 +146,41 @@ private slots:
             QVERIFY(image.width() == 37 && image.height() == 21);
         else
             QVERIFY(!error.isEmpty());
+    }
+
+    // The header alone says whether a picture will be read: nothing is decoded for one that would be refused.
+    void theHeaderDecidesBeforeDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        const QByteArray j2k = Compress(QStringLiteral("j2k"));
+        QTest::newRow("three components") << j2k << "";
+        QTest::newRow("jp2 file") << Compress(QStringLiteral("jp2")) << "";
+        QTest::newRow("one component") << CompressRaw(32, 32, 1) << "";
+        QTest::newRow("five components") << CompressRaw(32, 32, 5) << "The picture has 5 components; 1 to 4 can be shown";
+        QTest::newRow("nine components") << CompressRaw(16, 16, 9) << "The picture has 9 components; 1 to 4 can be shown";
+        // 600 x 600 pixels against a limit of 1 MB (262,144 pixels of four bytes).
+        QTest::newRow("more pixels than allowed") << CompressRaw(600, 600, 3) << "The picture has 360000 pixels, more than 262144";
+        QTest::newRow("no JPEG 2000") << QByteArray("GIF89a....") << "Not a JPEG 2000 picture";
+        QTest::newRow("header cut") << j2k.left(30) << "The JPEG 2000 header can not be read";
+    }
+    void theHeaderDecidesBeforeDecoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        QVERIFY(!bytes.isEmpty());
+        const int limit = QImageReader::allocationLimit();
+        const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+        if (QByteArray(QTest::currentDataTag()) == "more pixels than allowed")
+            QImageReader::setAllocationLimit(1);
+        const QString found = TJpeg2000Handler::HeaderProblem(bytes);
+        if (problem.isEmpty()) {
+            QCOMPARE(found, QString());
+            QVERIFY(!ReadFromBytes(bytes).isNull());
+        } else {
+            QVERIFY2(found.startsWith(problem), qPrintable(found));
+            QVERIFY(ReadFromBytes(bytes).isNull());
+        }
     }
 
     void randomlyDamagedFilesNeverCrash()

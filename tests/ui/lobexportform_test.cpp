@@ -106,6 +106,7 @@ private slots:
              "select a field as file extension", "cbExtField"},
             {"folder placeholder", [](TLobExportForm &) {}, "select a directory", "deSaveTo"},
             {"folder empty", [](TLobExportForm &f) { f.deSaveTo->clear(); }, "select a directory", "deSaveTo"},
+            {"folder of blanks", [](TLobExportForm &f) { f.deSaveTo->setText("   "); }, "select a directory", "deSaveTo"},
             {"missing folder", [&](TLobExportForm &f) { f.deSaveTo->setText(existing + "/not/there"); },
              "The \"Save To\" folder is not exists.", "deSaveTo"},
             {"no sub-folder field",

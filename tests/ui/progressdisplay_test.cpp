@@ -70,6 +70,32 @@ private slots:
         QCOMPARE(TProgressConvertOutputer::StepFromTotal(total), step);
     }
 
+    // Fifteen seconds into a run: the status line after the given count.
+    void remainingTimeOnlyWhenItCanBeKnown_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("counted") << 40 << 10 << "10 records / 40 records    Elapsed: 00:00:15    Remaining: 00:00:45";
+        QTest::newRow("all done") << 40 << 40 << "40 records / 40 records    Elapsed: 00:00:15    Remaining: 00:00:00";
+        QTest::newRow("more than counted") << 40 << 50 << "50 records / 40 records    Elapsed: 00:00:15";
+        QTest::newRow("uncounted") << -1 << 10 << "10 records / > 10 records    Elapsed: 00:00:15";
+        QTest::newRow("counted empty, records come") << 0 << 3 << "3 records / > 3 records    Elapsed: 00:00:15";
+    }
+    void remainingTimeOnlyWhenItCanBeKnown()
+    {
+        QFETCH(int, total);
+        QFETCH(int, position);
+        QFETCH(QString, status);
+        ProgressArea d;
+        d.run.TotalCount = total;
+        d.run.Start();
+        d.outputer.Monitor()->StartTick = TConvertStatus::TickCount() - 15000;
+        d.run.ProcessedCount = position;
+        d.run.DoProgress();
+        QCOMPARE(d.status.text(), status);
+    }
+
     void anEmptyRunShowsNoPercentage()
     {
         ProgressArea d;

@@ -11,7 +11,10 @@
 #include "ui/ULogonBatchFileCreateDlg.h"
 #include "ui/UTaskSchedulerForm.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -83,6 +86,51 @@ private slots:
         }
     }
 
+    // The second "crontab -l" (the one Add reads before writing back) goes wrong after the list was shown.
+    void addStopsWhenTheReadDoesNotComeBackWhole_data()
+    {
+        QTest::addColumn<QByteArray>("secondRead"); // shell text of the second "-l"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("hangs after part of the table")
+            << QByteArray("head -n 1 \"$table\"; exec sleep 60") << "did not finish within 0.3 seconds; the crontab was not changed";
+        QTest::newRow("fails") << QByteArray("head -n 1 \"$table\"; echo 'crontab: cannot open' >&2; exit 1")
+                               << "crontab: cannot open";
+        QTest::newRow("killed") << QByteArray("head -n 1 \"$table\"; kill -9 $$") << "";
+    }
+    void addStopsWhenTheReadDoesNotComeBackWhole()
+    {
+        QFETCH(QByteArray, secondRead);
+        QFETCH(QString, message);
+        const QByteArray table = "# mine\n1 1 * * * /keep\n2 2 * * * /keep-too\n";
+        useStandIn(table);
+        const QString dir = QFileInfo(m_table).absolutePath();
+        writeAll(dir + "/crontab", "#!/bin/sh\n"
+                                   "table='" + m_table.toLocal8Bit() + "'\n"
+                                   "case \"$1\" in\n"
+                                   "  -l) if [ -f \"$table.read\" ]; then " + secondRead + "; fi\n"
+                                   "      touch \"$table.read\"; cat \"$table\" ;;\n"
+                                   "  -) touch \"$table.written\"; cat > \"$table\" ;;\n"
+                                   "esac\n");
+        TTaskScheduler::SetTimeout(300);
+        const auto restore = qScopeGuard([] { TTaskScheduler::SetTimeout(0); });
+        ScriptedPrompts prompts;
+        prompts->ExpectText(TPromptKind::OpenFile, "/new.sh");
+        prompts->ExpectText(TPromptKind::InputText, "15 1 * * 0");
+        prompts->Expect(TPromptKind::Error);
+        TTaskSchedulerForm form;
+        form.Refresh();
+        form.show();
+        QCOMPARE(form.lvTasks->topLevelItemCount(), 2);
+        QElapsedTimer clock;
+        clock.start();
+        form.btnAdd->click();
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY2(prompts->Last().text.contains(message), qPrintable(prompts->Last().text));
+        QVERIFY2(prompts->Last().text.contains(dir + "/crontab -l"), qPrintable(prompts->Last().text));
+        QVERIFY(!QFile::exists(m_table + ".written"));
+        QCOMPARE(readAll(m_table), table);
+    }
+
     void theListAddsAndRemoves()
     {
         useStandIn("5 4 * * * '/old.sh'\n");
@@ -103,6 +151,37 @@ private slots:
         form.btnRemove->click();
         QCOMPARE(form.lvTasks->topLevelItemCount(), 1);
         QCOMPARE(readAll(m_table), QByteArray("15 1 * * 0 '/new job.sh'\n"));
+    }
+
+    // Typed as names in the folder the program runs in: the script and the cron job start elsewhere.
+    void relativeNamesAreWrittenAbsolute()
+    {
+        useStandIn("");
+        const QString dir = testenv::makeTempDir("relative");
+        QVERIFY(QDir().mkpath(dir + "/jobs"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        Backend sqlite{QStringLiteral("SQLite"), dir + "/s.db"};
+        sqlite.makeTable("t", {"x"});
+        sqlite.logon();
+        ScriptedPrompts prompts;
+        prompts->ExpectText(TPromptKind::InputText, "@daily");
+        TLogonBatchFileCreateDlg dialog;
+        TLogonOption *option = TVarnell::VarnellInstance()->DBObjectFactory->GetDBLogon()->GetLogonOption();
+        dialog.SetOptions(option, option);
+        dialog.SetParamName("task");
+        dialog.SetSessionFile("jobs/t.elt");
+        dialog.edtLogFile->setText("t.log");
+        dialog.show();
+        onModal<TTaskSchedulerForm>([&](TTaskSchedulerForm *list) { list->btnClose->click(); });
+        dialog.btnScheduleTask->click();
+        QVERIFY(dialog.Result);
+        QCOMPARE(readAll(m_table), ("@daily '" + dir + "/jobs/t.sh'\n").toUtf8());
+        const QByteArray script = readAll(dir + "/jobs/t.sh");
+        QVERIFY2(script.contains(("task=\"" + dir + "/jobs/t.elt\"").toUtf8()), script.constData());
+        QVERIFY2(script.contains(("logfile=\"" + dir + "/t.log\"").toUtf8()), script.constData());
+        QVERIFY(QFile::exists(dir + "/jobs/t.elt"));
     }
 
     void createAndScheduleTaskAddsTheBatchFile()

@@ -1,6 +1,7 @@
 #include "platform/gui/UContentFormat.h"
 
 #include <QIODevice>
+#include <QImageReader>
 
 namespace {
 
@@ -35,6 +36,10 @@ TContentFormat DetectContentFormat(QByteArrayView head)
         return TContentFormat::Pdf;
     if (StartsWith(head, "{\\rtf"))
         return TContentFormat::Rtf;
+    // An icon directory: reserved 0, type 1, at least one picture, whose entry's reserved byte is 0.
+    if (StartsWith(head, QByteArrayView("\0\0\1\0", 4)) && head.size() >= 10 && (head[4] != 0 || head[5] != 0)
+        && head[9] == 0)
+        return TContentFormat::Ico;
     return TContentFormat::Unknown;
 }
 
@@ -56,8 +61,27 @@ bool IsImageFormat(TContentFormat format)
     case TContentFormat::WebP:
     case TContentFormat::Jp2:
     case TContentFormat::J2k:
+    case TContentFormat::Ico:
         return true;
     default:
         return false;
     }
+}
+
+bool CanDecodeImageFormat(TContentFormat format)
+{
+    QByteArray name;
+    switch (format) {
+    case TContentFormat::Png: name = "png"; break;
+    case TContentFormat::Jpeg: name = "jpeg"; break;
+    case TContentFormat::Gif: name = "gif"; break;
+    case TContentFormat::Bmp: name = "bmp"; break;
+    case TContentFormat::Tiff: name = "tiff"; break;
+    case TContentFormat::WebP: name = "webp"; break;
+    case TContentFormat::Jp2: name = "jp2"; break;
+    case TContentFormat::J2k: name = "j2k"; break;
+    case TContentFormat::Ico: name = "ico"; break;
+    default: return false;
+    }
+    return QImageReader::supportedImageFormats().contains(name);
 }

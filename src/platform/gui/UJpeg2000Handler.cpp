@@ -123,42 +123,76 @@ QImage ToQImage(const opj_image_t &img)
     return out;
 }
 
+// What the header promises is checked before any sample is decoded: a picture
+// that would be refused afterwards is never decoded at all.
+QString HeaderProblem(const opj_image_t &img)
+{
+    if (img.x1 <= img.x0 || img.y1 <= img.y0)
+        return QStringLiteral("The picture has no pixels");
+    const quint64 pixels = quint64(img.x1 - img.x0) * (img.y1 - img.y0);
+    if (pixels > MaxPixels())
+        return QStringLiteral("The picture has %1 pixels, more than %2").arg(pixels).arg(MaxPixels());
+    if (img.numcomps == 0 || img.numcomps > 4 || !img.comps)
+        return QStringLiteral("The picture has %1 components; 1 to 4 can be shown").arg(img.numcomps);
+    for (OPJ_UINT32 c = 0; c < img.numcomps; ++c) {
+        const opj_image_comp_t &comp = img.comps[c];
+        if (comp.dx == 0 || comp.dy == 0 || comp.prec < 1 || comp.prec > 31)
+            return QStringLiteral("Component %1 of the picture is damaged").arg(c + 1);
+    }
+    return QString();
+}
+
+// A code stream over the bytes with its header read.
+struct TOpened {
+    TMemorySource Source;
+    std::unique_ptr<opj_codec_t, TCodecDeleter> Codec;
+    std::unique_ptr<opj_stream_t, TStreamDeleter> Stream;
+    std::unique_ptr<opj_image_t, TImageDeleter> Image;
+    QString Problem; // empty once the header was read
+
+    explicit TOpened(const QByteArray &data) : Source{&data}
+    {
+        Problem = QStringLiteral("Not a JPEG 2000 picture");
+        const TContentFormat kind = DetectContentFormat(data);
+        if (kind != TContentFormat::Jp2 && kind != TContentFormat::J2k)
+            return;
+        Problem = QStringLiteral("The JPEG 2000 header can not be read");
+        Codec.reset(opj_create_decompress(kind == TContentFormat::Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+        if (!Codec)
+            return;
+        opj_set_info_handler(Codec.get(), Quiet, nullptr);
+        opj_set_warning_handler(Codec.get(), Quiet, nullptr);
+        opj_set_error_handler(Codec.get(), Quiet, nullptr);
+        opj_dparameters_t params;
+        opj_set_default_decoder_parameters(&params);
+        if (!opj_setup_decoder(Codec.get(), &params))
+            return;
+        opj_codec_set_threads(Codec.get(), qBound(1, QThread::idealThreadCount(), 4));
+        Stream.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+        if (!Stream)
+            return;
+        opj_stream_set_user_data(Stream.get(), &Source, nullptr);
+        opj_stream_set_user_data_length(Stream.get(), OPJ_UINT64(data.size()));
+        opj_stream_set_read_function(Stream.get(), ReadBytes);
+        opj_stream_set_skip_function(Stream.get(), SkipBytes);
+        opj_stream_set_seek_function(Stream.get(), SeekTo);
+        opj_image_t *raw = nullptr;
+        if (!opj_read_header(Stream.get(), Codec.get(), &raw))
+            return;
+        Image.reset(raw);
+        Problem = HeaderProblem(*Image);
+    }
+};
+
 QImage Decode(const QByteArray &data)
 {
-    const TContentFormat kind = DetectContentFormat(data);
-    if (kind != TContentFormat::Jp2 && kind != TContentFormat::J2k)
+    TOpened opened(data);
+    if (!opened.Problem.isEmpty())
         return {};
-    std::unique_ptr<opj_codec_t, TCodecDeleter> codec(
-        opj_create_decompress(kind == TContentFormat::Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
-    if (!codec)
+    if (!opj_decode(opened.Codec.get(), opened.Stream.get(), opened.Image.get())
+        || !opj_end_decompress(opened.Codec.get(), opened.Stream.get()))
         return {};
-    opj_set_info_handler(codec.get(), Quiet, nullptr);
-    opj_set_warning_handler(codec.get(), Quiet, nullptr);
-    opj_set_error_handler(codec.get(), Quiet, nullptr);
-    opj_dparameters_t params;
-    opj_set_default_decoder_parameters(&params);
-    if (!opj_setup_decoder(codec.get(), &params))
-        return {};
-    opj_codec_set_threads(codec.get(), qBound(1, QThread::idealThreadCount(), 4));
-    TMemorySource source{&data};
-    std::unique_ptr<opj_stream_t, TStreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-    if (!stream)
-        return {};
-    opj_stream_set_user_data(stream.get(), &source, nullptr);
-    opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(data.size()));
-    opj_stream_set_read_function(stream.get(), ReadBytes);
-    opj_stream_set_skip_function(stream.get(), SkipBytes);
-    opj_stream_set_seek_function(stream.get(), SeekTo);
-    opj_image_t *raw = nullptr;
-    if (!opj_read_header(stream.get(), codec.get(), &raw))
-        return {};
-    std::unique_ptr<opj_image_t, TImageDeleter> image(raw);
-    if (image->x1 <= image->x0 || image->y1 <= image->y0
-        || quint64(image->x1 - image->x0) * (image->y1 - image->y0) > MaxPixels())
-        return {};
-    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
-        return {};
-    return ToQImage(*image);
+    return ToQImage(*opened.Image);
 }
 
 class TJpeg2000Plugin : public QImageIOPlugin {
@@ -183,6 +217,11 @@ public:
 };
 
 } // namespace
+
+QString TJpeg2000Handler::HeaderProblem(const QByteArray &data)
+{
+    return TOpened(data).Problem;
+}
 
 bool TJpeg2000Handler::canRead(QIODevice *device)
 {

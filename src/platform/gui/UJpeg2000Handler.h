@@ -9,6 +9,9 @@ public:
     bool canRead() const override;
     bool read(QImage *image) override;
     static bool canRead(QIODevice *device);
+    // Why the picture would be refused, from its header alone (nothing is
+    // decoded); empty when it can be read.
+    static QString HeaderProblem(const QByteArray &data);
 };
 
 // Makes QImageReader (and QImage::loadFromData) know "jp2" and "j2k".
