@@ -8,6 +8,7 @@
 #include "ui/data/UFieldDataLink.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +20,12 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quorvane");
+
+} // namespace
 
 TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     : TDBViewForm(parent), m_editor(new TXmlEditor(this)), stXmlTree(new QTreeView), stAttributes(new QTableView),
@@ -41,6 +48,8 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     mmXMLSource->setObjectName(QStringLiteral("mmXMLSource"));
     mmXMLSource->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmXMLSource->setFont(QFont(QStringLiteral("Monospace")));
+    mmXMLSource->installEventFilter(this);
+    mmXMLSource->addAction(acApplySource);
 
     auto *elementBar = new QToolBar;
     elementBar->setObjectName(QStringLiteral("tbarElement"));
@@ -110,6 +119,9 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
         showSource();
     });
     connect(m_editor->TreeModel(), &QAbstractItemModel::modelReset, this, [this] { restoreCurrent(); });
+    // Shown once the tree or list has finished its edit, not from inside it.
+    connect(m_editor, &TXmlEditor::EditRefused, this, [this](const QString &message) { tell(message); },
+            Qt::QueuedConnection);
     connect(mmXMLSource, &QPlainTextEdit::textChanged, this, [this] { sourceEdited(); });
 }
 
@@ -139,16 +151,29 @@ void TXmlDBViewForm::buildActions()
     acHideSingleNodes = action(QStringLiteral("acHideSingleNodes"), QStringLiteral("Hide single elements"));
     acReadableNames = action(QStringLiteral("acReadableNames"), QStringLiteral("Readable names for nodes"));
     acOutputReadable = action(QStringLiteral("acOutputReadable"), QStringLiteral("Output in readable format"));
+    acApplySource = action(QStringLiteral("acApplySource"), QStringLiteral("Apply Source"));
+    acApplySource->setShortcut(Qt::CTRL | Qt::Key_Return);
+    acApplySource->setShortcutContext(Qt::WidgetShortcut);
     for (QAction *a : {acSingleNodeAsAttrib, acHideSingleNodes, acReadableNames, acOutputReadable})
         a->setCheckable(true);
     acReadableNames->setChecked(true);
 
+    GuardedConnect(acApplySource, &QAction::triggered, this, [this] {
+        if (!m_sourceDirty)
+            return;
+        const int position = mmXMLSource->textCursor().position();
+        if (!applySource())
+            return;
+        QTextCursor cursor = mmXMLSource->textCursor(); // the user goes on where they were
+        cursor.setPosition(qMin(position, mmXMLSource->document()->characterCount() - 1));
+        mmXMLSource->setTextCursor(cursor);
+    });
     GuardedConnect(acElementUp, &QAction::triggered, this, [this] { m_editor->MoveElement(-1); });
     GuardedConnect(acElementDown, &QAction::triggered, this, [this] { m_editor->MoveElement(1); });
     const auto insert = [this](TXmlInsertPlace place) {
         QString message;
         if (!m_editor->InsertElement(place, &message) && !message.isEmpty())
-            Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Xml"), message);
+            tell(message);
     };
     GuardedConnect(acElementInsertBefore, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::Before); });
     GuardedConnect(acElementInsertAfter, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::After); });
@@ -165,7 +190,7 @@ void TXmlDBViewForm::buildActions()
                                                  m_editor->DocumentComment(), &ok);
         QString message;
         if (ok && !m_editor->SetDocumentComment(text, &message) && !message.isEmpty())
-            Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Xml"), message);
+            tell(message);
     });
     GuardedConnect(acAddStyleSheet, &QAction::triggered, this, [this] {
         bool ok = false;
@@ -173,7 +198,7 @@ void TXmlDBViewForm::buildActions()
                                                  QStringLiteral("Stylesheet string:"), m_editor->StylesheetPreset(), &ok);
         QString message;
         if (ok && !m_editor->SetStylesheet(text, &message) && !message.isEmpty())
-            Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Xml"), message);
+            tell(message);
     });
     GuardedConnect(acSingleNodeAsAttrib, &QAction::toggled, this,
                    [this] { m_editor->SetSingleElementsAsAttributes(acSingleNodeAsAttrib->isChecked()); });
@@ -207,13 +232,24 @@ void TXmlDBViewForm::UnbindField()
 {
     disconnect(m_changed);
     m_editor->Load(QByteArray());
+    m_loadError.clear();
     showSource();
+}
+
+void TXmlDBViewForm::ApplyChanges()
+{
+    if (m_sourceDirty)
+        applySource();
 }
 
 void TXmlDBViewForm::loadValue()
 {
     TFieldDataLink *link = DataLink();
-    m_editor->Load(link && link->Active() && !link->IsNull() ? link->AsBytes() : QByteArray());
+    m_loadError.clear();
+    if (!m_editor->Load(link && link->Active() && !link->IsNull() ? link->AsBytes() : QByteArray(), &m_loadError))
+        m_loadError = m_loadError.isEmpty() ? QStringLiteral("The value cannot be read as XML.") : m_loadError;
+    else
+        m_loadError.clear();
     m_lossWarned = false;
     stXmlTree->expandToDepth(0);
     showSource();
@@ -259,17 +295,51 @@ void TXmlDBViewForm::restoreCurrent()
 void TXmlDBViewForm::showSource()
 {
     m_sourceShown = true;
-    mmXMLSource->setPlainText(m_editor->CurrentSource());
+    // A value that could not be read says why where its source would be.
+    mmXMLSource->setPlainText(!m_editor->IsLoaded() && !m_loadError.isEmpty() ? '(' + m_loadError + ')'
+                                                                               : m_editor->CurrentSource());
     m_sourceShown = false;
+    m_sourceDirty = false;
+    // Only an element can be read back from its source.
+    const pugi::xml_node current = m_editor->CurrentNode();
+    mmXMLSource->setReadOnly(!current || current.type() != pugi::node_element);
 }
 
 void TXmlDBViewForm::sourceEdited()
 {
-    if (m_sourceShown || mmXMLSource->toPlainText().isEmpty())
-        return;
-    // Text that is not one well-formed element yet (while typing) is left
-    // alone; the element keeps its content.
-    m_editor->ApplySource(mmXMLSource->toPlainText());
+    // Applied when the user leaves the pane or asks (Ctrl+Return): text
+    // typed halfway is not XML yet, and refilling the pane would move the
+    // cursor under the user's hands.
+    if (!m_sourceShown)
+        m_sourceDirty = true;
+}
+
+bool TXmlDBViewForm::applySource()
+{
+    QString message;
+    if (!m_editor->ApplySource(mmXMLSource->toPlainText(), &message)) {
+        // The typed text stays in the pane to be mended; the document is unchanged.
+        tell(message.isEmpty() ? QStringLiteral("The source cannot be applied: no element is selected.") : message);
+        return false;
+    }
+    showSource();
+    return true;
+}
+
+bool TXmlDBViewForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mmXMLSource && event->type() == QEvent::FocusOut && m_sourceDirty) {
+        // A popup or another window taking the focus is no leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            Guard([this] { applySource(); });
+    }
+    return TDBViewForm::eventFilter(watched, event);
+}
+
+void TXmlDBViewForm::tell(const QString &message)
+{
+    Guard([&] { Prompt()->Message(this, TPromptKind::Warning, kTitle, message); });
 }
 
 void RegisterXmlDBViewForm()
