@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFocusEvent>
+#include <QLocale>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +25,25 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Quorvane");
+
+// A text edit lays out each line whole: a source with a line of hundreds of
+// thousands of characters (a compact document, deeply nested) would stall
+// the view and take memory many times its size.
+bool SourceFits(const QString &text)
+{
+    constexpr qsizetype MaxLine = 65536, MaxText = qsizetype(4) << 20;
+    if (text.size() > MaxText)
+        return false;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf('\n', start);
+        if ((end < 0 ? text.size() : end) - start > MaxLine)
+            return false;
+        if (end < 0)
+            return true;
+        start = end + 1;
+    }
+}
 
 } // namespace
 
@@ -207,6 +227,12 @@ void TXmlDBViewForm::buildActions()
     GuardedConnect(acReadableNames, &QAction::toggled, this,
                    [this] { m_editor->SetReadableNames(acReadableNames->isChecked()); });
     GuardedConnect(acOutputReadable, &QAction::toggled, this, [this] {
+        if (acOutputReadable->isChecked() && m_editor->IsLoaded() && !m_editor->Doc().ReadableFits(m_editor->Doc().Root())) {
+            const QSignalBlocker block(acOutputReadable);
+            acOutputReadable->setChecked(false);
+            tell(QStringLiteral("This document is nested too deeply to be written in readable format."));
+            return;
+        }
         m_editor->SetOutput(acOutputReadable->isChecked() ? TXmlOutput::Readable : TXmlOutput::Compact);
     });
 }
@@ -294,15 +320,26 @@ void TXmlDBViewForm::restoreCurrent()
 
 void TXmlDBViewForm::showSource()
 {
+    const pugi::xml_node current = m_editor->CurrentNode();
+    // Only an element can be read back from its source.
+    bool editable = current && current.type() == pugi::node_element;
+    QString text;
+    if (!m_editor->IsLoaded() && !m_loadError.isEmpty()) {
+        text = '(' + m_loadError + ')'; // why the view is empty
+    } else {
+        text = m_editor->CurrentSource();
+        if (!SourceFits(text)) {
+            text = QStringLiteral("(The source of this element is too large to show here: %1 characters. "
+                                  "Select an element further down to see and edit its source.)")
+                       .arg(QLocale().toString(text.size()));
+            editable = false;
+        }
+    }
     m_sourceShown = true;
-    // A value that could not be read says why where its source would be.
-    mmXMLSource->setPlainText(!m_editor->IsLoaded() && !m_loadError.isEmpty() ? '(' + m_loadError + ')'
-                                                                               : m_editor->CurrentSource());
+    mmXMLSource->setPlainText(text);
     m_sourceShown = false;
     m_sourceDirty = false;
-    // Only an element can be read back from its source.
-    const pugi::xml_node current = m_editor->CurrentNode();
-    mmXMLSource->setReadOnly(!current || current.type() != pugi::node_element);
+    mmXMLSource->setReadOnly(!editable);
 }
 
 void TXmlDBViewForm::sourceEdited()

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -32,6 +33,7 @@ class XmlDBViewFormTest : public QObject {
     Q_OBJECT
     SqliteFieldFixture m_f;
 
+    static constexpr int DeepLevels = 100000;
     static inline const QByteArray Mixed = "<a p=\"1\" q=\"2\"><!--note--><b>1</b></a>";
 
     QByteArray stored(int id) { return m_f.stored(QStringLiteral("select b from t where id = %1").arg(id)).toByteArray(); }
@@ -75,6 +77,12 @@ private slots:
                                        " (2, cast('not xml at all' as blob)), (3, null),"
                                        " (4, cast('<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>' as blob)),"
                                        " (5, null)"));
+        QByteArray deep;
+        for (int i = 0; i < DeepLevels; ++i)
+            deep += "<e>";
+        for (int i = 0; i < DeepLevels; ++i)
+            deep += "</e>";
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (6, cast('%1' as blob))").arg(QString::fromLatin1(deep)));
         m_f.bind();
     }
     void cleanupTestCase() { m_f.window.reset(); }
@@ -333,6 +341,46 @@ private slots:
         QCOMPARE(applied, QStringLiteral("<b k=\"v\">1</b>"));
         QCOMPARE(cursor, 8);
         QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b k=\"v\">1</b></a>"));
+    }
+
+    void aDeeplyNestedValueSurvivesExpandAll()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Warning);
+        m_f.ds->SetRecNo(6);
+        FieldEditorOn editor(m_f);
+        int expandedLevels = 0;
+        QString rootSource, deepestSource, shallowSource;
+        bool readable = true;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QTreeView *tree = view->Tree();
+            tree->setFocus(Qt::OtherFocusReason);
+            tree->setCurrentIndex(tree->model()->index(0, 0));
+            rootSource = view->Source()->toPlainText();
+            QTest::keyClick(tree, Qt::Key_Asterisk);
+            w->grab(); // laid out and painted
+            QModelIndex i = tree->model()->index(0, 0);
+            for (expandedLevels = 1; tree->isExpanded(i) && tree->model()->rowCount(i) > 0; ++expandedLevels)
+                i = tree->model()->index(0, 0, i);
+            tree->setCurrentIndex(i);
+            tree->scrollTo(i);
+            w->grab();
+            deepestSource = view->Source()->toPlainText();
+            QVERIFY(view->Source()->isReadOnly());
+            // Each line indented by its depth would not fit: refused, with a word.
+            view->acOutputReadable->trigger();
+            readable = view->acOutputReadable->isChecked();
+        });
+        QCOMPARE(expandedLevels, TXmlTreeModel::MaxDepth);
+        // One line of 700,000 characters is not laid out in the source pane.
+        const QString tooLarge = QStringLiteral("(The source of this element is too large to show here: %1 characters. "
+                                                "Select an element further down to see and edit its source.)");
+        QCOMPARE(rootSource, tooLarge.arg(QLocale().toString(DeepLevels * 7 - 3))); // the innermost written as <e/>
+        QCOMPARE(deepestSource, tooLarge.arg(QLocale().toString((DeepLevels - TXmlTreeModel::MaxDepth + 1) * 7 - 3)));
+        QVERIFY(!readable);
+        QCOMPARE(prompts->Last().text, QStringLiteral("This document is nested too deeply to be written in readable format."));
     }
 };
 

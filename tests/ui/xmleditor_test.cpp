@@ -101,6 +101,44 @@ private slots:
         }
     }
 
+    void deepNestingNeitherRecursesNorGrowsWithoutBound()
+    {
+        // Far deeper than a call stack holds with one frame per level.
+        const int depth = 1000000;
+        QByteArray xml;
+        xml.reserve(qsizetype(depth) * 7);
+        for (int i = 0; i < depth; ++i)
+            xml += "<e>";
+        for (int i = 0; i < depth; ++i)
+            xml += "</e>";
+        TXmlEditor editor;
+        QVERIFY(editor.Load(xml));
+        auto *tree = editor.TreeModel();
+        QModelIndex deepest = tree->index(0, 0);
+        int levels = 1;
+        for (; tree->rowCount(deepest) > 0; ++levels)
+            deepest = tree->index(0, 0, deepest);
+        QCOMPARE(levels, TXmlTreeModel::MaxDepth);
+        QVERIFY(tree->data(deepest, Qt::ToolTipRole).toString().contains(QStringLiteral("not shown in the tree")));
+        QVERIFY(!tree->IndexOf(TXmlTreeModel::NodeOf(deepest).first_child()).isValid());
+        QCOMPARE(tree->parent(deepest).row(), 0);
+        editor.SetCurrent(deepest);
+        QCOMPARE(editor.CurrentSource().size(), qsizetype(depth - levels + 1) * 7 - 3); // the innermost as <e/>
+        // Readable output would indent each of a million lines by its depth.
+        editor.SetOutput(TXmlOutput::Readable);
+        QVERIFY(!editor.Doc().ReadableFits(editor.Doc().Root()));
+        QCOMPARE(editor.Save().size(), xml.size() - 3); // compact, the innermost as <e/>
+        editor.SetOutput(TXmlOutput::Compact);
+        // Replacing and deleting an element frees the levels below it.
+        editor.SetCurrent(tree->index(0, 0, tree->index(0, 0)));
+        QVERIFY(editor.ApplySource(QStringLiteral("<f/>")));
+        QCOMPARE(editor.Save(), QByteArray("<e><f/></e>"));
+        QVERIFY(editor.Load(xml));
+        editor.SetCurrent(tree->index(0, 0, tree->index(0, 0)));
+        QVERIFY(editor.DeleteElement());
+        QCOMPARE(editor.Save(), QByteArray("<e/>"));
+    }
+
     void renamesAndSetsValues()
     {
         TFixture f;

@@ -144,7 +144,7 @@ QVariant TXmlTreeModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DecorationRole && index.column() == 0)
         return KindIcon(int(KindOf(node)));
     if (role == Qt::ToolTipRole && index.column() == 0 && node.first_child() && DepthOf(node) + 1 >= MaxDepth)
-        return QStringLiteral("Elements nested deeper than %1 levels are shown in the element source.").arg(MaxDepth);
+        return QStringLiteral("Elements nested deeper than %1 levels are not shown in the tree.").arg(MaxDepth);
     return {};
 }
 
