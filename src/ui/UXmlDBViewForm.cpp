@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -54,50 +56,92 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Xml"));
     buildActions();
     stXmlTree->setObjectName(QStringLiteral("stXmlTree"));
+    stXmlTree->setAccessibleName(QStringLiteral("Elements"));
     stXmlTree->setModel(m_editor->TreeModel());
-    stXmlTree->setContextMenuPolicy(Qt::ActionsContextMenu);
-    stXmlTree->addActions({acElementUp, acElementDown, acElementInsertBefore, acElementInsertAfter, acElementInsertSub,
-                           acCommentInsert, acElementDelete});
+    stXmlTree->header()->resizeSection(0, 120);
+    stXmlTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    stXmlTree->addAction(acElementDelete); // its Delete key works in the tree
     stAttributes->setObjectName(QStringLiteral("stAttributes"));
+    stAttributes->setAccessibleName(QStringLiteral("Attributes"));
     stAttributes->setModel(m_editor->AttributeModel());
     stAttributes->verticalHeader()->hide();
+    stAttributes->horizontalHeader()->resizeSection(0, 150);
     stAttributes->horizontalHeader()->setStretchLastSection(true);
     stAttributes->setSelectionBehavior(QAbstractItemView::SelectRows);
-    stAttributes->setContextMenuPolicy(Qt::ActionsContextMenu);
-    stAttributes->addActions({acAttributeAdd, acAttributeDelete, acAttributeUp, acAttributeDown});
+    stAttributes->setContextMenuPolicy(Qt::CustomContextMenu);
+    stAttributes->addAction(acAttributeDelete);
     mmXMLSource->setObjectName(QStringLiteral("mmXMLSource"));
+    mmXMLSource->setAccessibleName(QStringLiteral("Element Source"));
     mmXMLSource->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmXMLSource->setFont(QFont(QStringLiteral("Monospace")));
     mmXMLSource->installEventFilter(this);
     mmXMLSource->addAction(acApplySource);
 
+    mnuMain = new QMenuBar(this);
+    mnuMain->setObjectName(QStringLiteral("mnuMain"));
+    QMenu *file = mnuMain->addMenu(QStringLiteral("&File"));
+    for (const QString &text : {QStringLiteral("New"), QStringLiteral("Open"), QStringLiteral("Save As..."), QString(),
+                                QStringLiteral("E&xit")}) {
+        if (text.isEmpty()) {
+            file->addSeparator();
+            continue;
+        }
+        // The editor works inside the field: these have nothing to do here.
+        file->addAction(text)->setEnabled(false);
+    }
+    QMenu *edit = mnuMain->addMenu(QStringLiteral("&Edit"));
+    edit->addActions({acAddComment, acAddStyleSheet});
+    QMenu *options = mnuMain->addMenu(QStringLiteral("&Options"));
+    options->addActions({acSingleNodeAsAttrib, acHideSingleNodes, acReadableNames, acOutputReadable});
+
+    pmAddElement = new QMenu(this);
+    pmAddElement->setObjectName(QStringLiteral("pmAddElement"));
+    pmAddElement->addActions({acElementInsertBefore, acElementInsertAfter, acElementInsertSub});
+    pmTree = new QMenu(this);
+    pmTree->setObjectName(QStringLiteral("pmTree"));
+    pmTree->addActions({acElementUp, acElementDown});
+    pmTree->addSeparator();
+    QMenu *insert = pmTree->addMenu(QStringLiteral("Insert Element..."));
+    insert->addActions({acElementInsertBefore, acElementInsertAfter, acElementInsertSub});
+    pmTree->addActions({acCommentInsert, acElementDelete});
+    pmAttributes = new QMenu(this);
+    pmAttributes->setObjectName(QStringLiteral("pmAttributes"));
+    pmAttributes->addActions({acAttributeAdd, acAttributeDelete, acAttributeUp, acAttributeDown});
+    connect(stXmlTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { pmTree->popup(stXmlTree->viewport()->mapToGlobal(at)); });
+    connect(stAttributes, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { pmAttributes->popup(stAttributes->viewport()->mapToGlobal(at)); });
+
+    QStyle *style = this->style();
+    acElementUp->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
+    acElementDown->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
+    acAttributeUp->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
+    acAttributeDown->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
+    acElementDelete->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
+    acAttributeDelete->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
+    acCommentInsert->setIcon(XmlKindIcon(int(TXmlNodeKind::Comment)));
+    acAttributeAdd->setIcon(XmlKindIcon(AttributeKind));
+
     auto *elementBar = new QToolBar;
     elementBar->setObjectName(QStringLiteral("tbarElement"));
+    elementBar->setIconSize(QSize(16, 16));
+    elementBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     elementBar->addActions({acElementUp, acElementDown});
     auto *add = new QToolButton;
     add->setObjectName(QStringLiteral("tbElementAdd"));
+    add->setIcon(XmlKindIcon(int(TXmlNodeKind::Element)));
     add->setText(QStringLiteral("Add Element"));
     add->setToolTip(QStringLiteral("Add Element"));
+    add->setAccessibleName(QStringLiteral("Add Element"));
     add->setPopupMode(QToolButton::InstantPopup);
-    auto *addMenu = new QMenu(add);
-    addMenu->addActions({acElementInsertBefore, acElementInsertAfter, acElementInsertSub});
-    add->setMenu(addMenu);
+    add->setMenu(pmAddElement);
     elementBar->addWidget(add);
     elementBar->addActions({acCommentInsert, acElementDelete});
-    auto *docBar = new QToolBar;
-    docBar->setObjectName(QStringLiteral("tbarDocument"));
-    auto *options = new QToolButton;
-    options->setObjectName(QStringLiteral("tbOptions"));
-    options->setText(QStringLiteral("&Options"));
-    options->setPopupMode(QToolButton::InstantPopup);
-    auto *optionsMenu = new QMenu(options);
-    optionsMenu->addActions({acSingleNodeAsAttrib, acHideSingleNodes, acReadableNames, acOutputReadable});
-    options->setMenu(optionsMenu);
-    docBar->addActions({acAddComment, acAddStyleSheet});
-    docBar->addWidget(options);
 
     auto *attributeBar = new QToolBar;
     attributeBar->setObjectName(QStringLiteral("tbarAttribute"));
+    attributeBar->setIconSize(QSize(16, 16));
+    attributeBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     attributeBar->addActions({acAttributeAdd, acAttributeDelete, acAttributeUp, acAttributeDown});
 
     auto *left = new QWidget;
@@ -106,7 +150,6 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     l->setContentsMargins(0, 0, 0, 0);
     auto *elements = new QLabel(QStringLiteral("Elements"));
     elements->setBuddy(stXmlTree);
-    l->addWidget(docBar);
     l->addWidget(elements);
     l->addWidget(elementBar);
     l->addWidget(stXmlTree);
@@ -128,6 +171,7 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     splitter->addWidget(right);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(mnuMain);
     layout->addWidget(splitter);
 
     connect(stXmlTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -161,8 +205,12 @@ void TXmlDBViewForm::buildActions()
     acElementInsertSub = action(QStringLiteral("acElementInsertSub"), QStringLiteral("As Sub Node"));
     acCommentInsert = action(QStringLiteral("acCommentInsert"), QStringLiteral("Insert Comment"));
     acElementDelete = action(QStringLiteral("acElementDelete"), QStringLiteral("Delete Element"));
+    acElementDelete->setShortcut(Qt::Key_Delete);
+    acElementDelete->setShortcutContext(Qt::WidgetShortcut);
     acAttributeAdd = action(QStringLiteral("acAttributeAdd"), QStringLiteral("Add Attribute"));
     acAttributeDelete = action(QStringLiteral("acAttributeDelete"), QStringLiteral("Delete Attribute"));
+    acAttributeDelete->setShortcut(Qt::Key_Delete);
+    acAttributeDelete->setShortcutContext(Qt::WidgetShortcut);
     acAttributeUp = action(QStringLiteral("acAttributeUp"), QStringLiteral("Move Up"));
     acAttributeDown = action(QStringLiteral("acAttributeDown"), QStringLiteral("Move Down"));
     acAddComment = action(QStringLiteral("acAddComment"), QStringLiteral("Add Comment..."));

@@ -7,6 +7,8 @@
 #include "ui/UDBViewForm.h"
 
 class QAction;
+class QMenu;
+class QMenuBar;
 class QModelIndex;
 class QPlainTextEdit;
 class QTableView;
@@ -32,6 +34,8 @@ public:
         *acCommentInsert, *acElementDelete, *acAttributeAdd, *acAttributeDelete, *acAttributeUp, *acAttributeDown,
         *acAddComment, *acAddStyleSheet, *acSingleNodeAsAttrib, *acHideSingleNodes, *acReadableNames,
         *acOutputReadable, *acApplySource;
+    QMenuBar *mnuMain;
+    QMenu *pmTree, *pmAddElement, *pmAttributes;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -18,7 +18,13 @@
 #include "ui/data/UDataSet.h"
 #include "ui/data/UDataSource.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -60,6 +66,21 @@ class XmlDBViewFormTest : public QObject {
     {
         w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Xml));
         return qobject_cast<TXmlDBViewForm *>(editor.Selector()->GetActiveForm());
+    }
+    // A menu as "text/enabled" per item, "-" for a separator, submenus in brackets.
+    static QStringList items(const QMenu *menu)
+    {
+        QStringList out;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                out << QStringLiteral("-");
+            else if (a->menu())
+                out << a->text() + '[' + items(a->menu()).join(',') + ']';
+            else
+                out << a->text() + (a->isEnabled() ? QString() : QStringLiteral("/off"))
+                        + (a->isChecked() ? QStringLiteral("/on") : QString());
+        }
+        return out;
     }
     static QStringList rows(const QAbstractItemModel *m, const QModelIndex &parent = {})
     {
@@ -341,6 +362,91 @@ private slots:
         QCOMPARE(applied, QStringLiteral("<b k=\"v\">1</b>"));
         QCOMPARE(cursor, 8);
         QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b k=\"v\">1</b></a>"));
+    }
+
+    void menusPopupsPicturesAndNamesAsDesigned()
+    {
+        ScriptedPrompts prompts;
+        FieldEditorOn editor(m_f);
+        QStringList bar, file, edit, options, tree, attributes, names;
+        QList<bool> pictures, extensionShown;
+        QWidget *popup = nullptr;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            for (QAction *a : view->mnuMain->actions())
+                bar << a->text();
+            const QList<QAction *> menus = view->mnuMain->actions();
+            file = items(menus.at(0)->menu());
+            edit = items(menus.at(1)->menu());
+            options = items(menus.at(2)->menu());
+            tree = items(view->pmTree);
+            attributes = items(view->pmAttributes);
+            for (QWidget *widget : {static_cast<QWidget *>(view->Tree()), static_cast<QWidget *>(view->AttributeList()),
+                                    static_cast<QWidget *>(view->Source())})
+                names << QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+            const QModelIndex a = view->Tree()->model()->index(0, 0);
+            view->Tree()->setCurrentIndex(view->Tree()->model()->index(1, 0, a));
+            for (const QModelIndex &i : {a, view->AttributeList()->model()->index(0, 0)})
+                pictures << !i.data(Qt::DecorationRole).value<QIcon>().isNull();
+            // At the window's designed size every tool bar command is on its bar.
+            for (QToolBar *bar : view->findChildren<QToolBar *>()) {
+                auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+                extensionShown << (more && more->isVisible());
+            }
+            // The context-menu key on the tree opens its popup.
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), view->Tree()->viewport()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(view->Tree()->viewport(), &key);
+            popup = QApplication::activePopupWidget();
+            if (popup)
+                popup->close();
+        });
+        QCOMPARE(bar, (QStringList{"&File", "&Edit", "&Options"}));
+        QCOMPARE(file, (QStringList{"New/off", "Open/off", "Save As.../off", "-", "E&xit/off"}));
+        QCOMPARE(edit, (QStringList{"Add Comment...", "Add Stylesheet..."}));
+        QCOMPARE(options, (QStringList{"Single elements as attributes", "Hide single elements", "Readable names for nodes/on",
+                                       "Output in readable format"}));
+        QCOMPARE(tree, (QStringList{"Move Up", "Move Down", "-", "Insert Element...[Before Node,After Node,As Sub Node]",
+                                    "Insert Comment", "Delete Element"}));
+        QCOMPARE(attributes, (QStringList{"Add Attribute", "Delete Attribute", "Move Up", "Move Down"}));
+        QCOMPARE(names, (QStringList{"Elements", "Attributes", "Element Source"}));
+        QCOMPARE(pictures, (QList<bool>{true, true}));
+        QCOMPARE(extensionShown, (QList<bool>{false, false}));
+        QVERIFY(popup && popup->objectName() == QStringLiteral("pmTree"));
+    }
+
+    void theDeleteKeyAndTheMenusByKeyboard()
+    {
+        ScriptedPrompts prompts;
+        prompts->ExpectText(TPromptKind::InputText, QStringLiteral("by hand"));
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QStringList after;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QTreeView *tree = view->Tree();
+            const QModelIndex a = tree->model()->index(0, 0);
+            tree->setFocus(Qt::OtherFocusReason);
+            tree->setCurrentIndex(a);
+            view->AttributeList()->setFocus(Qt::OtherFocusReason);
+            view->AttributeList()->setCurrentIndex(view->AttributeList()->model()->index(0, 0));
+            QTest::keyClick(view->AttributeList(), Qt::Key_Delete); // attribute p
+            tree->setFocus(Qt::OtherFocusReason);
+            tree->setCurrentIndex(tree->model()->index(0, 0, a));
+            QTest::keyClick(tree, Qt::Key_Delete); // the comment
+            tree->setCurrentIndex(a);
+            QTest::keyClick(tree, Qt::Key_Delete); // the root element stays
+            after = rows(tree->model(), tree->model()->index(0, 0)) + rows(view->AttributeList()->model());
+            // Alt+E, then Enter on its first item: Add Comment...
+            QTest::keyClick(tree, Qt::Key_E, Qt::AltModifier);
+            QWidget *menu = QApplication::activePopupWidget();
+            QVERIFY(menu);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QCOMPARE(after, (QStringList{"B=1", "Q=2"}));
+        QCOMPARE(prompts->Calls.at(0).title, QStringLiteral("Add a comment"));
+        QCOMPARE(stored(5), QByteArray("<!--by hand--><a q=\"2\"><b>1</b></a>"));
     }
 
     void aDeeplyNestedValueSurvivesExpandAll()
