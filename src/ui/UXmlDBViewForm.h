@@ -7,6 +7,8 @@
 #include "ui/UDBViewForm.h"
 
 class QAction;
+class QMenu;
+class QMenuBar;
 class QModelIndex;
 class QPlainTextEdit;
 class QTableView;
@@ -21,6 +23,8 @@ public:
     QString GetFileFilter() const override;
     void BindField(TFieldDataLink *link) override;
     void UnbindField() override;
+    // Source typed into the element-source pane and not applied yet.
+    void ApplyChanges() override;
     TXmlEditor *XmlEditor() const { return m_editor; }
     QTreeView *Tree() const { return stXmlTree; }
     QTableView *AttributeList() const { return stAttributes; }
@@ -29,7 +33,12 @@ public:
     QAction *acElementUp, *acElementDown, *acElementInsertBefore, *acElementInsertAfter, *acElementInsertSub,
         *acCommentInsert, *acElementDelete, *acAttributeAdd, *acAttributeDelete, *acAttributeUp, *acAttributeDown,
         *acAddComment, *acAddStyleSheet, *acSingleNodeAsAttrib, *acHideSingleNodes, *acReadableNames,
-        *acOutputReadable;
+        *acOutputReadable, *acApplySource;
+    QMenuBar *mnuMain;
+    QMenu *pmTree, *pmAddElement, *pmAttributes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void loadValue();
@@ -37,6 +46,10 @@ private:
     void treeCurrentChanged(const QModelIndex &current);
     void showSource();
     void sourceEdited();
+    // Applies the typed source to the current element; false, with a
+    // message, when it is not one well-formed element.
+    bool applySource();
+    void tell(const QString &message);
     void restoreCurrent();
     QAction *action(const QString &name, const QString &text);
     void buildActions();
@@ -48,6 +61,8 @@ private:
     QMetaObject::Connection m_changed;
     bool m_updating = false;
     bool m_sourceShown = false;
+    bool m_sourceDirty = false;
+    QString m_loadError; // why the value could not be read
     bool m_lossWarned = false;
 };
 

@@ -101,6 +101,44 @@ private slots:
         }
     }
 
+    void deepNestingNeitherRecursesNorGrowsWithoutBound()
+    {
+        // Far deeper than a call stack holds with one frame per level.
+        const int depth = 1000000;
+        QByteArray xml;
+        xml.reserve(qsizetype(depth) * 7);
+        for (int i = 0; i < depth; ++i)
+            xml += "<e>";
+        for (int i = 0; i < depth; ++i)
+            xml += "</e>";
+        TXmlEditor editor;
+        QVERIFY(editor.Load(xml));
+        auto *tree = editor.TreeModel();
+        QModelIndex deepest = tree->index(0, 0);
+        int levels = 1;
+        for (; tree->rowCount(deepest) > 0; ++levels)
+            deepest = tree->index(0, 0, deepest);
+        QCOMPARE(levels, TXmlTreeModel::MaxDepth);
+        QVERIFY(tree->data(deepest, Qt::ToolTipRole).toString().contains(QStringLiteral("not shown in the tree")));
+        QVERIFY(!tree->IndexOf(TXmlTreeModel::NodeOf(deepest).first_child()).isValid());
+        QCOMPARE(tree->parent(deepest).row(), 0);
+        editor.SetCurrent(deepest);
+        QCOMPARE(editor.CurrentSource().size(), qsizetype(depth - levels + 1) * 7 - 3); // the innermost as <e/>
+        // Readable output would indent each of a million lines by its depth.
+        editor.SetOutput(TXmlOutput::Readable);
+        QVERIFY(!editor.Doc().ReadableFits(editor.Doc().Root()));
+        QCOMPARE(editor.Save().size(), xml.size() - 3); // compact, the innermost as <e/>
+        editor.SetOutput(TXmlOutput::Compact);
+        // Replacing and deleting an element frees the levels below it.
+        editor.SetCurrent(tree->index(0, 0, tree->index(0, 0)));
+        QVERIFY(editor.ApplySource(QStringLiteral("<f/>")));
+        QCOMPARE(editor.Save(), QByteArray("<e><f/></e>"));
+        QVERIFY(editor.Load(xml));
+        editor.SetCurrent(tree->index(0, 0, tree->index(0, 0)));
+        QVERIFY(editor.DeleteElement());
+        QCOMPARE(editor.Save(), QByteArray("<e/>"));
+    }
+
     void renamesAndSetsValues()
     {
         TFixture f;
@@ -111,6 +149,69 @@ private slots:
         QCOMPARE(f.Editor.Save(), QByteArray("<a><b>x&lt;y</b><d x=\"2\"/></a>"));
         QVERIFY(!tree->setData(tree->index(0, 0, f.Root()), QStringLiteral(" "))); // no empty names
         QCOMPARE(f.Changed.count(), 2);
+    }
+
+    void editsTheDocumentCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("model"); // 0 the tree (the root's first child), 1 the root's attribute list
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QByteArray e = "<r a=\"1\" b=\"2\"><e/></r>";
+        QTest::newRow("empty element name") << e << 0 << 0 << "" << "\"\" is not a valid element name.";
+        QTest::newRow("element name with a tab") << e << 0 << 0 << "e\tf" << "\"e\tf\" is not a valid element name.";
+        QTest::newRow("element name starting with -") << e << 0 << 0 << "-e" << "\"-e\" is not a valid element name.";
+        QTest::newRow("element name with a lone surrogate")
+            << e << 0 << 0 << QString(QChar(0xD800)) << QString("\"" + QString(QChar(0xD800)) + "\" is not a valid element name.");
+        QTest::newRow("element text with a control character")
+            << e << 0 << 1 << "a\x01" "b" << "\"a\x01" "b\" holds a character XML cannot hold (U+0001).";
+        QTest::newRow("element text with U+FFFE") << e << 0 << 1 << QString("x") + QChar(0xFFFE)
+                                                  << QString("\"x") + QChar(0xFFFE) + "\" holds a character XML cannot hold (U+FFFE).";
+        QTest::newRow("comment with --") << QByteArray("<r><!--c--></r>") << 0 << 1 << "a--"
+                                         << "The comment \"a--\" cannot be written: a comment cannot hold \"--\" or end with \"-\".";
+        QTest::newRow("pi holding ?>") << QByteArray("<r><?p d?></r>") << 0 << 1 << "x ?> y"
+                                       << "The processing instruction \"x ?> y\" cannot hold \"?>\".";
+        QTest::newRow("pi named xml") << QByteArray("<r><?p d?></r>") << 0 << 0 << "XmL"
+                                      << "\"XmL\" is not a valid processing instruction name.";
+        QTest::newRow("attribute name empty") << e << 1 << 0 << "" << "\"\" is not a valid attribute name.";
+        QTest::newRow("attribute name taken") << e << 1 << 0 << "b" << "The element already has an attribute \"b\".";
+        QTest::newRow("attribute value with NUL") << e << 1 << 1 << QString(QChar(0)) << QString("\"") + QChar(0) + "\" holds a character XML cannot hold (U+0000).";
+    }
+
+    void editsTheDocumentCannotHoldAreRefused()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, model);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TFixture f(xml);
+        QSignalSpy refused(&f.Editor, &TXmlEditor::EditRefused);
+        f.Select(f.Root());
+        QAbstractItemModel *m = model == 0 ? static_cast<QAbstractItemModel *>(f.Editor.TreeModel()) : f.Editor.AttributeModel();
+        const QModelIndex cell = model == 0 ? m->index(0, column, f.Root()) : m->index(0, column);
+        QVERIFY(!m->setData(cell, typed));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(0).toString(), message);
+        QCOMPARE(f.Editor.Save(), xml);
+        QCOMPARE(f.Changed.count(), 0);
+    }
+
+    void unchangedTextAndFixedNamesWriteNothing()
+    {
+        TFixture f("<?xml version=\"1.0\"?><!--c--><a x=\"1\">t</a>");
+        auto *tree = f.Editor.TreeModel();
+        QVERIFY(tree->setData(tree->index(2, 0), QStringLiteral("a")));
+        QVERIFY(tree->setData(tree->index(2, 1), QStringLiteral("t")));
+        f.Select(tree->index(2, 0));
+        QVERIFY(f.Editor.AttributeModel()->setData(f.Editor.AttributeModel()->index(0, 1), QStringLiteral("1")));
+        QCOMPARE(f.Changed.count(), 0);
+        // The declaration and a comment's name cannot be edited at all.
+        QVERIFY(!(tree->flags(tree->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(!(tree->flags(tree->index(0, 1)) & Qt::ItemIsEditable));
+        QVERIFY(!(tree->flags(tree->index(1, 0)) & Qt::ItemIsEditable));
+        QVERIFY(tree->flags(tree->index(1, 1)) & Qt::ItemIsEditable);
     }
 
     void attributeCommandsKeepOrder()
@@ -225,7 +326,7 @@ private slots:
         QString message;
         for (const char *bad : {"", "<c x=\"2\"", "<c/><d/>", "text", "<c><d></c>"})
             QVERIFY2(!f.Editor.ApplySource(QString::fromUtf8(bad), &message), bad);
-        QCOMPARE(message, QStringLiteral("The source is not one well-formed element."));
+        QCOMPARE(message, QStringLiteral("The source is not one well-formed element: Start-end tags mismatch at offset 8."));
         QCOMPARE(f.Changed.count(), 0);
         QVERIFY(f.Editor.ApplySource(QStringLiteral("<c y=\"3\"><e/></c>")));
         QCOMPARE(f.Editor.Save(), QByteArray("<a><b>1</b><c y=\"3\"><e/></c></a>"));

@@ -27,8 +27,13 @@ public:
     // True when Save() cannot keep every character: a Latin-1 document that
     // was given characters beyond it (they are written as "?").
     bool LosesCharacters() const;
-    // A node (or the whole document) as UTF-8 text, for showing.
+    // A node (or the whole document) as UTF-8 text, for showing. Readable
+    // output that would not fit (see ReadableFits) comes out compact.
     QByteArray NodeText(pugi::xml_node node) const;
+    // Readable output indents every line by its depth: a deeply nested
+    // document would grow without bound. False when its indentation alone
+    // would outgrow the compact text several times over.
+    bool ReadableFits(pugi::xml_node node) const;
     TXmlOutput Output = TXmlOutput::Compact;
 
     pugi::xml_node Root() const { return Doc; }
@@ -48,5 +53,16 @@ bool SetName(pugi::xml_node node, const QString &name);
 bool SetValue(pugi::xml_node node, const QString &value);
 // An element with no child nodes (its text does not count) and no attributes.
 bool IsSingleElement(pugi::xml_node node);
+// Removes a node and everything below it without recursing into the
+// subtree: a value may nest elements far deeper than a call stack reaches.
+void RemoveTree(pugi::xml_node node);
+// The node's depth below the document: 0 for a root-level node.
+int DepthOf(pugi::xml_node node);
+// Empty when the text may be written as the node's name or value; else a
+// message that names what is wrong.
+QString CheckName(pugi::xml_node node, const QString &name);
+QString CheckAttributeName(pugi::xml_node owner, pugi::xml_attribute attribute, const QString &name);
+QString CheckValue(pugi::xml_node node, const QString &value);
+QString CheckAttributeValue(const QString &value);
 inline QByteArray Utf8(const QString &s) { return s.toUtf8(); }
 inline QString FromUtf8(const char *s) { return QString::fromUtf8(s); }

@@ -140,7 +140,7 @@ bool TXmlEditor::DeleteElement()
 {
     if (!Current || Current == Document.RootElement())
         return false;
-    Current.parent().remove_child(Current);
+    RemoveTree(Current);
     SetCurrentNode(pugi::xml_node());
     Rebuild();
     Edited();
@@ -344,17 +344,20 @@ bool TXmlEditor::ApplySource(const QString &text, QString *message)
         return false;
     pugi::xml_document probe;
     const QByteArray bytes = Utf8(text);
-    const bool parsed = probe.load_buffer(bytes.constData(), size_t(bytes.size()),
-                                          pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
+    const pugi::xml_parse_result parsed = probe.load_buffer(bytes.constData(), size_t(bytes.size()),
+                                                            pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
     const pugi::xml_node element = probe.first_child();
     if (!parsed || !element || element.type() != pugi::node_element || element.next_sibling()) {
-        if (message)
-            *message = QStringLiteral("The source is not one well-formed element.");
+        if (message) {
+            *message = QStringLiteral("The source is not one well-formed element");
+            *message += parsed ? QStringLiteral(".")
+                               : QStringLiteral(": %1 at offset %2.").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
+        }
         return false;
     }
     pugi::xml_node parent = Current.parent();
     const pugi::xml_node replacement = parent.insert_copy_before(element, Current);
-    parent.remove_child(Current);
+    RemoveTree(Current);
     SetCurrentNode(replacement);
     Rebuild();
     Edited();

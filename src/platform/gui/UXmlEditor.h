@@ -67,9 +67,12 @@ public:
 
     // Edits made through the models report here.
     void NotifyEdited(bool structure);
+    // An edit the document cannot take: the models refuse it and say why.
+    void Refuse(const QString &message) { emit EditRefused(message); }
 
 signals:
     void XmlChanged();
+    void EditRefused(const QString &message);
     void CurrentChanged();
 
 private:

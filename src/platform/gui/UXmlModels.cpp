@@ -2,6 +2,10 @@
 
 #include "platform/gui/UXmlEditor.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
 namespace {
 
 pugi::xml_node NodeFromPointer(void *p)
@@ -9,7 +13,54 @@ pugi::xml_node NodeFromPointer(void *p)
     return pugi::xml_node(static_cast<pugi::xml_node_struct *>(p));
 }
 
+// A node's picture: its kind's letter on the kind's colour, drawn once.
+QIcon KindIcon(int kind)
+{
+    static QHash<int, QIcon> icons;
+    if (const auto it = icons.constFind(kind); it != icons.cend())
+        return *it;
+    struct TLook {
+        QChar letter;
+        QColor color;
+    };
+    const auto look = [kind]() -> TLook {
+        switch (TXmlNodeKind(kind)) {
+        case TXmlNodeKind::Element: return {'E', QColor(0x34, 0x65, 0xa4)};
+        case TXmlNodeKind::Comment: return {'!', QColor(0x4e, 0x9a, 0x06)};
+        case TXmlNodeKind::CData: return {'C', QColor(0x75, 0x50, 0x7b)};
+        case TXmlNodeKind::Declaration: return {'?', QColor(0x55, 0x57, 0x53)};
+        case TXmlNodeKind::Stylesheet: return {'S', QColor(0xc1, 0x7d, 0x11)};
+        case TXmlNodeKind::DocType: return {'D', QColor(0x8f, 0x59, 0x02)};
+        case TXmlNodeKind::CharData: return {'T', QColor(0x2e, 0x34, 0x36)};
+        default: break;
+        }
+        if (kind == AttributeKind)
+            return {'@', QColor(0xcc, 0x00, 0x00)};
+        return {'P', QColor(0xce, 0x5c, 0x00)};
+    }();
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.color);
+    painter.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(look.letter));
+    painter.end();
+    return *icons.insert(kind, QIcon(pixmap));
+}
+
 } // namespace
+
+QIcon XmlKindIcon(int kind)
+{
+    return KindIcon(kind);
+}
 
 TXmlTreeModel::TXmlTreeModel(TXmlEditor *editor) : QAbstractItemModel(editor), Editor(editor) {}
 
@@ -31,7 +82,8 @@ const QVector<pugi::xml_node> &TXmlTreeModel::CachedChildren(pugi::xml_node pare
 {
     auto it = Children.find(parent.internal_object());
     if (it == Children.end()) {
-        it = Children.insert(parent.internal_object(), VisibleChildren(parent));
+        const bool tooDeep = parent.type() != pugi::node_document && DepthOf(parent) + 1 >= MaxDepth;
+        it = Children.insert(parent.internal_object(), tooDeep ? QVector<pugi::xml_node>() : VisibleChildren(parent));
         for (int row = 0; row < it->size(); ++row)
             Rows.insert((*it)[row].internal_object(), row);
     }
@@ -89,6 +141,10 @@ QVariant TXmlTreeModel::data(const QModelIndex &index, int role) const
         return index.column() == 0 ? NameOf(node) : ValueOf(node);
     if (role == Qt::UserRole)
         return int(KindOf(node));
+    if (role == Qt::DecorationRole && index.column() == 0)
+        return KindIcon(int(KindOf(node)));
+    if (role == Qt::ToolTipRole && index.column() == 0 && node.first_child() && DepthOf(node) + 1 >= MaxDepth)
+        return QStringLiteral("Elements nested deeper than %1 levels are not shown in the tree.").arg(MaxDepth);
     return {};
 }
 
@@ -97,7 +153,15 @@ bool TXmlTreeModel::setData(const QModelIndex &index, const QVariant &value, int
     const pugi::xml_node node = NodeOf(index);
     if (!node || role != Qt::EditRole)
         return false;
-    const bool ok = index.column() == 0 ? SetName(node, value.toString()) : SetValue(node, value.toString());
+    const QString text = value.toString();
+    if (text == data(index, Qt::EditRole).toString())
+        return true; // nothing changed, nothing to write
+    const QString refused = index.column() == 0 ? CheckName(node, text) : CheckValue(node, text);
+    if (!refused.isEmpty()) {
+        Editor->Refuse(refused);
+        return false;
+    }
+    const bool ok = index.column() == 0 ? SetName(node, text) : SetValue(node, text);
     if (!ok)
         return false;
     emit dataChanged(index, index);
@@ -114,7 +178,14 @@ QVariant TXmlTreeModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags TXmlTreeModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
+    const pugi::xml_node node = NodeOf(index);
+    if (!node)
+        return Qt::NoItemFlags;
+    // Only elements and processing instructions have a name to change; the
+    // declaration is kept as it is.
+    const bool editable = index.column() == 0 ? node.type() == pugi::node_element || node.type() == pugi::node_pi
+                                              : node.type() != pugi::node_declaration;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
 }
 
 void TXmlTreeModel::Reset()
@@ -172,6 +243,13 @@ int TXmlAttributeModel::columnCount(const QModelIndex &parent) const { return pa
 
 QVariant TXmlAttributeModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::DecorationRole && index.isValid() && index.column() == 0) {
+        if (AttributeAt(index.row()))
+            return KindIcon(AttributeKind);
+        if (const pugi::xml_node n = SingleElementAt(index.row()))
+            return KindIcon(int(KindOf(n)));
+        return {};
+    }
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     QString name, value;
@@ -193,16 +271,23 @@ bool TXmlAttributeModel::setData(const QModelIndex &index, const QVariant &value
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    const QByteArray text = Utf8(value.toString());
+    const QString typed = value.toString();
+    if (typed == data(index, Qt::EditRole).toString())
+        return true; // nothing changed, nothing to write
+    const QByteArray text = Utf8(typed);
     bool ok = false;
     bool structure = false;
+    QString refused;
     if (pugi::xml_attribute a = AttributeAt(index.row())) {
-        ok = index.column() == 0 ? !value.toString().trimmed().isEmpty() && a.set_name(text.constData())
-                                 : a.set_value(text.constData());
+        refused = index.column() == 0 ? CheckAttributeName(Editor->CurrentNode(), a, typed) : CheckAttributeValue(typed);
+        ok = refused.isEmpty() && (index.column() == 0 ? a.set_name(text.constData()) : a.set_value(text.constData()));
     } else if (const pugi::xml_node n = SingleElementAt(index.row())) {
-        ok = index.column() == 0 ? SetName(n, value.toString()) : SetValue(n, value.toString());
+        refused = index.column() == 0 ? CheckName(n, typed) : CheckValue(n, typed);
+        ok = refused.isEmpty() && (index.column() == 0 ? SetName(n, typed) : SetValue(n, typed));
         structure = ok; // the element shows in the tree as well
     }
+    if (!refused.isEmpty())
+        Editor->Refuse(refused);
     if (!ok)
         return false;
     emit dataChanged(index, index);

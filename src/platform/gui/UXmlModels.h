@@ -11,11 +11,19 @@
 #include <QVector>
 
 class TXmlEditor;
+class QIcon;
+
+// The picture of a node kind (TXmlNodeKind), or of an attribute row.
+constexpr int AttributeKind = -1;
+QIcon XmlKindIcon(int kind);
 
 class TXmlTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     explicit TXmlTreeModel(TXmlEditor *editor);
+    // The tree shows this many levels; a tree view lays out expanded levels
+    // by recursion, so deeper ones are left to the element source.
+    static constexpr int MaxDepth = 500;
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
