@@ -4,7 +4,9 @@
 #include "platform/gui/UPromptService.h"
 #include "platform/gui/UTextSearch.h"
 #include "shell/URegistryUtil.h"
+#include "ui/UShownText.h"
 #include "ui/UTextFileLines.h"
+#include "ui/UViewNotice.h"
 #include "ui/data/UFieldDataLink.h"
 
 #include <QPlainTextEdit>
@@ -13,6 +15,17 @@
 namespace {
 
 const QString kFontKey = QStringLiteral("Software\\kelvaron\\Quorvane");
+
+QString TooLargeNotice()
+{
+    return QStringLiteral("Too large to edit here: only the first %1 MB are shown, read-only. The Hex view shows it whole.")
+        .arg(kShownTextChars / (1024 * 1024));
+}
+
+QString LongLinesNotice()
+{
+    return QStringLiteral("Lines over %1 characters are shown broken, read-only.").arg(kShownLineChars);
+}
 
 } // namespace
 
@@ -35,6 +48,8 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget *parent) : TDBViewForm(parent)
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_notice = new TViewNotice(this);
+    layout->addWidget(m_notice);
     layout->addWidget(DBMemo);
     m_actions = new TTextSearchActions(DBMemo, this);
     FindAction = m_actions->SearchFind1;
@@ -75,20 +90,57 @@ void TMemoDBViewForm::showValue()
 {
     TFieldDataLink *link = DataLink();
     const bool active = link && link->Active();
+    const QVariant value = active ? link->Value() : QVariant();
+    m_bytes = value.typeId() == QMetaType::QByteArray;
+    m_lineEnds = TLineEnds();
+    m_editable = false;
+    QString notice;
+    QString text;
+    TBoundText bound;
+    if (m_bytes && value.toByteArray().size() > kShownTextChars) {
+        bound = BoundText(value.toByteArray(), QStringConverter::Utf8);
+    } else {
+        if (m_bytes) {
+            const QByteArray bytes = value.toByteArray();
+            text = QString::fromUtf8(bytes);
+            // Bytes that are not UTF-8 would come back as U+FFFD.
+            if (text.toUtf8() != bytes)
+                notice = QStringLiteral("Not UTF-8 text: shown read-only. The Hex view shows its bytes.");
+        } else if (!value.isNull()) {
+            text = value.toString();
+        }
+        bound = BoundText(text);
+    }
+    if (notice.isEmpty() && bound.cut)
+        notice = TooLargeNotice();
+    else if (notice.isEmpty() && bound.broken)
+        notice = LongLinesNotice();
     m_showing = true;
-    DBMemo->setPlainText(active && !link->IsNull() ? link->AsText() : QString());
+    DBMemo->setPlainText(bound.text);
     m_showing = false;
+    if (notice.isEmpty()) {
+        m_lineEnds = TLineEnds(text);
+        m_editable = m_lineEnds.Restore(DBMemo->document()->toRawText()) == text;
+        if (!m_editable)
+            notice = QStringLiteral("The editor would change this text: shown read-only.");
+    }
+    m_notice->Say(notice);
     DBMemo->document()->setModified(false);
-    DBMemo->setReadOnly(!active || !link->CanModify());
+    DBMemo->setReadOnly(!active || !link->CanModify() || !m_editable);
 }
 
 void TMemoDBViewForm::ApplyChanges()
 {
     TFieldDataLink *link = DataLink();
-    if (!link || !DBMemo->document()->isModified() || !link->Edit())
+    if (!link || !m_editable || !DBMemo->document()->isModified() || !link->Edit())
         return;
-    link->SetText(DBMemo->toPlainText());
+    // Lines the user did not touch keep their own line ends.
+    const QString text = m_lineEnds.Restore(DBMemo->document()->toRawText());
     DBMemo->document()->setModified(false);
+    if (m_bytes)
+        link->SetBytes(text.toUtf8());
+    else
+        link->SetText(text);
 }
 
 void TMemoDBViewForm::SaveFieldToFile()

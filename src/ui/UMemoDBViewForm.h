@@ -1,13 +1,17 @@
 #pragma once
 // The text view: the field as text in a memo, with Find, Find Next and
 // Replace, and a font the user picks once (kept in the settings as a font
-// text and used by every text view made afterwards).
+// text and used by every text view made afterwards). A value it cannot show
+// whole and unchanged (not UTF-8, too large, very long lines) is shown
+// read-only with a notice saying why.
 #include "ui/UDBViewForm.h"
+#include "ui/UShownText.h"
 
 #include <QMetaObject>
 
 class QPlainTextEdit;
 class TTextSearchActions;
+class TViewNotice;
 
 class TMemoDBViewForm : public TDBViewForm {
     Q_OBJECT
@@ -15,6 +19,8 @@ public:
     explicit TMemoDBViewForm(QWidget *parent = nullptr);
     QPlainTextEdit *DBMemo;
     TTextSearchActions *Actions() const { return m_actions; }
+    // Why the value is shown read-only or in part; hidden when it is not.
+    TViewNotice *Notice() const { return m_notice; }
 
     QString GetFileFilter() const override;
     void BindField(TFieldDataLink *link) override;
@@ -28,5 +34,9 @@ private:
     void showValue();
     TTextSearchActions *m_actions;
     QList<QMetaObject::Connection> m_connections;
+    TViewNotice *m_notice;
+    TLineEnds m_lineEnds;
+    bool m_bytes = false;    // the value is bytes, written back as UTF-8
+    bool m_editable = false; // shown whole and faithfully
     bool m_showing = false;
 };

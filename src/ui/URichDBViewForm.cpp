@@ -54,7 +54,9 @@ void TRichDBViewForm::showValue()
     // A value that is not RTF is shown empty and locked: an edit would
     // replace it with RTF.
     const bool rtf = hasValue ? ReadRtf(link->AsBytes(), doc) : (doc->clear(), true);
-    DBRichEdit->setReadOnly(!rtf || !link || link->ReadOnly());
+    // Read-only too when the data set cannot write the field: typing would
+    // otherwise go nowhere.
+    DBRichEdit->setReadOnly(!rtf || !link || !link->CanModify());
     doc->setModified(false);
 }
 

@@ -95,6 +95,32 @@ private slots:
         QCOMPARE(reopened, QStringLiteral("plain bold end added \u00e9"));
         QCOMPARE(prompts->Pending(), 0);
     }
+
+    // A result the data set cannot write (a view) locks the editor even
+    // though the editor itself is not read-only: typing must not seem to
+    // work and then be dropped.
+    void aResultThatCannotBeWrittenLocksTheEditor()
+    {
+        m_f.conn->ExecSQL(QStringLiteral("create view richview as select id, b from t"));
+        m_f.bind(QStringLiteral("select id, b from richview"));
+        QVERIFY(!m_f.ds->CanModify());
+        ScriptedPrompts prompts; // no question may come
+        FieldEditorOn editor(m_f);
+        bool readOnly = false;
+        QString text;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *) {
+            TRichDBViewForm *view = richView(editor);
+            QVERIFY(view);
+            readOnly = view->Editor()->isReadOnly();
+            view->Editor()->setFocus();
+            QTest::keyClick(view->Editor(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(view->Editor(), "typed");
+            text = view->Editor()->toPlainText();
+        });
+        QVERIFY(readOnly);
+        QVERIFY(!text.contains(QStringLiteral("typed")));
+        QCOMPARE(prompts->Calls.size(), 0);
+    }
 };
 
 QV_UI_TEST_MAIN(RichDBViewFormTest)
