@@ -76,8 +76,11 @@ void THexEditor::SetModified(bool modified)
 
 void THexEditor::SetReadOnlyView(bool readOnly)
 {
+    if (m_readOnly == readOnly)
+        return;
     m_readOnly = readOnly;
     viewport()->update();
+    emit readOnlyChanged(readOnly);
 }
 
 void THexEditor::SetInsertMode(bool insert)

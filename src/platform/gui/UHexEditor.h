@@ -77,6 +77,7 @@ signals:
     void contentChanged();
     void selectionChanged();
     void modifiedChanged(bool modified);
+    void readOnlyChanged(bool readOnly);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
