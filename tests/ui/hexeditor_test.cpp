@@ -3,9 +3,13 @@
 // unmodified, copy of a selection, and a 100 MB value that opens and scrolls
 // to its end while only the rows in view are read and painted.
 #include "platform/gui/UHexEditor.h"
+#include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/UiTestMain.h"
+#include "ui/UDBViewFormSelector.h"
+#include "ui/UHexDBViewForm.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -375,6 +379,111 @@ private slots:
         QCOMPARE(editor.DataSize(), size + 1);
         QVERIFY(editor.Buffer().IsChanged(size));
         QVERIFY(!editor.Buffer().IsChanged(size - 1));
+    }
+
+    void screenReaderReadsTheCharacterPane()
+    {
+        THexEditor editor;
+        editor.resize(600, 300);
+        editor.SetData(QByteArray("Hello\0\x7F\xFFworld!", 14) + QByteArray(40, 'x'));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&editor);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Hex"));
+        QAccessibleTextInterface *text = iface->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 54);
+        QCOMPARE(text->text(0, 14), QStringLiteral("Hello...world!"));
+        QCOMPARE(text->text(50, 100), QStringLiteral("xxxx")); // clipped to the data
+        QVERIFY(iface->text(QAccessible::Value).startsWith(QStringLiteral("Hello...world!xx")));
+
+        int start = -1, end = -1;
+        QCOMPARE(text->textAtOffset(3, QAccessible::CharBoundary, &start, &end), QStringLiteral("l"));
+        QCOMPARE(qMakePair(start, end), qMakePair(3, 4));
+        QCOMPARE(text->textAtOffset(17, QAccessible::LineBoundary, &start, &end), QString(16, u'x'));
+        QCOMPARE(qMakePair(start, end), qMakePair(16, 32));
+        QCOMPARE(text->textBeforeOffset(17, QAccessible::LineBoundary, &start, &end), QStringLiteral("Hello...world!xx"));
+        QCOMPARE(qMakePair(start, end), qMakePair(0, 16));
+        QCOMPARE(text->textAfterOffset(40, QAccessible::LineBoundary, &start, &end), QString(6, u'x'));
+        QCOMPARE(qMakePair(start, end), qMakePair(48, 54));
+        text->textAfterOffset(50, QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(qMakePair(start, end), qMakePair(-1, -1));
+
+        // Caret and selection both ways.
+        editor.SetCaretPosition(7);
+        QCOMPARE(text->cursorPosition(), 7);
+        QCOMPARE(text->selectionCount(), 0);
+        editor.SetSelStart(9);
+        editor.SetSelEnd(5);
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(qMakePair(start, end), qMakePair(5, 10));
+        text->setSelection(0, 2, 4);
+        QCOMPARE(editor.SelectedBytes(), QByteArray("ll"));
+        text->removeSelection(0);
+        QCOMPARE(editor.SelCount(), qint64(0));
+        text->setCursorPosition(12);
+        QCOMPARE(editor.CaretPosition(), qint64(12));
+
+        // The character's place on screen and back.
+        const QRect cell = text->characterRect(18);
+        QVERIFY(cell.isValid());
+        QCOMPARE(text->offsetAtPoint(cell.center()), 18);
+
+        QVERIFY(iface->state().editable && !iface->state().readOnly);
+        editor.SetReadOnlyView(true);
+        QVERIFY(iface->state().readOnly && !iface->state().editable);
+    }
+
+    void screenReaderTextOfAHugeValueStaysBounded()
+    {
+        const qint64 size = 100LL * 1024 * 1024;
+        THexEditor editor;
+        editor.resize(600, 300);
+        editor.SetData(QByteArray(size, 'q'));
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(&editor)->textInterface();
+        QCOMPARE(text->characterCount(), int(size));
+        const_cast<THexBuffer &>(editor.Buffer()).ResetBytesRead();
+        const QString all = text->text(0, text->characterCount());
+        QVERIFY(!all.isEmpty());
+        QVERIFY(all.size() <= 1 << 20);
+        int start = 0, end = 0;
+        QVERIFY(text->textAtOffset(5, QAccessible::NoBoundary, &start, &end).size() <= 1 << 20);
+        const QString value = QAccessible::queryAccessibleInterface(&editor)->text(QAccessible::Value);
+        QVERIFY(!value.isEmpty());
+        QVERIFY(value.size() <= (editor.VisibleRows() + 1) * THexEditor::BytesPerRow);
+        // The bytes read were those handed out, never the value.
+        QVERIFY(editor.Buffer().BytesRead() <= 3 * (1 << 20));
+        QCOMPARE(text->textAtOffset(int(size - 1), QAccessible::CharBoundary, &start, &end), QStringLiteral("q"));
+    }
+
+    void hexTabShowsThreePanesWholeAtTheDesignedSize()
+    {
+        ScriptedPrompts prompts;
+        SqliteFieldFixture f;
+        f.create(QStringLiteral("hexwidth"), QStringLiteral("w.db"));
+        f.conn->ExecSQL(QStringLiteral("insert into t values (1, zeroblob(5000))"));
+        f.bind(QStringLiteral("select * from t"));
+        FieldEditorOn editor(f);
+        QSize windowSize, viewportSize;
+        int horizontalRange = -1;
+        bool verticalBar = false;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            auto *view = qobject_cast<THexDBViewForm *>(editor.Selector()->GetActiveForm());
+            QVERIFY(view);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            windowSize = w->size();
+            THexEditor *hex = view->HexEditor();
+            viewportSize = hex->viewport()->size();
+            horizontalRange = hex->horizontalScrollBar()->maximum();
+            verticalBar = hex->verticalScrollBar()->isVisible();
+        });
+        QCOMPARE(windowSize, QSize(688, 426));
+        QVERIFY(verticalBar); // 5000 bytes need it, and the panes still fit beside it
+        QCOMPARE(horizontalRange, 0);
     }
 
     void paintsOnlyTheRowsInView()

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -498,6 +499,40 @@ private slots:
         QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
         QCOMPARE(f.scalar(QStringLiteral("select v from %1 where id = 1").arg(t)).toByteArray(),
                  QByteArray::fromHex("0102EEFF05060708"));
+    }
+
+    void everyBoxCarriesTheApplicationTitle()
+    {
+        // Qt's display name falls back to the executable's name ("quorvane").
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("quorvane"));
+        const auto restore = qScopeGuard([name] { QCoreApplication::setApplicationName(name); });
+        ScriptedPrompts prompts;
+        HexView view("abcab");
+        prompts->Expect(TPromptKind::Information); // No match found.
+        answerFind(this, "zz", Qt::Checked, false);
+        view.actions->actHexFind->trigger();
+        prompts->Expect(TPromptKind::Information); // 2 replacemets.
+        answerReplace(this, "ab", Qt::Checked, "AB", Qt::Checked, true);
+        view.actions->actHexReplace->trigger();
+        prompts->Expect(TPromptKind::Information); // No match found.
+        answerReplace(this, "zz", Qt::Checked, "y", Qt::Checked, false);
+        view.actions->actHexReplace->trigger();
+        view.editor->SetBytesPerUnit(2);
+        prompts->Expect(TPromptKind::Error); // unit size
+        answerFind(this, "abc", Qt::Checked, false);
+        view.actions->actHexFind->trigger();
+        view.editor->SetBytesPerUnit(1);
+        view.editor->SetAllowInsertMode(false);
+        prompts->Expect(TPromptKind::Error); // fixed length
+        answerReplace(this, "AB", Qt::Checked, "x", Qt::Checked, true);
+        view.actions->actHexReplace->trigger();
+        view.editor->SetReadOnlyView(true);
+        prompts->Expect(TPromptKind::Error); // read-only
+        view.actions->actHexReplace->Execute();
+        QCOMPARE(prompts->Calls.size(), 6);
+        for (const TPromptCall &call : std::as_const(prompts->Calls))
+            QCOMPARE(call.title, QStringLiteral("Quorvane"));
     }
 
     void replaceAllIsOneUndoStep()

@@ -4,9 +4,6 @@
 #include "platform/gui/UHexEditor.h"
 #include "platform/gui/UPromptService.h"
 
-#include <QGuiApplication>
-
-
 namespace {
 
 const char *const kSearchSizeError = "Size of data to search for must be a multiple of Bytes per unit";
@@ -15,20 +12,18 @@ const char *const kReadOnlyError = "The value is read-only: nothing can be repla
 const char *const kFixedLengthError =
     "The value has a fixed length: the replacement data must be as long as the data to search for.";
 
-QString messageTitle()
-{
-    const QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Quorvane") : name;
-}
+// The search's boxes carry the application's title, not the executable's
+// name that Qt's display name falls back to.
+const char *const kTitle = "Quorvane";
 
 void info(THexEditor *editor, const QString &text)
 {
-    Prompt()->Message(editor, TPromptKind::Information, messageTitle(), text);
+    Prompt()->Message(editor, TPromptKind::Information, QString::fromLatin1(kTitle), text);
 }
 
 void errorBox(THexEditor *editor, const QString &text)
 {
-    Prompt()->Message(editor, TPromptKind::Error, QStringLiteral("Error"), text);
+    Prompt()->Message(editor, TPromptKind::Error, QString::fromLatin1(kTitle), text);
 }
 
 } // namespace
