@@ -1,7 +1,10 @@
 // Hex editor benchmark: paint time per frame while scrolling from top to
 // bottom of 1 MB, 10 MB and 100 MB values; a case-insensitive Find across
-// 100 MB against QByteArrayMatcher on the same bytes; Replace All with 10,000
-// and 100,000 matches in 1 MB and 10 MB. Prints times and the ratios.
+// 100 MB of random lower-case letters for a 16-letter word that stands in
+// upper case in the last bytes, against QByteArrayMatcher finding the word as
+// it stands (case-sensitive) in the same bytes, both timed in this run;
+// Replace All with 10,000 and 100,000 matches in 1 MB and 10 MB. Prints times
+// and the ratios.
 #include "platform/gui/UHexBuffer.h"
 #include "platform/gui/UHexEditor.h"
 
@@ -81,7 +84,7 @@ int main(int argc, char **argv)
     data.replace(data.size() - needle.size(), needle.size(), needle.toUpper());
     QElapsedTimer t;
     double best = 1e18, bestPlain = 1e18;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) { // the best of five each: the machine is shared
         t.start();
         const qint64 folded = THexBuffer::FindIn(data.constData(), data.size(), needle, true, 0);
         best = qMin(best, double(t.nsecsElapsed()) / 1e6);
@@ -91,8 +94,9 @@ int main(int argc, char **argv)
         if (folded != plain || folded < 0)
             std::fprintf(stderr, "find results differ: %lld %lld\n", folded, plain);
     }
-    std::printf("find across 100 MB: ignore case %.1f ms, QByteArrayMatcher %.1f ms, ratio %.2f\n", best, bestPlain,
-                best / bestPlain);
+    std::printf("find across 100 MB: ignore case %.1f ms, QByteArrayMatcher (case-sensitive, same bytes) %.1f ms, "
+                "ratio %.2f\n",
+                best, bestPlain, best / bestPlain);
 
     qint64 c1 = 0, c2 = 0;
     double r1 = 1e18, r2 = 1e18;

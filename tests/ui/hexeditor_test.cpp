@@ -3,9 +3,13 @@
 // unmodified, copy of a selection, and a 100 MB value that opens and scrolls
 // to its end while only the rows in view are read and painted.
 #include "platform/gui/UHexEditor.h"
+#include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/UiTestMain.h"
+#include "ui/UDBViewFormSelector.h"
+#include "ui/UHexDBViewForm.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -19,6 +23,23 @@ void typeText(QWidget *w, const QString &text)
 {
     for (QChar c : text)
         QTest::keyClick(w, c.toLatin1());
+}
+
+// The search as defined: every pattern byte equal to the data byte, both
+// ASCII lower-cased when case is ignored.
+qint64 naiveFind(const QByteArray &data, const QByteArray &pattern, bool ignoreCase, qint64 from)
+{
+    const auto fold = [ignoreCase](char c) {
+        return ignoreCase && c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    };
+    for (qint64 at = from; at + pattern.size() <= data.size(); ++at) {
+        qint64 i = 0;
+        while (i < pattern.size() && fold(data[at + i]) == fold(pattern[i]))
+            ++i;
+        if (i == pattern.size())
+            return at;
+    }
+    return -1;
 }
 
 } // namespace
@@ -107,6 +128,86 @@ private slots:
         // The same across pieces after an edit that changes nothing.
         buffer.Replace(1, 1, data.mid(1, 1));
         QCOMPARE(buffer.Find(pattern, ignoreCase, from, last), expected);
+    }
+
+    void ignoreCaseFoldsLettersOnly_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("pattern"); // as prepared: lower-cased
+        QTest::addColumn<qint64>("expected");
+        // Bytes that differ from a letter's other case by the same bit (0x20) stay apart.
+        QTest::newRow("@ is no `") << QByteArray("`@") << QByteArray("@") << qint64(1);
+        QTest::newRow("` is no @") << QByteArray("@`") << QByteArray("`") << qint64(1);
+        QTest::newRow("[ is no {") << QByteArray("{[") << QByteArray("[") << qint64(1);
+        QTest::newRow("{ is no [") << QByteArray("[{") << QByteArray("{") << qint64(1);
+        QTest::newRow("\\ | ] } ^ ~ _ DEL") << QByteArray("|}~\x7F\\]^_") << QByteArray("\\]^_") << qint64(4);
+        QTest::newRow("digit is no control byte") << QByteArray("\x10\x11" "01") << QByteArray("01") << qint64(2);
+        QTest::newRow("Latin-1 letters are not folded") << QByteArray("\xC1\xE1") << QByteArray("\xE1") << qint64(1);
+        QTest::newRow("Latin-1 upper finds itself") << QByteArray("\xE1\xC1") << QByteArray("\xC1") << qint64(1);
+        QTest::newRow("only @ then no match") << QByteArray("`````") << QByteArray("@") << qint64(-1);
+        QTest::newRow("A and Z ends") << QByteArray("xAZ") << QByteArray("az") << qint64(1);
+        QTest::newRow("mixed") << QByteArray("ABC`ABC@") << QByteArray("abc@") << qint64(4);
+        QTest::newRow("letters either case") << QByteArray("..NeEdLe..") << QByteArray("needle") << qint64(2);
+        QTest::newRow("upper pattern too") << QByteArray("..needle..") << QByteArray("NEEDLE") << qint64(2);
+    }
+    void ignoreCaseFoldsLettersOnly()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, pattern);
+        QFETCH(qint64, expected);
+        QCOMPARE(THexBuffer::FindIn(data.constData(), data.size(), pattern, true, 0), expected);
+        // The same at every alignment and inside a longer run of other bytes.
+        for (int pad = 1; pad < 40; pad += 7) {
+            const QByteArray padded = QByteArray(pad, '#') + data + QByteArray(pad, '#');
+            QCOMPARE(THexBuffer::FindIn(padded.constData(), padded.size(), pattern, true, 0),
+                     expected < 0 ? -1 : expected + pad);
+        }
+    }
+
+    void findAtEveryPlaceAroundBlockEdges()
+    {
+        // A match starting, ending or lying across every 16-, 32- and 64-byte
+        // edge of a 200-byte value, for short and long patterns, in both cases.
+        for (const int n : {1, 2, 3, 15, 16, 17, 31, 33, 64, 70}) {
+            QByteArray pattern(n, Qt::Uninitialized);
+            for (int i = 0; i < n; ++i)
+                pattern[i] = char('a' + (i * 7) % 26);
+            for (qint64 at = 0; at + n <= 200; ++at) {
+                QByteArray data(200, '.');
+                data.replace(at, n, pattern.toUpper());
+                // A near miss before it: all but the last byte.
+                if (at >= n + 1 && n > 1)
+                    data.replace(at - n - 1, n - 1, pattern.left(n - 1));
+                for (const bool ignoreCase : {true, false}) {
+                    const QByteArray wanted = ignoreCase ? pattern : pattern.toUpper();
+                    QCOMPARE(THexBuffer::FindIn(data.constData(), data.size(), wanted, ignoreCase, 0), at);
+                    QCOMPARE(THexBuffer::FindIn(data.constData(), data.size(), wanted, ignoreCase, at), at);
+                    QCOMPARE(THexBuffer::FindIn(data.constData(), data.size(), wanted, ignoreCase, at + 1), qint64(-1));
+                    // Cut one byte short of the match's end: none.
+                    QCOMPARE(THexBuffer::FindIn(data.constData(), at + n - 1, wanted, ignoreCase, 0), qint64(-1));
+                }
+            }
+        }
+    }
+
+    void ignoreCaseAgreesWithTheDefinition()
+    {
+        // Random data over an alphabet full of near misses, random patterns
+        // cut from it (so most are found) and random starts.
+        QRandomGenerator rng(7);
+        const QByteArray alphabet("aAbB@`[{zZ\xC1\xE1");
+        for (int round = 0; round < 300; ++round) {
+            QByteArray data(rng.bounded(1, 300), Qt::Uninitialized);
+            for (char &c : data)
+                c = alphabet[rng.bounded(int(alphabet.size()))];
+            const int n = rng.bounded(1, qMin<int>(20, int(data.size())) + 1);
+            QByteArray pattern = data.mid(rng.bounded(int(data.size()) - n + 1), n).toLower();
+            if (round % 3 == 0)
+                pattern[rng.bounded(n)] = alphabet[rng.bounded(int(alphabet.size()))];
+            const qint64 from = rng.bounded(int(data.size()));
+            QCOMPARE(THexBuffer::FindIn(data.constData(), data.size(), pattern, true, from),
+                     naiveFind(data, pattern, true, from));
+        }
     }
 
     void typingInBothPanes_data()
@@ -278,6 +379,111 @@ private slots:
         QCOMPARE(editor.DataSize(), size + 1);
         QVERIFY(editor.Buffer().IsChanged(size));
         QVERIFY(!editor.Buffer().IsChanged(size - 1));
+    }
+
+    void screenReaderReadsTheCharacterPane()
+    {
+        THexEditor editor;
+        editor.resize(600, 300);
+        editor.SetData(QByteArray("Hello\0\x7F\xFFworld!", 14) + QByteArray(40, 'x'));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&editor);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Hex"));
+        QAccessibleTextInterface *text = iface->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 54);
+        QCOMPARE(text->text(0, 14), QStringLiteral("Hello...world!"));
+        QCOMPARE(text->text(50, 100), QStringLiteral("xxxx")); // clipped to the data
+        QVERIFY(iface->text(QAccessible::Value).startsWith(QStringLiteral("Hello...world!xx")));
+
+        int start = -1, end = -1;
+        QCOMPARE(text->textAtOffset(3, QAccessible::CharBoundary, &start, &end), QStringLiteral("l"));
+        QCOMPARE(qMakePair(start, end), qMakePair(3, 4));
+        QCOMPARE(text->textAtOffset(17, QAccessible::LineBoundary, &start, &end), QString(16, u'x'));
+        QCOMPARE(qMakePair(start, end), qMakePair(16, 32));
+        QCOMPARE(text->textBeforeOffset(17, QAccessible::LineBoundary, &start, &end), QStringLiteral("Hello...world!xx"));
+        QCOMPARE(qMakePair(start, end), qMakePair(0, 16));
+        QCOMPARE(text->textAfterOffset(40, QAccessible::LineBoundary, &start, &end), QString(6, u'x'));
+        QCOMPARE(qMakePair(start, end), qMakePair(48, 54));
+        text->textAfterOffset(50, QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(qMakePair(start, end), qMakePair(-1, -1));
+
+        // Caret and selection both ways.
+        editor.SetCaretPosition(7);
+        QCOMPARE(text->cursorPosition(), 7);
+        QCOMPARE(text->selectionCount(), 0);
+        editor.SetSelStart(9);
+        editor.SetSelEnd(5);
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(qMakePair(start, end), qMakePair(5, 10));
+        text->setSelection(0, 2, 4);
+        QCOMPARE(editor.SelectedBytes(), QByteArray("ll"));
+        text->removeSelection(0);
+        QCOMPARE(editor.SelCount(), qint64(0));
+        text->setCursorPosition(12);
+        QCOMPARE(editor.CaretPosition(), qint64(12));
+
+        // The character's place on screen and back.
+        const QRect cell = text->characterRect(18);
+        QVERIFY(cell.isValid());
+        QCOMPARE(text->offsetAtPoint(cell.center()), 18);
+
+        QVERIFY(iface->state().editable && !iface->state().readOnly);
+        editor.SetReadOnlyView(true);
+        QVERIFY(iface->state().readOnly && !iface->state().editable);
+    }
+
+    void screenReaderTextOfAHugeValueStaysBounded()
+    {
+        const qint64 size = 100LL * 1024 * 1024;
+        THexEditor editor;
+        editor.resize(600, 300);
+        editor.SetData(QByteArray(size, 'q'));
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(&editor)->textInterface();
+        QCOMPARE(text->characterCount(), int(size));
+        const_cast<THexBuffer &>(editor.Buffer()).ResetBytesRead();
+        const QString all = text->text(0, text->characterCount());
+        QVERIFY(!all.isEmpty());
+        QVERIFY(all.size() <= 1 << 20);
+        int start = 0, end = 0;
+        QVERIFY(text->textAtOffset(5, QAccessible::NoBoundary, &start, &end).size() <= 1 << 20);
+        const QString value = QAccessible::queryAccessibleInterface(&editor)->text(QAccessible::Value);
+        QVERIFY(!value.isEmpty());
+        QVERIFY(value.size() <= (editor.VisibleRows() + 1) * THexEditor::BytesPerRow);
+        // The bytes read were those handed out, never the value.
+        QVERIFY(editor.Buffer().BytesRead() <= 3 * (1 << 20));
+        QCOMPARE(text->textAtOffset(int(size - 1), QAccessible::CharBoundary, &start, &end), QStringLiteral("q"));
+    }
+
+    void hexTabShowsThreePanesWholeAtTheDesignedSize()
+    {
+        ScriptedPrompts prompts;
+        SqliteFieldFixture f;
+        f.create(QStringLiteral("hexwidth"), QStringLiteral("w.db"));
+        f.conn->ExecSQL(QStringLiteral("insert into t values (1, zeroblob(5000))"));
+        f.bind(QStringLiteral("select * from t"));
+        FieldEditorOn editor(f);
+        QSize windowSize, viewportSize;
+        int horizontalRange = -1;
+        bool verticalBar = false;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            auto *view = qobject_cast<THexDBViewForm *>(editor.Selector()->GetActiveForm());
+            QVERIFY(view);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            windowSize = w->size();
+            THexEditor *hex = view->HexEditor();
+            viewportSize = hex->viewport()->size();
+            horizontalRange = hex->horizontalScrollBar()->maximum();
+            verticalBar = hex->verticalScrollBar()->isVisible();
+        });
+        QCOMPARE(windowSize, QSize(688, 426));
+        QVERIFY(verticalBar); // 5000 bytes need it, and the panes still fit beside it
+        QCOMPARE(horizontalRange, 0);
     }
 
     void paintsOnlyTheRowsInView()

@@ -1,15 +1,22 @@
 // Find and Replace on the hex editor: the hex-text parsing, the three-state
 // "Find text" box, Find Next from the caret (F3), the unit-size checks, and
 // Replace / Replace All with their messages, through the dialogs and actions.
+#include "platform/dac/DacFieldTypes.h"
 #include "platform/gui/UHexEditActions.h"
 #include "platform/gui/UHexEditor.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SqlFormFixture.h"
 #include "support/UiTestMain.h"
+#include "ui/UBinaryEditor.h"
+#include "ui/UDBViewFormSelector.h"
+#include "ui/UHexDBViewForm.h"
+#include "ui/UTessaly.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -76,6 +83,35 @@ void answerReplace(QObject *context, const QString &find, Qt::CheckState findTex
         dialog->cbReplaceText->setCheckState(replaceText);
         (all ? dialog->Button3 : dialog->Button1)->click();
     });
+}
+
+const QString kReadOnly = QStringLiteral("The value is read-only: nothing can be replaced.");
+const QString kFixedLength =
+    QStringLiteral("The value has a fixed length: the replacement data must be as long as the data to search for.");
+
+// Notes a modal dialog that comes up within the scope (one already up does
+// not count) and closes it, so the test goes on instead of waiting.
+struct NoDialog {
+    QTimer timer;
+    bool seen = false;
+    NoDialog()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, before = QApplication::activeModalWidget()] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal != before) {
+                seen = true;
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+            }
+        });
+        timer.start(10);
+    }
+};
+
+// The hex view on the field editor's active page.
+THexDBViewForm *activeHexView(TFieldEditor *editor)
+{
+    return qobject_cast<THexDBViewForm *>(editor->Selector()->GetActiveForm());
 }
 
 } // namespace
@@ -292,6 +328,211 @@ private slots:
             QCOMPARE(prompts->Last().text, message);
         QCOMPARE(view.editor->Modified(), expected != data);
         QCOMPARE(view.actions->actHexReplace->ReplaceRec.ReplaceAll, all);
+    }
+
+    void replaceIsRefusedOnAReadOnlyView()
+    {
+        ScriptedPrompts prompts;
+        HexView view("abcabc");
+        view.editor->SetReadOnlyView(true);
+        QVERIFY(!view.actions->actHexReplace->isEnabled());
+        QVERIFY(view.actions->actHexFind->isEnabled()); // searching stays available
+        QVERIFY(view.actions->actHexFindNext->isEnabled());
+        view.editor->SetReadOnlyView(false);
+        QVERIFY(view.actions->actHexReplace->isEnabled());
+        view.editor->SetReadOnlyView(true);
+        QVERIFY(!view.actions->actHexReplace->isEnabled());
+
+        // Reached anyway: refused with a reason, before any dialog.
+        for (bool all : {false, true}) {
+            TReplaceRec rec;
+            rec.FindData = "b";
+            rec.ReplaceData = "XX";
+            rec.FindIsText = rec.ReplaceIsText = true;
+            rec.ReplaceAll = all;
+            prompts->Expect(TPromptKind::Error);
+            QCOMPARE(HexReplace(view.editor, rec), 0);
+            QCOMPARE(prompts->Last().text, kReadOnly);
+        }
+        NoDialog noDialog;
+        prompts->Expect(TPromptKind::Error);
+        view.actions->actHexReplace->Execute();
+        QCOMPARE(prompts->Last().text, kReadOnly);
+        QVERIFY(!noDialog.seen);
+        QCOMPARE(view.editor->Data(), QByteArray("abcabc"));
+        QVERIFY(!view.editor->Modified());
+    }
+
+    void fixedLengthReplacements_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<bool>("noCase");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QString>("message"); // empty: none
+        const QByteArray data("ABCDABCD");
+        QTest::newRow("longer") << true << "AB" << "XYZ" << false << true << data << kFixedLength;
+        QTest::newRow("shorter") << true << "AB" << "X" << false << false << data << kFixedLength;
+        QTest::newRow("empty replacement") << true << "AB" << "" << false << true << data << kFixedLength;
+        QTest::newRow("hex, longer") << true << "41 42" << "58 59 5A" << false << false << data << kFixedLength;
+        QTest::newRow("same length, all") << true << "AB" << "XY" << false << true << QByteArray("XYCDXYCD") << "2 replacemets.";
+        QTest::newRow("same length, one") << true << "41 42" << "58 59" << false << false << QByteArray("XYCDABCD") << "";
+        QTest::newRow("same length, ignore case") << true << "bc" << "xy" << true << true << QByteArray("AxyDAxyD") << "2 replacemets.";
+        QTest::newRow("variable length may grow") << false << "AB" << "XYZ" << false << true << QByteArray("XYZCDXYZCD") << "2 replacemets.";
+    }
+    void fixedLengthReplacements()
+    {
+        QFETCH(bool, fixed);
+        QFETCH(QString, find);
+        QFETCH(QString, replace);
+        QFETCH(bool, noCase);
+        QFETCH(bool, all);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, message);
+        ScriptedPrompts prompts;
+        HexView view("ABCDABCD");
+        view.editor->SetAllowInsertMode(!fixed);
+        QVERIFY(view.actions->actHexReplace->isEnabled()); // overwrite mode is no read-only view
+        if (!message.isEmpty())
+            prompts->Expect(message == kFixedLength ? TPromptKind::Error : TPromptKind::Information);
+        QTimer::singleShot(0, this, [=] {
+            auto *dialog = qobject_cast<TdlgReplace *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            // Entries with a blank are hex ("AB" alone would count as hex too).
+            const Qt::CheckState text = find.contains(u' ') ? Qt::Unchecked : Qt::Checked;
+            dialog->edFind->setText(find);
+            dialog->cbFindText->setCheckState(text);
+            dialog->edReplace->setText(replace);
+            dialog->cbReplaceText->setCheckState(text);
+            dialog->cbNoCase->setChecked(noCase);
+            (all ? dialog->Button3 : dialog->Button1)->click();
+        });
+        view.actions->actHexReplace->trigger();
+        QCOMPARE(view.editor->Data(), expected);
+        if (!message.isEmpty())
+            QCOMPARE(prompts->Last().text, message);
+        QCOMPARE(view.editor->Modified(), expected != QByteArray("ABCDABCD"));
+    }
+
+    // A result the database cannot update (a table without a key) opens its
+    // value read-only: Replace is disabled in the editor's menu and tool bar,
+    // refuses when run anyway, and the stored bytes stay as they were.
+    void replaceOnAReadOnlyResult_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("MariaDB") << "MariaDB";
+        QTest::newRow("PostgreSQL") << "PostgreSQL";
+    }
+    void replaceOnAReadOnlyResult()
+    {
+        QFETCH(QString, backend);
+        ScriptedPrompts prompts;
+        SqlFormFixture f(backend);
+        const QString t = f.createTable("hexro", QStringLiteral("b ") + f.backend.blob);
+        const QByteArray value = QByteArray::fromHex("61626300616263"); // with a zero byte
+        {
+            QSqlQuery q(f.check->db);
+            q.prepare(QStringLiteral("insert into %1 (b) values (?)").arg(t));
+            q.addBindValue(value);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        f.run(QStringLiteral("select b from %1").arg(t));
+        QVERIFY(f.ds()->FieldReadOnly(0));
+        bool menuReplace = true, buttonReplace = true, menuFind = false;
+        QByteArray shown;
+        bool modified = true;
+        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
+            THexDBViewForm *view = activeHexView(f.form->LobCellEditor);
+            QVERIFY(view);
+            menuReplace = w->mniSearchReplace->isEnabled();
+            buttonReplace = w->btnSearchReplace->isEnabled();
+            menuFind = w->mniSearchFind->isEnabled();
+            NoDialog noDialog;
+            w->mniSearchReplace->trigger(); // disabled: nothing happens
+            prompts->Expect(TPromptKind::Error);
+            static_cast<THexReplaceAction *>(view->ReplaceAction)->Execute();
+            QCOMPARE(prompts->Last().text, kReadOnly);
+            QVERIFY(!noDialog.seen);
+            shown = view->HexEditor()->Data();
+            modified = view->HexEditor()->Modified();
+        }, [&] { f.form->grdDataCellClick(f.cell(0, 0)); });
+        QVERIFY(!menuReplace);
+        QVERIFY(!buttonReplace);
+        QVERIFY(menuFind);
+        QCOMPARE(shown, value);
+        QVERIFY(!modified);
+        QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), value);
+    }
+
+    // A fixed-length bytes column (MariaDB BINARY(8)): a replacement of
+    // another length is refused, one of the same length is stored.
+    void replaceOnAFixedLengthColumn()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("MariaDB"));
+        const QString t = f.createTable("hexfixed", QStringLiteral("id integer primary key, v binary(8)"));
+        f.exec(QStringLiteral("insert into %1 values (1, x'0102030405060708')").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        QCOMPARE(f.ds()->Field(1).type, ftBytes);
+        QByteArray afterRefusal, afterReplace;
+        f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *w) {
+            THexDBViewForm *view = activeHexView(f.form->BytesCellEditor);
+            QVERIFY(view);
+            QVERIFY(w->mniSearchReplace->isEnabled());
+            for (const char *other : {"AA BB CC", "", "AA"}) {
+                prompts->Expect(TPromptKind::Error);
+                answerReplace(this, "01 02", Qt::Unchecked, QString::fromLatin1(other), Qt::Unchecked, true);
+                w->mniSearchReplace->trigger();
+                QCOMPARE(prompts->Last().text, kFixedLength);
+            }
+            afterRefusal = view->HexEditor()->Data();
+            view->HexEditor()->SetCaretPosition(0);
+            answerReplace(this, "03 04", Qt::Unchecked, "EE FF", Qt::Unchecked, false);
+            w->mniSearchReplace->trigger();
+            afterReplace = view->HexEditor()->Data();
+            prompts->ExpectQuestion(QMessageBox::Yes); // "Save Changes?" on closing
+        }, [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
+        QCOMPARE(afterRefusal, QByteArray::fromHex("0102030405060708"));
+        QCOMPARE(afterReplace, QByteArray::fromHex("0102EEFF05060708"));
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QCOMPARE(f.scalar(QStringLiteral("select v from %1 where id = 1").arg(t)).toByteArray(),
+                 QByteArray::fromHex("0102EEFF05060708"));
+    }
+
+    void everyBoxCarriesTheApplicationTitle()
+    {
+        // Qt's display name falls back to the executable's name ("quorvane").
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("quorvane"));
+        const auto restore = qScopeGuard([name] { QCoreApplication::setApplicationName(name); });
+        ScriptedPrompts prompts;
+        HexView view("abcab");
+        prompts->Expect(TPromptKind::Information); // No match found.
+        answerFind(this, "zz", Qt::Checked, false);
+        view.actions->actHexFind->trigger();
+        prompts->Expect(TPromptKind::Information); // 2 replacemets.
+        answerReplace(this, "ab", Qt::Checked, "AB", Qt::Checked, true);
+        view.actions->actHexReplace->trigger();
+        prompts->Expect(TPromptKind::Information); // No match found.
+        answerReplace(this, "zz", Qt::Checked, "y", Qt::Checked, false);
+        view.actions->actHexReplace->trigger();
+        view.editor->SetBytesPerUnit(2);
+        prompts->Expect(TPromptKind::Error); // unit size
+        answerFind(this, "abc", Qt::Checked, false);
+        view.actions->actHexFind->trigger();
+        view.editor->SetBytesPerUnit(1);
+        view.editor->SetAllowInsertMode(false);
+        prompts->Expect(TPromptKind::Error); // fixed length
+        answerReplace(this, "AB", Qt::Checked, "x", Qt::Checked, true);
+        view.actions->actHexReplace->trigger();
+        view.editor->SetReadOnlyView(true);
+        prompts->Expect(TPromptKind::Error); // read-only
+        view.actions->actHexReplace->Execute();
+        QCOMPARE(prompts->Calls.size(), 6);
+        for (const TPromptCall &call : std::as_const(prompts->Calls))
+            QCOMPARE(call.title, QStringLiteral("Quorvane"));
     }
 
     void replaceAllIsOneUndoStep()

@@ -2,8 +2,11 @@
 
 #include <QByteArrayMatcher>
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -11,51 +14,70 @@ constexpr int kAddBuffer = 1;
 
 unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
-// One pattern, prepared once: Horspool over ASCII-folded bytes when case is
-// ignored (a skip table keeps it close to a plain search), else Qt's matcher.
+// One pattern, prepared once. Case-sensitive: Qt's matcher. Ignoring case:
+// each pattern byte is lower-cased and gets a mask, 0x20 for a letter and 0
+// otherwise, so a data byte x matches it exactly when (x | mask) == byte:
+// a letter matches either case, every other byte (0x40 and 0x60, 0xC1 and
+// 0xE1 among them) only itself. Sixteen positions at a time are screened on
+// the first and last pattern byte; only the survivors are compared whole.
 class TFinder {
 public:
     TFinder(const QByteArray &pattern, bool ignoreCase)
-        : m_pattern(pattern), m_ignoreCase(ignoreCase), m_matcher(pattern)
+        : m_n(pattern.size()), m_ignoreCase(ignoreCase), m_matcher(pattern)
     {
-        const qint64 n = pattern.size();
-        const auto *p = reinterpret_cast<const unsigned char *>(pattern.constData());
-        m_skip.fill(n);
-        for (qint64 i = 0; i + 1 < n; ++i) {
-            m_skip[p[i]] = n - 1 - i;
-            if (p[i] >= 'a' && p[i] <= 'z')
-                m_skip[p[i] - ('a' - 'A')] = n - 1 - i;
+        if (!ignoreCase)
+            return;
+        m_bytes.resize(size_t(m_n));
+        m_masks.resize(size_t(m_n));
+        for (qint64 i = 0; i < m_n; ++i) {
+            const unsigned char c = asciiLower(static_cast<unsigned char>(pattern[i]));
+            m_bytes[size_t(i)] = c;
+            m_masks[size_t(i)] = (c >= 'a' && c <= 'z') ? 0x20 : 0;
         }
     }
 
     qint64 indexIn(const char *data, qint64 size, qint64 from) const
     {
-        const qint64 n = m_pattern.size();
-        if (n == 0 || from < 0 || from + n > size)
+        if (m_n == 0 || from < 0 || from + m_n > size)
             return -1;
         if (!m_ignoreCase)
             return m_matcher.indexIn(data, size, from);
-        const auto *p = reinterpret_cast<const unsigned char *>(m_pattern.constData());
         const auto *d = reinterpret_cast<const unsigned char *>(data);
-        for (qint64 pos = from; pos + n <= size;) {
-            const unsigned char lastByte = d[pos + n - 1];
-            if (asciiLower(lastByte) == p[n - 1]) {
-                qint64 i = n - 2;
-                while (i >= 0 && asciiLower(d[pos + i]) == p[i])
-                    --i;
-                if (i < 0)
-                    return pos;
+        qint64 pos = from;
+#if defined(__SSE2__)
+        const __m128i first = _mm_set1_epi8(char(m_bytes.front())), firstMask = _mm_set1_epi8(char(m_masks.front()));
+        const __m128i last = _mm_set1_epi8(char(m_bytes.back())), lastMask = _mm_set1_epi8(char(m_masks.back()));
+        for (; pos + 16 + m_n - 1 <= size; pos += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + pos));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + pos + m_n - 1));
+            unsigned candidates = unsigned(_mm_movemask_epi8(_mm_and_si128(
+                _mm_cmpeq_epi8(_mm_or_si128(a, firstMask), first), _mm_cmpeq_epi8(_mm_or_si128(b, lastMask), last))));
+            for (; candidates; candidates &= candidates - 1) {
+                const qint64 at = pos + __builtin_ctz(candidates);
+                if (matchesAt(d + at))
+                    return at;
             }
-            pos += m_skip[lastByte];
         }
+#endif
+        for (; pos + m_n <= size; ++pos)
+            if (matchesAt(d + pos))
+                return pos;
         return -1;
     }
 
 private:
-    QByteArray m_pattern;
+    bool matchesAt(const unsigned char *d) const
+    {
+        for (size_t i = 0; i < m_bytes.size(); ++i)
+            if ((d[i] | m_masks[i]) != m_bytes[i])
+                return false;
+        return true;
+    }
+
+    qint64 m_n;
     bool m_ignoreCase;
     QByteArrayMatcher m_matcher;
-    std::array<qint64, 256> m_skip;
+    std::vector<unsigned char> m_bytes, m_masks;
 };
 
 } // namespace

@@ -42,8 +42,8 @@ public:
     void MarkModified() { m_cleanState = ~quint64(0); }
 
     // First offset p >= from with the pattern at p ending at or before last
-    // (inclusive); -1 when none. With ignoreCase the data is compared ASCII
-    // lower-cased against an already lower-cased pattern.
+    // (inclusive); -1 when none. With ignoreCase the ASCII letters A-Z and
+    // a-z match either case; every other byte matches only itself.
     qint64 Find(const QByteArray &pattern, bool ignoreCase, qint64 from, qint64 last) const;
 
     // The search above over plain bytes.

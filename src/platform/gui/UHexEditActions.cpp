@@ -4,27 +4,26 @@
 #include "platform/gui/UHexEditor.h"
 #include "platform/gui/UPromptService.h"
 
-#include <QGuiApplication>
-
 namespace {
 
 const char *const kSearchSizeError = "Size of data to search for must be a multiple of Bytes per unit";
 const char *const kReplaceSizeError = "Size of replacement data must be a multiple of Bytes per unit";
+const char *const kReadOnlyError = "The value is read-only: nothing can be replaced.";
+const char *const kFixedLengthError =
+    "The value has a fixed length: the replacement data must be as long as the data to search for.";
 
-QString messageTitle()
-{
-    const QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Quorvane") : name;
-}
+// The search's boxes carry the application's title, not the executable's
+// name that Qt's display name falls back to.
+const char *const kTitle = "Quorvane";
 
 void info(THexEditor *editor, const QString &text)
 {
-    Prompt()->Message(editor, TPromptKind::Information, messageTitle(), text);
+    Prompt()->Message(editor, TPromptKind::Information, QString::fromLatin1(kTitle), text);
 }
 
 void errorBox(THexEditor *editor, const QString &text)
 {
-    Prompt()->Message(editor, TPromptKind::Error, QStringLiteral("Error"), text);
+    Prompt()->Message(editor, TPromptKind::Error, QString::fromLatin1(kTitle), text);
 }
 
 } // namespace
@@ -48,9 +47,21 @@ void THexEditAction::SetControl(THexEditor *editor)
     if (m_control)
         disconnect(m_control, nullptr, this, nullptr);
     m_control = editor;
-    setEnabled(editor != nullptr);
-    if (editor)
+    if (editor) {
         connect(editor, &QObject::destroyed, this, [this] { setEnabled(false); });
+        connect(editor, &THexEditor::readOnlyChanged, this, &THexEditAction::UpdateEnabled);
+    }
+    UpdateEnabled();
+}
+
+void THexEditAction::UpdateEnabled()
+{
+    setEnabled(m_control && AppliesTo(m_control));
+}
+
+bool THexReplaceAction::AppliesTo(const THexEditor *editor) const
+{
+    return !editor->ReadOnlyView();
 }
 
 void HexFindNext(THexEditor *editor, const TFindRec &rec)
@@ -79,6 +90,10 @@ void HexFindNext(THexEditor *editor, const TFindRec &rec)
 
 int HexReplace(THexEditor *editor, const TReplaceRec &rec)
 {
+    if (editor->ReadOnlyView()) {
+        errorBox(editor, QString::fromLatin1(kReadOnlyError));
+        return 0;
+    }
     const QByteArray pattern = editor->PrepareFindReplaceData(rec.FindData, rec.IgnoreCase, rec.FindIsText);
     const QByteArray replacement = editor->PrepareFindReplaceData(rec.ReplaceData, false, rec.ReplaceIsText);
     if (pattern.size() % editor->BytesPerUnit() != 0) {
@@ -87,6 +102,10 @@ int HexReplace(THexEditor *editor, const TReplaceRec &rec)
     }
     if (replacement.size() % editor->BytesPerUnit() != 0) {
         errorBox(editor, QString::fromLatin1(kReplaceSizeError));
+        return 0;
+    }
+    if (!editor->AllowInsertMode() && replacement.size() != pattern.size()) {
+        errorBox(editor, QString::fromLatin1(kFixedLengthError));
         return 0;
     }
     qint64 count = 0;
@@ -134,7 +153,13 @@ void THexFindAction::Execute()
 void THexReplaceAction::Execute()
 {
     THexEditor *editor = Control();
-    if (!editor || !ShowReplaceDialog(ReplaceRec, editor->window()))
+    if (!editor)
+        return;
+    if (editor->ReadOnlyView()) { // reached though disabled: say why nothing happens
+        errorBox(editor, QString::fromLatin1(kReadOnlyError));
+        return;
+    }
+    if (!ShowReplaceDialog(ReplaceRec, editor->window()))
         return;
     if (!ReplaceRec.FindIsText)
         ReplaceRec.FindData = HexToBytes(ReplaceRec.FindText, editor->SwapNibbles());

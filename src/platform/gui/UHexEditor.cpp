@@ -1,5 +1,7 @@
 #include "platform/gui/UHexEditor.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -33,20 +35,244 @@ int hexValue(QChar c)
 
 unsigned char swapped(unsigned char b) { return static_cast<unsigned char>((b << 4) | (b >> 4)); }
 
+QChar shownChar(unsigned char b) { return (b >= 0x20 && b < 0x7F) ? QChar(b) : QLatin1Char('.'); }
+
+// What a screen reader reads of the editor: the character pane as text, one
+// character a byte, a line a row; the caret and the selection as offsets.
+// No request hands out more than kMaxText characters, so a 100 MB value is
+// never copied whole into one string.
+class THexEditorAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    static constexpr qint64 kMaxText = 1 << 20;
+
+    explicit THexEditorAccessible(THexEditor *editor) : QAccessibleWidget(editor, QAccessible::EditableText) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = editor()->ReadOnlyView();
+        s.editable = !s.readOnly;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    // The value: the whole text of a short value, else the rows in view.
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Value)
+            return QAccessibleWidget::text(t);
+        const THexEditor *e = editor();
+        if (e->DataSize() <= kMaxText)
+            return e->CharText(0, e->DataSize());
+        return e->CharText(e->TopRow() * THexEditor::BytesPerRow, qint64(e->VisibleRows()) * THexEditor::BytesPerRow);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        const THexEditor *e = editor();
+        if (selectionIndex != 0 || e->SelCount() == 0) {
+            *startOffset = *endOffset = 0;
+            return;
+        }
+        *startOffset = clampInt(e->SelFirst());
+        *endOffset = clampInt(e->SelFirst() + e->SelCount());
+    }
+    int selectionCount() const override { return editor()->SelCount() > 0 ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            editor()->ClearSelection();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex != 0)
+            return;
+        THexEditor *e = editor();
+        const qint64 first = qBound(qint64(0), qint64(qMin(startOffset, endOffset)), e->DataSize());
+        const qint64 end = qBound(qint64(0), qint64(qMax(startOffset, endOffset)), e->DataSize());
+        if (end <= first) {
+            e->SetCaretPosition(first);
+            return;
+        }
+        e->SetSelStart(end - 1); // the caret on the last selected byte, as a match leaves it
+        e->SetSelEnd(first);
+    }
+    int cursorPosition() const override { return clampInt(editor()->CaretPosition()); }
+    void setCursorPosition(int position) override { editor()->SetCaretPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const qint64 first = qMax(0, startOffset);
+        return editor()->CharText(first, qMin<qint64>(qint64(endOffset) - first, kMaxText));
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                             int *endOffset) const override
+    {
+        qint64 first, end;
+        if (!unitAt(offset, boundary, &first, &end) || first == 0)
+            return none(startOffset, endOffset);
+        unitAt(first - 1, boundary, &first, &end);
+        return unitText(first, end, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                            int *endOffset) const override
+    {
+        qint64 first, end;
+        if (!unitAt(offset, boundary, &first, &end) || end >= editor()->DataSize())
+            return none(startOffset, endOffset);
+        unitAt(end, boundary, &first, &end);
+        return unitText(first, end, startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                         int *endOffset) const override
+    {
+        qint64 first, end;
+        if (!unitAt(offset, boundary, &first, &end))
+            return none(startOffset, endOffset);
+        return unitText(first, end, startOffset, endOffset);
+    }
+    int characterCount() const override { return clampInt(editor()->DataSize()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect cell = editor()->CharCellRect(offset);
+        if (cell.isEmpty())
+            return QRect();
+        return QRect(editor()->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = editor()->viewport()->mapFromGlobal(point);
+        if (!editor()->viewport()->rect().contains(local))
+            return -1;
+        return clampInt(editor()->OffsetAt(local));
+    }
+    void scrollToSubstring(int startIndex, int /*endIndex*/) override { editor()->ShowOffset(startIndex); }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+
+private:
+    THexEditor *editor() const { return static_cast<THexEditor *>(widget()); }
+    static int clampInt(qint64 value) { return int(qBound(qint64(INT_MIN), value, qint64(INT_MAX))); }
+    static QString none(int *startOffset, int *endOffset)
+    {
+        *startOffset = *endOffset = -1;
+        return QString();
+    }
+    QString unitText(qint64 first, qint64 end, int *startOffset, int *endOffset) const
+    {
+        end = qMin(end, first + kMaxText);
+        *startOffset = clampInt(first);
+        *endOffset = clampInt(end);
+        return editor()->CharText(first, end - first);
+    }
+    // The unit holding offset: a character, else a row (a line has no other
+    // meaning in bytes), or the whole text. False outside the text.
+    bool unitAt(qint64 offset, QAccessible::TextBoundaryType boundary, qint64 *first, qint64 *end) const
+    {
+        const qint64 size = editor()->DataSize();
+        if (offset < 0 || offset >= size)
+            return false;
+        switch (boundary) {
+        case QAccessible::CharBoundary:
+            *first = offset;
+            *end = offset + 1;
+            break;
+        case QAccessible::NoBoundary:
+            *first = 0;
+            *end = size;
+            break;
+        default:
+            *first = offset - offset % THexEditor::BytesPerRow;
+            *end = qMin(size, *first + THexEditor::BytesPerRow);
+            break;
+        }
+        return true;
+    }
+};
+
+QAccessibleInterface *hexEditorAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("THexEditor") && object && object->isWidgetType())
+        return new THexEditorAccessible(static_cast<THexEditor *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 THexEditor::THexEditor(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    // Before anything asks for the editor's accessible interface (setting the
+    // name does), so the first one made is the editor's own.
+    static const bool accessible = (QAccessible::installFactory(hexEditorAccessible), true);
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("HexEditor"));
     setAccessibleName(QStringLiteral("Hex"));
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(15);
+    // 14 px: offset, hex and character panes fit whole in the field editor's
+    // designed width.
+    font.setPixelSize(14);
     setFont(font);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
     updateMetrics();
+    connect(this, &THexEditor::selectionChanged, this, &THexEditor::notifyAccessibility);
+}
+
+void THexEditor::notifyAccessibility()
+{
+    if (!QAccessible::isActive()) // no screen reader listens
+        return;
+    QAccessibleTextCursorEvent caret(this, int(qMin<qint64>(m_caret, INT_MAX)));
+    QAccessible::updateAccessibility(&caret);
+    const qint64 first = SelFirst(), end = SelCount() ? SelFirst() + SelCount() : SelFirst();
+    QAccessibleTextSelectionEvent selection(this, int(qMin<qint64>(first, INT_MAX)), int(qMin<qint64>(end, INT_MAX)));
+    QAccessible::updateAccessibility(&selection);
+}
+
+QString THexEditor::CharText(qint64 offset, qint64 count) const
+{
+    const QByteArray bytes = m_buffer.Read(offset, count);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char b : bytes)
+        *out++ = shownChar(static_cast<unsigned char>(b));
+    return text;
+}
+
+QRect THexEditor::CharCellRect(qint64 offset) const
+{
+    const qint64 row = offset / BytesPerRow;
+    if (offset < 0 || offset > DataSize() || row < TopRow() || row > TopRow() + VisibleRows())
+        return QRect();
+    return QRect(charX(int(offset % BytesPerRow)) - horizontalScrollBar()->value(),
+                 m_rowHeight * int(row - TopRow() + 1), m_charWidth, m_rowHeight);
+}
+
+qint64 THexEditor::OffsetAt(const QPoint &viewportPos) const
+{
+    bool charPane = false;
+    return hitTest(viewportPos, &charPane);
+}
+
+void THexEditor::ShowOffset(qint64 offset)
+{
+    const qint64 row = qBound<qint64>(0, offset, DataSize()) / BytesPerRow;
+    if (row < TopRow() || row >= TopRow() + VisibleRows())
+        verticalScrollBar()->setValue(int(qMin<qint64>(row, INT_MAX)));
 }
 
 void THexEditor::SetData(const QByteArray &data)
@@ -76,8 +302,11 @@ void THexEditor::SetModified(bool modified)
 
 void THexEditor::SetReadOnlyView(bool readOnly)
 {
+    if (m_readOnly == readOnly)
+        return;
     m_readOnly = readOnly;
     viewport()->update();
+    emit readOnlyChanged(readOnly);
 }
 
 void THexEditor::SetInsertMode(bool insert)
@@ -255,14 +484,32 @@ void THexEditor::updateMetrics()
     updateScrollBars();
 }
 
+// Half a character between a pane and its separator line, so the three
+// panes fit the field editor's designed width at the designed font.
+int THexEditor::gap() const
+{
+    return qMax(2, m_charWidth / 2);
+}
+
+int THexEditor::offsetPaneWidth() const
+{
+    return (m_offsetDigits + 2) * m_charWidth + 2 * gap(); // "0x" and the digits
+}
+
 int THexEditor::hexX(int column) const
 {
-    return (m_offsetDigits + 4) * m_charWidth + column * 3 * m_charWidth;
+    return offsetPaneWidth() + gap() + column * 3 * m_charWidth;
 }
 
 int THexEditor::charX(int column) const
 {
-    return hexX(BytesPerRow) + m_charWidth + column * m_charWidth;
+    // The hex pane ends after the last byte's two digits.
+    return hexX(BytesPerRow - 1) + 2 * m_charWidth + 2 * gap() + column * m_charWidth;
+}
+
+int THexEditor::contentWidth() const
+{
+    return charX(BytesPerRow) + gap();
 }
 
 QString THexEditor::offsetText(qint64 offset) const
@@ -284,7 +531,7 @@ QSize THexEditor::sizeHint() const
 {
     // The three panes in full, beside the vertical scroll bar.
     const int frame = 2 * frameWidth();
-    return QSize(charX(BytesPerRow) + m_charWidth + verticalScrollBar()->sizeHint().width() + frame,
+    return QSize(contentWidth() + verticalScrollBar()->sizeHint().width() + frame,
                  17 * m_rowHeight + frame);
 }
 
@@ -294,7 +541,7 @@ void THexEditor::updateScrollBars()
     const qint64 maxTop = qMax<qint64>(0, rows - VisibleRows());
     verticalScrollBar()->setRange(0, int(qMin<qint64>(maxTop, INT_MAX)));
     verticalScrollBar()->setPageStep(VisibleRows());
-    const int width = charX(BytesPerRow) + m_charWidth;
+    const int width = contentWidth();
     horizontalScrollBar()->setRange(0, qMax(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
@@ -332,8 +579,8 @@ void THexEditor::paintEvent(QPaintEvent *)
     const QPalette &pal = palette();
     const int cw = m_charWidth, rh = m_rowHeight;
     const int ascent = QFontMetrics(font()).ascent();
-    const int offsetWidth = hexX(0) - cw;
-    const int totalWidth = charX(BytesPerRow) + cw;
+    const int offsetWidth = offsetPaneWidth();
+    const int totalWidth = contentWidth();
 
     // Ruler and offset column.
     p.fillRect(0, 0, offsetWidth, viewport()->height(), kOffsetBack);
@@ -344,8 +591,9 @@ void THexEditor::paintEvent(QPaintEvent *)
         p.drawText(charX(c), ascent, QString::number(c, 16).toUpper());
     }
     p.setPen(pal.button().color().darker(120));
-    p.drawLine(hexX(0) - cw / 2, 0, hexX(0) - cw / 2, viewport()->height());
-    p.drawLine(charX(0) - cw / 2, 0, charX(0) - cw / 2, viewport()->height());
+    const int charLine = charX(0) - gap();
+    p.drawLine(offsetWidth, 0, offsetWidth, viewport()->height());
+    p.drawLine(charLine, 0, charLine, viewport()->height());
 
     const qint64 top = TopRow();
     const int rows = VisibleRows() + 1;
@@ -362,7 +610,7 @@ void THexEditor::paintEvent(QPaintEvent *)
         if (caretRow)
             p.fillRect(0, y, offsetWidth, rh, pal.mid());
         p.setPen(Qt::black);
-        p.drawText(cw / 2, y + ascent, offsetText(rowOffset));
+        p.drawText(gap(), y + ascent, offsetText(rowOffset));
         for (int c = 0; c < BytesPerRow; ++c) {
             const qint64 at = rowOffset + c;
             const int index = r * BytesPerRow + c;
@@ -386,8 +634,7 @@ void THexEditor::paintEvent(QPaintEvent *)
             const unsigned char shown = m_swapNibbles ? swapped(b) : b;
             p.drawText(hexCell.x(), y + ascent,
                        QString::number(shown, 16).toUpper().rightJustified(2, QLatin1Char('0')));
-            const QChar ch = (b >= 0x20 && b < 0x7F) ? QChar(b) : QLatin1Char('.');
-            p.drawText(charCell.x(), y + ascent, QString(ch));
+            p.drawText(charCell.x(), y + ascent, QString(shownChar(b)));
         }
         if (caretRow) {
             const int c = int(m_caret % BytesPerRow);
@@ -590,7 +837,7 @@ qint64 THexEditor::hitTest(const QPoint &pos, bool *charPane) const
     const int x = pos.x() + horizontalScrollBar()->value();
     const qint64 row = TopRow() + qMax(0, pos.y() / m_rowHeight - 1);
     int column;
-    if (x >= charX(0) - m_charWidth / 2) {
+    if (x >= charX(0) - gap()) {
         *charPane = true;
         column = (x - charX(0)) / m_charWidth;
     } else {

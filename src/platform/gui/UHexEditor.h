@@ -2,7 +2,8 @@
 // The hex editor: an offset column, a hex pane and a character pane, 16 bytes
 // a row, over a THexBuffer. Only the rows in view are read and painted, so a
 // 100 MB value opens and scrolls at once. Caret and selection are byte
-// offsets; the selection is inclusive (SelCount 0 means none).
+// offsets; the selection is inclusive (SelCount 0 means none). A screen
+// reader gets the character pane as text, with the caret and the selection.
 #include "platform/gui/UHexBuffer.h"
 
 #include <QAbstractScrollArea>
@@ -66,6 +67,16 @@ public:
     void Copy() const;
     void Paste();
 
+    // The character pane's text of bytes [offset, offset + count), clipped to
+    // the data: printable ASCII as it stands, every other byte as ".".
+    QString CharText(qint64 offset, qint64 count) const;
+    // The character pane's cell of a byte in viewport coordinates (empty when
+    // the byte's row is out of view), and the byte at a viewport point.
+    QRect CharCellRect(qint64 offset) const;
+    qint64 OffsetAt(const QPoint &viewportPos) const;
+    // Scrolls so that the byte's row is in view.
+    void ShowOffset(qint64 offset);
+
     // Rows drawn by the last paint (tests bound the work of painting).
     QSize sizeHint() const override;
     int LastPaintedRows() const { return m_lastPaintedRows; }
@@ -77,6 +88,7 @@ signals:
     void contentChanged();
     void selectionChanged();
     void modifiedChanged(bool modified);
+    void readOnlyChanged(bool readOnly);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -89,6 +101,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void notifyAccessibility();
     void updateMetrics();
     void updateScrollBars();
     void ensureCaretVisible();
@@ -98,8 +111,11 @@ private:
     bool typeBytes(const QByteArray &bytes);
     bool deleteKey(bool backspace);
     qint64 hitTest(const QPoint &pos, bool *charPane) const;
+    int gap() const;
+    int offsetPaneWidth() const;
     int hexX(int column) const;
     int charX(int column) const;
+    int contentWidth() const;
     QString offsetText(qint64 offset) const;
     bool canEdit() const { return !m_readOnly; }
 
