@@ -1,7 +1,8 @@
 #!/bin/sh
-# Export and merge benchmark on the import benchmark's rows (10,000 values of
-# 4 KB and 20 values of 16 MB) in SQLite: the program's export task and its
-# merger side by side with the sqlite3 shell's writefile(). Prints median
+# Export and merge benchmark in SQLite (10,000 values of 4 KB, 100,000 of
+# 1 KB and 20 of 16 MB): the program's export task and its merger side by
+# side with the sqlite3 shell's writefile(). QV_SETS picks the cases (default
+# "small many big"). Prints median
 # times of QV_RUNS runs (default 7, the sides alternating), the ratios, and
 # the peak memory of the export against that of an export of one empty row
 # (the program's own baseline). With QV_BASE_BUILD=<build dir> that build's
@@ -52,8 +53,12 @@ task "$W/empty.db" "$W/empty" > "$W/empty.elt"; mkdir -p "$W/empty"
 echo "baseline: export of one empty row peaks at $(peak "$W/e.txt") KB"
 row case quorvane before reference ratio peak_KB before_KB note
 
-for set in small big; do
-    if [ $set = small ]; then rows=10000; size=4096; else rows=20; size=16777216; fi
+for set in ${QV_SETS:-small many big}; do
+    case $set in
+    small) rows=10000; size=4096 ;;
+    many) rows=100000; size=1024 ;;
+    *) rows=20; size=16777216 ;;
+    esac
     db="$W/$set.db"
     sqlite3 "$db" "create table t (name text, data blob);
       with recursive n(i) as (select 1 union all select i + 1 from n where i < $rows)

@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <cstdio>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -33,6 +34,52 @@ bool ReplaceFile(const QString &from, const QString &to, QString &reason)
     reason = qt_error_string(errno);
 #endif
     return false;
+}
+
+struct TTarget {
+    enum Kind { Missing, File, Link, Folder, Special } kind = Missing;
+    QFileDevice::Permissions permissions;
+};
+
+// What is at the name, the name itself and not where a link points: one
+// status call.
+TTarget LookAt(const QString &fileName)
+{
+    TTarget out;
+#ifdef Q_OS_WIN
+    const QFileInfo info(fileName);
+    if (info.isSymLink())
+        out.kind = TTarget::Link;
+    else if (info.isDir())
+        out.kind = TTarget::Folder;
+    else if (info.isFile())
+        out.kind = TTarget::File;
+    else if (info.exists())
+        out.kind = TTarget::Special;
+    out.permissions = info.permissions();
+#else
+    struct stat st;
+    if (::lstat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return out;
+    if (S_ISLNK(st.st_mode))
+        out.kind = TTarget::Link;
+    else if (S_ISDIR(st.st_mode))
+        out.kind = TTarget::Folder;
+    else if (S_ISREG(st.st_mode))
+        out.kind = TTarget::File;
+    else
+        out.kind = TTarget::Special;
+    using P = QFileDevice;
+    const std::pair<mode_t, P::Permission> bits[] = {
+        {S_IRUSR, P::ReadOwner}, {S_IWUSR, P::WriteOwner}, {S_IXUSR, P::ExeOwner},
+        {S_IRGRP, P::ReadGroup}, {S_IWGRP, P::WriteGroup}, {S_IXGRP, P::ExeGroup},
+        {S_IROTH, P::ReadOther}, {S_IWOTH, P::WriteOther}, {S_IXOTH, P::ExeOther},
+    };
+    for (const auto &[mode, permission] : bits)
+        if (st.st_mode & mode)
+            out.permissions |= permission;
+#endif
+    return out;
 }
 
 }
@@ -73,27 +120,62 @@ void TWholeFileWriter::Open()
     Discard();
     m_error.clear();
     m_systemError = 0;
-    const QFileInfo target(m_fileName);
-    // A symbolic link is replaced like a file, never written through.
-    m_inPlace = target.exists() && !target.isSymLink() && !target.isFile() && !target.isDir();
-    m_replacesFile = target.isFile();
-    m_oldPermissions = m_replacesFile ? target.permissions() : QFileDevice::Permissions();
-    if (m_inPlace) {
+    m_replacesFile = false;
+    // Most targets are new: created exclusively under their own name, with no
+    // look at the name first. An existing name, a symbolic link included
+    // (dangling or not), makes the exclusive create fail and is never followed.
+    m_file.setFileName(m_fileName);
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        m_mode = TMode::Created;
+        return;
+    }
+    const int createError = errno;
+    const QString createReason = m_file.errorString();
+    m_file.setFileName(QString());
+    // The one look at what is there.
+    const TTarget target = LookAt(m_fileName);
+    switch (target.kind) {
+    case TTarget::Missing:
+        // The create failed for a reason of its own (a missing folder, a name too long).
+        errno = createError;
+        Fail(QStringLiteral("Cannot create"), createReason);
+    case TTarget::Folder:
+        errno = EISDIR;
+        Fail(QStringLiteral("Cannot create"), qt_error_string(EISDIR));
+    case TTarget::Special:
+        m_mode = TMode::InPlace;
         m_file.setFileName(m_fileName);
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             Fail(QStringLiteral("Cannot create"), m_file.errorString());
         return;
+    case TTarget::File:
+        m_replacesFile = true;
+        m_oldPermissions = target.permissions;
+        break;
+    case TTarget::Link:
+        break;
     }
+    OpenTemporary();
+}
+
+void TWholeFileWriter::OpenTemporary()
+{
     // A short name of its own, so a long target name still leaves room; a
     // leading dot and ".part" keep it from looking like a written file.
-    const QDir folder = target.absoluteDir();
+    const QDir folder = QFileInfo(m_fileName).absoluteDir();
+    m_mode = TMode::Temporary;
     for (int attempt = 0;; ++attempt) {
         const QString temp = QStringLiteral(".qv-%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         m_file.setFileName(folder.filePath(temp));
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return;
-        if (attempt >= 20 || !QFileInfo::exists(m_file.fileName()))
-            Fail(QStringLiteral("Cannot create"), m_file.errorString());
+        const int createError = errno;
+        const QString reason = m_file.errorString();
+        if (attempt >= 20 || !QFileInfo::exists(m_file.fileName())) {
+            m_file.setFileName(QString()); // not ours: Discard must not remove it
+            errno = createError;
+            Fail(QStringLiteral("Cannot create"), reason);
+        }
     }
 }
 
@@ -119,30 +201,31 @@ void TWholeFileWriter::Commit()
     CheckWritable();
     if (!m_file.flush())
         Fail(QStringLiteral("Cannot write"), m_file.errorString());
+    // The new file keeps the access rights of the one it replaces.
+    if (m_mode == TMode::Temporary && m_replacesFile)
+        m_file.setPermissions(m_oldPermissions);
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
         Fail(QStringLiteral("Cannot write"), m_file.errorString());
-    if (!m_inPlace) {
-        // The new file keeps the access rights of the one it replaces.
-        if (m_replacesFile)
-            m_file.setPermissions(m_oldPermissions);
+    if (m_mode == TMode::Temporary) {
         QString reason;
         if (!ReplaceFile(m_file.fileName(), m_fileName, reason))
             Fail(QStringLiteral("Cannot write"), reason);
     }
     // Done: nothing is left for Discard to remove.
     m_file.setFileName(QString());
-    m_inPlace = false;
+    m_mode = TMode::None;
 }
 
 void TWholeFileWriter::Discard()
 {
     if (m_file.isOpen())
         m_file.close();
-    if (!m_inPlace && !m_file.fileName().isEmpty())
+    // A device or pipe written in place stays; a file this writer made goes.
+    if ((m_mode == TMode::Created || m_mode == TMode::Temporary) && !m_file.fileName().isEmpty())
         m_file.remove();
     m_file.setFileName(QString());
-    m_inPlace = false;
+    m_mode = TMode::None;
 }
 
 void TWholeFileWriter::Save(const QString &fileName, const QByteArray &bytes)

@@ -1,10 +1,11 @@
 #pragma once
-// Writes a file that appears whole or not at all. The bytes go to a hidden
-// temporary file in the target's folder, which replaces the target only once
-// every byte is written; a failed or abandoned write removes it, and a file
-// already at the target stays untouched until then. A target that exists and
-// is no regular file (a device, a pipe) is written in place; a symbolic link
-// is replaced, not followed.
+// Writes a file that appears whole or not at all. A file that does not exist
+// yet is created exclusively under its own name and removed again when the
+// write fails or is abandoned. A file already at the target stays untouched
+// until the new one is complete: the bytes go to a hidden temporary file in
+// the target's folder, which replaces it only once every byte is written. A
+// target that exists and is no regular file (a device, a pipe) is written in
+// place; a symbolic link is replaced, not followed.
 #include <QFile>
 #include <QString>
 
@@ -24,7 +25,8 @@ public:
     void Write(const char *data, qint64 size);
     // Every byte reaches the file, which then takes the target's name.
     void Commit();
-    // Removes the temporary file; the target stays as it was.
+    // Removes the temporary file, or the file this writer created; a target
+    // that was there before stays as it was.
     void Discard();
 
     bool IsOpen() const { return m_file.isOpen(); }
@@ -40,10 +42,18 @@ private:
     // The one place every failure is raised from (m_error).
     [[noreturn]] void RaiseError() const;
     void CheckWritable();
+    void OpenTemporary();
+
+    enum class TMode {
+        None,      // nothing open
+        Created,   // a new file under the target's own name, removed on failure
+        Temporary, // a hidden file that replaces the target at Commit
+        InPlace,   // a device or pipe, written as it is and never removed
+    };
 
     QString m_fileName;
     QFile m_file;
-    bool m_inPlace = false;
+    TMode m_mode = TMode::None;
     bool m_replacesFile = false; // a regular file was at the target at Open
     QFileDevice::Permissions m_oldPermissions;
     QString m_error; // the first failure since Open

@@ -64,13 +64,13 @@ TEST(WholeFileWriter, AnAbandonedOrFailedWriteLeavesNothingAndTheOldFileAsItWas)
     } catch (const EInOutError &e) {
         EXPECT_EQ(e.message(), "Cannot create file \"" + missing + "\". No such file or directory");
     }
-    // A name too long for the file system fails at the end, naming the file.
+    // A name too long for the file system fails when the file is made, naming the file.
     const QString tooLong = dir + "/" + QString(300, 'n') + ".bin";
     try {
         TWholeFileWriter::Save(tooLong, "x");
         ADD_FAILURE() << "no error for a name too long";
     } catch (const EInOutError &e) {
-        EXPECT_EQ(e.message(), "Cannot write file \"" + tooLong + "\". File name too long");
+        EXPECT_EQ(e.message(), "Cannot create file \"" + tooLong + "\". File name too long");
     }
     // A folder in the target's place stays a folder.
     QDir().mkpath(dir + "/folder.bin");
