@@ -151,6 +151,15 @@ void TUniQuery::Next()
         found = fetchMysqlRow(row);
     } else if (m_pgStream) {
         found = fetchPgRow(row);
+    } else if (m_liteStmt) {
+        // Fills the fields itself (sizes of large objects).
+        clearValues();
+        if (fetchSqliteRow()) {
+            ++m_recNo;
+            return;
+        }
+        m_eof = true;
+        return;
     } else {
         // The Qt driver's own result.
         if (m_query->next()) {
