@@ -153,7 +153,6 @@ void TUniQuery::Next()
         found = fetchPgRow(row);
     } else if (m_liteStmt) {
         // Fills the fields itself (sizes of large objects).
-        clearValues();
         if (fetchSqliteRow()) {
             ++m_recNo;
             return;
