@@ -36,7 +36,18 @@ ours=$(median <"$WORK/ours"); shell=$(median <"$WORK/shell"); inside=$(median <"
 echo "first page (median of 7): quorvane process ${ours} ms (of which loading the program ${start} ms), inside the process ${inside} ms, sqlite3 shell ${shell} ms"
 awk -v a="$ours" -v b="$inside" -v s="$shell" 'BEGIN { if (s <= 0) s = 1; printf "ratio to the shell: process %.2f, inside the process %.2f\n", a / s, b / s }'
 cat "$WORK/err"
-echo "fetch to the end: $("$DRIVER" scroll "$DB" "$SQL")"
+# Fetching to the end against the shell reading the whole select, alternating.
+: >"$WORK/all"; : >"$WORK/allshell"
+for run in 1 2 3; do
+    "$DRIVER" scroll "$DB" "$SQL" >"$WORK/aout" 2>&1
+    sed -n 's/^rows [0-9]*, \([0-9]*\) ms.*/\1/p' "$WORK/aout" >>"$WORK/all"
+    t0=$(now_ms); sqlite3 -readonly "$DB" "$SQL" >/dev/null; t1=$(now_ms)
+    echo $((t1 - t0)) >>"$WORK/allshell"
+done
+all=$(median <"$WORK/all"); allshell=$(median <"$WORK/allshell")
+echo "fetch to the end (median of 3): $(cat "$WORK/aout")"
+echo "sqlite3 shell reading the whole select: ${allshell} ms"
+awk -v a="$all" -v s="$allshell" 'BEGIN { if (s <= 0) s = 1; printf "fetch to the end, ratio to the shell: %.2f\n", a / s }'
 # The same through the SQL window (offscreen): the grid painted with its
 # first rows, then scrolled to the end.
 for run in 1 2 3 4 5 6 7; do
@@ -49,7 +60,9 @@ window=$(median <"$WORK/window"); wshell=$(median <"$WORK/wshell"); wrun=$(media
 echo "SQL window, first rows painted (median of 7): process ${window} ms, from Run ${wrun} ms, sqlite3 shell ${wshell} ms"
 awk -v a="$window" -v r="$wrun" -v s="$wshell" 'BEGIN { if (s <= 0) s = 1; printf "SQL window ratio to the shell: process %.2f, from Run %.2f\n", a / s, r / s }'
 cat "$WORK/wout"
-echo "SQL window scrolled to the end: $(QT_QPA_PLATFORM=offscreen "$WINDOW" scroll "$DB" "$SQL" 2>/dev/null)"
+wend=$(QT_QPA_PLATFORM=offscreen "$WINDOW" scroll "$DB" "$SQL" 2>/dev/null)
+echo "SQL window scrolled to the end: $wend"
+echo "$wend" | sed -n 's/.* in \([0-9]*\) ms.*/\1/p' | awk -v s="$allshell" '{ if (s <= 0) s = 1; printf "SQL window to its last row, ratio to the shell reading the whole select: %.2f\n", $1 / s }'
 # PostgreSQL streams a result; before the data set runs another statement on
 # the connection it fetches the unread rows into its cache (sizes of large
 # values only), instead of the connection reading them into memory whole.

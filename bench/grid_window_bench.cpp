@@ -68,14 +68,16 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         QTableView *grid = form.grdData;
+        int repaints = 0;
         while (form.GridModel->canFetchMore(QModelIndex())) {
             grid->scrollToBottom();
             QCoreApplication::processEvents();
+            ++repaints;
         }
         grid->scrollToBottom();
         form.grab();
-        std::printf("scrolled to row %d in %lld ms, peak RSS %ld KB\n", form.GridModel->rowCount(),
-                    static_cast<long long>(t.elapsed()), peakRssKb());
+        std::printf("scrolled to row %d in %lld ms (%d scroll steps, each repainted), peak RSS %ld KB\n",
+                    form.GridModel->rowCount(), static_cast<long long>(t.elapsed()), repaints, peakRssKb());
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

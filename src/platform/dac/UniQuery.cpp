@@ -124,6 +124,7 @@ void TUniQuery::Close()
         m_odbc->CloseCursor();
     endMysqlStream();
     endPgStream();
+    endSqliteStream();
     m_pgStream = false;
     m_active = false;
     m_eof = true;
@@ -198,7 +199,7 @@ void TUniQuery::Execute()
     m_countError.clear();
     if (m_options.QueryRecCount && SqlLooksLikeQuery(m_sql))
         countRows(); // before the statement: a pending forward-only result must not be disturbed
-    if (startMysqlStream() || startPgStream()) {
+    if (startMysqlStream() || startPgStream() || startSqliteStream()) {
         if (m_isQuery)
             openRows();
         return;

@@ -18,6 +18,7 @@ struct st_mysql;
 struct st_mysql_res;
 struct pg_conn;
 struct pg_result;
+struct sqlite3_stmt;
 class QSqlRecord;
 class QSqlField;
 namespace dac { class TOdbcStatement; struct TColumnType; }
@@ -46,7 +47,8 @@ public:
     // A large object (binary or text): ftBlob, ftMemo, ftWideMemo, ftOraBlob, ...
     bool IsBlob() const { return IsBlobFieldType(m_type); }
 
-    bool IsNull() const { return m_value.isNull(); }
+    bool IsNull() const { return m_sizeOnly < 0 && m_value.isNull(); }
+    // Empty for a large object read as its size only (TUniQueryOptions::LobSizesOnly).
     const QVariant &Value() const { return m_value; }
     QString AsString() const;
     int AsInteger() const;
@@ -64,7 +66,10 @@ public:
     void SaveToFile(const QString &fileName) const;
 
     // Filled by the layer.
-    void setValue(QVariant value) { m_value = std::move(value); }
+    void setValue(QVariant value) { m_value = std::move(value); m_sizeOnly = -1; }
+    // A value that is there, known only by its byte size.
+    void setSizeOnly(qint64 size) { m_value = QVariant(); m_sizeOnly = size; }
+    bool SizeOnly() const { return m_sizeOnly >= 0; }
     void setSize(int size) { m_size = size; }
     void setRequired(bool required) { m_required = required; }
     void setNative(int type, const QString &name) { m_nativeType = type; m_nativeTypeName = name; }
@@ -78,6 +83,7 @@ private:
     int m_nativeType = 0;
     QString m_nativeTypeName;
     QVariant m_value;
+    qint64 m_sizeOnly = -1;
 };
 
 // A column list with lookup by name (without regard to case).
@@ -177,6 +183,11 @@ struct TUniQueryOptions {
     int FetchRows = 25;
     // RecordCount runs a separate "select count(*)" of the statement.
     bool QueryRecCount = false;
+    // Forward-only SQLite selects without parameters: a large object's field
+    // gives only its size (DataSize; SizeOnly true), and its value is read on
+    // request (TUniQuery::FetchValue). A grid shows a picture for it, and
+    // neither SQLite nor the driver copies the value.
+    bool LobSizesOnly = false;
 };
 
 class TUniQuery : public TObject {
@@ -238,6 +249,10 @@ public:
     // EDatabaseError when the count statement fails.
     int RecordCount();
 
+    // The whole value of a field of the current row, also where the field
+    // holds its size only.
+    QVariant FetchValue(int index);
+
     TUniFields &Fields() { return m_fields; }
     int FieldCount() const { return m_fields.Count(); }
     TUniField &FieldByName(const QString &name) const { return m_fields.FieldByName(name); }
@@ -272,6 +287,9 @@ private:
     bool startPgStream();
     bool fetchPgRow(QVariantList &row);
     void endPgStream();
+    bool startSqliteStream();
+    bool fetchSqliteRow();
+    void endSqliteStream();
     void countRows();
     bool usesDirectOdbc() const;
     QList<QVariant> boundValues() const;
@@ -300,6 +318,11 @@ private:
     pg_conn *m_pgConn = nullptr;
     pg_result *m_pgNext = nullptr;
     bool m_pgStream = false;
+    // Forward-only SQLite selects with LobSizesOnly step the statement here:
+    // the driver would copy every large value.
+    sqlite3_stmt *m_liteStmt = nullptr;
+    bool m_liteStepped = false; // the first row was stepped to describe the columns
+    QList<bool> m_liteLobs;
     bool m_prepared = false;
     bool m_active = false;
     bool m_isQuery = false;

@@ -126,6 +126,8 @@ QByteArray TUniField::AsBytes() const
 
 qint64 TUniField::DataSize() const
 {
+    if (m_sizeOnly >= 0)
+        return m_sizeOnly;
     if (m_value.isNull())
         return 0;
     if (m_value.typeId() == QMetaType::QByteArray)

@@ -136,6 +136,16 @@ void TUniQuery::Next()
 {
     if (!m_active || m_eof)
         return;
+    if (m_liteStmt && !m_buffered) {
+        // Fills every field itself (each value replaced before the next is read).
+        if (fetchSqliteRow()) {
+            ++m_recNo;
+            return;
+        }
+        m_eof = true;
+        clearValues();
+        return;
+    }
     // The current row's values go before the next row comes: a large value
     // is never held twice, once from each row.
     clearValues();

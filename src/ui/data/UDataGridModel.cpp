@@ -181,7 +181,13 @@ void TDataGridModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || !m_dataSet)
         return;
-    guarded([&] { m_dataSet->FetchMore(); });
+    constexpr qint64 kCloseMs = 300;  // a request this soon after the last one doubles the batch
+    constexpr int kBudgetMs = 150;    // a batch reads no longer than this (after its first page)
+    const int page = m_dataSet->PageSize();
+    const bool soon = m_lastFetch.isValid() && m_lastFetch.elapsed() < kCloseMs;
+    m_batch = soon ? std::min(m_batch * 2, 1 << 20) : page;
+    guarded([&] { m_dataSet->FetchFor(m_batch, kBudgetMs); });
+    m_lastFetch.start();
 }
 
 bool TDataGridModel::submit()

@@ -7,6 +7,7 @@
 // edit or a post never cross the event loop: they are reported by
 // errorOccurred with the database's message, and the row keeps its values.
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QPointer>
 
 class TDataSet;
@@ -50,6 +51,10 @@ private:
     bool guarded(const std::function<void()> &action);
 
     QPointer<TDataSet> m_dataSet;
+    // Requests that follow each other closely (scrolling towards the end)
+    // fetch growing batches, so the view repaints once per batch, not per page.
+    QElapsedTimer m_lastFetch;
+    int m_batch = 0;
     int m_rows = 0;
     int m_columns = 0;
     QList<QMetaObject::Connection> m_connections;

@@ -4,6 +4,9 @@
 #include "platform/dac/UniQuery.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+
+#include <limits>
 
 namespace {
 
@@ -118,6 +121,7 @@ void TDataSet::Open()
     m_openedSql = writable ? source.withExtraColumns(m_sql, m_target.HiddenColumns()) : m_sql;
     m_query = std::make_unique<TUniQuery>(m_connection);
     m_query->SetUniDirectional(true);
+    m_query->Options().LobSizesOnly = true; // the cache keeps sizes only
     m_query->SetSQL(m_openedSql);
     try {
         m_query->ExecuteText();
@@ -174,8 +178,9 @@ void TDataSet::Close()
     m_bof = m_eof = true;
     m_buffer.clear();
     m_modified.clear();
-    m_lobRow = m_lobField = -1;
-    m_lobValue = QVariant();
+    forgetLob();
+    m_reader.reset();
+    m_readerRow = -1;
     const bool wasActive = m_state != TDataSetState::dsInactive;
     m_state = TDataSetState::dsInactive;
     if (wasActive) {
@@ -219,10 +224,20 @@ bool TDataSet::FieldReadOnly(int field) const
 
 int TDataSet::FetchMore(int count)
 {
+    return fetchRows(count <= 0 ? m_pageSize : count, -1);
+}
+
+int TDataSet::FetchFor(int count, int milliseconds)
+{
+    return fetchRows(std::max(count, 1), milliseconds);
+}
+
+int TDataSet::fetchRows(int count, int milliseconds)
+{
     if (!m_query || m_allFetched)
         return 0;
-    if (count <= 0)
-        count = m_pageSize;
+    QElapsedTimer timer;
+    timer.start();
     const int first = m_cache.rowCount();
     int added = 0;
     auto announce = [&] {
@@ -233,7 +248,10 @@ int TDataSet::FetchMore(int count)
         }
     };
     try {
-        while (added < count && !m_query->Eof()) {
+        while (!m_query->Eof()) {
+            if (added >= count
+                || (milliseconds >= 0 && added >= m_pageSize && added % 64 == 0 && timer.elapsed() >= milliseconds))
+                break;
             m_cache.append(m_query->Fields());
             ++m_rowsRead;
             ++added;
@@ -270,7 +288,8 @@ void TDataSet::fetchBeforeStatement()
 
 void TDataSet::FetchAll()
 {
-    while (FetchMore(std::max(m_pageSize, 1000)) > 0) {
+    // One announcement: a view takes a million rows at once faster than in pieces.
+    while (FetchMore(std::numeric_limits<int>::max()) > 0) {
     }
 }
 
@@ -285,9 +304,17 @@ void TDataSet::moveTo(int row)
     if (row == m_current)
         return;
     m_current = row;
+    forgetLob();
+    emit currentChanged(m_current);
+}
+
+void TDataSet::forgetLob()
+{
     m_lobRow = m_lobField = -1;
     m_lobValue = QVariant();
-    emit currentChanged(m_current);
+    m_headRow = m_headField = -1;
+    m_headLength = 0;
+    m_head.clear();
 }
 
 void TDataSet::SetRecNo(int recNo)
@@ -407,12 +434,24 @@ QByteArray TDataSet::ValueHead(int field, int bytes)
         throw EDatabaseError(QStringLiteral("Field index %1 out of range").arg(field));
     const bool whole = m_modified.value(field) || !m_fields[field].isBlob() || IsNull(field)
                        || (m_lobRow == m_current && m_lobField == field) || !CanModify();
-    QVariant head;
-    if (!whole)
-        fetchBeforeStatement();
-    if (!whole && m_target.ReadHead(keyOf(m_current), field, bytes, &head))
-        return FieldValueBytes(head).left(bytes);
-    return FieldValueBytes(Value(field)).left(bytes);
+    if (whole)
+        return FieldValueBytes(Value(field)).left(bytes);
+    if (m_headRow == m_current && m_headField == field && bytes <= m_headLength)
+        return m_head.left(bytes);
+    fetchBeforeStatement();
+    QByteArray head;
+    QVariant cut;
+    const QVariantList key = keyOf(m_current);
+    if (!m_target.ReadStoredBytes(key, field, bytes, &head)) {
+        if (!m_target.ReadHead(key, field, bytes, &cut))
+            return FieldValueBytes(Value(field)).left(bytes);
+        head = FieldValueBytes(cut).left(bytes);
+    }
+    m_headRow = m_current;
+    m_headField = field;
+    m_headLength = bytes;
+    m_head = head;
+    return head;
 }
 
 QVariant TDataSet::readLob(int field)
@@ -422,22 +461,49 @@ QVariant TDataSet::readLob(int field)
     fetchBeforeStatement();
     QVariant value;
     if (CanModify()) {
-        value = m_target.ReadFields(keyOf(m_current), {field}).value(0);
+        const QVariantList key = keyOf(m_current);
+        QByteArray bytes;
+        if (m_target.ReadStoredBytes(key, field, -1, &bytes))
+            value = bytes;
+        else
+            value = m_target.ReadFields(key, {field}).value(0);
     } else {
-        // No key: the row is found again by its position in the result.
-        TUniQuery q(m_connection);
-        q.SetUniDirectional(true);
-        q.SetSQL(m_openedSql);
-        q.ExecuteText();
-        for (int i = 0; i < m_current && !q.Eof(); ++i)
-            q.Next();
-        if (q.Eof() || q.FieldCount() <= field)
-            throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
-        value = q.Fields()[field].Value();
+        value = readKeyless(field);
     }
     m_lobRow = m_current;
     m_lobField = field;
     m_lobValue = value;
+    return value;
+}
+
+QVariant TDataSet::readKeyless(int field)
+{
+    // No key: the row is found again by its position in the result, on a
+    // cursor that reads on from the row it read last.
+    if (!m_reader || m_readerRow > m_current) {
+        m_reader.reset();
+        auto reader = std::make_unique<TUniQuery>(m_connection);
+        reader->SetUniDirectional(true);
+        reader->Options().LobSizesOnly = true; // rows passed by cost no copy of their values
+        reader->SetSQL(m_openedSql);
+        reader->ExecuteText();
+        m_reader = std::move(reader);
+        m_readerRow = 0;
+    }
+    while (m_readerRow < m_current && !m_reader->Eof()) {
+        m_reader->Next();
+        ++m_readerRow;
+    }
+    if (m_reader->Eof() || m_reader->FieldCount() <= field) {
+        m_reader.reset();
+        throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
+    }
+    const QVariant value = m_reader->FetchValue(field);
+    // Elsewhere a half-read cursor would make the connection read the rest
+    // of it into memory before its next statement.
+    const TProviderKind kind = m_connection->ProviderKind();
+    if (kind != TProviderKind::SQLite && kind != TProviderKind::DBF)
+        m_reader.reset();
     return value;
 }
 
@@ -558,8 +624,7 @@ void TDataSet::postRow()
         m_cache.set(row, c.field, c.value);
     m_buffer.clear();
     m_modified.clear();
-    m_lobRow = m_lobField = -1;
-    m_lobValue = QVariant();
+    forgetLob();
     setState(TDataSetState::dsBrowse);
     emit rowChanged(row);
 }

@@ -76,6 +76,9 @@ public:
     bool AllFetched() const { return m_allFetched; }
     // Fetches up to count rows more (a page when count <= 0); gives the number fetched.
     int FetchMore(int count = 0);
+    // Fetches up to count rows more, stopping early (after a page) once the
+    // milliseconds have passed; the rows are announced once.
+    int FetchFor(int count, int milliseconds);
     void FetchAll();
     // Rows taken from the query since it opened.
     qint64 RowsRead() const { return m_rowsRead; }
@@ -149,7 +152,10 @@ private:
     void requireActive() const;
     void setState(TDataSetState state);
     void moveTo(int row);
+    int fetchRows(int count, int milliseconds);
     void fetchTo(int row);
+    void forgetLob();
+    QVariant readKeyless(int field);
     void fetchBeforeStatement();
     void startBuffer();
     QVariantList keyOf(int row) const;
@@ -179,4 +185,13 @@ private:
     int m_lobRow = -1;
     int m_lobField = -1;
     QVariant m_lobValue;
+    // The head of it last read (the view choice asks for a few bytes, more than once).
+    int m_headRow = -1;
+    int m_headField = -1;
+    int m_headLength = 0;
+    QByteArray m_head;
+    // A result without a key: a second cursor over it, kept where it last
+    // read, so stepping through the rows reads on instead of from the start.
+    std::unique_ptr<TUniQuery> m_reader;
+    int m_readerRow = -1;
 };

@@ -6,6 +6,10 @@
 #include "platform/dac/UniMetaData.h"
 #include "platform/dac/UniQuery.h"
 
+#include <QScopeGuard>
+
+#include <sqlite3.h>
+
 namespace {
 
 // A metadata restriction that names exactly this (quotes keep its case).
@@ -187,15 +191,18 @@ void TUpdateTarget::readColumns()
 
 void TUpdateTarget::chooseKey()
 {
-    if (m_keyKind != TKeyKind::None || !m_hasRowId)
+    if (!m_hasRowId)
         return;
     for (const char *name : {"rowid", "_rowid_", "oid"}) {
         if (indexOfName(m_columns, QLatin1String(name), false) < 0) {
-            m_keyColumns = {QLatin1String(name)};
-            m_keyKind = TKeyKind::RowId;
-            return;
+            m_rowIdName = QLatin1String(name);
+            break;
         }
     }
+    if (m_keyKind != TKeyKind::None || m_rowIdName.isEmpty())
+        return;
+    m_keyColumns = {m_rowIdName};
+    m_keyKind = TKeyKind::RowId;
 }
 
 bool TUpdateTarget::MapFields(const TUniFields &fields)
@@ -426,9 +433,24 @@ QVariantList TUpdateTarget::ReadFields(const QVariantList &key, const QList<int>
         list << (k >= 0 ? keyColumnSql(k) : quote(BaseColumn(f)));
     }
     TUniQuery q(m_connection);
-    q.SetSQL(QStringLiteral("select ") + list.join(QStringLiteral(", ")) + QStringLiteral(" from ") + qualified()
-             + whereKey(key));
-    bindKey(q, key);
+    const QString select = QStringLiteral("select ") + list.join(QStringLiteral(", ")) + QStringLiteral(" from ") + qualified();
+    // On PostgreSQL a statement without parameters streams its row in binary
+    // form: a bytea arrives as its bytes, not as text twice its size (held
+    // twice). A key of whole numbers can be written into the text safely.
+    const bool integralKey = std::all_of(key.begin(), key.end(), [](const QVariant &v) {
+        const int t = v.typeId();
+        return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong;
+    });
+    if (m_connection->ProviderKind() == TProviderKind::PostgreSQL && integralKey && key.size() == m_keyColumns.size()) {
+        QStringList parts;
+        for (int i = 0; i < m_keyColumns.size(); ++i)
+            parts << keyColumnSql(i) + QStringLiteral(" = ") + key.value(i).toString();
+        q.SetUniDirectional(true);
+        q.SetSQL(select + QStringLiteral(" where ") + parts.join(QStringLiteral(" and ")));
+    } else {
+        q.SetSQL(select + whereKey(key));
+        bindKey(q, key);
+    }
     q.Open();
     if (q.Eof())
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
@@ -455,5 +477,39 @@ bool TUpdateTarget::ReadHead(const QVariantList &key, int field, int length, QVa
     if (q.Eof())
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
     *head = q.Fields()[0].Value();
+    return true;
+}
+
+bool TUpdateTarget::ReadStoredBytes(const QVariantList &key, int field, qint64 length, QByteArray *bytes)
+{
+    const QString column = BaseColumn(field);
+    sqlite3 *db = m_connection->ProviderKind() == TProviderKind::SQLite ? m_connection->SqliteHandle() : nullptr;
+    if (!db || m_rowIdName.isEmpty() || column.isEmpty())
+        return false;
+    // typeof() and the rowid come from the row's header: the value is not loaded.
+    TUniQuery q(m_connection);
+    q.SetSQL(QStringLiteral("select ") + m_rowIdName + QStringLiteral(", typeof(") + quote(column)
+             + QStringLiteral(") from ") + qualified() + whereKey(key));
+    bindKey(q, key);
+    q.Open();
+    if (q.Eof())
+        throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
+    if (q.Fields()[1].AsString() != u"blob")
+        return false;
+    const qint64 rowid = q.Fields()[0].AsLargeInt();
+    q.Close();
+    sqlite3_blob *blob = nullptr;
+    if (sqlite3_blob_open(db, "main", m_table.toUtf8().constData(), column.toUtf8().constData(), rowid, 0, &blob)
+        != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return false;
+    }
+    const auto close = qScopeGuard([blob] { sqlite3_blob_close(blob); });
+    const int size = sqlite3_blob_bytes(blob);
+    const int n = length < 0 ? size : int(std::min<qint64>(length, size));
+    QByteArray out(n, Qt::Uninitialized);
+    if (const int rc = sqlite3_blob_read(blob, out.data(), n, 0); rc != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("Cannot read the value of %1: %2").arg(column, QString::fromUtf8(sqlite3_errmsg(db))));
+    *bytes = std::move(out);
     return true;
 }

@@ -62,6 +62,12 @@ public:
     // The first bytes (characters of text) of a large object; false when
     // the dialect has no way to cut a value on the server.
     bool ReadHead(const QVariantList &key, int field, int length, QVariant *head);
+    // The first length bytes (all when length < 0) of a binary value, read
+    // in place where the database hands out a stored value in pieces (SQLite's
+    // incremental BLOB I/O): neither a head nor the whole value is copied
+    // more than once. False when that way is not open (another database, a
+    // table without rowid, a value stored as text or a number).
+    bool ReadStoredBytes(const QVariantList &key, int field, qint64 length, QByteArray *bytes);
 
 private:
     bool fail(const QString &reason);
@@ -84,6 +90,7 @@ private:
     QString m_schema;
     QString m_table;
     bool m_hasRowId = false;
+    QString m_rowIdName;          // a name of the rowid no column hides; empty when none
     QStringList m_columns;        // table columns in order
     QStringList m_notNull;        // columns declared NOT NULL
     QStringList m_keyColumns;     // the key (a rowid name for TKeyKind::RowId)
