@@ -4,6 +4,7 @@
 // text and used by every text view made afterwards). A value it cannot show
 // whole and unchanged (not UTF-8, too large, very long lines) is shown
 // read-only with a notice saying why.
+#include "platform/gui/UFontUtil.h"
 #include "ui/UDBViewForm.h"
 #include "ui/UShownText.h"
 
@@ -30,8 +31,13 @@ public:
     void ApplyChanges() override;
     void ChangeFont() override;
 
+    // The font, character set and colour the memo shows (stored with colour).
+    const TFontText &FontText() const { return m_font; }
+
 private:
     void showValue();
+    void applyFont();
+    TFontText m_font;
     TTextSearchActions *m_actions;
     QList<QMetaObject::Connection> m_connections;
     TViewNotice *m_notice;

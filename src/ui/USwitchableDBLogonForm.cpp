@@ -132,6 +132,12 @@ void TSwitchableDBLogonForm::ShowCurrentLogonForm()
     pnlDBLogon->layout()->addWidget(form);
     m_embedded = form;
     form->show();
+    // A reparented form's fields join the end of the tab chain: they go back
+    // between the type list and the window's buttons.
+    setTabOrder(cbbDBType, form);
+    setTabOrder(form, btConnect);
+    setTabOrder(btConnect, btCancel);
+    setTabOrder(btCancel, btnHelp);
     adjustSize();
     update();
 }

@@ -112,6 +112,32 @@ private slots:
         QCOMPARE(f.control<QLineEdit>("edtUsername")->text(), QStringLiteral("a-user"));
     }
 
+    void tabGoesThroughTheFormsFieldsBeforeTheButtons()
+    {
+        ScriptedPrompts prompts;
+        LogonWindowFixture f;
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        for (const QString type : {"SQLite", "PostgreSQL", "Access"}) {
+            f.choose(type);
+            f.window->cbbDBType->setFocus();
+            QStringList order;
+            for (int i = 0; i < 40; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget *w = QApplication::focusWidget();
+                if (w == f.window->cbbDBType)
+                    break;
+                order << (f.form()->isAncestorOf(w) ? QStringLiteral("field") : w->objectName());
+            }
+            QVERIFY2(order.size() > 3, qPrintable(type));
+            // Fields first, then the three buttons, then around to the type list.
+            const QStringList tail = order.mid(order.size() - 3);
+            QCOMPARE(tail, (QStringList{"btConnect", "btCancel", "btnHelp"}));
+            QVERIFY2(order.mid(0, order.size() - 3).count("field") == order.size() - 3,
+                     qPrintable(type + ": " + order.join(' ')));
+        }
+    }
+
     void windowListsTheTypesAndEmbedsTheChosenForm()
     {
         ScriptedPrompts prompts;
