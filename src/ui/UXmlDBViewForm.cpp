@@ -72,6 +72,7 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     stAttributes->addAction(acAttributeDelete);
     mmXMLSource->setObjectName(QStringLiteral("mmXMLSource"));
     mmXMLSource->setAccessibleName(QStringLiteral("Element Source"));
+    mmXMLSource->setToolTip(QStringLiteral("Typed source is applied when you leave the pane, or with Ctrl+Return."));
     mmXMLSource->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmXMLSource->setFont(QFont(QStringLiteral("Monospace")));
     mmXMLSource->installEventFilter(this);
