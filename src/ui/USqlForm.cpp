@@ -651,6 +651,7 @@ void TSqlForm::runFieldEditor(TFieldEditor *editor, const QModelIndex &index)
     grdData->setEnabled(false);
     const auto unbind = qScopeGuard([this, editor, index] {
         grdData->setEnabled(true);
+        DataSetSql->ReleaseReader(); // kept while the editor stepped through the rows
         editor->SetDataSource(nullptr);
         editor->SetDataField(QString());
         grdData->update(index);
