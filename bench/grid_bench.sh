@@ -3,7 +3,9 @@
 # column of 100 KB values. Prints the time until the grid model holds its
 # first page (whole process, and inside the process) against the time the
 # sqlite3 shell needs to print the first page of the same select, and the
-# peak memory while the model fetches to the end.
+# peak memory while the model fetches to the end, and the time to fetch to the
+# end (model, and the SQL window scrolled to its last row) against the shell
+# reading the whole select, alternating in the same run.
 # The values are made by zeroblob(102400) in the select: stored, they would
 # need 100 GB of disk. Every row's value is still read from the statement.
 # Runs standalone: sh bench/grid_bench.sh [build dir] [rows]
@@ -45,7 +47,7 @@ for run in 1 2 3; do
     echo $((t1 - t0)) >>"$WORK/allshell"
 done
 all=$(median <"$WORK/all"); allshell=$(median <"$WORK/allshell")
-echo "fetch to the end (median of 3): $(cat "$WORK/aout")"
+echo "fetch to the end: median ${all} ms of 3 runs; last run: $(cat "$WORK/aout")"
 echo "sqlite3 shell reading the whole select: ${allshell} ms"
 awk -v a="$all" -v s="$allshell" 'BEGIN { if (s <= 0) s = 1; printf "fetch to the end, ratio to the shell: %.2f\n", a / s }'
 # The same through the SQL window (offscreen): the grid painted with its

@@ -68,6 +68,21 @@ QIcon TextIcon(const QString &text)
     return QIcon(pixmap);
 }
 
+// Hands a widget's key presses to a function first; true from it takes the key.
+class TKeyFilter : public QObject {
+public:
+    TKeyFilter(QObject *parent, std::function<bool(QKeyEvent *)> handle) : QObject(parent), m_handle(std::move(handle)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && m_handle(static_cast<QKeyEvent *>(event)))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QKeyEvent *)> m_handle;
+};
+
 QAction *MakeAction(QWidget *owner, const QString &name, const QString &text, const QIcon &icon)
 {
     auto *action = new QAction(icon, text, owner);
@@ -234,6 +249,17 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
         });
     });
     buildNavigator();
+    // Ctrl+End goes to the result's last row, fetching what is left at once
+    // (the view alone would stop at the last row fetched so far).
+    grdData->installEventFilter(new TKeyFilter(grdData, [this](QKeyEvent *key) {
+        if (key->key() != Qt::Key_End || !(key->modifiers() & Qt::ControlModifier))
+            return false;
+        const int column = qMax(0, grdData->currentIndex().column());
+        navigate([this] { DataSetSql->Last(); });
+        if (DataSetSql->CurrentRow() >= 0)
+            grdData->setCurrentIndex(GridModel->index(DataSetSql->CurrentRow(), column));
+        return true;
+    }));
 
     StringCellEditor = new TStringEditor(this);
     BytesCellEditor = new TBinaryEditor(this);
@@ -688,6 +714,7 @@ void TSqlForm::runFieldEditor(TFieldEditor *editor, const QModelIndex &index)
     grdData->setEnabled(false);
     const auto unbind = qScopeGuard([this, editor, index] {
         grdData->setEnabled(true);
+        DataSetSql->ReleaseReader(); // kept while the editor stepped through the rows
         editor->SetDataSource(nullptr);
         editor->SetDataField(QString());
         grdData->update(index);

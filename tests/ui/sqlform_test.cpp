@@ -345,6 +345,28 @@ private slots:
         QCOMPARE(f.form->LobCellEditor->DataSource(), nullptr);
     }
 
+    void ctrlEndReachesTheLastRowOfTheResult_data() { backends(); }
+    void ctrlEndReachesTheLastRowOfTheResult()
+    {
+        QFETCH(QString, backend);
+        ScriptedPrompts prompts;
+        SqlFormFixture f(backend);
+        const QString t = f.createTable("sqlend", QStringLiteral("id integer primary key, name varchar(20)"));
+        f.exec(QStringLiteral("insert into %1 select n, 'row ' || n from (%2) s")
+                   .arg(t, backend == u"SQLite" ? QStringLiteral("with recursive c(n) as (select 1 union all select n + 1 from c where n < 2500) select n from c")
+                                                : QStringLiteral("select generate_series(1, 2500) as n")));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        QVERIFY(f.form->GridModel->rowCount() < 2500);
+        f.grid()->setFocus();
+        f.grid()->setCurrentIndex(f.cell(0, 1));
+        QTest::keyClick(f.grid(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(f.form->GridModel->rowCount(), 2500);
+        QCOMPARE(f.ds()->RecNo(), 2500);
+        QCOMPARE(f.grid()->currentIndex().row(), 2499);
+        QCOMPARE(f.grid()->currentIndex().column(), 1);
+        QCOMPARE(f.grid()->currentIndex().data().toString(), QStringLiteral("row 2500"));
+    }
+
     void theBlobEditorOpensOnTheChosenView_data() { backends(); }
     void theBlobEditorOpensOnTheChosenView()
     {

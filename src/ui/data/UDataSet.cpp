@@ -507,6 +507,12 @@ QVariant TDataSet::readKeyless(int field)
     return value;
 }
 
+void TDataSet::ReleaseReader()
+{
+    m_reader.reset();
+    m_readerRow = -1;
+}
+
 QVariant TDataSet::CachedValue(int row, int field) const
 {
     return m_cache.value(row, field);

@@ -107,6 +107,9 @@ public:
     // The value's first bytes (text as UTF-8), read without the rest where
     // the database can cut it: enough to tell an image or a PDF.
     QByteArray ValueHead(int field, int bytes);
+    // Lets go of the cursor kept for reading large values of a result without
+    // a key (an open SQLite read keeps other programs from writing the file).
+    void ReleaseReader();
     // What the cache holds for any row: the value, or for a large object its size.
     QVariant CachedValue(int row, int field) const;
     bool CachedIsNull(int row, int field) const;

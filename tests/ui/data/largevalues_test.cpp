@@ -182,6 +182,13 @@ TEST_F(LargeValues, AResultWithoutAKeyIsReadInOnePass)
     ds.SetRecNo(3);
     EXPECT_TRUE(ds.Value(1).toByteArray() == bytes(103, 3));
     EXPECT_LE(computed - fetched, rows + 1 + 3);
+    // Once let go, the file can be written by others again.
+    ds.ReleaseReader();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite3_db_filename(conn->SqliteHandle(), "main"), &other), SQLITE_OK);
+    const int rc = sqlite3_exec(other, "update t set data = x'00' where id = 1", nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(other);
+    sqlite3_close(other);
 }
 
 TEST_F(LargeValues, AGridScrolledToTheEndFetchesInGrowingBatches)
