@@ -26,7 +26,7 @@ int main(int argc, char **argv)
         factory->SetDBType(QStringLiteral("SQLite"));
         if (!factory->GetDBLogon()->LogonFromParams({QStringLiteral("sqlite_database=") + args[0]}))
             throw Exception(QStringLiteral("logon failed"));
-        TLobMerger merger;
+        TLobMerger merger(factory->GetConnection());
         merger.SetTable(args[1]);
         merger.SetLobField(args[2]);
         merger.SetTargetFile(args[3]);

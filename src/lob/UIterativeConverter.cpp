@@ -3,8 +3,6 @@
 #include "platform/Exceptions.h"
 #include "shell/ULog.h"
 
-#include <QCoreApplication>
-
 TIterativeConverter::TIterativeConverter() : m_status(std::make_unique<TConvertStatus>()) {}
 
 TIterativeConverter::~TIterativeConverter()
@@ -130,9 +128,6 @@ void TIterativeConverter::DoAfterConvertOneRecord()
 {
     UpdateProcessedCount();
     m_status->DoProgress();
-    // The loop runs on the main thread: let a Stop click and repaints through.
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
 }
 
 void TIterativeConverter::UpdateProcessedCount()

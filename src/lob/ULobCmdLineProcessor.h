@@ -4,6 +4,7 @@
 #include "lob/UCmdLineProcessor.h"
 
 class TDBObjectFactory;
+class TLobObjectFactory;
 
 class TLobCmdLineProcessor : public TCmdLineProcessor {
 public:
@@ -12,6 +13,9 @@ public:
     // The application's database object factory; not owned.
     TDBObjectFactory *DBFactory = nullptr;
     void SetDBFactory(TDBObjectFactory *factory) { DBFactory = factory; }
+    // The application's LOB object factory; not owned.
+    TLobObjectFactory *LobFactory = nullptr;
+    void SetLobFactory(TLobObjectFactory *factory) { LobFactory = factory; }
 
     bool Logon();
     // A parameter name (lower-cased) contains "database" or "server".

@@ -2,10 +2,8 @@
 
 #include "lob/UTaskSession.h"
 #include "platform/Exceptions.h"
-#include "db/UDBObjectFactory.h"
 #include "platform/dac/UniQuery.h"
 #include "shell/UApp.h"
-#include "lob/UVarnell.h"
 #include "shell/UFileUtil.h"
 #include "shell/ULog.h"
 #include "shell/USystemUtil.h"
@@ -14,11 +12,8 @@
 
 namespace {
 
-// The current database type's connection of the application's factory.
-TUniConnection *CurrentConnection()
+TUniConnection *RequiredConnection(TUniConnection *connection)
 {
-    TVarnell *app = TVarnell::VarnellInstance();
-    TUniConnection *connection = app->DBObjectFactory ? app->DBObjectFactory->GetConnection() : nullptr;
     if (!connection)
         throw Exception(QStringLiteral("No database connection"));
     return connection;
@@ -27,7 +22,7 @@ TUniConnection *CurrentConnection()
 }
 
 TLobConverter::TLobConverter(TUniConnection *connection)
-    : m_query(std::make_unique<TUniQuery>(connection ? connection : CurrentConnection()))
+    : m_query(std::make_unique<TUniQuery>(RequiredConnection(connection)))
 {
 }
 

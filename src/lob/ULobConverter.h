@@ -11,9 +11,9 @@ class TTaskSession;
 
 class TLobConverter : public TIterativeConverter {
 public:
-    // The query runs on the given connection; without one, on the current
-    // database connection of the application's database object factory.
-    explicit TLobConverter(TUniConnection *connection = nullptr);
+    // The query runs on the given connection; raises "No database connection"
+    // without one.
+    explicit TLobConverter(TUniConnection *connection);
     ~TLobConverter() override;
 
     TUniQuery &Query() { return *m_query; }

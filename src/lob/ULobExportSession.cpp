@@ -1,10 +1,7 @@
 #include "lob/ULobExportSession.h"
 
-#include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
-#include "db/UDBObjectFactory.h"
 #include "platform/Exceptions.h"
-#include "lob/UVarnell.h"
 #include "shell/UMyIniFile.h"
 
 QString TLobExportSession::MruSubKey() { return QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks"); }
@@ -325,13 +322,4 @@ void TLobExportSession::BuildQuery(const TDBHelper &helper)
         Query = AddWhereClause(sql);
     }
     RemoveTrailingSemicolon();
-}
-
-void TLobExportSession::BuildQuery()
-{
-    TVarnell *app = TVarnell::VarnellInstance();
-    TDBDictionary *dictionary = app->DBObjectFactory ? app->DBObjectFactory->GetDBDictionary() : nullptr;
-    if (!dictionary || !dictionary->DBHelper())
-        throw Exception(QStringLiteral("No database connection"));
-    BuildQuery(*dictionary->DBHelper());
 }

@@ -47,8 +47,6 @@ public:
     // Fills Query from the table settings when it is empty (names quoted and
     // the table qualified by the dialect given), then drops one trailing ";".
     void BuildQuery(const TDBHelper &helper);
-    // The same through the current database's dictionary.
-    void BuildQuery();
     void RemoveTrailingSemicolon();
     // The select text with Where appended: after one blank when Where starts
     // with "where" or "limit", else after " where ".

@@ -2,12 +2,10 @@
 
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExporter.h"
-#include "lob/ULobObjectFactory.h"
 #include "platform/Exceptions.h"
-#include "lob/UVarnell.h"
 
-TLobExportSessionExecutor::TLobExportSessionExecutor()
-    : m_exporter(TVarnell::VarnellInstance()->LobObjectFactory->CreateExporter())
+TLobExportSessionExecutor::TLobExportSessionExecutor(std::unique_ptr<TLobExporter> exporter)
+    : m_exporter(std::move(exporter))
 {
 }
 

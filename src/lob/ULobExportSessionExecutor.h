@@ -7,8 +7,8 @@ class TLobExporter;
 
 class TLobExportSessionExecutor : public TSessionExecutor {
 public:
-    // The exporter follows the LOB object factory's current database type.
-    TLobExportSessionExecutor();
+    // Runs its tasks through the exporter given (not null).
+    explicit TLobExportSessionExecutor(std::unique_ptr<TLobExporter> exporter);
     ~TLobExportSessionExecutor() override;
 
     bool Execute() override;

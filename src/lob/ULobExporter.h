@@ -18,7 +18,7 @@ class TSqliteLobReader;
 
 class TLobExporter : public TLobConverter {
 public:
-    TLobExporter(TUniConnection *connection = nullptr);
+    explicit TLobExporter(TUniConnection *connection);
     ~TLobExporter() override;
 
     TLobExportSession *ExportSession() const { return m_exportSession; }

@@ -2,12 +2,10 @@
 
 #include "lob/ULobImportSession.h"
 #include "lob/ULobImporter.h"
-#include "lob/ULobObjectFactory.h"
 #include "platform/Exceptions.h"
-#include "lob/UVarnell.h"
 
-TLobImportSessionExecutor::TLobImportSessionExecutor()
-    : m_importer(TVarnell::VarnellInstance()->LobObjectFactory->CreateImporter())
+TLobImportSessionExecutor::TLobImportSessionExecutor(std::unique_ptr<TLobImporter> importer)
+    : m_importer(std::move(importer))
 {
 }
 

@@ -7,8 +7,8 @@ class TLobImporter;
 
 class TLobImportSessionExecutor : public TSessionExecutor {
 public:
-    // The importer follows the LOB object factory's current database type.
-    TLobImportSessionExecutor();
+    // Runs its tasks through the importer given (not null).
+    explicit TLobImportSessionExecutor(std::unique_ptr<TLobImporter> importer);
     ~TLobImportSessionExecutor() override;
 
     bool Execute() override;

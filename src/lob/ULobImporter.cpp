@@ -1,8 +1,6 @@
 #include "lob/ULobImporter.h"
 
-#include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
-#include "db/UDBObjectFactory.h"
 #include "platform/URttiUtil.h"
 #include "db/UDBUtil.h"
 #include "lob/UDateFormatParser.h"
@@ -12,7 +10,6 @@
 #include "platform/Exceptions.h"
 #include "platform/dac/DacFailure.h"
 #include "platform/dac/UniQuery.h"
-#include "lob/UVarnell.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,12 +204,6 @@ void TLobImporter::Init()
     CheckSettings();
     SetRecordIndex(0);
     m_scanner = std::make_unique<TFolderScanner>();
-    if (auto *app = dynamic_cast<TVarnell *>(AppInstance); !m_helper && app) {
-        // On the application's connection, the current database's dictionary quotes.
-        if (app->DBObjectFactory && app->DBObjectFactory->GetConnection() == Connection()
-            && app->DBObjectFactory->GetDBDictionary())
-            m_helper = app->DBObjectFactory->GetDBDictionary()->DBHelper();
-    }
     if (!m_helper) {
         m_ownHelper.reset(TRttiUtil::CreateObjectAs<TDBHelper>(GetAdapterClassName(Connection()->ProviderName(), QStringLiteral("DBHelper"))));
         m_helper = m_ownHelper.get();

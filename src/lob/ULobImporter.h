@@ -25,7 +25,7 @@ class TLobImportSession;
 
 class TLobImporter : public TLobConverter {
 public:
-    explicit TLobImporter(TUniConnection *connection = nullptr);
+    explicit TLobImporter(TUniConnection *connection);
     ~TLobImporter() override;
 
     TLobImportSession *ImportSession() const { return m_importSession; }

@@ -6,7 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
 
-TLobMerger::TLobMerger() = default;
+TLobMerger::TLobMerger(TUniConnection *connection) : TLobConverter(connection) {}
 TLobMerger::~TLobMerger() = default;
 
 QString TLobMerger::WherePart(const QString &where)

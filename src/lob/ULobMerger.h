@@ -12,7 +12,7 @@ class TSqliteLobReader;
 
 class TLobMerger : public TLobConverter {
 public:
-    TLobMerger();
+    explicit TLobMerger(TUniConnection *connection);
     ~TLobMerger() override;
 
     void SetSchema(const QString &v) { Schema = v; }

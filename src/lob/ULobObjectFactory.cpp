@@ -8,12 +8,12 @@ QString TLobObjectFactory::GetLobImageIndex(TFieldType fieldType)
     return fieldType == ftMemo ? QStringLiteral("5") : QStringLiteral("1");
 }
 
-TLobImporter *TLobObjectFactory::CreateImporter()
+TLobImporter *TLobObjectFactory::CreateImporter(TUniConnection *connection)
 {
-    return new TLobImporter();
+    return new TLobImporter(connection);
 }
 
-TLobExporter *TLobObjectFactory::CreateExporter()
+TLobExporter *TLobObjectFactory::CreateExporter(TUniConnection *connection)
 {
-    return new TLobExporter();
+    return new TLobExporter(connection);
 }

@@ -8,6 +8,7 @@
 
 class TLobImporter;
 class TLobExporter;
+class TUniConnection;
 
 class TLobObjectFactory : public TObject {
 public:
@@ -16,8 +17,9 @@ public:
 
     // "5" for ftMemo, "1" for every other type.
     virtual QString GetLobImageIndex(TFieldType fieldType);
-    // A new importer, owned by the caller.
-    virtual TLobImporter *CreateImporter();
-    // A new exporter, owned by the caller; the same for every database type.
-    TLobExporter *CreateExporter();
+    // A new importer on the connection, owned by the caller.
+    virtual TLobImporter *CreateImporter(TUniConnection *connection);
+    // A new exporter on the connection, owned by the caller; the same for
+    // every database type.
+    TLobExporter *CreateExporter(TUniConnection *connection);
 };

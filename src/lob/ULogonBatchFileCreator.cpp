@@ -3,7 +3,6 @@
 #include "db/UDBLogon.h"
 #include "db/UDBLogonOption.h"
 #include "db/UDBObjectFactory.h"
-#include "lob/UVarnell.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -22,7 +21,7 @@ void TLogonBatchFileCreator::SetDialog(TDialog dialog)
 void TLogonBatchFileCreator::RenewLogonOptions()
 {
     TLogonOption *option = nullptr;
-    if (TDBObjectFactory *factory = TVarnell::VarnellInstance()->DBObjectFactory.get())
+    if (TDBObjectFactory *factory = DBFactory)
         if (TDBLogon *logon = factory->GetDBLogon())
             option = logon->GetLogonOption();
     SourceLogonOption = option;

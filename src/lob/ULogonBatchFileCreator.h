@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class TDBObjectFactory;
 class TLogonOption;
 
 // A batch-file creator that also writes the logon sections into the task
@@ -11,11 +12,13 @@ class TLogonOption;
 class TLogonBatchFileCreator : public TBatchFileCreator {
 public:
     QString ParamName;
+    TDBObjectFactory *DBFactory = nullptr; // not owned; whose current logon the dialogs show
     TLogonOption *SourceLogonOption = nullptr; // not owned
     TLogonOption *TargetLogonOption = nullptr; // not owned
 
     void ExecuteForSessionFile(const QString &sessionFile) override;
-    // Both options := the logon option of the factory's current logon.
+    // Both options := the logon option of DBFactory's current logon (none
+    // without a factory or a logon).
     void RenewLogonOptions();
 
     // The "Create Batch File" dialog, installed by the interactive program:

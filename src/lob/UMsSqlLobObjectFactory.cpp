@@ -2,7 +2,7 @@
 
 #include "lob/UMsSqlLobImporter.h"
 
-TLobImporter *TMsSqlLobObjectFactory::CreateImporter()
+TLobImporter *TMsSqlLobObjectFactory::CreateImporter(TUniConnection *connection)
 {
-    return new TMsSqlLobImporter();
+    return new TMsSqlLobImporter(connection);
 }

@@ -4,5 +4,5 @@
 
 class TMsSqlLobObjectFactory : public TLobObjectFactory {
 public:
-    TLobImporter *CreateImporter() override;
+    TLobImporter *CreateImporter(TUniConnection *connection) override;
 };

@@ -47,7 +47,7 @@ QString TMultipleProxyLobObjectFactory::GetLobImageIndex(TFieldType fieldType)
     return GetCurrentFactory()->GetLobImageIndex(fieldType);
 }
 
-TLobImporter *TMultipleProxyLobObjectFactory::CreateImporter()
+TLobImporter *TMultipleProxyLobObjectFactory::CreateImporter(TUniConnection *connection)
 {
-    return GetCurrentFactory()->CreateImporter();
+    return GetCurrentFactory()->CreateImporter(connection);
 }

@@ -24,7 +24,7 @@ public:
     TLobObjectFactory *GetCurrentFactory() const;
 
     QString GetLobImageIndex(TFieldType fieldType) override;
-    TLobImporter *CreateImporter() override;
+    TLobImporter *CreateImporter(TUniConnection *connection) override;
 
 private:
     void Add(const QString &name, TLobObjectFactory *factory);

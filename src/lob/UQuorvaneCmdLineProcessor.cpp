@@ -4,7 +4,6 @@
 #include "lob/UMultipleProxyLobObjectFactory.h"
 #include "platform/Exceptions.h"
 #include "shell/UMyIniFile.h"
-#include "lob/UVarnell.h"
 
 #include <QFileInfo>
 
@@ -25,7 +24,7 @@ void TQuorvaneCmdLineProcessor::ParseDBType()
         throw Exception(QStringLiteral("Exception on TQuorvaneCmdLineProcessor.ParseDBType, source_db_type not defined."));
     if (auto *proxy = dynamic_cast<TMultipleProxyDBObjectFactory *>(DBFactory)) {
         proxy->SetDBType(dbType);
-        if (auto *lob = dynamic_cast<TMultipleProxyLobObjectFactory *>(TVarnell::VarnellInstance()->LobObjectFactory.get()))
+        if (auto *lob = dynamic_cast<TMultipleProxyLobObjectFactory *>(LobFactory))
             lob->SetDBType(dbType);
     }
 }

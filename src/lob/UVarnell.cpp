@@ -56,12 +56,9 @@ void TVarnell::CreateServices()
         LobObjectFactory.reset(CreateLobObjectFactory());
         BatchFileCreator = std::make_unique<TLogonBatchFileCreator>();
         BatchFileCreator->ParamName = QStringLiteral("task");
+        BatchFileCreator->DBFactory = DBObjectFactory.get();
         // Until the batch-file dialog renews them, both sides are the current logon.
-        TLogonOption *option = nullptr;
-        if (TDBLogon *logon = DBObjectFactory->GetDBLogon())
-            option = logon->GetLogonOption();
-        BatchFileCreator->SourceLogonOption = option;
-        BatchFileCreator->TargetLogonOption = option;
+        BatchFileCreator->RenewLogonOptions();
         SessionManager = std::make_unique<TSessionManager>();
         SessionManager->BatchFileCreator = BatchFileCreator.get();
     } catch (const EAbort &) {
@@ -96,9 +93,11 @@ int TVarnell::Run()
 void TVarnell::RunCommandLine()
 {
     std::unique_ptr<TCmdLineProcessor> processor(CreateCmdLineProcessor());
-    if (auto *lob = dynamic_cast<TLobCmdLineProcessor *>(processor.get()))
+    if (auto *lob = dynamic_cast<TLobCmdLineProcessor *>(processor.get())) {
         lob->SetDBFactory(DBObjectFactory.get());
-    auto sessionFactory = std::make_unique<TVarnellSessionObjectFactory>();
+        lob->SetLobFactory(LobObjectFactory.get());
+    }
+    auto sessionFactory = std::make_unique<TVarnellSessionObjectFactory>(DBObjectFactory.get(), LobObjectFactory.get());
     processor->SetSessionFactory(sessionFactory.get());
     const bool ok = processor->Execute();
     // A run that failed must not look like success to whoever started it.

@@ -1,16 +1,46 @@
 #include "lob/UVarnellSessionObjectFactory.h"
 
+#include "db/UDBDictionary.h"
+#include "db/UDBObjectFactory.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExportSessionExecutor.h"
+#include "lob/ULobExporter.h"
 #include "lob/ULobImportSession.h"
 #include "lob/ULobImportSessionExecutor.h"
+#include "lob/ULobImporter.h"
+#include "lob/ULobObjectFactory.h"
 #include "lob/ULogConvertOutputer.h"
-
-#include <memory>
+#include "platform/Exceptions.h"
 
 namespace {
 const QString kImportExt = QStringLiteral(".ilt");
 const QString kExportExt = QStringLiteral(".elt");
+}
+
+TVarnellSessionObjectFactory::TVarnellSessionObjectFactory(TDBObjectFactory *dbFactory, TLobObjectFactory *lobFactory)
+    : m_dbFactory(dbFactory), m_lobFactory(lobFactory)
+{
+}
+
+std::unique_ptr<TLobImportSessionExecutor> TVarnellSessionObjectFactory::CreateImportExecutor() const
+{
+    TUniConnection *connection = m_dbFactory ? m_dbFactory->GetConnection() : nullptr;
+    if (!connection || !m_lobFactory)
+        throw Exception(QStringLiteral("No database connection"));
+    std::unique_ptr<TLobImporter> importer(m_lobFactory->CreateImporter(connection));
+    // The logon's dictionary knows how this server quotes names.
+    if (TDBDictionary *dictionary = m_dbFactory->GetDBDictionary())
+        importer->SetDBHelper(dictionary->DBHelper());
+    return std::make_unique<TLobImportSessionExecutor>(std::move(importer));
+}
+
+std::unique_ptr<TLobExportSessionExecutor> TVarnellSessionObjectFactory::CreateExportExecutor() const
+{
+    TUniConnection *connection = m_dbFactory ? m_dbFactory->GetConnection() : nullptr;
+    if (!connection || !m_lobFactory)
+        throw Exception(QStringLiteral("No database connection"));
+    return std::make_unique<TLobExportSessionExecutor>(
+        std::unique_ptr<TLobExporter>(m_lobFactory->CreateExporter(connection)));
 }
 
 QString TVarnellSessionObjectFactory::TaskFileExt(const QString &fileName)
@@ -43,9 +73,9 @@ TSessionExecutor *TVarnellSessionObjectFactory::CreateExecutor(const QString &fi
 {
     const QString ext = TaskFileExt(fileName);
     if (ext == kImportExt)
-        return new TLobImportSessionExecutor;
+        return CreateImportExecutor().release();
     if (ext == kExportExt)
-        return new TLobExportSessionExecutor;
+        return CreateExportExecutor().release();
     return nullptr;
 }
 

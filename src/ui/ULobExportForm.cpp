@@ -6,6 +6,7 @@
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExportSessionExecutor.h"
 #include "lob/UVarnell.h"
+#include "lob/UVarnellSessionObjectFactory.h"
 #include "lob/UVarnellSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/gui/UCommandGuard.h"
@@ -150,7 +151,9 @@ TLobExportForm::TLobExportForm(QWidget *parent)
     SetLockedDuringRun({settings, btnExport, btnSave});
     ShowQueryMode(this, false);
 
-    SetExecutor(std::make_unique<TLobExportSessionExecutor>());
+    TVarnell *app = TVarnell::VarnellInstance();
+    SetExecutor(TVarnellSessionObjectFactory(app->DBObjectFactory.get(), app->LobObjectFactory.get())
+                    .CreateExportExecutor());
 
     GuardedConnect(rgFromType, &TRadioGroup::clicked, this, [this] { rgFromTypeClick(); });
     GuardedConnect(cbbSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });

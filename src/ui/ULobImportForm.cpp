@@ -3,6 +3,8 @@
 #include "db/UFieldTypesInfo.h"
 #include "lob/ULobImportSession.h"
 #include "lob/ULobImportSessionExecutor.h"
+#include "lob/UVarnell.h"
+#include "lob/UVarnellSessionObjectFactory.h"
 #include "platform/gui/UCommandGuard.h"
 #include "platform/gui/UFormControls.h"
 #include "ui/ULobTaskFormUtil.h"
@@ -90,7 +92,9 @@ TLobImportForm::TLobImportForm(QWidget *parent)
     // Nothing of the task changes while a run reads it.
     SetLockedDuringRun({settings, btnImport, btnSave});
 
-    SetExecutor(std::make_unique<TLobImportSessionExecutor>());
+    TVarnell *app = TVarnell::VarnellInstance();
+    SetExecutor(TVarnellSessionObjectFactory(app->DBObjectFactory.get(), app->LobObjectFactory.get())
+                    .CreateImportExecutor());
 
     GuardedConnect(cbbSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
     GuardedConnect(cbTable, &QComboBox::activated, this, [this] { cbTableChange(); });

@@ -1,5 +1,6 @@
 #include "ui/ULobMergeForm.h"
 
+#include "db/UDBObjectFactory.h"
 #include "db/UFieldTypesInfo.h"
 #include "lob/ULobMerger.h"
 #include "platform/gui/UCommandGuard.h"
@@ -121,7 +122,7 @@ void TLobMergeForm::btnSaveClick()
 void TLobMergeForm::RunMerge()
 {
     RunGuarded([this] {
-        m_merger = std::make_unique<TLobMerger>();
+        m_merger = std::make_unique<TLobMerger>(LobTaskFormUtil::Factory()->GetConnection());
         struct TFree {
             std::unique_ptr<TLobMerger> &merger;
             ~TFree() { merger.reset(); }

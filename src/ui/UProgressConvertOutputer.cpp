@@ -3,6 +3,7 @@
 #include "shell/UTimeUtil.h"
 #include "ui/UGUIProgressMonitor.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 
 TProgressConvertOutputer::TProgressConvertOutputer() : m_monitor(std::make_unique<TGUIProgressMonitor>()) {}
@@ -71,6 +72,8 @@ void TProgressConvertOutputer::ConvertStart(TConvertStatus &sender)
 void TProgressConvertOutputer::ConvertProgress(TConvertStatus &sender)
 {
     m_monitor->Progress(sender.ProcessedCount);
+    // The run holds the window's thread: let a Stop click and repaints through.
+    QCoreApplication::processEvents();
 }
 
 void TProgressConvertOutputer::ConvertFinish(TConvertStatus &sender)

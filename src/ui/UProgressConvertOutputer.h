@@ -32,6 +32,7 @@ public:
     void ConvertMessage(TConvertStatus &sender) override;
     void ConvertStart(TConvertStatus &sender) override;
     void ConvertFinish(TConvertStatus &sender) override;
+    // Also lets the window's events through: the run holds its thread.
     void ConvertProgress(TConvertStatus &sender) override;
 
 private:

@@ -112,7 +112,7 @@ TEST(FullFileSystem, MergeThatDoesNotFitLeavesTheOlderFile)
     factory->SetDBType("SQLite");
     ASSERT_TRUE(factory->GetDBLogon()->LogonFromParams({"sqlite_database=" + db}));
 
-    TLobMerger m;
+    TLobMerger m(factory->GetConnection());
     m.SetTable("docs");
     m.SetLobField("content");
     m.SetTargetFile(target);

@@ -114,7 +114,7 @@ TEST_P(QuotedNames, MergeWritesTheColumnsValues)
     ASSERT_TRUE(factory->GetDBLogon()->LogonFromParams(logon()));
 
     const QString target = dir + "/merged.bin";
-    TLobMerger m;
+    TLobMerger m(factory->GetConnection());
     m.SetTable(table);
     m.SetLobField(lobCol);
     m.SetWhere("id > 0 order by id");

@@ -54,7 +54,7 @@ protected:
 
     std::unique_ptr<TLobMerger> merger(const QString &where, const QString &target)
     {
-        auto m = std::make_unique<TLobMerger>();
+        auto m = std::make_unique<TLobMerger>(TVarnell::VarnellInstance()->DBObjectFactory->GetConnection());
         m->SetTable("t");
         m->SetLobField("v");
         m->SetWhere(where);

@@ -2,6 +2,7 @@
 #include "lob/ULobImporter.h"
 #include "lob/UMsSqlLobImporter.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
+#include "lob/USessionExecutor.h"
 #include "lob/UVarnellSessionObjectFactory.h"
 #include "platform/Exceptions.h"
 #include "db/UDBObjectFactory.h"
@@ -54,7 +55,7 @@ TEST(LobObjectFactory, PerTypeFactoryClasses)
 
 TEST(SessionObjectFactory, TaskKindsByExactExtension)
 {
-    TVarnellSessionObjectFactory f;
+    TVarnellSessionObjectFactory f(nullptr, nullptr);
     struct Case { const char *name; bool valid; } cases[] = {
         {"a.ilt", true}, {"a.elt", true}, {"/x/y.z/a.b.ilt", true}, {"A.ILT", false}, {"a.Elt", false},
         {"a.ilt.bak", false}, {"ilt", false}, {"a.ilt/", false}, {"", false},
@@ -63,6 +64,15 @@ TEST(SessionObjectFactory, TaskKindsByExactExtension)
         EXPECT_EQ(f.IsValidTaskFile(c.name), c.valid) << c.name;
     EXPECT_EQ(f.CreateSession("a.txt"), nullptr);
     EXPECT_EQ(f.CreateExecutor("a.txt"), nullptr);
+    // A task kind without a logon to run on.
+    for (const char *name : {"a.ilt", "a.elt"}) {
+        try {
+            std::unique_ptr<TSessionExecutor>(f.CreateExecutor(name));
+            ADD_FAILURE() << name << ": no error";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), "No database connection") << name;
+        }
+    }
 }
 
 TEST(LobObjectFactory, ImporterClassFollowsTheCurrentType)
@@ -75,9 +85,9 @@ TEST(LobObjectFactory, ImporterClassFollowsTheCurrentType)
     for (const char *type : {"Sql Server", "Mysql", "SQLite"}) {
         db->SetDBType(type);
         lob->SetDBType(type);
-        std::unique_ptr<TLobImporter> importer(lob->CreateImporter());
+        std::unique_ptr<TLobImporter> importer(lob->CreateImporter(db->GetConnection()));
         EXPECT_EQ(dynamic_cast<TMsSqlLobImporter *>(importer.get()) != nullptr, QString(type) == "Sql Server") << type;
-        std::unique_ptr<TLobExporter> exporter(lob->CreateExporter());
+        std::unique_ptr<TLobExporter> exporter(lob->CreateExporter(db->GetConnection()));
         EXPECT_EQ(exporter->Query().Connection(), db->GetConnection()) << type;
     }
 }

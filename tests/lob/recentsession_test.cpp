@@ -93,12 +93,12 @@ TEST(RecentSession, CommandLineRunsLeaveNone)
     EXPECT_FALSE(QFile::exists(RecentFile()));
 }
 
-TEST(LobConverter, WithoutAConnectionNeedsTheApplication)
+TEST(LobConverter, WithoutAConnectionIsRefused)
 {
     try {
-        TLobImporter importer; // the current connection of an application that is not there
+        TLobImporter importer(nullptr);
         ADD_FAILURE() << "no error";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("TVarnell not create."));
+        EXPECT_EQ(e.message(), QStringLiteral("No database connection"));
     }
 }

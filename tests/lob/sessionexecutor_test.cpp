@@ -1,7 +1,7 @@
 // The task runners between a task and its converter: what a failed run leaves
 // in the outputer and the global log, the error report each asks for, a task
-// of the other kind, and Stop during a run. The application object is logged
-// on to a fresh SQLite file.
+// of the other kind, and Stop during a run. The engine runs without the
+// application object: its own factories are logged on to a fresh SQLite file.
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "lob/UConvertOutputer.h"
@@ -16,7 +16,8 @@
 #include "shell/UExceptionStat.h"
 #include "shell/ULog.h"
 #include "shell/UMemoryLogAppender.h"
-#include "lob/UQuorvane.h"
+#include "lob/UVarnellSessionObjectFactory.h"
+#include "shell/UApp.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -25,6 +26,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -38,6 +40,7 @@ public:
     QStringList outputs;
     QStringList events;
     std::function<void(TConvertStatus &)> onProgress;
+    bool letEventsThrough = true;
     void Output(const QString &text) override { outputs << text; }
     void ConvertStart(TConvertStatus &) override { events << QStringLiteral("start"); }
     void ConvertFinish(TConvertStatus &s) override
@@ -45,10 +48,13 @@ public:
         events << QStringLiteral("finish %1/%2/%3").arg(s.TotalCount).arg(s.ProcessedCount).arg(s.ErrorCount);
     }
     void ConvertError(TConvertStatus &s) override { events << QStringLiteral("error ") + s.ErrorLog; }
+    // As the window's outputer does: events get through between items.
     void ConvertProgress(TConvertStatus &s) override
     {
         if (onProgress)
             onProgress(s);
+        if (letEventsThrough)
+            QCoreApplication::processEvents();
     }
 };
 
@@ -63,6 +69,9 @@ protected:
     QString dir, db;
     TMemoryLogAppender errors;
     QStringList reports;
+    TMultipleProxyDBObjectFactory dbFactory;
+    TMultipleProxyLobObjectFactory lobFactory;
+    TVarnellSessionObjectFactory sessions{&dbFactory, &lobFactory};
 
     void SetUp() override
     {
@@ -81,14 +90,10 @@ protected:
                 ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
             }
         }
-        TVarnell *app = TQuorvane::Instance();
-        auto *dbProxy = dynamic_cast<TMultipleProxyDBObjectFactory *>(app->DBObjectFactory.get());
-        auto *lobProxy = dynamic_cast<TMultipleProxyLobObjectFactory *>(app->LobObjectFactory.get());
-        ASSERT_NE(dbProxy, nullptr);
-        ASSERT_NE(lobProxy, nullptr);
-        dbProxy->SetDBType(QStringLiteral("SQLite"));
-        lobProxy->SetDBType(QStringLiteral("SQLite"));
-        ASSERT_TRUE(dbProxy->GetDBLogon()->LogonFromParams({QStringLiteral("sqlite_database=") + db}));
+        ASSERT_EQ(AppInstance, nullptr);
+        dbFactory.SetDBType(QStringLiteral("SQLite"));
+        lobFactory.SetDBType(QStringLiteral("SQLite"));
+        ASSERT_TRUE(dbFactory.GetDBLogon()->LogonFromParams({QStringLiteral("sqlite_database=") + db}));
 
         // What the interactive program captures while it runs.
         errors.UseErrorLevel();
@@ -101,7 +106,7 @@ protected:
         SetExceptionReportHandler({});
         TExceptionStat::EndCapture();
         TLog::GlobalLogger()->RemoveAppender(&errors);
-        delete AppInstance;
+        EXPECT_EQ(AppInstance, nullptr);
     }
 
     int rowCount()
@@ -156,9 +161,9 @@ TEST_F(SessionExecutor, AFailedRunIsLoggedOutputAndReported)
         QString logPrefix;
         QString report;
     } cases[] = {
-        {"import", [] { return std::make_unique<TLobImportSessionExecutor>(); }, &importTask,
+        {"import", [this]() -> std::unique_ptr<TSessionExecutor> { return sessions.CreateImportExecutor(); }, &importTask,
          QStringLiteral("In TLobImportSessionExecutor.Execute, "), QStringLiteral("Lob Import Has Exception.")},
-        {"export", [] { return std::make_unique<TLobExportSessionExecutor>(); }, &exportTask,
+        {"export", [this]() -> std::unique_ptr<TSessionExecutor> { return sessions.CreateExportExecutor(); }, &exportTask,
          QStringLiteral("In TLobExportSessionExecutor.Execute, "), QStringLiteral("Lob Export Has Exception.")},
     };
     for (const Case &c : cases) {
@@ -192,11 +197,11 @@ TEST_F(SessionExecutor, ItemErrorsAskForTheReportACleanRunDoesNot)
     testenv::writeFile(in + QStringLiteral("/new1"), "n");
     TLobImportSession task;
     fillImport(task, in);
-    TLobImportSessionExecutor executor;
+    auto executor = sessions.CreateImportExecutor();
     RecordingOutputer out;
-    executor.SetSession(&task);
-    executor.SetOutputer(&out);
-    EXPECT_TRUE(executor.Execute());
+    executor->SetSession(&task);
+    executor->SetOutputer(&out);
+    EXPECT_TRUE(executor->Execute());
     EXPECT_EQ(out.events.last(), QStringLiteral("finish 2/1/1"));
     EXPECT_EQ(reports, QStringList{QStringLiteral("Lob Import Has Exception.")});
     EXPECT_EQ(rowCount(), 21);
@@ -204,11 +209,11 @@ TEST_F(SessionExecutor, ItemErrorsAskForTheReportACleanRunDoesNot)
     reports.clear();
     TLobExportSession exportTask;
     fillExport(exportTask, QStringLiteral("docs"), dir + QStringLiteral("/out"));
-    TLobExportSessionExecutor exporter;
+    auto exporter = sessions.CreateExportExecutor();
     RecordingOutputer out2;
-    exporter.SetSession(&exportTask);
-    exporter.SetOutputer(&out2);
-    EXPECT_TRUE(exporter.Execute());
+    exporter->SetSession(&exportTask);
+    exporter->SetOutputer(&out2);
+    EXPECT_TRUE(exporter->Execute());
     EXPECT_EQ(out2.events.last(), QStringLiteral("finish 21/21/0"));
     EXPECT_TRUE(out2.outputs.isEmpty());
     EXPECT_TRUE(reports.isEmpty());
@@ -223,8 +228,8 @@ TEST_F(SessionExecutor, AWrongTaskOrOutputerRunsNothing)
     fillImport(importTask, dir);
     TLobExportSession exportTask;
     fillExport(exportTask, QStringLiteral("docs"), dir + QStringLiteral("/out"));
-    TLobImportSessionExecutor importer;
-    TLobExportSessionExecutor exporter;
+    auto importer = sessions.CreateImportExecutor();
+    auto exporter = sessions.CreateExportExecutor();
     RecordingOutputer out;
     PlainOutputer plain;
 
@@ -235,12 +240,12 @@ TEST_F(SessionExecutor, AWrongTaskOrOutputerRunsNothing)
         TOutputer *outputer;
         QString message;
     } cases[] = {
-        {"export task to the importer", &importer, &exportTask, &out,
+        {"export task to the importer", importer.get(), &exportTask, &out,
          QStringLiteral("Invalid class typecast: the task is not an import task")},
-        {"import task to the exporter", &exporter, &importTask, &out,
+        {"import task to the exporter", exporter.get(), &importTask, &out,
          QStringLiteral("Invalid class typecast: the task is not an export task")},
-        {"no task", &importer, nullptr, &out, QStringLiteral("Invalid class typecast: the task is not an import task")},
-        {"plain outputer", &exporter, &exportTask, &plain,
+        {"no task", importer.get(), nullptr, &out, QStringLiteral("Invalid class typecast: the task is not an import task")},
+        {"plain outputer", exporter.get(), &exportTask, &plain,
          QStringLiteral("Invalid class typecast: the outputer of TLobExportSessionExecutor is not a TConvertOutputer")},
     };
     for (const Case &c : cases) {
@@ -274,16 +279,16 @@ TEST_F(SessionExecutor, StopEndsTheRunAfterTheCurrentItem)
     TLobExportSession exportTask;
     fillExport(exportTask, QStringLiteral("docs"), dir + QStringLiteral("/out"));
 
-    TLobImportSessionExecutor importer;
-    TLobExportSessionExecutor exporter;
+    auto importer = sessions.CreateImportExecutor();
+    auto exporter = sessions.CreateExportExecutor();
     struct Case {
         const char *what;
         TSessionExecutor *executor;
         TTaskSession *task;
         QString finish;
     } cases[] = {
-        {"import", &importer, &importTask, QStringLiteral("finish 20/6/0")},
-        {"export", &exporter, &exportTask, QStringLiteral("finish 26/6/0")}, // 20 rows and the 6 imported
+        {"import", importer.get(), &importTask, QStringLiteral("finish 20/6/0")},
+        {"export", exporter.get(), &exportTask, QStringLiteral("finish 26/6/0")}, // 20 rows and the 6 imported
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,4 +306,31 @@ TEST_F(SessionExecutor, StopEndsTheRunAfterTheCurrentItem)
     EXPECT_EQ(rowCount(), 26);
     EXPECT_EQ(QDir(dir + QStringLiteral("/out")).entryList(QDir::Files).size(), 6);
     EXPECT_TRUE(reports.isEmpty());
+}
+
+// The engine itself lets no events through (the command line does not pay
+// for it): a Stop posted during a run whose outputer does not either is
+// handled only after the run has ended.
+TEST_F(SessionExecutor, TheEngineLetsNoEventsThrough)
+{
+    TLobExportSession task;
+    fillExport(task, QStringLiteral("docs"), dir + QStringLiteral("/out"));
+    auto exporter = sessions.CreateExportExecutor();
+    RecordingOutputer out;
+    out.letEventsThrough = false;
+    bool delivered = false;
+    out.onProgress = [&](TConvertStatus &s) {
+        if (s.ProcessedCount == 1)
+            QTimer::singleShot(0, [&] {
+                delivered = true;
+                exporter->Stop();
+            });
+    };
+    exporter->SetSession(&task);
+    exporter->SetOutputer(&out);
+    EXPECT_TRUE(exporter->Execute());
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(out.events.last(), QStringLiteral("finish 20/20/0"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delivered);
 }
