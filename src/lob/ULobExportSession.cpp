@@ -4,6 +4,25 @@
 #include "platform/Exceptions.h"
 #include "shell/UMyIniFile.h"
 
+// The task file's [Export] keys, in the order they are written.
+const TTaskFileKey<TLobExportSession> TLobExportSession::Keys[] = {
+    {"FromType", &TLobExportSession::FromType},
+    {"Schema", &TLobExportSession::Schema},
+    {"Table", &TLobExportSession::Table},
+    {"Where", &TLobExportSession::Where, true},
+    {"Query", &TLobExportSession::Query, true},
+    {"LobField", &TLobExportSession::LobField},
+    {"NameType", &TLobExportSession::NameType},
+    {"NameField", &TLobExportSession::NameField},
+    {"ExtType", &TLobExportSession::ExtType},
+    {"ExtField", &TLobExportSession::ExtField},
+    {"Ext", &TLobExportSession::Ext},
+    {"UnloadFolder", &TLobExportSession::UnloadFolder},
+    {"SubFolderCreateType", &TLobExportSession::SubFolderCreateType, false, &TLobExportSession::ReadSubFolderCreateType},
+    {"SubCount", &TLobExportSession::SubCount},
+    {"SubField", &TLobExportSession::SubField},
+};
+
 QString TLobExportSession::MruSubKey() { return QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks"); }
 
 TLobExportSession::TLobExportSession()
@@ -27,21 +46,7 @@ void TLobExportSession::SaveToFile(const QString &fileName)
 void TLobExportSession::WriteToIniFile(const QString &fileName) const
 {
     TIniFile ini(AbsolutePath(fileName));
-    ini.WriteInteger(Section, QStringLiteral("FromType"), FromType);
-    ini.WriteString(Section, QStringLiteral("Schema"), Schema);
-    ini.WriteString(Section, QStringLiteral("Table"), Table);
-    ini.WriteString(Section, QStringLiteral("Where"), OneLine(Where));
-    ini.WriteString(Section, QStringLiteral("Query"), OneLine(Query));
-    ini.WriteString(Section, QStringLiteral("LobField"), LobField);
-    ini.WriteInteger(Section, QStringLiteral("NameType"), NameType);
-    ini.WriteString(Section, QStringLiteral("NameField"), NameField);
-    ini.WriteInteger(Section, QStringLiteral("ExtType"), ExtType);
-    ini.WriteString(Section, QStringLiteral("ExtField"), ExtField);
-    ini.WriteString(Section, QStringLiteral("Ext"), Ext);
-    ini.WriteString(Section, QStringLiteral("UnloadFolder"), UnloadFolder);
-    ini.WriteInteger(Section, QStringLiteral("SubFolderCreateType"), SubFolderCreateType);
-    ini.WriteInteger(Section, QStringLiteral("SubCount"), SubCount);
-    ini.WriteString(Section, QStringLiteral("SubField"), SubField);
+    WriteKeys(ini, Section, Keys, *this);
 }
 
 void TLobExportSession::LoadFromFile(const QString &fileName)
@@ -49,35 +54,23 @@ void TLobExportSession::LoadFromFile(const QString &fileName)
     TTaskSession::LoadFromFile(fileName);
     const QString path = AbsolutePath(fileName);
     const TMyIniFile ini(path);
-    FromType = ReadNumber(ini, path, Section, QStringLiteral("FromType"), 0);
-    Schema = ini.ReadString(Section, QStringLiteral("Schema"), QString());
-    Table = ini.ReadString(Section, QStringLiteral("Table"), QString());
-    Where = ini.ReadString(Section, QStringLiteral("Where"), QString());
-    Query = ini.ReadString(Section, QStringLiteral("Query"), QString());
-    LobField = ini.ReadString(Section, QStringLiteral("LobField"), QString());
-    NameType = ReadNumber(ini, path, Section, QStringLiteral("NameType"), 0);
-    NameField = ini.ReadString(Section, QStringLiteral("NameField"), QString());
-    ExtType = ReadNumber(ini, path, Section, QStringLiteral("ExtType"), 0);
-    ExtField = ini.ReadString(Section, QStringLiteral("ExtField"), QString());
-    Ext = ini.ReadString(Section, QStringLiteral("Ext"), QString());
-    UnloadFolder = ini.ReadString(Section, QStringLiteral("UnloadFolder"), QString());
-    const int subFolderCreateType = ReadNumber(ini, path, Section, QStringLiteral("SubFolderCreateType"), -1);
-    if (subFolderCreateType != -1)
-        SetSubFolderCreateType(subFolderCreateType);
+    ReadKeys(ini, path, Section, Keys, *this);
+}
+
+void TLobExportSession::ReadSubFolderCreateType(const TIniFile &ini, const QString &fileName, const QString &section,
+                                                TLobExportSession &session)
+{
+    const int value = ReadNumber(ini, fileName, section, QStringLiteral("SubFolderCreateType"), -1);
+    if (value != -1)
+        session.SetSubFolderCreateType(value);
     else // files of older versions kept only a yes/no switch
-        SubFolderCreateType = ReadYesNo(ini, path, Section, QStringLiteral("CreateSubFolder"), false) ? 1 : 0;
-    SubCount = ReadNumber(ini, path, Section, QStringLiteral("SubCount"), 0);
-    SubField = ini.ReadString(Section, QStringLiteral("SubField"), QString());
+        session.SubFolderCreateType = ReadYesNo(ini, fileName, section, QStringLiteral("CreateSubFolder"), false) ? 1 : 0;
 }
 
 bool TLobExportSession::SameAs(const TTaskSession &other) const
 {
     const auto *o = dynamic_cast<const TLobExportSession *>(&other);
-    return o && FromType == o->FromType && Schema == o->Schema && Table == o->Table && Where == o->Where
-        && Query == o->Query && LobField == o->LobField && NameType == o->NameType
-        && NameField == o->NameField && ExtType == o->ExtType && ExtField == o->ExtField && Ext == o->Ext
-        && UnloadFolder == o->UnloadFolder && SubFolderCreateType == o->SubFolderCreateType
-        && SubCount == o->SubCount && SubField == o->SubField;
+    return o && SameKeys(Keys, *this, *o);
 }
 
 bool TLobExportSession::IsBlank() const

@@ -11,6 +11,7 @@ public:
     // Where the recently used export task files are listed.
     static QString MruSubKey();
     static inline const QString Section = QStringLiteral("Export");
+    static const TTaskFileKey<TLobExportSession> Keys[15];
 
     TLobExportSession();
 
@@ -67,4 +68,9 @@ public:
     // An export must never change data: throws, naming Query, when it
     // changes data or schema or holds a second statement after the first.
     void CheckQueryReads() const;
+
+private:
+    // SubFolderCreateType, or the yes/no switch older files kept instead.
+    static void ReadSubFolderCreateType(const TIniFile &ini, const QString &fileName, const QString &section,
+                                        TLobExportSession &session);
 };

@@ -1,21 +1,19 @@
 #pragma once
-#include "lob/USessionExecutor.h"
+#include "lob/ULobExportSession.h"
+#include "lob/ULobExporter.h"
+#include "lob/ULobSessionExecutor.h"
 
-#include <memory>
+struct TLobExportRun {
+    using TConverter = TLobExporter;
+    using TTask = TLobExportSession;
+    static void Bind(TLobExporter &exporter, TLobExportSession *task) { exporter.SetExportSession(task); }
+    static constexpr const char *TaskKind = "export";
+    static constexpr const char *ExecutorName = "TLobExportSessionExecutor";
+    static constexpr const char *ReportText = "Lob Export Has Exception.";
+};
 
-class TLobExporter;
-
-class TLobExportSessionExecutor : public TSessionExecutor {
+class TLobExportSessionExecutor : public TLobSessionExecutor<TLobExportRun> {
 public:
-    // Runs its tasks through the exporter given (not null).
-    explicit TLobExportSessionExecutor(std::unique_ptr<TLobExporter> exporter);
-    ~TLobExportSessionExecutor() override;
-
-    bool Execute() override;
-    void Stop() override;
-    const TConvertStatus *Status() const override;
-    TLobExporter *Exporter() const { return m_exporter.get(); }
-
-private:
-    std::unique_ptr<TLobExporter> m_exporter;
+    using TLobSessionExecutor::TLobSessionExecutor;
+    TLobExporter *Exporter() const { return Converter(); }
 };

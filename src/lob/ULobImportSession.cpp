@@ -2,6 +2,22 @@
 
 #include "shell/UMyIniFile.h"
 
+// The task file's [Import] keys, in the order they are written.
+const TTaskFileKey<TLobImportSession> TLobImportSession::Keys[] = {
+    {"Schema", &TLobImportSession::Schema},
+    {"Table", &TLobImportSession::Table},
+    {"LobField", &TLobImportSession::LobField},
+    {"LoadFolder", &TLobImportSession::LoadFolder},
+    {"IncludeSubFolder", &TLobImportSession::IncludeSubFolder},
+    {"NameField", &TLobImportSession::NameField},
+    {"HasFolderField", &TLobImportSession::HasFolderField},
+    {"FolderField", &TLobImportSession::FolderField},
+    {"IncludeNameExt", &TLobImportSession::IncludeNameExt},
+    {"ImportType", &TLobImportSession::ImportType},
+    {"ExtType", &TLobImportSession::ExtType},
+    {"Ext", &TLobImportSession::Ext},
+};
+
 QString TLobImportSession::MruSubKey() { return QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks"); }
 
 TLobImportSession::TLobImportSession()
@@ -20,18 +36,7 @@ void TLobImportSession::SaveToFile(const QString &fileName)
 void TLobImportSession::WriteToIniFile(const QString &fileName) const
 {
     TIniFile ini(AbsolutePath(fileName));
-    ini.WriteString(Section, QStringLiteral("Schema"), Schema);
-    ini.WriteString(Section, QStringLiteral("Table"), Table);
-    ini.WriteString(Section, QStringLiteral("LobField"), LobField);
-    ini.WriteString(Section, QStringLiteral("LoadFolder"), LoadFolder);
-    ini.WriteBool(Section, QStringLiteral("IncludeSubFolder"), IncludeSubFolder);
-    ini.WriteString(Section, QStringLiteral("NameField"), NameField);
-    ini.WriteBool(Section, QStringLiteral("HasFolderField"), HasFolderField);
-    ini.WriteString(Section, QStringLiteral("FolderField"), FolderField);
-    ini.WriteBool(Section, QStringLiteral("IncludeNameExt"), IncludeNameExt);
-    ini.WriteInteger(Section, QStringLiteral("ImportType"), ImportType);
-    ini.WriteInteger(Section, QStringLiteral("ExtType"), ExtType);
-    ini.WriteString(Section, QStringLiteral("Ext"), Ext);
+    WriteKeys(ini, Section, Keys, *this);
 }
 
 void TLobImportSession::LoadFromFile(const QString &fileName)
@@ -39,28 +44,13 @@ void TLobImportSession::LoadFromFile(const QString &fileName)
     TTaskSession::LoadFromFile(fileName);
     const QString path = AbsolutePath(fileName);
     const TMyIniFile ini(path);
-    Schema = ini.ReadString(Section, QStringLiteral("Schema"), QString());
-    Table = ini.ReadString(Section, QStringLiteral("Table"), QString());
-    LobField = ini.ReadString(Section, QStringLiteral("LobField"), QString());
-    LoadFolder = ini.ReadString(Section, QStringLiteral("LoadFolder"), QString());
-    IncludeSubFolder = ReadYesNo(ini, path, Section, QStringLiteral("IncludeSubFolder"), false);
-    NameField = ini.ReadString(Section, QStringLiteral("NameField"), QString());
-    HasFolderField = ReadYesNo(ini, path, Section, QStringLiteral("HasFolderField"), false);
-    FolderField = ini.ReadString(Section, QStringLiteral("FolderField"), QString());
-    IncludeNameExt = ReadYesNo(ini, path, Section, QStringLiteral("IncludeNameExt"), false);
-    ImportType = ReadNumber(ini, path, Section, QStringLiteral("ImportType"), 0);
-    ExtType = ReadNumber(ini, path, Section, QStringLiteral("ExtType"), 0);
-    Ext = ini.ReadString(Section, QStringLiteral("Ext"), QString());
+    ReadKeys(ini, path, Section, Keys, *this);
 }
 
 bool TLobImportSession::SameAs(const TTaskSession &other) const
 {
     const auto *o = dynamic_cast<const TLobImportSession *>(&other);
-    return o && Schema == o->Schema && Table == o->Table && LobField == o->LobField
-        && LoadFolder == o->LoadFolder && IncludeSubFolder == o->IncludeSubFolder
-        && NameField == o->NameField && HasFolderField == o->HasFolderField
-        && FolderField == o->FolderField && IncludeNameExt == o->IncludeNameExt
-        && ImportType == o->ImportType && ExtType == o->ExtType && Ext == o->Ext;
+    return o && SameKeys(Keys, *this, *o);
 }
 
 bool TLobImportSession::IsBlank() const

@@ -8,6 +8,7 @@ public:
     // Where the recently used import task files are listed.
     static QString MruSubKey();
     static inline const QString Section = QStringLiteral("Import");
+    static const TTaskFileKey<TLobImportSession> Keys[12];
 
     TLobImportSession();
 

@@ -1,21 +1,19 @@
 #pragma once
-#include "lob/USessionExecutor.h"
+#include "lob/ULobImportSession.h"
+#include "lob/ULobImporter.h"
+#include "lob/ULobSessionExecutor.h"
 
-#include <memory>
+struct TLobImportRun {
+    using TConverter = TLobImporter;
+    using TTask = TLobImportSession;
+    static void Bind(TLobImporter &importer, TLobImportSession *task) { importer.SetImportSession(task); }
+    static constexpr const char *TaskKind = "import";
+    static constexpr const char *ExecutorName = "TLobImportSessionExecutor";
+    static constexpr const char *ReportText = "Lob Import Has Exception.";
+};
 
-class TLobImporter;
-
-class TLobImportSessionExecutor : public TSessionExecutor {
+class TLobImportSessionExecutor : public TLobSessionExecutor<TLobImportRun> {
 public:
-    // Runs its tasks through the importer given (not null).
-    explicit TLobImportSessionExecutor(std::unique_ptr<TLobImporter> importer);
-    ~TLobImportSessionExecutor() override;
-
-    bool Execute() override;
-    void Stop() override;
-    const TConvertStatus *Status() const override;
-    TLobImporter *Importer() const { return m_importer.get(); }
-
-private:
-    std::unique_ptr<TLobImporter> m_importer;
+    using TLobSessionExecutor::TLobSessionExecutor;
+    TLobImporter *Importer() const { return Converter(); }
 };

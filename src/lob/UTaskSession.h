@@ -3,12 +3,25 @@
 // recently used task files of its kind, a backup copy on save and change
 // detection against the file.
 #include "platform/TObject.h"
+#include "platform/UIniFile.h"
 #include "platform/UMruList.h"
 
 #include <QString>
 #include <memory>
+#include <variant>
 
-class TIniFile;
+// One key of a task kind's section and the member that holds its value. Each
+// kind keeps one table of them, which writing, reading and comparing share:
+// a text is read with "" as default, a number with 0, a yes/no with no.
+template <class TSession>
+struct TTaskFileKey {
+    const char *Name;
+    std::variant<QString TSession::*, int TSession::*, bool TSession::*> Member;
+    // Written with each line break as a blank.
+    bool OneLine = false;
+    // Reads the key in its place instead (files of older versions kept it otherwise).
+    void (*Read)(const TIniFile &ini, const QString &fileName, const QString &section, TSession &session) = nullptr;
+};
 
 class TTaskSession : public TObject {
 public:
@@ -56,6 +69,51 @@ protected:
     // A yes/no key, written as 1 / 0.
     static bool ReadYesNo(const TIniFile &ini, const QString &fileName, const QString &section, const QString &key,
                           bool defaultValue);
+
+    // The keys of the table, in its order, with the session's values.
+    template <class TSession, class TKeys>
+    static void WriteKeys(TIniFile &ini, const QString &section, const TKeys &keys, const TSession &session)
+    {
+        for (const TTaskFileKey<TSession> &key : keys) {
+            const QString name = QString::fromLatin1(key.Name);
+            if (const auto *text = std::get_if<QString TSession::*>(&key.Member))
+                ini.WriteString(section, name, key.OneLine ? OneLine(session.*(*text)) : session.*(*text));
+            else if (const auto *number = std::get_if<int TSession::*>(&key.Member))
+                ini.WriteInteger(section, name, session.*(*number));
+            else if (const auto *yesNo = std::get_if<bool TSession::*>(&key.Member))
+                ini.WriteBool(section, name, session.*(*yesNo));
+        }
+    }
+    // The session's values from the keys of the table, in its order.
+    template <class TSession, class TKeys>
+    static void ReadKeys(const TIniFile &ini, const QString &fileName, const QString &section, const TKeys &keys,
+                         TSession &session)
+    {
+        for (const TTaskFileKey<TSession> &key : keys) {
+            if (key.Read) {
+                key.Read(ini, fileName, section, session);
+                continue;
+            }
+            const QString name = QString::fromLatin1(key.Name);
+            if (const auto *text = std::get_if<QString TSession::*>(&key.Member))
+                session.*(*text) = ini.ReadString(section, name, QString());
+            else if (const auto *number = std::get_if<int TSession::*>(&key.Member))
+                session.*(*number) = ReadNumber(ini, fileName, section, name, 0);
+            else if (const auto *yesNo = std::get_if<bool TSession::*>(&key.Member))
+                session.*(*yesNo) = ReadYesNo(ini, fileName, section, name, false);
+        }
+    }
+    // Whether two sessions hold the same value under every key of the table.
+    template <class TSession, class TKeys>
+    static bool SameKeys(const TKeys &keys, const TSession &a, const TSession &b)
+    {
+        for (const TTaskFileKey<TSession> &key : keys) {
+            const bool same = std::visit([&](auto member) { return a.*member == b.*member; }, key.Member);
+            if (!same)
+                return false;
+        }
+        return true;
+    }
 
 private:
     void AddToMruList(const QString &fileName);

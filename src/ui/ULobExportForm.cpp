@@ -155,6 +155,14 @@ TLobExportForm::TLobExportForm(QWidget *parent)
     SetExecutor(TVarnellSessionObjectFactory(app->DBObjectFactory.get(), app->LobObjectFactory.get())
                     .CreateExportExecutor());
 
+    m_tables = std::make_unique<TTablePicker>(cbbSchema, cbTable, cbLobField, [this](const TFieldTypesInfo &info) {
+        FillFieldLists(info);
+        // A table whose columns the dictionary cannot tell: its select does.
+        if (cbNameField->count() == 0)
+            LoadQueryFields(
+                Factory()->GetDBDictionary()->GetSelectAllSQL(cbbSchema->currentText(), cbTable->currentText()));
+    });
+
     GuardedConnect(rgFromType, &TRadioGroup::clicked, this, [this] { rgFromTypeClick(); });
     GuardedConnect(cbbSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
     GuardedConnect(cbTable, &QComboBox::activated, this, [this] { cbTableChange(); });
@@ -169,14 +177,12 @@ TLobExportForm::~TLobExportForm() = default;
 
 void TLobExportForm::InitLists()
 {
-    FillSchemaAndTables(cbbSchema, cbTable);
-    cbTableChange();
+    m_tables->Fill();
 }
 
 void TLobExportForm::SelectTable(const QString &schema, const QString &table)
 {
-    SelectSchemaAndTable(cbbSchema, cbTable, schema, table, [this] { cbbSchemaChange(); });
-    cbTableChange();
+    m_tables->Select(schema, table);
 }
 
 TLobExportSession *TLobExportForm::Session() const
@@ -186,22 +192,12 @@ TLobExportSession *TLobExportForm::Session() const
 
 void TLobExportForm::cbbSchemaChange()
 {
-    cbLobField->setCurrentIndex(-1);
-    FillTablesOfSchema(cbbSchema, cbTable);
-    cbTableChange();
+    m_tables->SchemaChanged();
 }
 
 void TLobExportForm::cbTableChange()
 {
-    const QString table = cbTable->currentText().trimmed();
-    if (table.isEmpty())
-        return;
-    TTableFieldTypesInfo info;
-    info.SetDBObjectFactory(Factory());
-    info.LoadFromTable(cbbSchema->currentText(), cbTable->currentText());
-    FillFieldLists(info);
-    if (cbNameField->count() == 0)
-        LoadQueryFields(Factory()->GetDBDictionary()->GetSelectAllSQL(cbbSchema->currentText(), cbTable->currentText()));
+    m_tables->TableChanged();
 }
 
 void TLobExportForm::FillFieldLists(const TFieldTypesInfo &info)
@@ -300,10 +296,7 @@ void TLobExportForm::SessionToControls()
         if (!s.Query.trimmed().isEmpty())
             ShowQueryFields();
     } else {
-        if (SelectEqual(cbbSchema, s.Schema))
-            cbbSchemaChange();
-        if (SelectEqual(cbTable, s.Table))
-            cbTableChange();
+        m_tables->Show(s.Schema, s.Table);
         memWhere->setPlainText(s.Where);
     }
     SelectEqual(cbLobField, s.LobField);

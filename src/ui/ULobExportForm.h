@@ -13,6 +13,9 @@ class QPlainTextEdit;
 class QSpinBox;
 class TBrowseEdit;
 class TLobExportSession;
+namespace LobTaskFormUtil {
+class TTablePicker;
+}
 class TFieldTypesInfo;
 
 class TLobExportForm : public TLobSessionFormBase {
@@ -66,4 +69,5 @@ private:
     void ShowQueryFields();
     void ClearColumnBoxes();
     void browseFolder();
+    std::unique_ptr<LobTaskFormUtil::TTablePicker> m_tables;
 };

@@ -96,6 +96,12 @@ TLobImportForm::TLobImportForm(QWidget *parent)
     SetExecutor(TVarnellSessionObjectFactory(app->DBObjectFactory.get(), app->LobObjectFactory.get())
                     .CreateImportExecutor());
 
+    m_tables = std::make_unique<TTablePicker>(cbbSchema, cbTable, cbLobField, [this](const TFieldTypesInfo &info) {
+        SetItems(cbNameField, info.OtherFields);
+        SetItems(cbbFolderField, info.OtherFields);
+        cbbFolderField->setCurrentIndex(-1);
+    });
+
     GuardedConnect(cbbSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
     GuardedConnect(cbTable, &QComboBox::activated, this, [this] { cbTableChange(); });
     GuardedConnect(rgExt, &TRadioGroup::clicked, this, [this] { rgExtClick(); });
@@ -109,14 +115,12 @@ TLobImportForm::~TLobImportForm() = default;
 
 void TLobImportForm::InitLists()
 {
-    FillSchemaAndTables(cbbSchema, cbTable);
-    cbTableChange();
+    m_tables->Fill();
 }
 
 void TLobImportForm::SelectTable(const QString &schema, const QString &table)
 {
-    SelectSchemaAndTable(cbbSchema, cbTable, schema, table, [this] { cbbSchemaChange(); });
-    cbTableChange();
+    m_tables->Select(schema, table);
 }
 
 TLobImportSession *TLobImportForm::Session() const
@@ -126,22 +130,12 @@ TLobImportSession *TLobImportForm::Session() const
 
 void TLobImportForm::cbbSchemaChange()
 {
-    cbLobField->setCurrentIndex(-1);
-    FillTablesOfSchema(cbbSchema, cbTable);
-    cbTableChange();
+    m_tables->SchemaChanged();
 }
 
 void TLobImportForm::cbTableChange()
 {
-    if (cbTable->currentText().trimmed().isEmpty())
-        return;
-    TTableFieldTypesInfo info;
-    info.SetDBObjectFactory(Factory());
-    info.LoadFromTable(cbbSchema->currentText(), cbTable->currentText());
-    SetItems(cbLobField, info.LobFields);
-    SetItems(cbNameField, info.OtherFields);
-    SetItems(cbbFolderField, info.OtherFields);
-    cbbFolderField->setCurrentIndex(-1);
+    m_tables->TableChanged();
 }
 
 void TLobImportForm::rgExtClick()
@@ -175,10 +169,7 @@ void TLobImportForm::ControlsToSession()
 void TLobImportForm::SessionToControls()
 {
     const TLobImportSession &s = *Session();
-    if (SelectEqual(cbbSchema, s.Schema))
-        cbbSchemaChange();
-    if (SelectEqual(cbTable, s.Table))
-        cbTableChange();
+    m_tables->Show(s.Schema, s.Table);
     SelectEqual(cbLobField, s.LobField);
     SelectEqual(cbNameField, s.NameField);
     SelectEqual(cbbFolderField, s.FolderField);

@@ -11,6 +11,9 @@ class QComboBox;
 class QLineEdit;
 class TBrowseEdit;
 class TLobImportSession;
+namespace LobTaskFormUtil {
+class TTablePicker;
+}
 
 class TLobImportForm : public TLobSessionFormBase {
     Q_OBJECT
@@ -49,4 +52,5 @@ public:
 
 private:
     void browseFolder();
+    std::unique_ptr<LobTaskFormUtil::TTablePicker> m_tables;
 };

@@ -53,6 +53,8 @@ TLobMergeForm::TLobMergeForm(QWidget *parent) : TLobTaskFormBase(parent)
     // Nothing of the task changes while a run reads it.
     SetLockedDuringRun({settings, btnSave});
 
+    m_tables = std::make_unique<TTablePicker>(cbbSchema, cbTable, cbLobField);
+
     GuardedConnect(cbbSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
     GuardedConnect(cbTable, &QComboBox::activated, this, [this] { cbTableChange(); });
     GuardedConnect(cbTable, &QComboBox::editTextChanged, this, [this] { tableTyped(); });
@@ -64,29 +66,17 @@ TLobMergeForm::~TLobMergeForm() = default;
 
 void TLobMergeForm::InitLists()
 {
-    const QSignalBlocker block(cbTable);
-    FillSchemaAndTables(cbbSchema, cbTable);
-    cbTableChange();
+    m_tables->Fill();
 }
 
 void TLobMergeForm::cbbSchemaChange()
 {
-    cbLobField->setEditText(QString());
-    {
-        const QSignalBlocker block(cbTable);
-        FillTablesOfSchema(cbbSchema, cbTable);
-    }
-    cbTableChange();
+    m_tables->SchemaChanged();
 }
 
 void TLobMergeForm::cbTableChange()
 {
-    if (cbTable->currentText().isEmpty())
-        return;
-    TTableFieldTypesInfo info;
-    info.SetDBObjectFactory(Factory());
-    info.LoadFromTable(cbbSchema->currentText(), cbTable->currentText());
-    SetItems(cbLobField, info.LobFields);
+    m_tables->TableChanged();
 }
 
 void TLobMergeForm::tableTyped()

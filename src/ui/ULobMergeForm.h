@@ -11,6 +11,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class TBrowseEdit;
 class TLobMerger;
+namespace LobTaskFormUtil {
+class TTablePicker;
+}
 
 class TLobMergeForm : public TLobTaskFormBase {
     Q_OBJECT
@@ -41,4 +44,5 @@ private:
     void tableTyped();
     void browseFile();
     std::unique_ptr<TLobMerger> m_merger;
+    std::unique_ptr<LobTaskFormUtil::TTablePicker> m_tables;
 };

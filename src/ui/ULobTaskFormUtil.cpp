@@ -2,6 +2,7 @@
 
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UFieldTypesInfo.h"
 #include "lob/UVarnell.h"
 #include "lob/UTaskSession.h"
 #include "platform/Exceptions.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace LobTaskFormUtil {
 
@@ -82,15 +84,79 @@ QString OneLine(const QString &text)
     return out.replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
-void SelectSchemaAndTable(QComboBox *schemaBox, QComboBox *tableBox, const QString &schema, const QString &table,
-                          const std::function<void()> &schemaChanged)
+TTablePicker::TTablePicker(QComboBox *schemaBox, QComboBox *tableBox, QComboBox *lobFieldBox,
+                           TFieldsLoaded fieldsLoaded)
+    : m_schemaBox(schemaBox), m_tableBox(tableBox), m_lobFieldBox(lobFieldBox), m_fieldsLoaded(std::move(fieldsLoaded))
 {
-    if (!schema.isEmpty() && schemaBox->count() > 0) {
-        schemaBox->setCurrentIndex(schemaBox->findText(schema, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        schemaChanged();
+}
+
+void TTablePicker::Fill()
+{
+    {
+        const QSignalBlocker schemaBlock(m_schemaBox), tableBlock(m_tableBox);
+        FillSchemaAndTables(m_schemaBox, m_tableBox);
     }
-    if (!table.isEmpty() && tableBox->count() > 0)
-        tableBox->setCurrentIndex(tableBox->findText(table, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    TableChanged();
+}
+
+void TTablePicker::SchemaChanged()
+{
+    {
+        const QSignalBlocker fieldBlock(m_lobFieldBox), tableBlock(m_tableBox);
+        m_lobFieldBox->setCurrentIndex(-1);
+        if (m_lobFieldBox->isEditable())
+            m_lobFieldBox->setEditText(QString());
+        FillTablesOfSchema(m_schemaBox, m_tableBox);
+    }
+    TableChanged();
+}
+
+void TTablePicker::TableChanged()
+{
+    if (m_tableBox->currentText().trimmed().isEmpty())
+        return;
+    TTableFieldTypesInfo info;
+    info.SetDBObjectFactory(Factory());
+    info.LoadFromTable(m_schemaBox->currentText(), m_tableBox->currentText());
+    {
+        const QSignalBlocker fieldBlock(m_lobFieldBox);
+        SetItems(m_lobFieldBox, info.LobFields);
+    }
+    if (m_fieldsLoaded)
+        m_fieldsLoaded(info);
+}
+
+void TTablePicker::Select(const QString &schema, const QString &table)
+{
+    if (!schema.isEmpty() && m_schemaBox->count() > 0) {
+        {
+            const QSignalBlocker schemaBlock(m_schemaBox);
+            m_schemaBox->setCurrentIndex(m_schemaBox->findText(schema, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        }
+        SchemaChanged();
+    }
+    if (!table.isEmpty() && m_tableBox->count() > 0) {
+        const QSignalBlocker tableBlock(m_tableBox);
+        m_tableBox->setCurrentIndex(m_tableBox->findText(table, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    }
+    TableChanged();
+}
+
+void TTablePicker::Show(const QString &schema, const QString &table)
+{
+    bool schemaShown, tableShown;
+    {
+        const QSignalBlocker schemaBlock(m_schemaBox);
+        schemaShown = SelectEqual(m_schemaBox, schema);
+    }
+    if (schemaShown)
+        SchemaChanged();
+    {
+        const QSignalBlocker tableBlock(m_tableBox);
+        tableShown = SelectEqual(m_tableBox, table);
+    }
+    if (tableShown)
+        TableChanged();
 }
 
 void BrowseFolderInto(QWidget *parent, QLineEdit *edit, const QString &caption)

@@ -9,8 +9,35 @@ class QComboBox;
 class QLineEdit;
 class QWidget;
 class TDBObjectFactory;
+class TFieldTypesInfo;
 
 namespace LobTaskFormUtil {
+
+// The schema, table and LOB-field boxes of a task form, kept in step over the
+// current database's dictionary: a schema choice refills the tables, a table
+// choice the LOB fields, and then fieldsLoaded gets the table's field lists
+// for the form's other boxes. Refilling a box sends none of its signals; a
+// table text that is empty or blanks loads nothing.
+class TTablePicker {
+public:
+    using TFieldsLoaded = std::function<void(const TFieldTypesInfo &info)>;
+    TTablePicker(QComboBox *schemaBox, QComboBox *tableBox, QComboBox *lobFieldBox,
+                 TFieldsLoaded fieldsLoaded = TFieldsLoaded());
+
+    // Schemas with the default one selected, its tables, the first table's fields.
+    void Fill();
+    void SchemaChanged();
+    void TableChanged();
+    // Selects the schema and the table of exactly those names, where named
+    // and the box has items; then loads the table shown.
+    void Select(const QString &schema, const QString &table);
+    // A saved task's schema and table, each only when the box has it.
+    void Show(const QString &schema, const QString &table);
+
+private:
+    QComboBox *m_schemaBox, *m_tableBox, *m_lobFieldBox; // not owned
+    TFieldsLoaded m_fieldsLoaded;
+};
 
 // The application's database object factory.
 TDBObjectFactory *Factory();
@@ -28,10 +55,6 @@ bool SelectEqual(QComboBox *box, const QString &text);
 void FillSchemaAndTables(QComboBox *schemaBox, QComboBox *tableBox);
 // The tables of the schema shown; the first selected unless the text shown is one of them.
 void FillTablesOfSchema(QComboBox *schemaBox, QComboBox *tableBox);
-// Selects the schema (then calls schemaChanged) and the table of exactly
-// those names, where named and the box has items.
-void SelectSchemaAndTable(QComboBox *schemaBox, QComboBox *tableBox, const QString &schema, const QString &table,
-                          const std::function<void()> &schemaChanged);
 // Asks for a folder, starting at the edit's folder; the choice goes to the edit.
 void BrowseFolderInto(QWidget *parent, QLineEdit *edit, const QString &caption);
 // One blank for each line break: the task keeps the text on one line.

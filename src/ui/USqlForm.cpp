@@ -11,7 +11,7 @@
 #include "platform/gui/UCommandGuard.h"
 #include "platform/gui/ULineNumberEditor.h"
 #include "platform/gui/UPromptService.h"
-#include "platform/gui/USqlSyntaxHighlighter.h"
+#include "platform/gui/USqlHighlighter.h"
 #include "shell/UFileUtil.h"
 #include "ui/UBinaryEditor.h"
 #include "ui/USqlGridDelegate.h"
@@ -115,7 +115,7 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(10);
     edtSql->setFont(mono);
-    SynSQLSyn1 = new TSqlSyntaxHighlighter(edtSql->document());
+    SynSQLSyn1 = new TSqlHighlighter(edtSql->document());
 
     pnlGrid = new QWidget(this);
     pnlGrid->setObjectName(QStringLiteral("pnlGrid"));

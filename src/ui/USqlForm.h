@@ -23,7 +23,7 @@ class TFieldEditor;
 class TLineNumberEditor;
 class TLobObjectFactory;
 class TSqlGridDelegate;
-class TSqlSyntaxHighlighter;
+class TSqlHighlighter;
 class TStringEditor;
 class TTessaly;
 class TUniConnection;
@@ -81,7 +81,7 @@ public:
     QLabel *StatusPanel = nullptr;
     QSplitter *Splitter2 = nullptr;
     TLineNumberEditor *edtSql = nullptr;
-    TSqlSyntaxHighlighter *SynSQLSyn1 = nullptr;
+    TSqlHighlighter *SynSQLSyn1 = nullptr;
     QWidget *pnlGrid = nullptr;
     QToolBar *dbnvgr1 = nullptr;
     QTableView *grdData = nullptr;

@@ -4,7 +4,7 @@
 #include "platform/gui/UCommandGuard.h"
 #include "platform/gui/UFilterString.h"
 #include "platform/gui/UScreenshot.h"
-#include "platform/gui/UScriptedPromptService.h"
+#include "support/UScriptedPromptService.h"
 #include "shell/UExceptionReport.h"
 #include "shell/UExceptionStat.h"
 #include "support/TestEnv.h"

@@ -3,7 +3,7 @@
 // tree's popup items, the tab pager's activation, rename and close rules,
 // log-off closing every SQL window, and Open/Save Sql.
 #include "db/UDBDictionary.h"
-#include "platform/gui/UScriptedPromptService.h"
+#include "support/UScriptedPromptService.h"
 #include "support/LiveServers.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedPrompts.h"

@@ -4,7 +4,7 @@
 // the cells' field editors.
 #include "platform/gui/UHexEditor.h"
 #include "platform/gui/ULineNumberEditor.h"
-#include "platform/gui/USqlSyntaxHighlighter.h"
+#include "platform/gui/USqlHighlighter.h"
 #include "support/SqlFormFixture.h"
 #include "support/UiTestMain.h"
 #include "ui/UDBViewFormSelector.h"
@@ -511,14 +511,14 @@ private slots:
         // Highlighting and line numbers.
         form->edtSql->setPlainText(QStringLiteral("select 'x' -- note\nfrom t"));
         const QTextBlock first = form->edtSql->document()->firstBlock();
-        QCOMPARE(form->SynSQLSyn1->TokenAt(first, 0), TSqlSyntaxHighlighter::TToken::Keyword);
-        QCOMPARE(form->SynSQLSyn1->TokenAt(first, 8), TSqlSyntaxHighlighter::TToken::String);
-        QCOMPARE(form->SynSQLSyn1->TokenAt(first, 13), TSqlSyntaxHighlighter::TToken::Comment);
+        QCOMPARE(form->SynSQLSyn1->TokenAt(first, 0), TSqlHighlighter::TToken::Keyword);
+        QCOMPARE(form->SynSQLSyn1->TokenAt(first, 8), TSqlHighlighter::TToken::String);
+        QCOMPARE(form->SynSQLSyn1->TokenAt(first, 13), TSqlHighlighter::TToken::Comment);
         QVERIFY(form->edtSql->viewport()->geometry().left() >= form->edtSql->LineNumberAreaWidth());
         // Comments and quoted text that run over lines, doubled quotes, numbers.
         form->edtSql->setPlainText(QStringLiteral("/* a\nselect */ select 'it''s\nfrom' from \"t\" where n = 12"));
         const QTextBlock second = form->edtSql->document()->findBlockByNumber(1);
-        using T = TSqlSyntaxHighlighter::TToken;
+        using T = TSqlHighlighter::TToken;
         const QList<QPair<int, T>> tokens = {{0, T::Comment}, {8, T::Comment}, {10, T::Keyword}, {18, T::String},
                                              {22, T::String}};
         for (const auto &[pos, token] : tokens)

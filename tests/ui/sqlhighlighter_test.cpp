@@ -52,6 +52,41 @@ private slots:
         QTest::newRow("after the block comment") << "/* a\ncreate */ table" << 1 << 11 << "reserved";
         QTest::newRow("string over lines") << "'a\ncreate' x" << 1 << 1 << "string";
         QTest::newRow("word with digits") << "t1" << 0 << 1 << "plain";
+        // A quoted name is a name, whatever word it spells.
+        QTest::newRow("double-quoted keyword") << "select \"from\" x" << 0 << 8 << "plain";
+        QTest::newRow("bracketed keyword") << "select [table] x" << 0 << 8 << "plain";
+        QTest::newRow("back-quoted keyword") << "select `where` x" << 0 << 8 << "plain";
+        QTest::newRow("after the quoted name") << "select \"from\" from" << 0 << 14 << "reserved";
+    }
+    // One list for every SQL editor: words of the statements the program
+    // runs and the create-table dialog writes.
+    void reservedWords()
+    {
+        for (const char *word : {"select", "TRUNCATE", "returning", "offset", "autoincrement", "auto_increment",
+                                 "schema", "cascade", "identity", "generated", "collate", "declare", "using"})
+            QVERIFY2(TSqlHighlighter::IsReservedWord(QString::fromLatin1(word)), word);
+        for (const char *word : {"photos", "selected", "t1", ""})
+            QVERIFY2(!TSqlHighlighter::IsReservedWord(QString::fromLatin1(word)), word);
+    }
+    // What a line leaves open decides the next; the tokens agree with the look.
+    void tokens()
+    {
+        QTextDocument doc;
+        TSqlHighlighter highlighter(&doc);
+        doc.setPlainText(QStringLiteral("/* a\nselect */ select 'it''s\nfrom' from \"t\" where n = 12"));
+        highlighter.rehighlight();
+        using T = TSqlHighlighter::TToken;
+        const QTextBlock second = doc.findBlockByNumber(1), third = doc.findBlockByNumber(2);
+        QCOMPARE(highlighter.TokenAt(doc.firstBlock(), 0), T::Comment);
+        QCOMPARE(highlighter.TokenAt(second, 8), T::Comment);
+        QCOMPARE(highlighter.TokenAt(second, 10), T::Keyword);
+        QCOMPARE(highlighter.TokenAt(second, 22), T::String);
+        QCOMPARE(highlighter.TokenAt(third, 0), T::String);
+        QCOMPARE(highlighter.TokenAt(third, 6), T::Keyword);
+        QCOMPARE(highlighter.TokenAt(third, 11), T::Identifier);
+        QCOMPARE(highlighter.TokenAt(third, 23), T::Symbol);
+        QCOMPARE(highlighter.TokenAt(third, 25), T::Number);
+        QCOMPARE(highlighter.TokenAt(third, 1000), T::None);
     }
     void looks()
     {

@@ -1,29 +1,50 @@
 #include "platform/gui/USqlHighlighter.h"
 
 #include <QSet>
+#include <QTextBlock>
 
 namespace {
-enum State { Plain = 0, InBlockComment = 1, InString = 2 };
 
 const QSet<QString> &reservedWords()
 {
     static const QSet<QString> words = [] {
         QSet<QString> w;
-        for (const char *k : {"add", "all", "alter", "and", "as", "asc", "autoincrement", "auto_increment", "begin",
-                              "between", "by", "cascade", "case", "check", "collate", "column", "commit", "constraint",
-                              "create", "cross", "current_timestamp", "database", "default", "delete", "desc",
-                              "distinct", "drop", "else", "end", "exists", "foreign", "from", "full", "generated",
-                              "grant", "group", "having", "identity", "if", "in", "index", "inner", "insert", "into",
-                              "is", "join", "key", "left", "like", "limit", "not", "null", "on", "or", "order",
-                              "outer", "primary", "references", "right", "rollback", "schema", "select", "set",
-                              "table", "then", "union", "unique", "update", "values", "view", "when", "where", "with"})
+        for (const char *k :
+             {"add", "all", "alter", "and", "any", "as", "asc", "auto_increment", "autoincrement", "begin", "between",
+              "by", "cascade", "case", "cast", "check", "collate", "column", "commit", "constraint", "create", "cross",
+              "current_timestamp", "database", "declare", "default", "delete", "desc", "distinct", "drop", "else",
+              "end", "except", "exec", "execute", "exists", "foreign", "from", "full", "function", "generated",
+              "grant", "group", "having", "identity", "if", "in", "index", "inner", "insert", "intersect", "into",
+              "is", "join", "key", "left", "like", "limit", "not", "null", "offset", "on", "or", "order", "outer",
+              "primary", "procedure", "references", "replace", "returning", "revoke", "right", "rollback", "schema",
+              "select", "set", "table", "then", "top", "transaction", "trigger", "truncate", "union", "unique",
+              "update", "using", "values", "view", "when", "where", "with"})
             w.insert(QString::fromLatin1(k));
         return w;
     }();
     return words;
 }
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// The end of a quoted text that opened before from (its closing quote), or -1
+// when it runs past the line; a doubled quote stays inside, except in [names].
+int closingQuote(const QString &text, int from, QChar close)
+{
+    const int n = int(text.size());
+    for (int j = from; j < n; ++j) {
+        if (text.at(j) != close)
+            continue;
+        if (close != u']' && j + 1 < n && text.at(j + 1) == close) {
+            ++j;
+            continue;
+        }
+        return j;
+    }
+    return -1;
+}
+
 }
 
 TSqlHighlighter::TSqlHighlighter(QTextDocument *document) : QSyntaxHighlighter(document)
@@ -38,67 +59,95 @@ TSqlHighlighter::TSqlHighlighter(QTextDocument *document) : QSyntaxHighlighter(d
 
 bool TSqlHighlighter::IsReservedWord(const QString &word) { return reservedWords().contains(word.toLower()); }
 
-void TSqlHighlighter::highlightBlock(const QString &text)
+QList<TSqlHighlighter::TSpan> TSqlHighlighter::Tokenize(const QString &text, TState &state)
 {
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    setCurrentBlockState(Plain);
-    const int carried = previousBlockState();
-    if (carried == InBlockComment || carried == InString) {
-        const QString close = carried == InBlockComment ? QStringLiteral("*/") : QStringLiteral("'");
-        const qsizetype end = text.indexOf(close);
+    QList<TSpan> spans;
+    const int n = int(text.size());
+    int i = 0;
+    if (state == InBlockComment || state == InString) {
+        const int end = state == InBlockComment ? int(text.indexOf(QLatin1String("*/"))) : closingQuote(text, 0, u'\'');
+        const TToken token = state == InBlockComment ? TToken::Comment : TToken::String;
         if (end < 0) {
-            setFormat(0, int(n), carried == InBlockComment ? m_comment : m_string);
-            setCurrentBlockState(carried);
-            return;
+            spans.append({0, n, token});
+            return spans;
         }
-        i = end + close.size();
-        setFormat(0, int(i), carried == InBlockComment ? m_comment : m_string);
+        i = end + (state == InBlockComment ? 2 : 1);
+        spans.append({0, i, token});
     }
+    state = Plain;
     while (i < n) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
-            setFormat(int(i), int(n - i), m_comment);
-            return;
+        const QChar c = text.at(i);
+        if (c == u'-' && i + 1 < n && text.at(i + 1) == u'-') {
+            spans.append({i, n - i, TToken::Comment});
+            break;
         }
-        if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+        if (c == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
+            const int end = int(text.indexOf(QLatin1String("*/"), i + 2));
             if (end < 0) {
-                setFormat(int(i), int(n - i), m_comment);
-                setCurrentBlockState(InBlockComment);
-                return;
+                spans.append({i, n - i, TToken::Comment});
+                state = InBlockComment;
+                break;
             }
-            setFormat(int(i), int(end + 2 - i), m_comment);
+            spans.append({i, end + 2 - i, TToken::Comment});
             i = end + 2;
-        } else if (c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            while (j < n && !(text[j] == QLatin1Char('\'') && !(j + 1 < n && text[j + 1] == QLatin1Char('\''))))
-                j += text[j] == QLatin1Char('\'') ? 2 : 1;
-            if (j >= n) {
-                setFormat(int(i), int(n - i), m_string);
-                setCurrentBlockState(InString);
-                return;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const int end = closingQuote(text, i + 1, c == u'[' ? QChar(u']') : c);
+            const TToken token = c == u'\'' ? TToken::String : TToken::Identifier;
+            if (end < 0) {
+                spans.append({i, n - i, token});
+                if (c == u'\'')
+                    state = InString;
+                break;
             }
-            setFormat(int(i), int(j + 1 - i), m_string);
-            i = j + 1;
+            spans.append({i, end + 1 - i, token});
+            i = end + 1;
         } else if (c.isDigit()) {
-            qsizetype j = i;
-            while (j < n && (text[j].isDigit() || text[j] == QLatin1Char('.')))
+            int j = i;
+            while (j < n && (text.at(j).isDigit() || text.at(j) == u'.'))
                 ++j;
-            setFormat(int(i), int(j - i), m_number);
+            spans.append({i, j - i, TToken::Number});
             i = j;
-        } else if (isWordChar(c)) {
-            qsizetype j = i;
-            while (j < n && isWordChar(text[j]))
+        } else if (isWordStart(c)) {
+            int j = i;
+            while (j < n && isWordChar(text.at(j)))
                 ++j;
             if (IsReservedWord(text.mid(i, j - i)))
-                setFormat(int(i), int(j - i), m_reserved);
+                spans.append({i, j - i, TToken::Keyword});
             i = j;
-        } else if (QStringLiteral("(),;=<>+-*/.%|!").contains(c)) {
-            setFormat(int(i), 1, m_symbol);
+        } else if (QStringView(u"(),;=<>+-*/.%|!").contains(c)) {
+            spans.append({i, 1, TToken::Symbol});
             ++i;
         } else {
-            ++i; // blanks, quoted names
+            ++i;
         }
     }
+    return spans;
+}
+
+void TSqlHighlighter::highlightBlock(const QString &text)
+{
+    const int carried = previousBlockState();
+    TState state = carried == InBlockComment || carried == InString ? TState(carried) : Plain;
+    for (const TSpan &span : Tokenize(text, state)) {
+        switch (span.token) {
+        case TToken::Keyword: setFormat(span.start, span.length, m_reserved); break;
+        case TToken::String: setFormat(span.start, span.length, m_string); break;
+        case TToken::Number: setFormat(span.start, span.length, m_number); break;
+        case TToken::Comment: setFormat(span.start, span.length, m_comment); break;
+        case TToken::Symbol: setFormat(span.start, span.length, m_symbol); break;
+        case TToken::Identifier:
+        case TToken::None: break;
+        }
+    }
+    setCurrentBlockState(state);
+}
+
+TSqlHighlighter::TToken TSqlHighlighter::TokenAt(const QTextBlock &block, int position) const
+{
+    const int carried = block.previous().isValid() ? block.previous().userState() : -1;
+    TState state = carried == InBlockComment || carried == InString ? TState(carried) : Plain;
+    for (const TSpan &span : Tokenize(block.text(), state))
+        if (position >= span.start && position < span.start + span.length)
+            return span.token;
+    return TToken::None;
 }

@@ -2,7 +2,7 @@
 // The scripted prompt service for a test function: when the scope ends, a
 // prompt nobody scripted, or a scripted answer nobody asked for, fails the
 // test (unless it failed already).
-#include "platform/gui/UScriptedPromptService.h"
+#include "support/UScriptedPromptService.h"
 
 #include <QtTest>
 

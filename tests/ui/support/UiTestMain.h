@@ -2,7 +2,7 @@
 // main() of a window test: a private HOME/XDG tree (settings, saved logons and
 // known hosts never touch the user's), the test odbc.ini of the live servers,
 // then the Qt Test run of the class.
-#include "platform/gui/UScriptedPromptService.h"
+#include "support/UScriptedPromptService.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/gui/UScriptedPromptService.h"
+#include "support/UScriptedPromptService.h"
 
 namespace {
 QString kindName(TPromptKind kind)
