@@ -20,7 +20,7 @@ protected:
     {
         const QString t = table(QStringLiteral("people"));
         exec(QStringLiteral("create table %1 (id integer primary key, name varchar(40) not null, code varchar(10) unique, note %2)")
-                 .arg(t, QString::fromLatin1(GetParam().textType)));
+                 .arg(t, QString::fromLatin1(GetParam().clobType)));
         exec(QStringLiteral("insert into %1 values (1, 'one', 'a', null), (2, 'two', 'b', 'x'), (3, 'three', 'c', null)").arg(t));
         return t;
     }
@@ -386,7 +386,7 @@ TEST_P(DataSetTest, LargeObjectsAreReadWholeOnlyWhenAskedFor)
 {
     const QString t = table(QStringLiteral("lobs"));
     exec(QStringLiteral("create table %1 (id integer primary key, data %2, memo %3)")
-             .arg(t, QString::fromLatin1(GetParam().blobType), QString::fromLatin1(GetParam().textType)));
+             .arg(t, QString::fromLatin1(GetParam().blobType), QString::fromLatin1(GetParam().clobType)));
     const QByteArray bytes = testenv::randomBytes(3 * 1024 * 1024 + 7, 13);
     exec(QStringLiteral("insert into %1 values (1, ?, ?)").arg(t), {bytes, QStringLiteral("text \u00e9")});
     exec(QStringLiteral("insert into %1 values (2, null, null)").arg(t));
