@@ -113,12 +113,19 @@ TEST_P(DataSetTest, ARowTheServerCannotGiveEndsTheFetchWithItsMessage)
     QSignalSpy errors(&model, &TDataGridModel::errorOccurred);
     ds.SetConnection(conn.get());
     ds.SetSQL(QStringLiteral("select n, 1 / (n - 5000) as q from generate_series(1, 10000) n"));
-    try {
-        ds.Open();
-    } catch (const EDatabaseError &e) { // a data source that reads the whole result first
-        EXPECT_TRUE(e.message().contains(QStringLiteral("division by zero"))) << e.message().toStdString();
+    if (odbc()) {
+        // The ODBC driver reads the whole result on open: the open fails.
+        try {
+            ds.Open();
+            ADD_FAILURE() << "the open read past the failing row";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("division by zero"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(ds.Active());
         return;
     }
+    // The native client streams: the first pages show, the fetch stops at the row.
+    ds.Open();
     while (model.canFetchMore(QModelIndex()))
         model.fetchMore(QModelIndex());
     ASSERT_EQ(errors.count(), 1);
