@@ -10,7 +10,10 @@ sh scripts/start-servers.sh
 # Free space is the first thing to look at when a build stops part-way.
 df -h . | tail -n 1
 BUILD=${QV_BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Warnings are errors here (QV_WERROR=0 lets them through for a local try).
+WERROR=ON
+[ "${QV_WERROR:-1}" = 0 ] && WERROR=OFF
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=$WERROR >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 export QV_SERVERS_DIR=${QV_SERVERS_DIR:-/tmp/qv-servers}
 export QT_QPA_PLATFORM=offscreen
@@ -18,7 +21,7 @@ export QT_QPA_PLATFORM=offscreen
 
 if [ "${QV_SANITIZE:-1}" != 0 ]; then
   echo "== sanitizer build (ASan+UBSan) =="
-  cmake -S . -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
+  cmake -S . -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_WERROR=$WERROR >/dev/null
   cmake --build "$ROOT/build-asan" -j "$(nproc)"
   # Leak checking is off: the database client libraries keep process-lifetime allocations.
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0

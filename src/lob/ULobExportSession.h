@@ -11,7 +11,8 @@ public:
     // Where the recently used export task files are listed.
     static QString MruSubKey();
     static inline const QString Section = QStringLiteral("Export");
-    static const TTaskFileKey<TLobExportSession> Keys[15];
+    // The keys of the [Export] section, in the order they are written.
+    static const TTaskFileKey<TLobExportSession> Keys[];
 
     TLobExportSession();
 

@@ -8,7 +8,8 @@ public:
     // Where the recently used import task files are listed.
     static QString MruSubKey();
     static inline const QString Section = QStringLiteral("Import");
-    static const TTaskFileKey<TLobImportSession> Keys[12];
+    // The keys of the [Import] section, in the order they are written.
+    static const TTaskFileKey<TLobImportSession> Keys[];
 
     TLobImportSession();
 

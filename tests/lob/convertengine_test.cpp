@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -235,7 +236,15 @@ TEST(ConvertEngine, StopFromAPendingEventEndsTheRunAfterTheCurrentItem)
         if (no == 3) // as a Stop click would arrive: through the event queue
             QTimer::singleShot(0, [&conv] { conv.Stop(); });
     };
-    TRecordingOutputer out;
+    // The task window's outputer lets events through between items; the engine does not.
+    class TEventsThrough : public TRecordingOutputer {
+    public:
+        void ConvertProgress(TConvertStatus &s) override
+        {
+            TRecordingOutputer::ConvertProgress(s);
+            QCoreApplication::processEvents();
+        }
+    } out;
     out.SetConvertStatus(&conv.Status());
     out.Prepare();
     EXPECT_TRUE(conv.Execute());

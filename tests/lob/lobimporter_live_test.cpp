@@ -11,6 +11,7 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <QCoreApplication>
 #include <QTimer>
 
 using namespace lobtest;
@@ -34,10 +35,12 @@ public:
         events << QStringLiteral("finish %1/%2/%3").arg(s.TotalCount).arg(s.ProcessedCount).arg(s.ErrorCount);
         TLogConvertOutputer::ConvertFinish(s);
     }
+    // As the task window's outputer does, events get through between items.
     void ConvertProgress(TConvertStatus &s) override
     {
         if (onProgress)
             onProgress(s);
+        QCoreApplication::processEvents();
     }
 };
 

@@ -369,8 +369,8 @@ private slots:
         const QString t = f.createTable("fixedbin", QStringLiteral("id integer primary key, v binary(4)"));
         f.exec(QStringLiteral("insert into %1 values (1, x'01020304')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
-        if (f.ds()->Field(1).type != ftBytes)
-            QSKIP("binary(4) does not read as a fixed-length bytes field here");
+        // MariaDB's binary(4) is a fixed-length bytes field: the hex view overwrites.
+        QVERIFY2(f.ds()->Field(1).type == ftBytes, qPrintable(QString::number(int(f.ds()->Field(1).type))));
         bool insert = true;
         prompts->ExpectQuestion(QMessageBox::Yes);
         f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *w) {

@@ -13,12 +13,14 @@
 #include "ui/UStringEditor.h"
 #include "ui/UTessaly.h"
 #include "ui/UDBViewForm.h"
+#include "ui/UImageDBViewForm.h"
 #include "ui/USqlGridDelegate.h"
 #include "ui/data/UFieldDataLink.h"
 
 #include <QAccessible>
 #include <QDialog>
 #include <QFile>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -400,26 +402,33 @@ private slots:
 
     void aRegisteredViewIsChosenAndShown()
     {
-        ScriptedPrompts prompts;
-        // A later view is only registered; the editor then opens on it.
-        RegisterDBViewForm(ViewClass::Image, [](QWidget *parent) {
-            auto *view = new TDBViewForm(parent);
-            view->setWindowTitle(QStringLiteral("Image"));
-            return view;
-        });
-        SqlFormFixture f(QStringLiteral("SQLite"));
-        UnregisterDBViewForm(ViewClass::Image);
-        const QString t = f.createTable("sqlimg", QStringLiteral("id integer primary key, b blob"));
-        f.insertBlob(t, 1, QByteArray("GIF89a....", 10));
-        f.insertBlob(t, 2, QVariant(QMetaType(QMetaType::QByteArray)));
-        f.run(QStringLiteral("select * from %1 order by id").arg(t));
-        for (const auto &[row, tab] : {std::pair{0, "Image"}, std::pair{1, "Hex"}}) {
-            QString shown;
-            f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-                shown = w->pgcData->tabText(w->pgcData->currentIndex());
-            }, [&] { f.form->grdDataCellClick(f.cell(row, 1)); });
-            QCOMPARE(shown, QString::fromLatin1(tab));
+        {
+            ScriptedPrompts prompts;
+            // The program's image view is back however this test ends.
+            const auto restore = qScopeGuard([] { RegisterImageDBViewForm(); });
+            // A later view is only registered; the editor then opens on it.
+            RegisterDBViewForm(ViewClass::Image, [](QWidget *parent) {
+                auto *view = new TDBViewForm(parent);
+                view->setWindowTitle(QStringLiteral("Image"));
+                return view;
+            });
+            SqlFormFixture f(QStringLiteral("SQLite"));
+            UnregisterDBViewForm(ViewClass::Image);
+            const QString t = f.createTable("sqlimg", QStringLiteral("id integer primary key, b blob"));
+            f.insertBlob(t, 1, QByteArray("GIF89a....", 10));
+            f.insertBlob(t, 2, QVariant(QMetaType(QMetaType::QByteArray)));
+            f.run(QStringLiteral("select * from %1 order by id").arg(t));
+            for (const auto &[row, tab] : {std::pair{0, "Image"}, std::pair{1, "Hex"}}) {
+                QString shown;
+                f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
+                    shown = w->pgcData->tabText(w->pgcData->currentIndex());
+                }, [&] { f.form->grdDataCellClick(f.cell(row, 1)); });
+                QCOMPARE(shown, QString::fromLatin1(tab));
+            }
         }
+        // The tests after this one run with every view of the program.
+        const std::unique_ptr<TDBViewForm> image(CreateDBViewForm(ViewClass::Image, nullptr));
+        QVERIFY(dynamic_cast<TImageDBViewForm *>(image.get()));
     }
 
     void saveChangesAnsweredYesStoresNoKeeps_data() { backends(); }

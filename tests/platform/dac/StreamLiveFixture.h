@@ -61,6 +61,52 @@ protected:
         EXPECT_EQ(q.Fields()[2].AsString(), QStringLiteral("Zeile %1 – ü").arg(id));
     }
 
+    // The select read streamed (forward-only) and buffered: the same fields
+    // (name, type, size, native type, required), no count ahead when
+    // streamed, and the same rows value by value (null, type, value, bytes, text).
+    void checkStreamedMatchesBuffered(const QString &sql, int expectedRows)
+    {
+        TUniQuery buffered(conn.get());
+        buffered.SetSQL(sql);
+        buffered.Open();
+        TUniQuery streamed(conn.get());
+        streamed.SetUniDirectional(true);
+        streamed.SetSQL(sql);
+        streamed.Open();
+        EXPECT_EQ(streamed.RecordCount(), -1);
+        ASSERT_EQ(streamed.FieldCount(), buffered.FieldCount());
+        for (int i = 0; i < buffered.FieldCount(); ++i) {
+            const TUniField &a = buffered.Fields()[i];
+            const TUniField &b = streamed.Fields()[i];
+            SCOPED_TRACE(a.FieldName().toStdString());
+            EXPECT_EQ(b.FieldName(), a.FieldName());
+            EXPECT_EQ(FieldTypeName(b.DataType()), FieldTypeName(a.DataType()));
+            EXPECT_EQ(b.Size(), a.Size());
+            EXPECT_EQ(b.NativeType(), a.NativeType());
+            EXPECT_EQ(b.NativeTypeName(), a.NativeTypeName());
+            EXPECT_EQ(b.Required(), a.Required());
+        }
+        int rows = 0;
+        while (!buffered.Eof()) {
+            ASSERT_FALSE(streamed.Eof());
+            ++rows;
+            for (int i = 0; i < buffered.FieldCount(); ++i) {
+                const QVariant &a = buffered.Fields()[i].Value();
+                const QVariant &b = streamed.Fields()[i].Value();
+                SCOPED_TRACE(QStringLiteral("row %1 %2").arg(rows).arg(buffered.Fields()[i].FieldName()).toStdString());
+                EXPECT_EQ(b.isNull(), a.isNull());
+                EXPECT_EQ(b.typeId(), a.typeId());
+                EXPECT_TRUE(b == a) << b.toString().toStdString() << " vs " << a.toString().toStdString();
+                EXPECT_TRUE(streamed.Fields()[i].AsBytes() == buffered.Fields()[i].AsBytes());
+                EXPECT_EQ(streamed.Fields()[i].AsString(), buffered.Fields()[i].AsString());
+            }
+            buffered.Next();
+            streamed.Next();
+        }
+        EXPECT_TRUE(streamed.Eof());
+        EXPECT_EQ(rows, expectedRows);
+    }
+
     void checkOtherStatementsMidwayKeepTheUnreadRows()
     {
         fillSimple(6, 200000);

@@ -64,47 +64,9 @@ TEST_F(MySqlStream, ValuesAndFieldTypesMatchTheBufferedRead)
     conn->ExecSQL(QStringLiteral("insert into %1 (id) values (3)").arg(table));
 
     for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "UseUnicode" : "plain");
         conn->SpecificOptions().SetValue(QStringLiteral("UseUnicode"), wide ? QStringLiteral("True") : QString());
-        const QString sql = QStringLiteral("select * from %1 order by id").arg(table);
-        TUniQuery buffered(conn.get());
-        buffered.SetSQL(sql);
-        buffered.Open();
-        TUniQuery streamed(conn.get());
-        streamed.SetUniDirectional(true);
-        streamed.SetSQL(sql);
-        streamed.Open();
-        // Streamed rows are not counted ahead.
-        EXPECT_EQ(streamed.RecordCount(), -1);
-        ASSERT_EQ(streamed.FieldCount(), buffered.FieldCount());
-        for (int i = 0; i < buffered.FieldCount(); ++i) {
-            const TUniField &a = buffered.Fields()[i];
-            const TUniField &b = streamed.Fields()[i];
-            SCOPED_TRACE(a.FieldName().toStdString());
-            EXPECT_EQ(b.FieldName(), a.FieldName());
-            EXPECT_EQ(FieldTypeName(b.DataType()), FieldTypeName(a.DataType()));
-            EXPECT_EQ(b.Size(), a.Size());
-            EXPECT_EQ(b.NativeType(), a.NativeType());
-            EXPECT_EQ(b.NativeTypeName(), a.NativeTypeName());
-            EXPECT_EQ(b.Required(), a.Required());
-        }
-        int rows = 0;
-        while (!buffered.Eof()) {
-            ASSERT_FALSE(streamed.Eof());
-            ++rows;
-            for (int i = 0; i < buffered.FieldCount(); ++i) {
-                const QVariant &a = buffered.Fields()[i].Value();
-                const QVariant &b = streamed.Fields()[i].Value();
-                SCOPED_TRACE(QStringLiteral("row %1 %2").arg(rows).arg(buffered.Fields()[i].FieldName()).toStdString());
-                EXPECT_EQ(b.isNull(), a.isNull());
-                EXPECT_EQ(b.typeId(), a.typeId());
-                EXPECT_TRUE(b == a) << b.toString().toStdString() << " vs " << a.toString().toStdString();
-                EXPECT_TRUE(streamed.Fields()[i].AsBytes() == buffered.Fields()[i].AsBytes());
-            }
-            buffered.Next();
-            streamed.Next();
-        }
-        EXPECT_TRUE(streamed.Eof());
-        EXPECT_EQ(rows, 3);
+        checkStreamedMatchesBuffered(QStringLiteral("select * from %1 order by id").arg(table), 3);
     }
     // The byte-order mark of a text value is kept.
     TUniQuery bomCheck(conn.get());

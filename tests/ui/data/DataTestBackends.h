@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
 #include "support/LiveServers.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -12,35 +13,16 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 #include <ostream>
 
 namespace datatest {
 
-struct Backend {
-    const char *label;
-    char server;  // 'S'QLite, 'P'ostgreSQL, 'M'ariaDB, whichever client reaches it
-    const char *provider;
-    const char *driver;
-    const char *blobType;
-    const char *textType;
-    const char *autoKey;  // an integer key the database numbers itself
-    char quote;           // identifier quote
-    // Words of the server's message for a NOT NULL and a UNIQUE violation.
-    const char *notNullWords;
-    const char *uniqueWords;
-};
+using testenv::Backend;
 
-inline const Backend kBackends[] = {
-    {"SQLite", 'S', "SQLite", "QSQLITE", "blob", "text", "integer primary key", '"', "NOT NULL", "UNIQUE"},
-    {"PostgreSQL", 'P', "PostgreSQL", "QPSQL", "bytea", "text", "serial primary key", '"', "null value", "duplicate key"},
-    {"MariaDB", 'M', "MySQL", "QMYSQL", "longblob", "longtext", "int auto_increment primary key", '`', "cannot be null",
-     "Duplicate entry"},
-    {"OdbcPostgres", 'P', "ODBC", "QPSQL", "bytea", "text", "serial primary key", '"', "null value", "duplicate key"},
-    {"OdbcMariaDB", 'M', "ODBC", "QMYSQL", "longblob", "longtext", "int auto_increment primary key", '`', "cannot be null",
-     "Duplicate entry"},
-};
-
-inline void PrintTo(const Backend &b, std::ostream *os) { *os << b.label; }
+// The kinds the data-aware layer is tested on.
+inline const std::vector<Backend> kBackends =
+    testenv::backends({"SQLite", "PostgreSQL", "MariaDB", "OdbcPostgres", "OdbcMariaDB"});
 
 inline std::string backendName(const ::testing::TestParamInfo<Backend> &info) { return info.param.label; }
 
@@ -56,7 +38,7 @@ protected:
             check = std::make_unique<testenv::ScopedDatabase>(file);
         else
             check = std::make_unique<testenv::ScopedDatabase>(
-                QString::fromLatin1(b.driver), b.server == 'P' ? testenv::postgres() : testenv::mariadb());
+                QString::fromLatin1(b.qtDriver), b.server == 'P' ? testenv::postgres() : testenv::mariadb());
         ASSERT_TRUE(check->db.open()) << check->db.lastError().text().toStdString();
     }
     void TearDown() override

@@ -20,7 +20,7 @@ protected:
     {
         const QString t = table(QStringLiteral("people"));
         exec(QStringLiteral("create table %1 (id integer primary key, name varchar(40) not null, code varchar(10) unique, note %2)")
-                 .arg(t, QString::fromLatin1(GetParam().textType)));
+                 .arg(t, QString::fromLatin1(GetParam().clobType)));
         exec(QStringLiteral("insert into %1 values (1, 'one', 'a', null), (2, 'two', 'b', 'x'), (3, 'three', 'c', null)").arg(t));
         return t;
     }
@@ -113,12 +113,19 @@ TEST_P(DataSetTest, ARowTheServerCannotGiveEndsTheFetchWithItsMessage)
     QSignalSpy errors(&model, &TDataGridModel::errorOccurred);
     ds.SetConnection(conn.get());
     ds.SetSQL(QStringLiteral("select n, 1 / (n - 5000) as q from generate_series(1, 10000) n"));
-    try {
-        ds.Open();
-    } catch (const EDatabaseError &e) { // a data source that reads the whole result first
-        EXPECT_TRUE(e.message().contains(QStringLiteral("division by zero"))) << e.message().toStdString();
+    if (odbc()) {
+        // The ODBC driver reads the whole result on open: the open fails.
+        try {
+            ds.Open();
+            ADD_FAILURE() << "the open read past the failing row";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("division by zero"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(ds.Active());
         return;
     }
+    // The native client streams: the first pages show, the fetch stops at the row.
+    ds.Open();
     while (model.canFetchMore(QModelIndex()))
         model.fetchMore(QModelIndex());
     ASSERT_EQ(errors.count(), 1);
@@ -386,7 +393,7 @@ TEST_P(DataSetTest, LargeObjectsAreReadWholeOnlyWhenAskedFor)
 {
     const QString t = table(QStringLiteral("lobs"));
     exec(QStringLiteral("create table %1 (id integer primary key, data %2, memo %3)")
-             .arg(t, QString::fromLatin1(GetParam().blobType), QString::fromLatin1(GetParam().textType)));
+             .arg(t, QString::fromLatin1(GetParam().blobType), QString::fromLatin1(GetParam().clobType)));
     const QByteArray bytes = testenv::randomBytes(3 * 1024 * 1024 + 7, 13);
     exec(QStringLiteral("insert into %1 values (1, ?, ?)").arg(t), {bytes, QStringLiteral("text \u00e9")});
     exec(QStringLiteral("insert into %1 values (2, null, null)").arg(t));

@@ -19,7 +19,7 @@ protected:
         LiveTest::SetUp();
         t = table(QStringLiteral("lnk"));
         exec(QStringLiteral("create table %1 (id integer primary key, data %2, memo %3)")
-                 .arg(t, QString::fromLatin1(GetParam().blobType), QString::fromLatin1(GetParam().textType)));
+                 .arg(t, QString::fromLatin1(GetParam().blobType), QString::fromLatin1(GetParam().clobType)));
         exec(QStringLiteral("insert into %1 values (1, ?, 'one')").arg(t), {QByteArray("\x89PNG\r\n\x1a\n", 8)});
         exec(QStringLiteral("insert into %1 values (2, null, null)").arg(t));
         ds.SetConnection(conn.get());

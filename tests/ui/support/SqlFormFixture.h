@@ -5,6 +5,7 @@
 #include "platform/gui/ULineNumberEditor.h"
 #include "support/LiveServers.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 #include "ui/UCommonFieldEditForm.h"
 #include "ui/UFieldEditor.h"
@@ -32,13 +33,12 @@ struct SqlBackend {
     char server;      // 'S', 'P', 'M'
 };
 
+// One of the kinds of tests/support/TestBackends.h by its label.
 inline SqlBackend Backend(const QString &label)
 {
-    if (label == QLatin1String("PostgreSQL"))
-        return {label, label, "QPSQL", "bytea", "text", 'P'};
-    if (label == QLatin1String("MariaDB"))
-        return {label, "MySQL", "QMYSQL", "longblob", "longtext", 'M'};
-    return {"SQLite", "SQLite", "QSQLITE", "blob", "text", 'S'};
+    const testenv::Backend &b = testenv::backend(label.toLatin1().constData());
+    return {QString::fromLatin1(b.label), QString::fromLatin1(b.provider), QString::fromLatin1(b.qtDriver),
+            QString::fromLatin1(b.blobType), QString::fromLatin1(b.clobType), b.server};
 }
 
 struct SqlFormFixture {
