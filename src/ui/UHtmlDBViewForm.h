@@ -1,9 +1,12 @@
 #pragma once
 // The HTML view: the field's text rendered, read-only. Nothing is loaded
 // from outside and links lead nowhere: the content comes from a database.
+// A page too large or too deeply nested to build quickly is not shown; a
+// notice says why.
 #include "ui/UDBViewForm.h"
 
 class TSafeTextBrowser;
+class TViewNotice;
 
 class THtmlDBViewForm : public TDBViewForm {
     Q_OBJECT
@@ -12,4 +15,13 @@ public:
     TSafeTextBrowser *WebBrowser;
     QString GetFileFilter() const override;
     void BindField(TFieldDataLink *link) override;
+    TViewNotice *Notice() const { return m_notice; }
+
+    // Pages beyond these are not shown (they would take seconds to build).
+    static constexpr qsizetype kMaxChars = 1024 * 1024;
+    static constexpr int kMaxDepth = 500;
+    static constexpr int kMaxTableRows = 2000;
+
+private:
+    TViewNotice *m_notice;
 };

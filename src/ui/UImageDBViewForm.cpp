@@ -5,10 +5,13 @@
 #include "platform/gui/UJpeg2000Handler.h"
 #include "platform/gui/UPromptService.h"
 #include "ui/UDBViewFormSelector.h"
+#include "ui/UViewNotice.h"
 #include "ui/data/UFieldDataLink.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QPixmap>
@@ -34,7 +37,8 @@ QAction *AddButton(QToolBar *bar, const QString &name, const QString &text)
 } // namespace
 
 TImageDBViewForm::TImageDBViewForm(QWidget *parent)
-    : TDBViewForm(parent), tlbImage(new QToolBar(this)), m_scroll(new QScrollArea(this)), DBImage(new QLabel)
+    : TDBViewForm(parent), tlbImage(new QToolBar(this)), m_notice(new TViewNotice(this)), m_scroll(new QScrollArea(this)),
+      DBImage(new QLabel)
 {
     RegisterJpeg2000Handler();
     setWindowTitle(QStringLiteral("Image"));
@@ -54,6 +58,7 @@ TImageDBViewForm::TImageDBViewForm(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(tlbImage);
+    layout->addWidget(m_notice);
     layout->addWidget(m_scroll);
     GuardedConnect(btnZoomIn, &QAction::triggered, this, [this] { SetZoom(m_zoom + 20); });
     GuardedConnect(btnZoomOut, &QAction::triggered, this, [this] { SetZoom(m_zoom - 20); });
@@ -104,14 +109,42 @@ void TImageDBViewForm::BindField(TFieldDataLink *link)
 void TImageDBViewForm::UnbindField()
 {
     disconnect(m_changed);
+    m_notice->Say(QString());
     m_image = QImage();
     applyZoom();
+}
+
+// Why a picture cannot be shown.
+QString TImageDBViewForm::UnreadableReason(const QByteArray &bytes, const QString &readerError)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (size.isValid() && limit > 0 && qint64(size.width()) * size.height() * 4 > limit)
+        return QStringLiteral("Too large to show (%1 x %2 pixels). The Hex view shows its bytes.")
+            .arg(size.width())
+            .arg(size.height());
+    return QStringLiteral("Cannot show this picture: %1.").arg(readerError);
 }
 
 void TImageDBViewForm::showValue()
 {
     TFieldDataLink *link = DataLink();
-    m_image = link && link->Active() && !link->IsNull() ? QImage::fromData(link->AsBytes()) : QImage();
+    m_image = QImage();
+    QString notice;
+    if (link && link->Active() && !link->IsNull()) {
+        QByteArray bytes = link->AsBytes();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (!reader.read(&m_image)) {
+            m_image = QImage();
+            notice = UnreadableReason(bytes, reader.errorString());
+        }
+    }
+    m_notice->Say(notice);
     if (!m_image.isNull())
         DBImage->setPixmap(QPixmap::fromImage(m_image));
     applyZoom();

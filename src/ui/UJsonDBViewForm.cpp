@@ -1,6 +1,8 @@
 #include "ui/UJsonDBViewForm.h"
 
 #include "platform/gui/UJsonHighlighter.h"
+#include "ui/UShownText.h"
+#include "ui/UViewNotice.h"
 #include "ui/data/UFieldDataLink.h"
 
 #include <QPlainTextEdit>
@@ -21,6 +23,8 @@ TJsonDBViewForm::TJsonDBViewForm(QWidget *parent) : TDBViewForm(parent)
     new TJsonHighlighter(edtFileContent->document());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_notice = new TViewNotice(this);
+    layout->addWidget(m_notice);
     layout->addWidget(edtFileContent);
 }
 
@@ -32,6 +36,16 @@ QString TJsonDBViewForm::GetFileFilter() const
 void TJsonDBViewForm::BindField(TFieldDataLink *link)
 {
     TDBViewForm::BindField(link);
-    if (link && link->Active())
-        edtFileContent->setPlainText(link->IsNull() ? QString() : QString::fromLocal8Bit(link->AsBytes()));
+    if (!link || !link->Active())
+        return;
+    const TBoundText bound = BoundText(link->AsBytes(), QStringConverter::System,
+                                       QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    edtFileContent->setPlainText(bound.text);
+    if (bound.cut)
+        m_notice->Say(QStringLiteral("Too large to show whole: only its first %1 MB is shown. The Hex view shows it whole.")
+                          .arg(kShownTextChars / (1024 * 1024)));
+    else if (bound.broken)
+        m_notice->Say(QStringLiteral("Lines over %1 characters are shown broken.").arg(kShownLineChars));
+    else
+        m_notice->Say(QString());
 }

@@ -19,7 +19,7 @@ const QString kFontKey = QStringLiteral("Software\\kelvaron\\Quorvane");
 
 QString TooLargeNotice()
 {
-    return QStringLiteral("Too large to edit here: only the first %1 MB are shown, read-only. The Hex view shows it whole.")
+    return QStringLiteral("Too large to edit here: only its first %1 MB is shown, read-only. The Hex view shows it whole.")
         .arg(kShownTextChars / (1024 * 1024));
 }
 

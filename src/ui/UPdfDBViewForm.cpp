@@ -4,6 +4,7 @@
 #include "shell/USystemUtil.h"
 #include "ui/UBlobTypeUtil.h"
 #include "ui/UDBViewFormSelector.h"
+#include "ui/UViewNotice.h"
 #include "ui/data/UFieldDataLink.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@
 #include <QVBoxLayout>
 
 TPdfDBViewForm::TPdfDBViewForm(QWidget *parent)
-    : TDBViewForm(parent), m_document(new QPdfDocument(this)), PdfView(new QPdfView(this))
+    : TDBViewForm(parent), m_document(new QPdfDocument(this)), PdfView(new QPdfView(this)), m_notice(new TViewNotice(this))
 {
     setWindowTitle(QStringLiteral("PDF"));
     PdfView->setObjectName(QStringLiteral("PdfView"));
@@ -22,6 +23,7 @@ TPdfDBViewForm::TPdfDBViewForm(QWidget *parent)
     PdfView->setPageMode(QPdfView::PageMode::MultiPage);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_notice);
     layout->addWidget(PdfView);
 }
 
@@ -57,6 +59,7 @@ void TPdfDBViewForm::UnbindField()
 
 void TPdfDBViewForm::blank()
 {
+    m_notice->Say(QString());
     m_document->close();
     QFile::remove(TempFilePath());
 }
@@ -65,8 +68,12 @@ void TPdfDBViewForm::showValue()
 {
     blank();
     TFieldDataLink *link = DataLink();
-    if (!link || !link->Active() || !IsPdfField(*link))
+    if (!link || !link->Active() || link->IsNull())
         return;
+    if (!IsPdfField(*link)) {
+        m_notice->Say(QStringLiteral("Not a PDF document: it does not start with %PDF."));
+        return;
+    }
     const QString path = TempFilePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw EInOutError(QStringLiteral("Cannot create folder ") + QFileInfo(path).absolutePath());
@@ -77,7 +84,29 @@ void TPdfDBViewForm::showValue()
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush())
         throw EInOutError(QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + file.errorString());
     file.close();
-    m_document->load(path);
+    const QPdfDocument::Error error = m_document->load(path);
+    if (error != QPdfDocument::Error::None || m_document->pageCount() <= 0)
+        m_notice->Say(QStringLiteral("Cannot show this PDF: %1.").arg(ReasonOf(error)));
+}
+
+QString TPdfDBViewForm::ReasonOf(QPdfDocument::Error error)
+{
+    switch (error) {
+    case QPdfDocument::Error::None:
+        return QStringLiteral("it has no pages");
+    case QPdfDocument::Error::InvalidFileFormat:
+        return QStringLiteral("it is damaged or incomplete");
+    case QPdfDocument::Error::IncorrectPassword:
+        return QStringLiteral("it is protected by a password");
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return QStringLiteral("its security scheme is not supported");
+    case QPdfDocument::Error::FileNotFound:
+        return QStringLiteral("its temporary file is gone");
+    case QPdfDocument::Error::DataNotYetAvailable:
+    case QPdfDocument::Error::Unknown:
+        break;
+    }
+    return QStringLiteral("the PDF reader failed");
 }
 
 void RegisterPdfDBViewForm()

@@ -1,11 +1,14 @@
 #pragma once
 // The "PDF" view of a large object: the value written to a temporary file
 // (<AppData>/tessaly/temp.pdf) and shown from there; the file exists only
-// while the view is bound to a PDF value.
+// while the view is bound to a PDF value. A value it cannot show gets a
+// notice saying why.
 #include "ui/UDBViewForm.h"
 
-class QPdfDocument;
+#include <QPdfDocument>
+
 class QPdfView;
+class TViewNotice;
 
 class TPdfDBViewForm : public TDBViewForm {
     Q_OBJECT
@@ -19,12 +22,16 @@ public:
 
     static QString TempFilePath();
     QPdfDocument *Document() const { return m_document; }
+    // Why the value is not shown; hidden while a document is.
+    TViewNotice *Notice() const { return m_notice; }
 
 private:
     void showValue();
     void blank();
+    static QString ReasonOf(QPdfDocument::Error error);
     QPdfDocument *m_document;
     QPdfView *PdfView;
+    TViewNotice *m_notice;
     QMetaObject::Connection m_changed;
 };
 

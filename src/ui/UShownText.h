@@ -16,8 +16,8 @@
 #include <QVector>
 
 // Characters a text view shows at most, and per shown line.
-constexpr qsizetype kShownTextChars = 4 * 1024 * 1024;
-constexpr qsizetype kShownLineChars = 10000;
+constexpr qsizetype kShownTextChars = 1024 * 1024;
+constexpr qsizetype kShownLineChars = 5000;
 
 class TLineEnds {
 public:

@@ -11,6 +11,7 @@
 #include "ui/UDBViewFormSelector.h"
 #include "ui/UImageDBViewForm.h"
 #include "ui/UTessaly.h"
+#include "ui/UViewNotice.h"
 #include "ui/data/UDataSet.h"
 #include "ui/data/UDataSource.h"
 #include "ui/data/UFieldDataLink.h"
@@ -198,6 +199,41 @@ private slots:
                 image = view->Image();
         });
         QCOMPARE(image.convertToFormat(QImage::Format_RGB32), Sample());
+    }
+
+    // A picture that cannot be decoded leaves the view empty and says why.
+    void aPictureThatCannotBeShownSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("notice");
+        // A grey PNG of 40000 x 40000 pixels (1.6 GB decoded): over the decoder's allocation limit.
+        const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200009c4000009c400800000000746751d9"
+                                                   "0000000c49444154789c6360a03d00000064000186643c350000000049454e44ae426082");
+        QTest::newRow("over the allocation limit")
+            << png << "Too large to show (40000 x 40000 pixels). The Hex view shows its bytes.";
+        QTest::newRow("not a picture") << QByteArray("plain words, no picture")
+                                       << "Cannot show this picture: Unsupported image format.";
+    }
+    void aPictureThatCannotBeShownSaysWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, notice);
+        static int id = 100;
+        store(++id, bytes);
+        m_f.bind(QStringLiteral("select id, b from t where id = %1").arg(id));
+        ScriptedPrompts prompts;
+        FieldEditorOn editor(m_f);
+        QString said;
+        bool empty = false;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Image));
+            auto *view = qobject_cast<TImageDBViewForm *>(editor.Selector()->GetActiveForm());
+            QVERIFY(view);
+            said = view->Notice()->isHidden() ? QString() : view->Notice()->text();
+            empty = view->Image().isNull();
+        });
+        QVERIFY(empty);
+        QCOMPARE(said, notice);
     }
 };
 

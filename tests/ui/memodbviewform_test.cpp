@@ -3,6 +3,7 @@
 // ends, non-breaking spaces and the value's type stay as stored), and a value
 // the view cannot show whole and unchanged is locked, says why, and is never
 // written.
+#include "platform/gui/UScreenshot.h"
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/UiTestMain.h"
@@ -141,15 +142,15 @@ private slots:
                                    << "Not UTF-8 text: shown read-only. The Hex view shows its bytes.";
         QTest::addRow("one long line")
             << "b" << QByteArray(30000, 'x') + "\r\nend"
-            << "Lines over 10000 characters are shown broken, read-only.";
+            << "Lines over 5000 characters are shown broken, read-only.";
         QTest::addRow("one long line of text")
             << "m" << "start " + QByteArray(30000, 'y') + "\nend"
-            << "Lines over 10000 characters are shown broken, read-only.";
+            << "Lines over 5000 characters are shown broken, read-only.";
         QByteArray large;
-        for (int i = 0; large.size() <= 5 * 1024 * 1024; ++i)
+        for (int i = 0; large.size() <= 2 * 1024 * 1024; ++i)
             large += "line " + QByteArray::number(i) + "\r\n";
         QTest::addRow("larger than shown") << "b" << large
-            << "Too large to edit here: only the first 4 MB are shown, read-only. The Hex view shows it whole.";
+            << "Too large to edit here: only its first 1 MB is shown, read-only. The Hex view shows it whole.";
     }
     void aValueNotShownWholeIsLockedAndNeverWritten()
     {
@@ -166,6 +167,8 @@ private slots:
             readOnly = memo->isReadOnly();
             said = view->Notice()->isHidden() ? QString() : view->Notice()->text();
             shownStart = memo->document()->firstBlock().text().left(5);
+            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty())
+                SaveScreenshot(view->window(), folder + QStringLiteral("/field-editor-text-%1.png").arg(QTest::currentDataTag()).replace(u' ', u'-'));
             memo->setFocus();
             QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
             QTest::keyClicks(memo, "X");

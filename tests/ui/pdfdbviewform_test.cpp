@@ -12,6 +12,7 @@
 #include "ui/UDBViewFormSelector.h"
 #include "ui/UPdfDBViewForm.h"
 #include "ui/UTessaly.h"
+#include "ui/UViewNotice.h"
 #include "ui/data/UDataSet.h"
 #include "ui/data/UDataSource.h"
 
@@ -97,6 +98,37 @@ private slots:
         QVERIFY(plainFile);
         QVERIFY(v.open(QIODevice::ReadOnly));
         QCOMPARE(v.readAll(), QByteArray("keep"));
+    }
+
+    // A value the PDF view cannot show leaves it blank and says why; a
+    // whole document has no notice.
+    void aDocumentThatCannotBeShownSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("notice");
+        const QByteArray pdf = MakePdf(3);
+        QTest::newRow("truncated") << pdf.left(pdf.size() / 3) << "Cannot show this PDF: it is damaged or incomplete.";
+        QTest::newRow("not a PDF") << QByteArray("plain words") << "Not a PDF document: it does not start with %PDF.";
+        QTest::newRow("whole") << pdf << QString();
+    }
+    void aDocumentThatCannotBeShownSaysWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, notice);
+        static int id = 100;
+        ++id;
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (%1, x'%2')").arg(id).arg(QString::fromLatin1(bytes.toHex())));
+        m_f.bind(QStringLiteral("select id, b from t where id = %1").arg(id));
+        ScriptedPrompts prompts;
+        FieldEditorOn editor(m_f);
+        QString said;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Pdf));
+            auto *view = qobject_cast<TPdfDBViewForm *>(editor.Selector()->GetActiveForm());
+            QVERIFY(view);
+            said = view->Notice()->isHidden() ? QString() : view->Notice()->text();
+        });
+        QCOMPARE(said, notice);
     }
 };
 

@@ -33,3 +33,12 @@ QString HtmlToLoad(const QString &html);
 void LoadHtmlToBrowser(QTextBrowser *browser, const QString &html);
 // Empties the browser.
 void ClearBrowser(QTextBrowser *browser);
+
+// What makes a page slow to build: the deepest nesting of elements (those
+// whose end tag may be left out, such as p, li and td, do not count) and the
+// number of table rows.
+struct THtmlShape {
+    int depth = 0;
+    int tableRows = 0;
+};
+THtmlShape MeasureHtml(QStringView html);
