@@ -7,7 +7,7 @@
 # the peak memory of the export against that of an export of one empty row
 # (the program's own baseline). With QV_BASE_BUILD=<build dir> that build's
 # program runs too: a before and after measured side by side.
-#   sh bench/export_bench.sh [build dir]
+#   [QV_BENCH_DIR=/mnt/tmpfs] sh bench/export_bench.sh [build dir]
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -17,8 +17,13 @@ MERGE="$BUILD/qv_merge_bench"
 [ -x "$QV" ] && [ -x "$MERGE" ] || cmake --build "$BUILD" --target quorvane qv_merge_bench >/dev/null
 QV=$(realpath "$QV"); MERGE=$(realpath "$MERGE")
 BASE=; [ -n "${QV_BASE_BUILD:-}" ] && BASE=$(realpath "$QV_BASE_BUILD/quorvane")
-W=$(mktemp -d /tmp/qv-export-bench-XXXXXX)
+# QV_BENCH_DIR: where the data and the files go (default /tmp; a tmpfs there
+# leaves out the disk's own waits). The program's settings (its recent-task
+# list, which it writes with fdatasync at every task run) go there too.
+W=$(mktemp -d "${QV_BENCH_DIR:-/tmp}/qv-export-bench-XXXXXX")
 trap 'rm -rf "$W"' EXIT
+mkdir -p "$W/home"
+export HOME="$W/home" XDG_CONFIG_HOME="$W/home/.config" XDG_DATA_HOME="$W/home/.local/share"
 
 now_ms() { date +%s%3N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Peak memory of exporting a PostgreSQL bytea column: 30 rows of 16 MB by
-# default, read forward-only by the export task. Needs the test PostgreSQL on
+# default, read forward-only by the export task, against the program's own
+# baseline measured in the same run (the same export of one empty value), as
+# copies of one value above the baseline. Needs the test PostgreSQL on
 # loopback (scripts/start-servers.sh) and psql.
 #   sh bench/pg_export_mem.sh [build dir] [rows] [MB per row]
 set -eu
@@ -34,11 +36,21 @@ UnloadFolder=$W/out
 SubFolderCreateType=0
 INI
 mkdir -p "$W/out"
-/usr/bin/time -v "$QV" source_db_type=PostgreSQL postgres_server="$PGHOST" postgres_port="$PGPORT" \
-    postgres_username="$PGUSER" postgres_password="$PGPASSWORD" postgres_database="$PGDATABASE" \
-    task="$W/export.elt" logfile="$W/export.log" 2>"$W/time.txt" >/dev/null
+# peak resident KB of an export task
+peak_of() {
+    /usr/bin/time -v "$QV" source_db_type=PostgreSQL postgres_server="$PGHOST" postgres_port="$PGPORT" \
+        postgres_username="$PGUSER" postgres_password="$PGPASSWORD" postgres_database="$PGDATABASE" \
+        task="$1" logfile="$W/export.log" 2>"$W/time.txt" >/dev/null
+    awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }' "$W/time.txt"
+}
+pg "create table ${T}_e (name varchar(20), data bytea); insert into ${T}_e values ('e', '')"
+sed -e "s/^Table=.*/Table=${T}_e/" -e "s#^UnloadFolder=.*#UnloadFolder=$W/empty#" "$W/export.elt" > "$W/empty.elt"
+mkdir -p "$W/empty"
+base=$(peak_of "$W/empty.elt")
+pg "drop table ${T}_e"
+peak=$(peak_of "$W/export.elt")
 files=$(ls "$W/out" | wc -l)
 bytes=$(cat "$W/out"/* | wc -c)
-peak=$(awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }' "$W/time.txt")
-echo "rows=$ROWS value=${MB}MB files=$files bytes=$bytes peak_rss=$((peak / 1024))MB"
+echo "rows=$ROWS value=${MB}MB files=$files bytes=$bytes peak_rss=$((peak / 1024))MB baseline=$((base / 1024))MB" \
+    "copies=$(awk -v p="$peak" -v b="$base" -v mb="$MB" 'BEGIN { printf "%.2f", (p - b) / 1024 / mb }')"
 tail -1 "$W/export.log"

@@ -63,6 +63,8 @@ void TLobExporter::SetQueryOptions()
     Query().SetUniDirectional(true);
     Query().SetFetchRows(1);
     Query().SpecificOptions().SetValue(QStringLiteral("FetchAll"), QStringLiteral("False"));
+    // Each row's value goes to its file before the next row is read.
+    Query().Options().LendRowValues = true;
 }
 
 int TLobExporter::CountOpenQuery(TUniQuery &query)

@@ -269,3 +269,63 @@ TEST(ServerRun, ExportQueryCallingAProcedureWritesTheFiles)
     q.exec("drop procedure " + proc);
     q.exec("drop table " + docs);
 }
+
+// PostgreSQL bytea exported byte for byte, whether the rows come in binary
+// form (a table export) or as text (a select with a numeric column): every
+// byte value in a value of 1 MB, a single NUL, an empty value and NULL (an
+// empty file); each file holds its own row's value, not the next row's.
+TEST(ServerRun, PostgreSQLExportGivesEveryByteValueExactly)
+{
+    const Target t = target("PostgreSQL");
+    const QString dir = testenv::makeTempDir("pgbytes"), log = dir + "/run.log";
+    const QString table = testenv::uniqueName("qvbytes");
+    QByteArray every;
+    for (int i = 0; i < 256; ++i)
+        every += char(i);
+    QByteArray all;
+    for (int i = 0; i < 4096; ++i)
+        all += every;
+    QByteArray reversed;
+    for (int i = 255; i >= 0; --i)
+        reversed += char(i);
+    const QString hex = QString::fromLatin1(every.toHex());
+    ASSERT_EQ(runSql(t.logon, dir,
+                     QStringLiteral("create table %1 (name varchar(20), content bytea);\n"
+                                    "insert into %1 values ('all', decode(repeat('%2', 4096), 'hex'));\n"
+                                    "insert into %1 values ('reversed', decode('%3', 'hex'));\n"
+                                    "insert into %1 values ('nul', '\\x00'::bytea);\n"
+                                    "insert into %1 values ('empty', ''::bytea);\n"
+                                    "insert into %1 values ('null', null);\n")
+                         .arg(table, hex, QString::fromLatin1(reversed.toHex())),
+                     log)
+                  .exitCode,
+              0)
+        << logLines(log).join('\n').toStdString();
+    const QMap<QString, QByteArray> want = {{"all.bin", all}, {"reversed.bin", reversed}, {"nul.bin", QByteArray(1, '\0')},
+                                            {"empty.bin", {}}, {"null.bin", {}}};
+    const struct {
+        const char *how;
+        QStringList source;
+    } cases[] = {
+        {"binary rows", {"FromType=0", "Table=" + table}},
+        {"text rows", {"FromType=1", "Query=select name, content, 1.5::numeric as n from " + table + " order by name"}},
+    };
+    for (const auto &c : cases) {
+        const QString out = dir + "/" + c.how;
+        QDir().mkpath(out);
+        const QString exp = dir + "/exp.elt";
+        writeIni(exp, QStringList{"[Export]"} + c.source
+                          + QStringList{"LobField=content", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
+        QFile::remove(log);
+        const RunResult r = runTask(t.logon, exp, log);
+        EXPECT_EQ(r.exitCode, 0) << c.how << "\n" << logLines(log).join('\n').toStdString();
+        const QMap<QString, QByteArray> got = fileTree(out);
+        EXPECT_EQ(got.keys(), want.keys()) << c.how;
+        for (auto it = want.begin(); it != want.end(); ++it)
+            EXPECT_TRUE(got.value(it.key()) == it.value())
+                << c.how << " " << it.key().toStdString() << ": " << got.value(it.key()).size() << " bytes";
+    }
+    QSqlDatabase check = t.open(testenv::uniqueName("chk"));
+    if (check.open())
+        QSqlQuery(check).exec("drop table " + table);
+}

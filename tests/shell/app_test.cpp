@@ -28,7 +28,9 @@
 #include "shell/URegistryUtil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -403,6 +405,28 @@ TEST(ProgramBinary, AnyParameterRunsWithoutADisplay)
     // Only what the failure needs: no platform noise.
     EXPECT_FALSE(err.contains(QStringLiteral("qt.qpa"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("display"), Qt::CaseInsensitive)) << err.toStdString();
+}
+
+// A task run starts fast: the window libraries are not loaded at all.
+TEST(ProgramBinary, ACommandLineRunLoadsNoWindowLibrary)
+{
+    const QString trace = testenv::makeTempDir(QStringLiteral("ld")) + QStringLiteral("/libs");
+    QProcessEnvironment env = headlessEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QV_BINARY), {QStringLiteral("x")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    QString loaded;
+    for (const QFileInfo &f : QDir(QFileInfo(trace).path()).entryInfoList(QDir::Files)) {
+        QFile file(f.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        loaded += QString::fromLocal8Bit(file.readAll());
+    }
+    ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Core"))) << "no loader trace: " << loaded.left(500).toStdString();
+    for (const char *library : {"libQt6Widgets", "libQt6Gui", "libQt6Pdf", "quorvane_window"})
+        EXPECT_FALSE(loaded.contains(QLatin1String(library))) << library << " is loaded";
 }
 
 TEST(ProgramBinary, NoParameterStartsTheInteractiveProgram)

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <libpq-fe.h>
 
 // ---- TUniQuery ------------------------------------------------------------------
 
@@ -20,6 +21,7 @@ TUniQuery::TUniQuery(TUniConnection *connection)
 
 TUniQuery::~TUniQuery()
 {
+    PQclear(m_pgRow);
     releaseStatement();
     if (m_connection)
         m_connection->detachQuery(this);

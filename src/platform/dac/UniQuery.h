@@ -188,6 +188,11 @@ struct TUniQueryOptions {
     // request (TUniQuery::FetchValue). A grid shows a picture for it, and
     // neither SQLite nor the driver copies the value.
     bool LobSizesOnly = false;
+    // Streamed PostgreSQL rows lend their binary values to the fields instead
+    // of copying them, so a large value is held once less. Such a value, and
+    // every copy of it, is valid only until the next row (Next, Close): for
+    // readers that use each value at once (the export writes it to its file).
+    bool LendRowValues = false;
 };
 
 class TUniQuery : public TObject {
@@ -285,7 +290,8 @@ private:
     bool fetchMysqlRow(QVariantList &row);
     void endMysqlStream();
     bool startPgStream();
-    bool fetchPgRow(QVariantList &row);
+    // lend: binary values point into the row's result, kept as m_pgRow.
+    bool fetchPgRow(QVariantList &row, bool lend = false);
     void endPgStream();
     bool startSqliteStream();
     bool fetchSqliteRow();
@@ -317,6 +323,8 @@ private:
     // time on the libpq connection, bytea decoded straight into its bytes.
     pg_conn *m_pgConn = nullptr;
     pg_result *m_pgNext = nullptr;
+    // The current row's result while the fields borrow its values (LendRowValues).
+    pg_result *m_pgRow = nullptr;
     bool m_pgStream = false;
     // Forward-only SQLite selects with LobSizesOnly step the statement here:
     // the driver would copy every large value.

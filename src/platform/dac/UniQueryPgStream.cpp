@@ -244,7 +244,7 @@ bool TUniQuery::startPgStream()
     return true;
 }
 
-bool TUniQuery::fetchPgRow(QVariantList &row)
+bool TUniQuery::fetchPgRow(QVariantList &row, bool lend)
 {
     if (!m_pgConn)
         return false;
@@ -255,11 +255,25 @@ bool TUniQuery::fetchPgRow(QVariantList &row)
         const int count = PQnfields(res);
         row.clear();
         row.reserve(count);
-        for (int i = 0; i < count; ++i)
-            row << (PQgetisnull(res, 0, i) ? QVariant()
-                                           : pgValue(PQftype(res, i), PQgetvalue(res, 0, i), PQgetlength(res, 0, i),
-                                                     PQfformat(res, i) == 1));
-        PQclear(res);
+        bool lent = false;
+        for (int i = 0; i < count; ++i) {
+            const char *raw = PQgetvalue(res, 0, i);
+            const int length = PQgetlength(res, 0, i);
+            const bool binary = PQfformat(res, i) == 1;
+            if (PQgetisnull(res, 0, i)) {
+                row << QVariant();
+            } else if (lend && binary && PQftype(res, i) == 17 && length > 0) {
+                // bytea in binary form is the value's bytes: no copy of them.
+                row << QVariant(QByteArray::fromRawData(raw, length));
+                lent = true;
+            } else {
+                row << pgValue(PQftype(res, i), raw, length, binary);
+            }
+        }
+        if (lent)
+            m_pgRow = res;
+        else
+            PQclear(res);
         return true;
     }
     QString error;

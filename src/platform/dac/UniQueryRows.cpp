@@ -130,6 +130,9 @@ void TUniQuery::clearValues()
 {
     for (int i = 0; i < m_fields.Count(); ++i)
         m_fields[i].setValue(QVariant());
+    // No field borrows from the row's result any more.
+    PQclear(m_pgRow);
+    m_pgRow = nullptr;
 }
 
 void TUniQuery::Next()
@@ -160,7 +163,7 @@ void TUniQuery::Next()
     } else if (m_myStream) {
         found = fetchMysqlRow(row);
     } else if (m_pgStream) {
-        found = fetchPgRow(row);
+        found = fetchPgRow(row, m_options.LendRowValues);
     } else {
         // The Qt driver's own result.
         if (m_query->next()) {

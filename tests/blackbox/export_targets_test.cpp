@@ -1,0 +1,143 @@
+// What an export finds at a file's name: a new name gets the value, an older
+// file is replaced only by a complete value (keeping its access rights), a
+// symbolic link is replaced and never written through, a device is written in
+// place, a folder fails that row alone. On a disk that fills up, the file that
+// does not fit leaves nothing behind: neither a part of the value under a new
+// name nor a change to the older file, and no temporary file.
+#include "blackbox/Backends.h"
+#include "support/SmallFileSystem.h"
+
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace blackbox;
+using namespace cmdline;
+
+namespace {
+
+struct Row {
+    QString name;
+    QByteArray value;
+};
+
+// An SQLite database with t(name, data) and an export task of it to folder.
+QString MakeExport(const QString &dir, const QString &folder, const QList<Row> &rows)
+{
+    const QString db = dir + "/data.db";
+    const QString conn = testenv::uniqueName("c");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", conn);
+        c.setDatabaseName(db);
+        EXPECT_TRUE(c.open()) << c.lastError().text().toStdString();
+        QSqlQuery q(c);
+        EXPECT_TRUE(q.exec("create table t (id integer primary key, name varchar(20), data blob)"));
+        q.prepare("insert into t (name, data) values (?, ?)");
+        for (const Row &r : rows) {
+            q.addBindValue(r.name);
+            q.addBindValue(r.value);
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    const QString task = dir + "/exp.elt";
+    writeIni(task, {"[SourceDB]", "DBType=SQLite", "Database=" + db, "[Export]", "FromType=0", "Table=t",
+                    "LobField=data", "NameType=0", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + folder});
+    return task;
+}
+
+mode_t ModeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+}
+
+TEST(ExportTargets, WhatIsAtTheNameDecidesHowTheValueIsWritten)
+{
+    const QString dir = testenv::makeTempDir("targets"), out = dir + "/out", outside = testenv::makeTempDir("outside");
+    const QList<Row> rows = {{"new", randomBytes(5000, 1)},  {"older", randomBytes(70000, 2)},
+                             {"link", randomBytes(3000, 3)}, {"dangling", "to a link that points nowhere"},
+                             {"folder", "x"},                 {"empty", QByteArray()}};
+    const QString task = MakeExport(dir, out, rows);
+    writeFile(out + "/older.bin", "an older value, longer than nothing");
+    ASSERT_TRUE(QFile::setPermissions(out + "/older.bin", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    writeFile(outside + "/target.bin", "outside");
+    ASSERT_TRUE(QFile::link(outside + "/target.bin", out + "/link.bin"));
+    ASSERT_TRUE(QFile::link(outside + "/missing.bin", out + "/dangling.bin"));
+    ASSERT_TRUE(QDir().mkpath(out + "/folder.bin"));
+    const QString log = dir + "/run.log";
+
+    const RunResult r = runTask({}, task, log);
+    const QStringList lines = logLines(log);
+    const std::string shown = lines.join('\n').toStdString();
+    EXPECT_FALSE(r.crashed);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(isSummary(lines.last(), 5, 1)) << shown;
+    EXPECT_TRUE(lines.filter("\"" + out + "/folder.bin\"").size() == 1) << "the folder's row names it:\n" << shown;
+
+    EXPECT_EQ(fileTree(out), (QMap<QString, QByteArray>{{"new.bin", rows[0].value},
+                                                         {"older.bin", rows[1].value},
+                                                         {"link.bin", rows[2].value},
+                                                         {"dangling.bin", rows[3].value},
+                                                         {"empty.bin", {}}}))
+        << "a temporary file is left, or a value is not whole";
+    EXPECT_EQ(ModeOf(out + "/older.bin") & 0777, 0600u) << "the replaced file's access rights";
+    EXPECT_TRUE(S_ISREG(ModeOf(out + "/link.bin")) && S_ISREG(ModeOf(out + "/dangling.bin")))
+        << "the links are not replaced by files";
+    EXPECT_TRUE(QFileInfo(out + "/folder.bin").isDir());
+    EXPECT_EQ(fileTree(outside), (QMap<QString, QByteArray>{{"target.bin", "outside"}})) << "written through a link";
+}
+
+// A device node of our own (a copy of /dev/null): written in place, never
+// replaced or removed, even when another row fails.
+TEST(ExportTargets, ADeviceAtTheNameIsWrittenInPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    const QString dir = testenv::makeTempDir("device"), out = dir + "/out";
+    const QString task = MakeExport(dir, out, {{"null", randomBytes(10000, 4)}, {"after", "after"}});
+    QDir().mkpath(out);
+    if (::mknod(QFile::encodeName(out + "/null.bin").constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here";
+    const RunResult r = runTask({}, task, dir + "/run.log");
+    EXPECT_EQ(r.exitCode, 0) << logLines(dir + "/run.log").join('\n').toStdString();
+    EXPECT_TRUE(S_ISCHR(ModeOf(out + "/null.bin"))) << "the device was replaced or removed";
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"after.bin", "null.bin"}));
+}
+
+// The disk fills up at the third value, once at a new name and once at the
+// name of an older file: the run stops there and names the file; the two
+// values before it are whole; the third leaves no trace.
+TEST(ExportTargets, AValueThatDoesNotFitLeavesNothingBehind)
+{
+    struct Case {
+        const char *what;
+        bool older; // an older file stands at the third value's name
+    };
+    for (const Case &c : {Case{"a new name", false}, Case{"an older file's name", true}}) {
+        SCOPED_TRACE(c.what);
+        testenv::SmallFileSystem fs("2m");
+        QV_REQUIRE_MOUNTED(fs);
+        const QString dir = testenv::makeTempDir("fullexport"), out = fs.path + "/out", log = dir + "/run.log";
+        const QList<Row> rows = {{"a", randomBytes(700000, 1)}, {"b", randomBytes(700000, 2)},
+                                 {"c", randomBytes(900000, 3)}, {"d", "small"}};
+        const QString task = MakeExport(dir, out, rows);
+        QDir().mkpath(out);
+        QMap<QString, QByteArray> expected = {{"a.bin", rows[0].value}, {"b.bin", rows[1].value}};
+        if (c.older) {
+            writeFile(out + "/c.bin", "the older c");
+            expected["c.bin"] = "the older c";
+        }
+        const RunResult r = runTask({}, task, log);
+        const QStringList lines = logLines(log);
+        const std::string shown = lines.join('\n').toStdString();
+        EXPECT_NE(r.exitCode, 0) << shown;
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(lines.filter("\"" + out + "/c.bin\"").filter("No space left on device").size(), 1) << shown;
+        EXPECT_EQ(fileTree(out), expected);
+    }
+}
