@@ -7,6 +7,7 @@
 #include "ui/UTextFileLines.h"
 #include "ui/data/UFieldDataLink.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -26,12 +27,12 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget *parent) : TDBViewForm(parent)
     DBMemo->setReadOnly(true);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
-    TFontText stored{font, DEFAULT_CHARSET, clWindowText};
+    m_font = TFontText{font, DEFAULT_CHARSET, clWindowText};
     // Written under the program's title, "Quorvane", and read back from there.
     const QString text = ReadRegString(kFontKey, QStringLiteral("font"));
     if (!text.isEmpty()) {
-        StringToFont(text, stored, true);
-        DBMemo->setFont(stored.Font);
+        StringToFont(text, m_font, true);
+        applyFont();
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,12 +106,24 @@ void TMemoDBViewForm::LoadFieldFromFile()
         showValue();
 }
 
+void TMemoDBViewForm::applyFont()
+{
+    DBMemo->setFont(m_font.Font);
+    QPalette palette = DBMemo->palette();
+    const QColor color = ToQColor(m_font.Color);
+    palette.setColor(QPalette::Text, color.isValid() ? color : QApplication::palette().color(QPalette::Text));
+    DBMemo->setPalette(palette);
+}
+
 void TMemoDBViewForm::ChangeFont()
 {
     QFont font = DBMemo->font();
-    if (!Prompt()->Font(this, QStringLiteral("Font"), font))
+    TColor color = m_font.Color;
+    if (!Prompt()->Font(this, QStringLiteral("Font"), font, &color))
         return;
-    DBMemo->setFont(font);
-    TFontText text{font, DEFAULT_CHARSET, clWindowText};
-    WriteRegString(kFontKey, QStringLiteral("font"), FontToString(text, true));
+    // The character set is not chosen here: the stored one is written back.
+    m_font.Font = font;
+    m_font.Color = color;
+    applyFont();
+    WriteRegString(kFontKey, QStringLiteral("font"), FontToString(m_font, true));
 }

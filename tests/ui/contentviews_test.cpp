@@ -18,6 +18,8 @@
 #include "ui/UTessaly.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -292,6 +294,72 @@ private slots:
         prompts->ExpectFont(QFont(), false);
         later.ChangeFont();
         QCOMPARE(later.DBMemo->font().family(), QStringLiteral("Courier New"));
+    }
+
+    void theStoredColourAndCharacterSetAreShownAndWrittenBack()
+    {
+        const QString key = QStringLiteral("Software\\kelvaron\\Quorvane");
+        struct Case {
+            const char *stored;
+            QColor shown;              // the memo's text colour
+            const char *handedIn;      // the colour the dialog gets
+            std::optional<TColor> chosen;
+            const char *written;
+        };
+        const Case cases[] = {
+            {"0, \"Arial\", 12, [], [clRed]", QColor(255, 0, 0), "clRed", std::nullopt,
+             "0, \"Arial\", 12, [], [clRed]"},
+            {"238, \"Arial\", 12, [Bold], [clRed]", QColor(255, 0, 0), "clRed", TColor(0xFF0000),
+             "238, \"Arial\", 12, [Bold], [clBlue]"},
+            {"1, \"Arial\", 9, [], [$00123456]", QColor(0x56, 0x34, 0x12), "$00123456", std::nullopt,
+             "1, \"Arial\", 9, [], [$00123456]"},
+            {"204, \"Arial\", 9, [], [clWindowText]", QApplication::palette().color(QPalette::Text),
+             "clWindowText", TColor(0x008000), "204, \"Arial\", 9, [], [clGreen]"},
+        };
+        for (const Case &c : cases) {
+            ScriptedPrompts prompts;
+            WriteRegString(key, QStringLiteral("font"), QString::fromUtf8(c.stored));
+            TMemoDBViewForm view;
+            QCOMPARE(view.DBMemo->palette().color(QPalette::Text), c.shown);
+            QFont font = view.DBMemo->font();
+            prompts->ExpectFont(font, true, c.chosen);
+            view.ChangeFont();
+            QCOMPARE(prompts->Last().color, QString::fromUtf8(c.handedIn));
+            QCOMPARE(ReadRegString(key, QStringLiteral("font")), QString::fromUtf8(c.written));
+            if (c.chosen)
+                QCOMPARE(view.DBMemo->palette().color(QPalette::Text), ToQColor(*c.chosen));
+            // The next view opens in what was written.
+            TMemoDBViewForm next;
+            QCOMPARE(FontToString(next.FontText(), true), QString::fromUtf8(c.written));
+        }
+    }
+
+    void theFontDialogOffersTheColour()
+    {
+        // The real dialog: a colour that is none of the sixteen comes first and
+        // stays when nothing else is picked; a picked colour comes back.
+        TQtPromptService dialogs;
+        for (const auto &[pick, expected] : {std::pair{QString(), clWindowText}, std::pair{QStringLiteral("Red"), TColor(0x0000FF)}}) {
+            QStringList firstItems;
+            QTimer::singleShot(0, [&, pick = pick] {
+                QDialog *dialog = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("FontDialog") && w->isVisible())
+                        dialog = qobject_cast<QDialog *>(w);
+                QVERIFY(dialog);
+                auto *colors = dialog->findChild<QComboBox *>(QStringLiteral("cbColor"));
+                QVERIFY(colors);
+                firstItems << colors->itemText(0) << colors->currentText();
+                if (!pick.isEmpty())
+                    colors->setCurrentIndex(colors->findText(pick));
+                dialog->accept();
+            });
+            QFont font(QStringLiteral("Arial"));
+            TColor color = clWindowText;
+            QVERIFY(dialogs.Font(nullptr, QStringLiteral("Font"), font, &color));
+            QCOMPARE(firstItems, (QStringList{QStringLiteral("WindowText"), QStringLiteral("WindowText")}));
+            QCOMPARE(color, expected);
+        }
     }
 
     void aFixedLengthBinaryColumnKeepsItsLength()

@@ -4,7 +4,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QInputDialog>
 
 namespace {
@@ -53,9 +58,10 @@ void TQtPromptService::Message(QWidget *parent, TPromptKind kind, const QString 
 
 QMessageBox::StandardButton TQtPromptService::Question(QWidget *parent, const QString &title, const QString &text,
                                                        QMessageBox::StandardButtons buttons,
-                                                       QMessageBox::StandardButton defaultButton)
+                                                       QMessageBox::StandardButton defaultButton,
+                                                       QMessageBox::Icon icon)
 {
-    QMessageBox box(QMessageBox::Question, title, text, buttons, ownerOr(parent));
+    QMessageBox box(icon, title, text, buttons, ownerOr(parent));
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -83,13 +89,67 @@ QString TQtPromptService::Folder(QWidget *parent, const QString &title, const QS
     return QFileDialog::getExistingDirectory(ownerOr(parent), title, folder);
 }
 
-bool TQtPromptService::Font(QWidget *parent, const QString &title, QFont &font)
+bool TQtPromptService::Font(QWidget *parent, const QString &title, QFont &font, TColor *color)
 {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, ownerOr(parent), title);
-    if (ok)
-        font = chosen;
-    return ok;
+    if (!color) {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, ownerOr(parent), title);
+        if (ok)
+            font = chosen;
+        return ok;
+    }
+    // Qt's font dialog has no colour: it is embedded with a colour list below
+    // it, the sixteen colours of the Windows font dialog, and the colour
+    // handed in first when it is none of them.
+    QDialog dialog(ownerOr(parent));
+    dialog.setObjectName(QStringLiteral("FontDialog"));
+    dialog.setWindowTitle(title);
+    auto *fonts = new QFontDialog(font, &dialog);
+    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fonts->setWindowFlags(Qt::Widget);
+    auto *colors = new QComboBox(&dialog);
+    colors->setObjectName(QStringLiteral("cbColor"));
+    auto *colorLabel = new QLabel(QStringLiteral("&Color:"), &dialog);
+    colorLabel->setBuddy(colors);
+    static const char *const kNames[] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray",
+                                         "Silver", "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White"};
+    auto addColor = [colors](int index, TColor value, const QString &name) {
+        QPixmap swatch(16, 12);
+        swatch.fill(ToQColor(value));
+        colors->insertItem(index, QIcon(swatch), name, QVariant::fromValue(qint32(value)));
+    };
+    for (const char *name : kNames) {
+        TColor value = 0;
+        StringToColor(QStringLiteral("cl") + QLatin1String(name), &value);
+        addColor(colors->count(), value, QLatin1String(name));
+    }
+    const int current = colors->findData(QVariant::fromValue(qint32(*color)));
+    if (current >= 0) {
+        colors->setCurrentIndex(current);
+    } else {
+        QString name = ColorToString(*color);
+        if (name.startsWith(QLatin1String("cl")))
+            name.remove(0, 2);
+        addColor(0, *color, name);
+        colors->insertSeparator(1);
+        colors->setCurrentIndex(0);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *colorRow = new QHBoxLayout;
+    colorRow->addWidget(colorLabel);
+    colorRow->addWidget(colors);
+    colorRow->addStretch(1);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(fonts, 1);
+    layout->addLayout(colorRow);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    font = fonts->currentFont();
+    *color = TColor(colors->currentData().value<qint32>());
+    return true;
 }
 
 IPromptService *Prompt()

@@ -3,6 +3,8 @@
 // program goes through the one installed prompt service, so a test can
 // script the answers and pin the exact texts. The interactive program uses
 // the Qt dialogs (TQtPromptService, the default).
+#include "platform/gui/UFontUtil.h"
+
 #include <QFont>
 #include <QMessageBox>
 #include <QString>
@@ -18,9 +20,11 @@ public:
     // A message with an OK button.
     virtual void Message(QWidget *parent, TPromptKind kind, const QString &title, const QString &text) = 0;
     // A question; gives the button pressed (the escape answer when closed).
+    // A question the design shows without a picture passes NoIcon.
     virtual QMessageBox::StandardButton Question(QWidget *parent, const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
-                                                 QMessageBox::StandardButton defaultButton) = 0;
+                                                 QMessageBox::StandardButton defaultButton,
+                                                 QMessageBox::Icon icon = QMessageBox::Question) = 0;
     // A line of text; *ok tells whether the user confirmed.
     virtual QString InputText(QWidget *parent, const QString &title, const QString &label, const QString &text,
                               bool *ok) = 0;
@@ -31,8 +35,9 @@ public:
     virtual QString SaveFile(QWidget *parent, const QString &title, const QString &fileName,
                              const QString &filter, const QString &defaultExt) = 0;
     virtual QString Folder(QWidget *parent, const QString &title, const QString &folder) = 0;
-    // True when the user chose a font (then in font).
-    virtual bool Font(QWidget *parent, const QString &title, QFont &font) = 0;
+    // True when the user chose a font (then in font). With a colour the
+    // dialog offers the colour as well and gives back the one chosen.
+    virtual bool Font(QWidget *parent, const QString &title, QFont &font, TColor *color = nullptr) = 0;
 };
 
 // The Qt dialogs.
@@ -41,7 +46,8 @@ public:
     void Message(QWidget *parent, TPromptKind kind, const QString &title, const QString &text) override;
     QMessageBox::StandardButton Question(QWidget *parent, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
-                                         QMessageBox::StandardButton defaultButton) override;
+                                         QMessageBox::StandardButton defaultButton,
+                                         QMessageBox::Icon icon = QMessageBox::Question) override;
     QString InputText(QWidget *parent, const QString &title, const QString &label, const QString &text,
                       bool *ok) override;
     QString OpenFile(QWidget *parent, const QString &title, const QString &fileName, const QString &filter,
@@ -49,7 +55,7 @@ public:
     QString SaveFile(QWidget *parent, const QString &title, const QString &fileName, const QString &filter,
                      const QString &defaultExt) override;
     QString Folder(QWidget *parent, const QString &title, const QString &folder) override;
-    bool Font(QWidget *parent, const QString &title, QFont &font) override;
+    bool Font(QWidget *parent, const QString &title, QFont &font, TColor *color = nullptr) override;
 };
 
 // The installed service (the Qt dialogs until another is installed).

@@ -29,21 +29,22 @@ const TScriptedPromptService::TAnswer *TScriptedPromptService::take(const TPromp
 
 void TScriptedPromptService::Message(QWidget *, TPromptKind kind, const QString &title, const QString &text)
 {
-    take({kind, title, text, QMessageBox::Ok, QMessageBox::Ok, {}, {}, {}});
+    take({kind, title, text, QMessageBox::Ok, QMessageBox::Ok, {}, {}, {}, {}, {}});
 }
 
 QMessageBox::StandardButton TScriptedPromptService::Question(QWidget *, const QString &title, const QString &text,
                                                              QMessageBox::StandardButtons buttons,
-                                                             QMessageBox::StandardButton defaultButton)
+                                                             QMessageBox::StandardButton defaultButton,
+                                                             QMessageBox::Icon icon)
 {
-    const TAnswer *answer = take({TPromptKind::Question, title, text, buttons, defaultButton, {}, {}, {}});
+    const TAnswer *answer = take({TPromptKind::Question, title, text, buttons, defaultButton, {}, {}, {}, {}, icon});
     return answer ? answer->button : QMessageBox::Cancel;
 }
 
 QString TScriptedPromptService::InputText(QWidget *, const QString &title, const QString &label, const QString &text,
                                           bool *ok)
 {
-    const TAnswer *answer = take({TPromptKind::InputText, title, label, {}, {}, {}, {}, text});
+    const TAnswer *answer = take({TPromptKind::InputText, title, label, {}, {}, {}, {}, text, {}, {}});
     if (ok)
         *ok = answer && answer->ok;
     return answer && answer->ok ? answer->text : QString();
@@ -52,29 +53,32 @@ QString TScriptedPromptService::InputText(QWidget *, const QString &title, const
 QString TScriptedPromptService::OpenFile(QWidget *, const QString &title, const QString &fileName,
                                          const QString &filter, const QString &defaultExt)
 {
-    const TAnswer *answer = take({TPromptKind::OpenFile, title, {}, {}, {}, filter, defaultExt, fileName});
+    const TAnswer *answer = take({TPromptKind::OpenFile, title, {}, {}, {}, filter, defaultExt, fileName, {}, {}});
     return answer && answer->ok ? answer->text : QString();
 }
 
 QString TScriptedPromptService::SaveFile(QWidget *, const QString &title, const QString &fileName,
                                          const QString &filter, const QString &defaultExt)
 {
-    const TAnswer *answer = take({TPromptKind::SaveFile, title, {}, {}, {}, filter, defaultExt, fileName});
+    const TAnswer *answer = take({TPromptKind::SaveFile, title, {}, {}, {}, filter, defaultExt, fileName, {}, {}});
     return answer && answer->ok ? answer->text : QString();
 }
 
 QString TScriptedPromptService::Folder(QWidget *, const QString &title, const QString &folder)
 {
-    const TAnswer *answer = take({TPromptKind::Folder, title, {}, {}, {}, {}, {}, folder});
+    const TAnswer *answer = take({TPromptKind::Folder, title, {}, {}, {}, {}, {}, folder, {}, {}});
     return answer && answer->ok ? answer->text : QString();
 }
 
-bool TScriptedPromptService::Font(QWidget *, const QString &title, QFont &font)
+bool TScriptedPromptService::Font(QWidget *, const QString &title, QFont &font, TColor *color)
 {
-    const TAnswer *answer = take({TPromptKind::Font, title, {}, {}, {}, {}, {}, font.toString()});
+    const TAnswer *answer = take({TPromptKind::Font, title, {}, {}, {}, {}, {}, font.toString(),
+                                  color ? ColorToString(*color) : QString(), {}});
     if (!answer || !answer->ok)
         return false;
     font = answer->font;
+    if (color && answer->color)
+        *color = *answer->color;
     return true;
 }
 

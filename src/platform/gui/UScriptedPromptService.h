@@ -8,6 +8,7 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 struct TPromptCall {
     TPromptKind kind;
@@ -18,6 +19,8 @@ struct TPromptCall {
     QString filter;
     QString defaultExt;
     QString value; // the file name, folder or input text handed in
+    QString color; // the colour handed to a font dialog (its text), empty without one
+    QMessageBox::Icon icon = QMessageBox::NoIcon; // a question's picture
 };
 
 class TScriptedPromptService : public IPromptService {
@@ -33,9 +36,10 @@ public:
     {
         m_script.append({kind, QMessageBox::Ok, answer, ok, QFont()});
     }
-    void ExpectFont(const QFont &font, bool ok = true)
+    // A font (and, when given, a colour in place of the one handed in).
+    void ExpectFont(const QFont &font, bool ok = true, std::optional<TColor> color = std::nullopt)
     {
-        m_script.append({TPromptKind::Font, QMessageBox::Ok, QString(), ok, font});
+        m_script.append({TPromptKind::Font, QMessageBox::Ok, QString(), ok, font, color});
     }
 
     QList<TPromptCall> Calls;
@@ -49,7 +53,8 @@ public:
     void Message(QWidget *parent, TPromptKind kind, const QString &title, const QString &text) override;
     QMessageBox::StandardButton Question(QWidget *parent, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
-                                         QMessageBox::StandardButton defaultButton) override;
+                                         QMessageBox::StandardButton defaultButton,
+                                         QMessageBox::Icon icon = QMessageBox::Question) override;
     QString InputText(QWidget *parent, const QString &title, const QString &label, const QString &text,
                       bool *ok) override;
     QString OpenFile(QWidget *parent, const QString &title, const QString &fileName, const QString &filter,
@@ -57,7 +62,7 @@ public:
     QString SaveFile(QWidget *parent, const QString &title, const QString &fileName, const QString &filter,
                      const QString &defaultExt) override;
     QString Folder(QWidget *parent, const QString &title, const QString &folder) override;
-    bool Font(QWidget *parent, const QString &title, QFont &font) override;
+    bool Font(QWidget *parent, const QString &title, QFont &font, TColor *color = nullptr) override;
 
 private:
     struct TAnswer {
@@ -66,6 +71,7 @@ private:
         QString text;
         bool ok;
         QFont font;
+        std::optional<TColor> color = std::nullopt;
     };
     // Records the call; the scripted answer, or nullptr when it was not expected.
     const TAnswer *take(const TPromptCall &call);
