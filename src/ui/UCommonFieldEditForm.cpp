@@ -56,9 +56,11 @@ TCommonFieldEditForm::TCommonFieldEditForm(QWidget *parent) : TFieldEditForm(par
     acSave->setToolTip(QStringLiteral("Save to file"));
     actPrior = MakeAction(this, QStringLiteral("actPrior"), QStringLiteral("Prior"), QStyle::SP_ArrowLeft);
     actPrior->setToolTip(QStringLiteral("Prior"));
+    actPrior->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     actPrior->setEnabled(false);
     actNext = MakeAction(this, QStringLiteral("actNext"), QStringLiteral("Next"), QStyle::SP_ArrowRight);
     actNext->setToolTip(QStringLiteral("Next"));
+    actNext->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
     actNext->setEnabled(false);
     GuardedConnect(acLoad, &QAction::triggered, this, [this] { acLoadExecute(); });
     GuardedConnect(acSave, &QAction::triggered, this, [this] { acSaveExecute(); });
@@ -72,6 +74,10 @@ TCommonFieldEditForm::TCommonFieldEditForm(QWidget *parent) : TFieldEditForm(par
     for (QAction *a : {btnSearchFind, btnSearchFindNext, btnSearchReplace, mniSearchFind, mniSearchFindNext,
                        mniSearchReplace})
         a->setEnabled(false);
+    // The menu shows the view's keys; the view's own actions take them, so
+    // these answer only while the menu itself has the focus.
+    for (QAction *a : {mniSearchFind, mniSearchFindNext, mniSearchReplace})
+        a->setShortcutContext(Qt::WidgetShortcut);
 
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));

@@ -5,17 +5,61 @@
 #include "ui/UDBViewForm.h"
 #include "ui/data/UFieldDataLink.h"
 
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstring>
+#include <iterator>
 
 TDBViewFormSelector::~TDBViewFormSelector() = default;
 
+QIcon TDBViewFormSelector::TabImage(int index)
+{
+    // A small page with the view's mark: text, rich text, XML, HTML, image,
+    // hex, open with, PDF, JSON.
+    struct Mark {
+        const char *text;
+        QColor color;
+    };
+    static const Mark marks[] = {
+        {"T", QColor(40, 40, 40)},   {"R", QColor(30, 90, 200)},  {"<>", QColor(0, 130, 60)},
+        {"H", QColor(220, 100, 0)},  {"", QColor(40, 140, 210)},  {"0F", QColor(110, 60, 160)},
+        {"\u2197", QColor(60, 60, 60)}, {"P", QColor(200, 20, 20)}, {"{}", QColor(150, 110, 0)},
+    };
+    if (index < 0 || index >= int(std::size(marks)))
+        return QIcon();
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(120, 120, 120));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(1.5, 0.5, 13, 15));
+    const Mark &mark = marks[index];
+    if (index == 4) {
+        // A picture: sky and a hill.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mark.color);
+        painter.drawRect(QRectF(3, 3, 10, 6));
+        painter.setBrush(QColor(60, 160, 60));
+        painter.drawPolygon(QPolygonF({QPointF(3, 13), QPointF(7, 7), QPointF(13, 13)}));
+    } else {
+        QFont font = painter.font();
+        font.setPixelSize(std::strlen(mark.text) > 1 ? 7 : 10);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(mark.color);
+        painter.drawText(QRectF(1, 1, 15, 15), Qt::AlignCenter, QString::fromUtf8(mark.text));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
 void TDBViewFormSelector::AddForm(int imageIndex, const QString &className)
 {
-    Q_UNUSED(imageIndex) // tabs carry captions only
     auto *sheet = new QWidget;
-    const int page = m_pageControl->addTab(sheet, QString());
+    const int page = m_pageControl->addTab(sheet, TabImage(imageIndex), QString());
     TEntry entry{QString(), className, nullptr};
     try {
         TDBViewForm *form = CreateDBViewForm(className, sheet);

@@ -2,6 +2,7 @@
 // The views of one field editor, one per tab of the edit window, and the
 // choice of the tab that suits the current value. A view that cannot be
 // built keeps its place with a hidden tab, so list index = page index.
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -33,6 +34,8 @@ public:
     // Before the user leaves a page: its edits are applied and it is unbound.
     virtual void PageChanging(int leavingPage);
 
+    // The tab pictures by image index (0 text ... 8 JSON); none past the list.
+    static QIcon TabImage(int index);
     void AddForm(int imageIndex, const QString &className);
     TDBViewForm *GetActiveForm() const;
     TDBViewForm *FormAt(int page) const;

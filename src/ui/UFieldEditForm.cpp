@@ -97,7 +97,7 @@ void TFieldEditForm::AskSaveChanges()
     if (!m_dataLink->Editing())
         return;
     const auto answer = Prompt()->Question(this, QStringLiteral("Save"), QStringLiteral("Save Changes?"),
-                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::NoIcon);
     if (answer == QMessageBox::Yes)
         m_dataLink->DataSet()->Post();
     else
@@ -175,6 +175,8 @@ void TFieldEditForm::WireSearchActions()
             // Detached: the entry runs the view's command, or nothing.
             entry->disconnect(this);
             entry->setEnabled(action && action->isEnabled());
+            if (entry == s.item)
+                entry->setShortcut(action ? action->shortcut() : QKeySequence());
             if (action)
                 connect(entry, &QAction::triggered, this, [action] { action->trigger(); });
         }

@@ -29,6 +29,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -73,6 +74,25 @@ QAction *MakeAction(QWidget *owner, const QString &name, const QString &text, co
     action->setObjectName(name);
     return action;
 }
+
+// The grid's model with the words a screen reader reads on a large-object
+// cell: the word its picture shows.
+class TSqlGridModel : public TDataGridModel {
+public:
+    TSqlGridModel(TSqlForm *form) : TDataGridModel(form), m_form(form) {}
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::AccessibleTextRole) {
+            const int picture = m_form->LobPictureIndex(index);
+            if (picture >= 0)
+                return TSqlGridDelegate::PictureWord(picture);
+        }
+        return TDataGridModel::data(index, role);
+    }
+
+private:
+    TSqlForm *m_form;
+};
 
 } // namespace
 
@@ -184,13 +204,14 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     DataSetSql->SetPageSize(100);
     dsQuery = new TDataSource(this);
     dsQuery->SetDataSet(DataSetSql);
-    GridModel = new TDataGridModel(this);
+    GridModel = new TSqlGridModel(this);
     GridModel->SetDataSet(DataSetSql);
     grdData->setModel(GridModel);
     GridDelegate = new TSqlGridDelegate(grdData);
     GridDelegate->PictureIndex = [this](const QModelIndex &index) { return LobPictureIndex(index); };
     GridDelegate->HasButton = [this](const QModelIndex &index) { return HasCellButton(index); };
     grdData->setItemDelegate(GridDelegate);
+    grdData->installEventFilter(this);
     connect(GridModel, &TDataGridModel::errorOccurred, this, [this](const QString &message) {
         // One user action may try a failing post more than once (the grid
         // posts on a row change, the row then moves back): it is shown once.
@@ -292,6 +313,42 @@ void TSqlForm::navDelete()
                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     DataSetSql->Delete();
+}
+
+TFieldEditor *TSqlForm::CellEditorForKey(const QModelIndex &index, int key, Qt::KeyboardModifiers modifiers) const
+{
+    if (!index.isValid() || !DataSetSql->Active())
+        return nullptr;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool plain = (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool button = enter && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    switch (columnKind(index.column())) {
+    case TColumnKind::Lob:
+        return (plain && (enter || key == Qt::Key_F2)) || button ? LobCellEditor : nullptr;
+    case TColumnKind::Bytes:
+        // Not typed into in place: Enter and F2 have nothing else to do.
+        return (plain && (enter || key == Qt::Key_F2)) || button ? BytesCellEditor : nullptr;
+    case TColumnKind::String:
+        // Enter and F2 edit in place; Ctrl+Enter presses the "..." button.
+        return button ? StringCellEditor : nullptr;
+    case TColumnKind::Other:
+        break;
+    }
+    return nullptr;
+}
+
+bool TSqlForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // While a cell is edited in place the keys go to its editor, not here.
+    if (watched == grdData && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex index = grdData->currentIndex();
+        if (TFieldEditor *editor = CellEditorForKey(index, key->key(), key->modifiers())) {
+            Guard([&] { runFieldEditor(editor, index); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TSqlForm::showEvent(QShowEvent *event)
@@ -430,8 +487,15 @@ void TSqlForm::actRunSqlExecute()
         return;
     }
     ShowInfo();
-    memInfo->appendPlainText(QLocale().toString(ElapsedMs / 1000.0, 'g', QLocale::FloatingPointShortest) +
-                             QStringLiteral(" seconds. "));
+    memInfo->appendPlainText(ElapsedText(ElapsedMs));
+}
+
+QString TSqlForm::ElapsedText(double ms, const QLocale &locale)
+{
+    // General float text: the locale's decimal separator, never a group separator.
+    QLocale plain = locale;
+    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+    return plain.toString(ms / 1000.0, 'g', QLocale::FloatingPointShortest) + QStringLiteral(" seconds. ");
 }
 
 void TSqlForm::setCaptionFromText()

@@ -4,6 +4,7 @@
 // else runs as a script whose messages go to the pane, and whose last
 // statement, when it returns rows, fills the grid. A click on a large
 // object or the "..." of a string or bytes cell opens the field editor.
+#include <QLocale>
 #include <QWidget>
 #include <functional>
 
@@ -66,8 +67,14 @@ public:
     void grdDataCellClick(const QModelIndex &index);
     void OnTextClick(const QModelIndex &index);
     void OnBinaryClick(const QModelIndex &index);
+    // The field editor a key opens on a cell, nullptr when the key does not:
+    // Enter or F2 on a large-object or bytes cell, Ctrl+Enter (the "..."
+    // button) on a string, bytes or large-object cell.
+    TFieldEditor *CellEditorForKey(const QModelIndex &index, int key, Qt::KeyboardModifiers modifiers) const;
 
     double ElapsedMs = 0;
+    // The message after a run without rows: "<seconds> seconds. ".
+    static QString ElapsedText(double ms, const QLocale &locale = QLocale());
 
     QToolBar *ToolBar2 = nullptr;
     QAction *tbLoad = nullptr;
@@ -96,6 +103,7 @@ public:
     TTessaly *LobCellEditor = nullptr;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

@@ -16,6 +16,8 @@
 #include "ui/USqlGridDelegate.h"
 #include "ui/data/UFieldDataLink.h"
 
+#include <QAccessible>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -244,10 +246,103 @@ private slots:
         f.grid()->setFocus();
         f.grid()->setCurrentIndex(f.cell(1, 1));
         QTest::keyClicks(f.grid(), QStringLiteral("abc"));
-        QTest::keyClick(f.grid(), Qt::Key_Return);
         QVERIFY(!f.grid()->findChild<QLineEdit *>());
         QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
         QCOMPARE(f.scalar(QStringLiteral("select b from %1 where id = 2").arg(t)).toByteArray(), QByteArray("\x00\x01\x02", 3));
+    }
+
+    // A text column is a memo, or a wide memo when the connection reads
+    // Unicode; only the memo shows TEXT (a wide memo falls to BLOB), on every
+    // database type alike. A screen reader reads the picture's word.
+    void textColumnsShowThePictureOfTheirFieldType_data() { backends(true); }
+    void textColumnsShowThePictureOfTheirFieldType()
+    {
+        QFETCH(QString, backend);
+        struct Case {
+            bool unicode;
+            TFieldType text;
+            int picture;
+            const char *word;
+        };
+        for (const Case &c : {Case{false, ftMemo, 5, "TEXT"}, Case{true, ftWideMemo, 1, "BLOB"}}) {
+            ScriptedPrompts prompts;
+            SqlFormFixture f(backend);
+            f.conn->Disconnect();
+            f.conn->SpecificOptions().SetValue(QStringLiteral("UseUnicode"), c.unicode ? "True" : "False");
+            f.conn->Connect();
+            const QString t = f.createTable("sqltxt", "id integer primary key, m " + f.backend.text + ", b " + f.backend.blob);
+            f.exec(QStringLiteral("insert into %1 (id, m) values (1, 'memo')").arg(t));
+            f.exec(QStringLiteral("insert into %1 (id) values (2)").arg(t));
+            f.run(QStringLiteral("select * from %1 order by id").arg(t));
+            QCOMPARE(f.ds()->Field(1).type, c.text);
+            QCOMPARE(f.form->LobPictureIndex(f.cell(0, 1)), c.picture);
+            QCOMPARE(f.cell(0, 1).data(Qt::AccessibleTextRole).toString(), QString::fromLatin1(c.word));
+            // Empty values show the empty picture, and say nothing.
+            QCOMPARE(f.form->LobPictureIndex(f.cell(0, 2)), 0);
+            QCOMPARE(f.cell(0, 2).data(Qt::AccessibleTextRole).toString(), QString());
+            QCOMPARE(f.cell(1, 1).data(Qt::AccessibleTextRole).toString(), QString());
+            // Other cells keep what they show.
+            QCOMPARE(f.cell(0, 0).data(Qt::AccessibleTextRole), QVariant());
+            // As a screen reader finds the cell.
+            QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(f.grid());
+            QVERIFY(grid && grid->tableInterface());
+            QCOMPARE(grid->tableInterface()->cellAt(0, 1)->text(QAccessible::Name), QString::fromLatin1(c.word));
+        }
+    }
+
+    void aKeyOpensTheCellsFieldEditor()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.createTable("sqlkeys", QStringLiteral("id integer primary key, b blob, v varchar(10)"));
+        f.insertBlob(t, 1, QByteArray("abc"));
+        f.exec(QStringLiteral("update %1 set v = 'AB'").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        struct Case {
+            int column;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            TFieldEditor *opens; // nullptr: no field editor
+        };
+        const Case cases[] = {
+            {1, Qt::Key_Return, Qt::NoModifier, f.form->LobCellEditor},
+            {1, Qt::Key_Enter, Qt::KeypadModifier, f.form->LobCellEditor},
+            {1, Qt::Key_F2, Qt::NoModifier, f.form->LobCellEditor},
+            {1, Qt::Key_Return, Qt::ControlModifier, f.form->LobCellEditor},
+            {1, Qt::Key_Space, Qt::NoModifier, nullptr},
+            {2, Qt::Key_Return, Qt::ControlModifier, f.form->StringCellEditor},
+            {2, Qt::Key_Return, Qt::NoModifier, nullptr},
+            {0, Qt::Key_Return, Qt::ControlModifier, nullptr},
+        };
+        for (const Case &c : cases) {
+            f.grid()->setFocus();
+            f.grid()->setCurrentIndex(f.cell(0, c.column));
+            QWidget *shown = nullptr;
+            QTimer watch;
+            watch.setInterval(0);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                for (TFieldEditor *e : {static_cast<TFieldEditor *>(f.form->LobCellEditor),
+                                        static_cast<TFieldEditor *>(f.form->StringCellEditor),
+                                        static_cast<TFieldEditor *>(f.form->BytesCellEditor)})
+                    if (e->EditForm()->isVisible()) {
+                        shown = e->EditForm();
+                        static_cast<QDialog *>(e->EditForm())->reject();
+                    }
+            });
+            watch.start();
+            QTest::keyClick(f.grid(), c.key, c.modifiers);
+            QCoreApplication::processEvents();
+            watch.stop();
+            const QString what = QStringLiteral("column %1 key %2").arg(c.column).arg(int(c.key));
+            QVERIFY2(shown == (c.opens ? c.opens->EditForm() : nullptr), qPrintable(what));
+            QVERIFY2(f.grid()->isEnabled(), qPrintable(what));
+            // Closing an in-place editor a key may have opened.
+            if (QWidget *focus = QApplication::focusWidget(); focus && focus != f.grid())
+                QTest::keyClick(focus, Qt::Key_Escape);
+        }
+        QCOMPARE(f.form->LobCellEditor->DataSource(), nullptr);
     }
 
     void theBlobEditorOpensOnTheChosenView_data() { backends(); }
@@ -331,6 +426,7 @@ private slots:
                      [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
         QCOMPARE(prompts->Last().title, QStringLiteral("Save"));
+        QCOMPARE(prompts->Last().icon, QMessageBox::NoIcon);
         QCOMPARE(f.scalar(select).toByteArray(), old);
         QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
 
@@ -349,6 +445,7 @@ private slots:
         f.withEditor(f.form->LobCellEditor, [](TCommonFieldEditForm *w) { w->acSave->trigger(); },
                      [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(prompts->Last().text, QStringLiteral("File ") + out + QStringLiteral(" saved."));
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QFile saved(out);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), fresh);
@@ -410,6 +507,52 @@ private slots:
         QCOMPARE(sizes, (QList<qint64>{1, 2, 3, 3, 2}));
         QCOMPARE(f.ds()->RecNo(), 2);
         QCOMPARE(f.grid()->currentIndex().row(), 1);
+    }
+
+    void priorAndNextByKeysTabPicturesAndSearchKeysInTheMenu()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.createTable("sqlkeynav", QStringLiteral("id integer primary key, b blob"));
+        for (int i = 1; i <= 3; ++i)
+            f.insertBlob(t, i, QByteArray(i, 'x'));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        QList<qint64> sizes;
+        QStringList findKeys;
+        QList<QImage> pictures;
+        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            sizes << f.form->LobCellEditor->DataLink()->DataSize();
+            for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+                QTest::keyClick(w, key, Qt::AltModifier);
+                sizes << f.form->LobCellEditor->DataLink()->DataSize();
+            }
+            // The Search menu shows the keys of the view it runs (none for a view without search).
+            for (const QString &tab : {QStringLiteral("Text"), QStringLiteral("Hex"), QStringLiteral("Image")}) {
+                for (int i = 0; i < w->pgcData->count(); ++i)
+                    if (w->pgcData->tabText(i) == tab)
+                        w->pgcData->setCurrentIndex(i);
+                findKeys << tab + ": " + w->mniSearchFind->shortcut().toString() + " / "
+                                + w->mniSearchFindNext->shortcut().toString() + " / "
+                                + w->mniSearchReplace->shortcut().toString();
+            }
+            for (int i = 0; i < w->pgcData->count(); ++i)
+                pictures << w->pgcData->tabIcon(i).pixmap(16, 16).toImage();
+        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QCOMPARE(sizes, (QList<qint64>{1, 2, 3, 2}));
+        QCOMPARE(findKeys, (QStringList{"Text: Ctrl+F / F3 / ", "Hex: Ctrl+F / F3 / ", "Image:  /  / "}));
+        // Nine tabs, each with its own picture.
+        QCOMPARE(pictures.size(), 9);
+        for (int i = 0; i < pictures.size(); ++i) {
+            QVERIFY2(!pictures.at(i).isNull(), qPrintable(QString::number(i)));
+            for (int j = i + 1; j < pictures.size(); ++j)
+                QVERIFY2(pictures.at(i) != pictures.at(j), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+        }
+        // The string editor's tabs carry the same pictures as the views they show.
+        QTabWidget *stringTabs = f.form->StringCellEditor->EditForm()->findChild<QTabWidget *>(QStringLiteral("pgcData"));
+        QCOMPARE(stringTabs->tabIcon(0).pixmap(16, 16).toImage(), pictures.at(0));
+        QCOMPARE(stringTabs->tabIcon(1).pixmap(16, 16).toImage(), pictures.at(7));
     }
 
     void aResultWithoutKeyOpensTheEditorReadOnly()
@@ -498,6 +641,14 @@ private slots:
         }, [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
         QCOMPARE(tab, QStringLiteral("Hex"));
         QCOMPARE(shown, QByteArray("\x01\x02\xFF"));
+        // Not typed into in place: Enter opens it as well.
+        shown.clear();
+        f.grid()->setFocus();
+        f.grid()->setCurrentIndex(f.cell(0, 1));
+        f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *w) {
+            shown = w->pgcData->currentWidget()->findChild<THexEditor *>()->Data();
+        }, [&] { QTest::keyClick(f.grid(), Qt::Key_Return); });
+        QCOMPARE(shown, QByteArray("\x01\x02\xFF"));
     }
 
     void theEditorAndItsCommands()
@@ -561,6 +712,34 @@ private slots:
         prompts->ExpectText(TPromptKind::OpenFile, file);
         form->tbLoad->trigger();
         QCOMPARE(form->edtSql->toPlainText(), QStringLiteral("select * from [a b]\nwhere 1 = 1\n"));
+    }
+
+    void theElapsedTimeUsesTheLocalesDecimalSeparatorOnly()
+    {
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        struct Case {
+            double ms;
+            QLocale locale;
+            const char *expected;
+        };
+        const Case cases[] = {
+            {0, english, "0 seconds. "},
+            {20, german, "0,02 seconds. "},
+            {1500, english, "1.5 seconds. "},
+            {1234500, english, "1234.5 seconds. "},
+            {1234500, german, "1234,5 seconds. "},
+            {98765432, english, "98765.432 seconds. "},
+            {1234567000, german, "1234567 seconds. "},
+        };
+        for (const Case &c : cases)
+            QCOMPARE(TSqlForm::ElapsedText(c.ms, c.locale), QString::fromUtf8(c.expected));
+        // The run's message follows the default locale.
+        const QLocale before;
+        QLocale::setDefault(german);
+        const QString shown = TSqlForm::ElapsedText(2500);
+        QLocale::setDefault(before);
+        QCOMPARE(shown, QStringLiteral("2,5 seconds. "));
     }
 
     void accessBracketsGoOnlyForViewEditData()
