@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -56,6 +57,12 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Varnell"));
     resize(862, 626);
+    // Opens in the middle of the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = rect();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     createActions();
     createClientArea();
     createMenus();
@@ -435,15 +442,15 @@ void TMainForm::actOpenExecute()
         return;
     QString text = LoadTextFromFile(fileName);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    // An untabbed window: the pager does not know it.
+    // An untabbed window: the pager does not know it. It keeps the form's own
+    // caption until a run changes it, and opens maximised as the others do.
     auto *form = new TSqlForm;
-    form->setWindowTitle(QFileInfo(fileName).fileName());
     auto *child = new TMDIChild;
     child->setWidget(form);
     child->setAttribute(Qt::WA_DeleteOnClose);
     MDIClient->addSubWindow(child);
     form->SetSqlFileText(text); // a file keeps its brackets, also on Access
-    child->show();
+    child->showMaximized();
     MDIClient->setActiveSubWindow(child);
 }
 

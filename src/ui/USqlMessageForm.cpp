@@ -1,7 +1,9 @@
 #include "ui/USqlMessageForm.h"
 
 #include "platform/gui/USqlHighlighter.h"
+#include "ui/UMainForm.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +41,22 @@ TSqlMessageForm::TSqlMessageForm(QWidget *parent) : QDialog(parent)
     layout->addWidget(edtSql, 1);
     layout->addLayout(buttons);
     resize(511, 331);
+}
+
+void TSqlMessageForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Centred on the main window, not on the dialog that opened it.
+    QWidget *main = MainForm;
+    if (!main)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TMainForm *>(w) && w->isVisible())
+                main = w;
+    if (!main || !main->isVisible())
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(main->frameGeometry().center());
+    move(frame.topLeft());
 }
 
 void TSqlMessageForm::SetSql(const QString &sql) { edtSql->setPlainText(sql); }

@@ -17,4 +17,7 @@ public:
     QLabel *txtMessage;
     QPlainTextEdit *edtSql;
     QPushButton *btnClose;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };

@@ -17,11 +17,14 @@
 #include "ui/UDBObjectView.h"
 #include "ui/UMDIPager.h"
 #include "ui/USqlForm.h"
+#include "ui/USqlMessageForm.h"
 #include "ui/data/UDataSet.h"
 #include "ui/UTabRenameDlg.h"
 #include "ui/UVarnellFormManager.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QScreen>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -493,6 +496,10 @@ private slots:
         auto *opened = qobject_cast<TSqlForm *>(form.MDIClient->activeSubWindow()->widget());
         QVERIFY(opened);
         QCOMPARE(opened->GetSqlText(), QStringLiteral("select 1;\nselect 'é';\n"));
+        // Shown as the tabbed windows are: the form's own caption, maximised.
+        QCOMPARE(opened->windowTitle(), QStringLiteral("Query"));
+        QCOMPARE(form.MDIClient->activeSubWindow()->windowTitle(), QStringLiteral("Query"));
+        QVERIFY(form.MDIClient->activeSubWindow()->isMaximized());
 
         // Save Sql writes the active window's lines, each ended by CR LF.
         const QString saved = testenv::makeTempDir("sql") + "/out.sql";
@@ -509,7 +516,7 @@ private slots:
         for (QAction *a : form.Window1->actions())
             listed << a->text();
         QCOMPARE(listed, (QStringList{"C&lose", "&Cascade", "Tile &Horizontally", "&Tile Vertically",
-                                      "&Minimize All", "&Arrange", "", "&1 Query", "&2 q.sql"}));
+                                      "&Minimize All", "&Arrange", "", "&1 Query", "&2 Query"}));
 
         form.actLogoff->trigger();
         QCOMPARE(form.MDIClient->subWindowList().size(), 0);
@@ -545,6 +552,28 @@ private slots:
         QVERIFY(sql->pnlGrid->isVisible());
         QVERIFY(sql->DataSetSql->Active());
         form.actLogoff->trigger();
+    }
+
+    void theWindowOpensMidScreenAndSqlMessageOverIt()
+    {
+        ScriptedPrompts prompts;
+        auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 4; };
+        TMainForm form;
+        QVERIFY2(near(form.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center()),
+                 qPrintable(QStringLiteral("%1,%2").arg(form.x()).arg(form.y())));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.move(40, 30);
+        // Opened by a dialog elsewhere, the message still centres on the main window.
+        QDialog opener;
+        opener.resize(300, 200);
+        opener.move(600, 500);
+        opener.show();
+        TSqlMessageForm message(&opener);
+        message.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&message));
+        QVERIFY2(near(message.frameGeometry().center(), form.frameGeometry().center()),
+                 qPrintable(QStringLiteral("%1,%2").arg(message.x()).arg(message.y())));
     }
 
     void saveSqlWithoutWindowDoesNothing()
