@@ -106,7 +106,7 @@ void TDBLogonForm::DoConnectClick()
         TryConnect();
     } catch (const ELogonNotSaved &e) {
         // Connected all the same: say so, then go on as logged on.
-        Prompt()->Message(this, TPromptKind::Warning, window()->windowTitle(), e.message());
+        Prompt()->Message(this, TPromptKind::Warning, MessageTitle(), e.message());
     }
     if (m_useMode == fumSingleLogon && m_connection->Connected())
         accept();
