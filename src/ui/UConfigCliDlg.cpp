@@ -70,7 +70,7 @@ bool TConfigCliDlg::Execute()
 bool TConfigCliDlg::ValidateFolder()
 {
     if (edtFolder->text().trimmed().isEmpty()) {
-        Prompt()->Message(this, TPromptKind::Information, windowTitle(), CLIDriverFolderMissingMessage());
+        Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Quorvane"), CLIDriverFolderMissingMessage());
         edtFolder->setFocus();
         return false;
     }

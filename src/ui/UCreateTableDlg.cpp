@@ -493,7 +493,7 @@ void TCreateTableDlg::DeleteRow(QTableWidget *grid, const QString &message)
     if (current >= grid->rowCount())
         current = grid->rowCount() - 1;
     if (current < 0) {
-        Prompt()->Message(this, TPromptKind::Information, windowTitle(), message);
+        Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Quorvane"), message);
         return;
     }
     grid->removeRow(current);
@@ -509,7 +509,7 @@ bool TCreateTableDlg::Refuse(const QString &message, QTableWidget *grid, int row
     } else {
         edtTableName->setFocus();
     }
-    Prompt()->Message(this, TPromptKind::Information, windowTitle(), message);
+    Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Quorvane"), message);
     return false;
 }
 

@@ -145,7 +145,7 @@ void TExceptionReportDlg::SendReport()
         if (withLog)
             TDebugHelper::ClearDebugLog();
     } catch (const Exception &e) {
-        Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Send Report"), e.message());
+        Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Quorvane"), e.message());
     }
 }
 

@@ -128,7 +128,7 @@ void TImageDBViewForm::SaveFieldToFile()
     QImageWriter writer(fileName, QFileInfo(fileName).suffix().toLower().toLatin1());
     if (!writer.write(m_image))
         throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ") + writer.errorString());
-    Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Information"),
+    Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Quorvane"),
                       QStringLiteral("File ") + fileName + QStringLiteral(" saved."));
 }
 

@@ -16,7 +16,7 @@ bool SaveFieldTextToFile(QWidget *view, TFieldDataLink *link, const QString &fil
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ") + file.errorString());
-    Prompt()->Message(view, TPromptKind::Information, QStringLiteral("Information"),
+    Prompt()->Message(view, TPromptKind::Information, QStringLiteral("Quorvane"),
                       QStringLiteral("File ") + fileName + QStringLiteral(" saved."));
     return true;
 }

@@ -37,7 +37,7 @@ private slots:
         });
         QVERIFY(dlg.Execute());
         QCOMPARE(prompts->Calls.size(), 1);
-        QCOMPARE(prompts->Last().title, QStringLiteral("Configure DB2 CLI Driver"));
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QCOMPARE(prompts->Last().text, QStringLiteral("Please enter DB2 CLI driver folder."));
         QVERIFY(prompts->Unexpected.isEmpty());
         QCOMPARE(LoadCLIDriverFolder(), folder);

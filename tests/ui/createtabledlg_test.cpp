@@ -205,7 +205,7 @@ private slots:
         if (message.isEmpty())
             return;
         QCOMPARE(prompts->Last().text, message);
-        QCOMPARE(prompts->Last().title, QStringLiteral("Create Table"));
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         if (tab.isEmpty()) {
             QCOMPARE(d->focusWidget(), d->edtTableName);
             return;

@@ -270,7 +270,7 @@ private slots:
         failInsideCommand("Disk full");
         // Qt Network may try once more on a connection closed without an answer.
         QVERIFY(!m_server->requests.isEmpty());
-        QCOMPARE(prompts->Last().title, QStringLiteral("Send Report"));
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QVERIFY2(prompts->Last().text.contains(error), qPrintable(prompts->Last().text));
         QVERIFY(prompts->Last().text.contains(m_server->base()));
         QVERIFY(TDebugHelper::GetDebugLogText().contains("marker kept after a failed send"));

@@ -94,6 +94,7 @@ private slots:
         QCOMPARE(zooms, (QList<int>{100, 120, 20, 100}));
         QCOMPARE(shown, QSize(72, 48));
         QCOMPARE(prompts->Last().text, QStringLiteral("File ") + bmp + QStringLiteral(" saved."));
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QFile saved(bmp);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.peek(2) == "BM");
