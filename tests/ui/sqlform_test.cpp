@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolBar>
@@ -621,6 +622,28 @@ private slots:
         });
         QCOMPARE(tab, QStringLiteral("Text"));
         QCOMPARE(shown, QStringLiteral("AB"));
+    }
+
+    void aTextCellShowsItsWholeTextBesideItsButton()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QFontMetrics fm(f.grid()->font());
+        // Short, and just under the widest column the grid sizes to.
+        QString wide = QStringLiteral("w");
+        while (fm.horizontalAdvance(wide + QLatin1Char('w')) < 285)
+            wide += QLatin1Char('w');
+        const QString t = f.createTable("sqlwide", QStringLiteral("id integer primary key, v varchar(200)"));
+        f.exec(QStringLiteral("insert into %1 values (1, 'harbour.png'), (2, '%2')").arg(t, wide));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        const int margins = 2 * (f.grid()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f.grid()) + 1);
+        for (int row = 0; row < 2; ++row) {
+            const QRect cell = f.grid()->visualRect(f.cell(row, 1));
+            const int room = TSqlGridDelegate::ButtonRect(cell).left() - cell.left();
+            const QString text = f.cell(row, 1).data().toString();
+            QVERIFY2(fm.horizontalAdvance(text) + margins < room,
+                     qPrintable(QStringLiteral("%1: %2 + %3 in %4").arg(text).arg(fm.horizontalAdvance(text)).arg(margins).arg(room)));
+        }
     }
 
     void aBytesCellTakesNoTypingAndOpensTheBytesEditor()
