@@ -526,11 +526,15 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(w));
             sizes << f.form->LobCellEditor->DataLink()->DataSize();
             for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+                // Moving rebinds the views: the keys go to the window as it stands then.
+                QCoreApplication::processEvents();
+                w->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(w));
                 QTest::keyClick(w, key, Qt::AltModifier);
                 sizes << f.form->LobCellEditor->DataLink()->DataSize();
             }
             // The Search menu shows the keys of the view it runs (none for a view without search).
-            for (const QString &tab : {QStringLiteral("Text"), QStringLiteral("Hex"), QStringLiteral("Image")}) {
+            for (const QString &tab : {QStringLiteral("Text"), QStringLiteral("Hex"), QStringLiteral("Html")}) {
                 for (int i = 0; i < w->pgcData->count(); ++i)
                     if (w->pgcData->tabText(i) == tab)
                         w->pgcData->setCurrentIndex(i);
@@ -542,7 +546,7 @@ private slots:
                 pictures << w->pgcData->tabIcon(i).pixmap(16, 16).toImage();
         }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(sizes, (QList<qint64>{1, 2, 3, 2}));
-        QCOMPARE(findKeys, (QStringList{"Text: Ctrl+F / F3 / ", "Hex: Ctrl+F / F3 / ", "Image:  /  / "}));
+        QCOMPARE(findKeys, (QStringList{"Text: Ctrl+F / F3 / ", "Hex: Ctrl+F / F3 / ", "Html:  /  / "}));
         // Nine tabs, each with its own picture.
         QCOMPARE(pictures.size(), 9);
         for (int i = 0; i < pictures.size(); ++i) {
