@@ -6,7 +6,8 @@ set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# Only the program: the tests and benchmarks are built by the test command.
+cmake --build build -j "$(nproc)" --target quorvane
 QV="$PWD/build/quorvane"
 
 DEMO=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-demo-XXXXXX")

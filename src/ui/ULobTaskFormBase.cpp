@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +19,27 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The counts and times of a run: when the line does not fit, it breaks only
+// at the wide gaps between its parts, so "Remaining:" stays with its time.
+// The text itself is kept as given.
+class TStatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QString shown = text();
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (shown.at(i) == u' ' && (i == 0 || shown.at(i - 1) != u' ')
+                && (i + 1 == shown.size() || shown.at(i + 1) != u' '))
+                shown[i] = QChar::Nbsp;
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(contentsRect(), int(alignment()) | Qt::TextWordWrap, shown);
+    }
+};
 // The progress page. Every new text of a label lays out its parents again
 // and repaints all of them, up to the whole form, unless a parent of fixed
 // size stops it: so the page holds its panel at a fixed size that follows
@@ -78,7 +100,7 @@ QWidget *TLobTaskFormBase::CreateProgressArea(const QString &logCaption)
     lblPercent = new QLabel(panel);
     lblPercent->setObjectName(QStringLiteral("lblPercent"));
     lblPercent->setFixedWidth(lblPercent->fontMetrics().horizontalAdvance(QStringLiteral("100 %")) + 8);
-    lblMessage = new QLabel(panel);
+    lblMessage = new TStatusLabel(panel);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setAlignment(Qt::AlignCenter);
     lblMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -614,7 +614,9 @@ void TSqlForm::SetupResultColumns()
             continue;
         }
         grdData->resizeColumnToContents(i);
-        grdData->setColumnWidth(i, qBound(48, header->sectionSize(i), maxWidth));
+        // A button column's limit leaves the text its room beside the button.
+        const int limit = maxWidth + (m_columnKinds.at(i) == TColumnKind::Other ? 0 : 24);
+        grdData->setColumnWidth(i, qBound(48, header->sectionSize(i), limit));
     }
 }
 

@@ -4,6 +4,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+// The "..." button and the room between it and the cell's text.
+constexpr int kButtonWidth = 20;
+constexpr int kButtonGap = 4;
+} // namespace
+
 TSqlGridDelegate::TSqlGridDelegate(QObject *parent) : QStyledItemDelegate(parent)
 {
 }
@@ -16,7 +22,7 @@ QString TSqlGridDelegate::PictureWord(int index)
 
 QRect TSqlGridDelegate::ButtonRect(const QRect &cell)
 {
-    const int width = qMin(20, cell.width());
+    const int width = qMin(kButtonWidth, cell.width());
     return QRect(cell.right() - width + 1, cell.top() + 1, width - 1, cell.height() - 2);
 }
 
@@ -57,7 +63,7 @@ void TSqlGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     const QRect button = ButtonRect(option.rect);
     QStyleOptionViewItem text = option;
-    text.rect.setRight(button.left() - 1);
+    text.rect.setRight(button.left() - kButtonGap);
     QStyledItemDelegate::paint(painter, text, index);
     QStyleOptionButton b;
     b.rect = button;
@@ -72,7 +78,7 @@ QSize TSqlGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     if (PictureIndex && PictureIndex(index) >= 0)
         size = size.expandedTo(PictureSize() + QSize(6, 2));
     else if (HasButton && HasButton(index))
-        size.rwidth() += 22;
+        size.rwidth() += kButtonWidth + kButtonGap;
     return size;
 }
 

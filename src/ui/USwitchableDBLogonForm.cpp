@@ -134,8 +134,16 @@ void TSwitchableDBLogonForm::ShowCurrentLogonForm()
     form->show();
     // A reparented form's fields join the end of the tab chain: they go back
     // between the type list and the window's buttons.
-    setTabOrder(cbbDBType, form);
-    setTabOrder(form, btConnect);
+    QList<QWidget *> fields;
+    for (QWidget *w = cbbDBType->nextInFocusChain(); w != cbbDBType; w = w->nextInFocusChain())
+        if (form->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus)
+            fields << w;
+    QWidget *previous = cbbDBType;
+    for (QWidget *w : std::as_const(fields)) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    setTabOrder(previous, btConnect);
     setTabOrder(btConnect, btCancel);
     setTabOrder(btCancel, btnHelp);
     adjustSize();

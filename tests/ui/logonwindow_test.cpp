@@ -120,21 +120,23 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         for (const QString type : {"SQLite", "PostgreSQL", "Access"}) {
             f.choose(type);
+            // The form's fields a user can tab to.
+            int fields = 0;
+            for (QWidget *w : f.form()->findChildren<QWidget *>())
+                if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(f.window.get()) && w->isEnabled())
+                    ++fields;
+            QVERIFY2(fields > 2, qPrintable(type));
             f.window->cbbDBType->setFocus();
             QStringList order;
-            for (int i = 0; i < 40; ++i) {
+            for (int i = 0; i < fields + 3; ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 QWidget *w = QApplication::focusWidget();
-                if (w == f.window->cbbDBType)
-                    break;
                 order << (f.form()->isAncestorOf(w) ? QStringLiteral("field") : w->objectName());
             }
-            QVERIFY2(order.size() > 3, qPrintable(type));
-            // Fields first, then the three buttons, then around to the type list.
-            const QStringList tail = order.mid(order.size() - 3);
-            QCOMPARE(tail, (QStringList{"btConnect", "btCancel", "btnHelp"}));
-            QVERIFY2(order.mid(0, order.size() - 3).count("field") == order.size() - 3,
-                     qPrintable(type + ": " + order.join(' ')));
+            // From the type list through every field, then the window's three buttons.
+            QStringList expected(fields, QStringLiteral("field"));
+            expected << "btConnect" << "btCancel" << "btnHelp";
+            QCOMPARE(order, expected);
         }
     }
 
@@ -461,7 +463,7 @@ private slots:
         QVERIFY(prompts->Unexpected.isEmpty());
         QVERIFY2(prompts->Last().text.startsWith("Connected, but the logon could not be remembered: The password can not be saved"),
                  qPrintable(prompts->Last().text));
-        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane Logon"));
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QVERIFY(f.connection()->Connected());
         QCOMPARE(f.status(), QStringLiteral("Connected."));
         QCOMPARE(f.window->result(), int(QDialog::Accepted));

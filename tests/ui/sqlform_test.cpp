@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolBar>
@@ -540,6 +541,56 @@ private slots:
         QCOMPARE(f.grid()->currentIndex().row(), 1);
     }
 
+    void priorAndNextByKeysTabPicturesAndSearchKeysInTheMenu()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.createTable("sqlkeynav", QStringLiteral("id integer primary key, b blob"));
+        for (int i = 1; i <= 3; ++i)
+            f.insertBlob(t, i, QByteArray(i, 'x'));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        QList<qint64> sizes;
+        QStringList findKeys;
+        QList<QImage> pictures;
+        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            sizes << f.form->LobCellEditor->DataLink()->DataSize();
+            for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+                // Moving rebinds the views: the keys go to the window as it stands then.
+                QCoreApplication::processEvents();
+                w->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(w));
+                QTest::keyClick(w, key, Qt::AltModifier);
+                sizes << f.form->LobCellEditor->DataLink()->DataSize();
+            }
+            // The Search menu shows the keys of the view it runs (none for a view without search).
+            for (const QString &tab : {QStringLiteral("Text"), QStringLiteral("Hex"), QStringLiteral("Html")}) {
+                for (int i = 0; i < w->pgcData->count(); ++i)
+                    if (w->pgcData->tabText(i) == tab)
+                        w->pgcData->setCurrentIndex(i);
+                findKeys << tab + ": " + w->mniSearchFind->shortcut().toString() + " / "
+                                + w->mniSearchFindNext->shortcut().toString() + " / "
+                                + w->mniSearchReplace->shortcut().toString();
+            }
+            for (int i = 0; i < w->pgcData->count(); ++i)
+                pictures << w->pgcData->tabIcon(i).pixmap(16, 16).toImage();
+        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QCOMPARE(sizes, (QList<qint64>{1, 2, 3, 2}));
+        QCOMPARE(findKeys, (QStringList{"Text: Ctrl+F / F3 / ", "Hex: Ctrl+F / F3 / ", "Html:  /  / "}));
+        // Nine tabs, each with its own picture.
+        QCOMPARE(pictures.size(), 9);
+        for (int i = 0; i < pictures.size(); ++i) {
+            QVERIFY2(!pictures.at(i).isNull(), qPrintable(QString::number(i)));
+            for (int j = i + 1; j < pictures.size(); ++j)
+                QVERIFY2(pictures.at(i) != pictures.at(j), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+        }
+        // The string editor's tabs carry the same pictures as the views they show.
+        QTabWidget *stringTabs = f.form->StringCellEditor->EditForm()->findChild<QTabWidget *>(QStringLiteral("pgcData"));
+        QCOMPARE(stringTabs->tabIcon(0).pixmap(16, 16).toImage(), pictures.at(0));
+        QCOMPARE(stringTabs->tabIcon(1).pixmap(16, 16).toImage(), pictures.at(7));
+    }
+
     void aResultWithoutKeyOpensTheEditorReadOnly()
     {
         ScriptedPrompts prompts;
@@ -606,6 +657,28 @@ private slots:
         });
         QCOMPARE(tab, QStringLiteral("Text"));
         QCOMPARE(shown, QStringLiteral("AB"));
+    }
+
+    void aTextCellShowsItsWholeTextBesideItsButton()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QFontMetrics fm(f.grid()->font());
+        // Short, and just under the widest column the grid sizes to.
+        QString wide = QStringLiteral("w");
+        while (fm.horizontalAdvance(wide + QLatin1Char('w')) < 285)
+            wide += QLatin1Char('w');
+        const QString t = f.createTable("sqlwide", QStringLiteral("id integer primary key, v varchar(200)"));
+        f.exec(QStringLiteral("insert into %1 values (1, 'harbour.png'), (2, '%2')").arg(t, wide));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        const int margins = 2 * (f.grid()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f.grid()) + 1);
+        for (int row = 0; row < 2; ++row) {
+            const QRect cell = f.grid()->visualRect(f.cell(row, 1));
+            const int room = TSqlGridDelegate::ButtonRect(cell).left() - cell.left();
+            const QString text = f.cell(row, 1).data().toString();
+            QVERIFY2(fm.horizontalAdvance(text) + margins < room,
+                     qPrintable(QStringLiteral("%1: %2 + %3 in %4").arg(text).arg(fm.horizontalAdvance(text)).arg(margins).arg(room)));
+        }
     }
 
     void aBytesCellTakesNoTypingAndOpensTheBytesEditor()
