@@ -10,15 +10,15 @@
 //        qv_editor_bench pgdrop   <host:port> <table>
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
-#include "platform/gui/UHexEditor.h"
-#include "platform/gui/ULineNumberEditor.h"
-#include "ui/UDBViewFormSelector.h"
-#include "ui/UFieldEditForm.h"
-#include "ui/UHexDBViewForm.h"
-#include "ui/USqlForm.h"
-#include "ui/UTessaly.h"
-#include "ui/data/UDataGridModel.h"
-#include "ui/data/UDataSet.h"
+#include "gui/UHexEditor.h"
+#include "gui/ULineNumberEditor.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UFieldEditForm.h"
+#include "ui/fieldeditor/UHexDBViewForm.h"
+#include "ui/sqlwindow/USqlForm.h"
+#include "ui/fieldeditor/UTessaly.h"
+#include "data/UDataGridModel.h"
+#include "data/UDataSet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 //        qv_grid_bench pgedit <host:port> <rows>    (PostgreSQL: rows of 1 MB
 //          values, the first page shown, one cell posted: peak memory)
 #include "platform/dac/UniConnection.h"
-#include "ui/data/UDataGridModel.h"
-#include "ui/data/UDataSet.h"
+#include "data/UDataGridModel.h"
+#include "data/UDataSet.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 // Usage: qv_grid_window_bench first  <sqlite file> <sql>
 //        qv_grid_window_bench scroll <sqlite file> <sql>
 #include "platform/dac/UniConnection.h"
-#include "ui/USqlForm.h"
-#include "ui/data/UDataGridModel.h"
-#include "ui/data/UDataSet.h"
-#include "platform/gui/ULineNumberEditor.h"
+#include "ui/sqlwindow/USqlForm.h"
+#include "data/UDataGridModel.h"
+#include "data/UDataSet.h"
+#include "gui/ULineNumberEditor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 // it stands (case-sensitive) in the same bytes, both timed in this run;
 // Replace All with 10,000 and 100,000 matches in 1 MB and 10 MB. Prints times
 // and the ratios.
-#include "platform/gui/UHexBuffer.h"
-#include "platform/gui/UHexEditor.h"
+#include "gui/UHexBuffer.h"
+#include "gui/UHexEditor.h"
 
 #include <QApplication>
 #include <QByteArrayMatcher>

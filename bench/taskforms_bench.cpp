@@ -11,9 +11,9 @@
 #include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
 #include "shell/UMyIniFile.h"
-#include "ui/ULobExportForm.h"
-#include "ui/ULobImportForm.h"
-#include "ui/UProgressConvertOutputer.h"
+#include "ui/taskforms/ULobExportForm.h"
+#include "ui/taskforms/ULobImportForm.h"
+#include "ui/taskforms/UProgressConvertOutputer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

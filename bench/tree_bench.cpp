@@ -8,10 +8,10 @@
 #include "db/UDBObjectFactory.h"
 #include "db/UDBTypeChangeNotifier.h"
 #include "lob/UQuorvane.h"
-#include "ui/UAppSettings.h"
-#include "ui/UDBObjectView.h"
-#include "ui/ULogonForms.h"
-#include "ui/UMainForm.h"
+#include "ui/dialogs/UAppSettings.h"
+#include "ui/mainwindow/UDBObjectView.h"
+#include "ui/logon/ULogonForms.h"
+#include "ui/mainwindow/UMainForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // Field-view building blocks: reads a large RTF document and a large JPEG
 // 2000 picture and prints their times against a baseline of the same
 // content (plain text into QTextDocument, the same picture as PNG).
-#include "platform/gui/UJpeg2000Handler.h"
-#include "platform/gui/URtfReader.h"
-#include "platform/gui/URtfWriter.h"
+#include "gui/UJpeg2000Handler.h"
+#include "gui/URtfReader.h"
+#include "gui/URtfWriter.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -11,14 +11,14 @@
 // html-table:<rows>, html-text:<MB>, text:<MB>, json:<MB> to probe other sizes.
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
-#include "platform/gui/UHtmlReader.h"
-#include "ui/UHtmlDBViewForm.h"
-#include "ui/UJsonDBViewForm.h"
-#include "ui/UMemoDBViewForm.h"
-#include "ui/UViewNotice.h"
-#include "ui/data/UDataSet.h"
-#include "ui/data/UDataSource.h"
-#include "ui/data/UFieldDataLink.h"
+#include "gui/UHtmlReader.h"
+#include "ui/fieldeditor/UHtmlDBViewForm.h"
+#include "ui/fieldeditor/UJsonDBViewForm.h"
+#include "ui/fieldeditor/UMemoDBViewForm.h"
+#include "ui/fieldeditor/UViewNotice.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
+#include "data/UFieldDataLink.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

@@ -4,14 +4,14 @@
 // reading the same bytes; memory above the baseline against the value size.
 // Usage: qv_views_xml_bench [depth]
 #include "platform/dac/UniConnection.h"
-#include "platform/gui/UXmlModels.h"
-#include "ui/UCommonFieldEditForm.h"
-#include "ui/UDBViewFormSelector.h"
-#include "ui/UDBViewForms.h"
-#include "ui/UTessaly.h"
-#include "ui/UXmlDBViewForm.h"
-#include "ui/data/UDataSet.h"
-#include "ui/data/UDataSource.h"
+#include "gui/UXmlModels.h"
+#include "ui/fieldeditor/UCommonFieldEditForm.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UDBViewForms.h"
+#include "ui/fieldeditor/UTessaly.h"
+#include "ui/fieldeditor/UXmlDBViewForm.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

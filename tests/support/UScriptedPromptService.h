@@ -3,7 +3,7 @@
 // text, buttons) and answers from a script, in order. A call the script did
 // not expect is recorded in Unexpected and answered as a cancel; a test
 // checks Unexpected (and that the script was used up) when it ends.
-#include "platform/gui/UPromptService.h"
+#include "gui/UPromptService.h"
 
 #include <QList>
 #include <QStringList>

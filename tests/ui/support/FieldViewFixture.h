@@ -4,11 +4,11 @@
 // start of every field-view test.
 #include "platform/dac/UniConnection.h"
 #include "support/TestEnv.h"
-#include "ui/UCommonFieldEditForm.h"
-#include "ui/UFieldEditor.h"
-#include "ui/UTessaly.h"
-#include "ui/data/UDataSet.h"
-#include "ui/data/UDataSource.h"
+#include "ui/fieldeditor/UCommonFieldEditForm.h"
+#include "ui/fieldeditor/UFieldEditor.h"
+#include "ui/fieldeditor/UTessaly.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
 
 #include <QDir>
 #include <QTimer>

@@ -9,13 +9,13 @@
 #include "db/USSHConnection.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
 #include "platform/dac/UniConnection.h"
-#include "platform/gui/UFormControls.h"
+#include "gui/UFormControls.h"
 #include "support/ScriptedPrompts.h"
 #include "shell/UCryptUtil.h"
 #include "shell/URegistryUtil.h"
-#include "ui/UDBLogonForm.h"
-#include "ui/ULogonForms.h"
-#include "ui/USwitchableDBLogonForm.h"
+#include "ui/logon/UDBLogonForm.h"
+#include "ui/logon/ULogonForms.h"
+#include "ui/logon/USwitchableDBLogonForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,9 +8,9 @@
 #include "db/UDBTypeChangeNotifier.h"
 #include "lob/UQuorvane.h"
 #include "platform/dac/UniConnection.h"
-#include "ui/UAppSettings.h"
-#include "ui/ULogonForms.h"
-#include "ui/UMainForm.h"
+#include "ui/dialogs/UAppSettings.h"
+#include "ui/logon/ULogonForms.h"
+#include "ui/mainwindow/UMainForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,16 +2,16 @@
 // An SQL window on a live database (SQLite file, PostgreSQL, MariaDB), a
 // separate check connection to see what reached the database, and helpers
 // to run the window's field editors while their modal window is up.
-#include "platform/gui/ULineNumberEditor.h"
+#include "gui/ULineNumberEditor.h"
 #include "support/LiveServers.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBackends.h"
 #include "support/TestEnv.h"
-#include "ui/UCommonFieldEditForm.h"
-#include "ui/UFieldEditor.h"
-#include "ui/USqlForm.h"
-#include "ui/data/UDataGridModel.h"
-#include "ui/data/UDataSet.h"
+#include "ui/fieldeditor/UCommonFieldEditForm.h"
+#include "ui/fieldeditor/UFieldEditor.h"
+#include "ui/sqlwindow/USqlForm.h"
+#include "data/UDataGridModel.h"
+#include "data/UDataSet.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,0 +1,25 @@
+#include "gui/UCommandGuard.h"
+
+#include "gui/UPromptService.h"
+
+#include <QApplication>
+
+namespace {
+TCommandErrorHandler &handler()
+{
+    static TCommandErrorHandler installed;
+    return installed;
+}
+}
+
+void SetCommandErrorHandler(TCommandErrorHandler h) { handler() = std::move(h); }
+
+void ReportCommandError(const QString &title, const QString &message)
+{
+    const QString caption = title.isEmpty() ? QStringLiteral("Error") : title;
+    if (handler()) {
+        handler()(caption, message);
+        return;
+    }
+    Prompt()->Message(QApplication::activeWindow(), TPromptKind::Error, caption, message);
+}

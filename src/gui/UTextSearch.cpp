@@ -1,0 +1,272 @@
+#include "gui/UTextSearch.h"
+
+#include "gui/UCommandGuard.h"
+#include "gui/UPromptService.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLineEdit *labelledEdit(const QString &caption, const char *name, QWidget *parent, QGridLayout *grid, int row)
+{
+    auto *label = new QLabel(caption, parent);
+    auto *edit = named(new QLineEdit(parent), name);
+    label->setBuddy(edit);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+QTextDocument::FindFlags flagsOf(QCheckBox *wholeWord, QCheckBox *matchCase)
+{
+    QTextDocument::FindFlags flags;
+    if (wholeWord->isChecked())
+        flags |= QTextDocument::FindWholeWords;
+    if (matchCase->isChecked())
+        flags |= QTextDocument::FindCaseSensitively;
+    return flags;
+}
+
+QAction *searchAction(const QString &caption, const QString &name, const QString &hint, const QKeySequence &key,
+                      QWidget *owner)
+{
+    auto *action = new QAction(caption, owner);
+    action->setObjectName(name);
+    const int bar = int(hint.indexOf(QLatin1Char('|')));
+    action->setToolTip(hint.left(bar));
+    action->setStatusTip(hint.mid(bar + 1));
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    action->setProperty("category", QStringLiteral("Search"));
+    owner->addAction(action);
+    return action;
+}
+
+} // namespace
+
+TTextFindDialog::TTextFindDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgFindText"));
+    setWindowTitle(QStringLiteral("Find"));
+    auto *grid = new QGridLayout;
+    edtFindWhat = labelledEdit(QStringLiteral("Fi&nd what:"), "edtFindWhat", this, grid, 0);
+    chkWholeWord = named(new QCheckBox(QStringLiteral("Match &whole word only"), this), "chkWholeWord");
+    chkMatchCase = named(new QCheckBox(QStringLiteral("Match &case"), this), "chkMatchCase");
+    auto *direction = named(new QGroupBox(QStringLiteral("Direction"), this), "grpDirection");
+    rbUp = named(new QRadioButton(QStringLiteral("&Up"), direction), "rbUp");
+    rbDown = named(new QRadioButton(QStringLiteral("&Down"), direction), "rbDown");
+    rbDown->setChecked(true);
+    auto *dirLayout = new QHBoxLayout(direction);
+    dirLayout->addWidget(rbUp);
+    dirLayout->addWidget(rbDown);
+    btnFindNext = named(new QPushButton(QStringLiteral("&Find Next"), this), "btnFindNext");
+    btnFindNext->setDefault(true);
+    btnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
+    auto *checks = new QVBoxLayout;
+    checks->addWidget(chkWholeWord);
+    checks->addWidget(chkMatchCase);
+    grid->addLayout(checks, 1, 0, 1, 2);
+    grid->addWidget(direction, 2, 0, 1, 2);
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(btnFindNext);
+    buttons->addWidget(btnCancel);
+    buttons->addStretch();
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(grid, 1);
+    layout->addLayout(buttons);
+    const auto enable = [this] { btnFindNext->setEnabled(!edtFindWhat->text().isEmpty()); };
+    enable();
+    connect(edtFindWhat, &QLineEdit::textChanged, this, enable);
+    connect(btnFindNext, &QPushButton::clicked, this, &TTextFindDialog::findNext);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TTextReplaceDialog::TTextReplaceDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgReplaceText"));
+    setWindowTitle(QStringLiteral("Replace"));
+    auto *grid = new QGridLayout;
+    edtFindWhat = labelledEdit(QStringLiteral("Fi&nd what:"), "edtFindWhat", this, grid, 0);
+    edtReplaceWith = labelledEdit(QStringLiteral("Re&place with:"), "edtReplaceWith", this, grid, 1);
+    chkWholeWord = named(new QCheckBox(QStringLiteral("Match &whole word only"), this), "chkWholeWord");
+    chkMatchCase = named(new QCheckBox(QStringLiteral("Match &case"), this), "chkMatchCase");
+    grid->addWidget(chkWholeWord, 2, 0, 1, 2);
+    grid->addWidget(chkMatchCase, 3, 0, 1, 2);
+    btnFindNext = named(new QPushButton(QStringLiteral("&Find Next"), this), "btnFindNext");
+    btnFindNext->setDefault(true);
+    btnReplace = named(new QPushButton(QStringLiteral("&Replace"), this), "btnReplace");
+    btnReplaceAll = named(new QPushButton(QStringLiteral("Replace &All"), this), "btnReplaceAll");
+    btnCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {btnFindNext, btnReplace, btnReplaceAll, btnCancel})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(grid, 1);
+    layout->addLayout(buttons);
+    const auto enable = [this] {
+        const bool any = !edtFindWhat->text().isEmpty();
+        for (QPushButton *b : {btnFindNext, btnReplace, btnReplaceAll})
+            b->setEnabled(any);
+    };
+    enable();
+    connect(edtFindWhat, &QLineEdit::textChanged, this, enable);
+    connect(btnFindNext, &QPushButton::clicked, this, &TTextReplaceDialog::findNext);
+    connect(btnReplace, &QPushButton::clicked, this, &TTextReplaceDialog::replace);
+    connect(btnReplaceAll, &QPushButton::clicked, this, &TTextReplaceDialog::replaceAll);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TTextSearchActions::TTextSearchActions(QPlainTextEdit *memo, QWidget *owner)
+    : QObject(owner), m_memo(memo), m_owner(owner)
+{
+    SearchFind1 = searchAction(QStringLiteral("&Find..."), QStringLiteral("SearchFind1"),
+                               QStringLiteral("Find|Finds the specified text"), QKeySequence(Qt::CTRL | Qt::Key_F), owner);
+    SearchFindNext1 = searchAction(QStringLiteral("Find &Next"), QStringLiteral("SearchFindNext1"),
+                                   QStringLiteral("Find Next|Repeats the last find"), QKeySequence(Qt::Key_F3), owner);
+    SearchReplace1 = searchAction(QStringLiteral("&Replace"), QStringLiteral("SearchReplace1"),
+                                  QStringLiteral("Replace|Replaces specific text with different text"), QKeySequence(),
+                                  owner);
+    GuardedConnect(SearchFind1, &QAction::triggered, this, [this] { find(); });
+    GuardedConnect(SearchFindNext1, &QAction::triggered, this, [this] { findNextAgain(); });
+    GuardedConnect(SearchReplace1, &QAction::triggered, this, [this] { replaceDialog(); });
+}
+
+TTextFindDialog *TTextSearchActions::FindDialog()
+{
+    if (!m_find) {
+        m_find = new TTextFindDialog(m_owner);
+        GuardedConnect(m_find, &TTextFindDialog::findNext, this, [this] {
+            QTextDocument::FindFlags flags = flagsOf(m_find->chkWholeWord, m_find->chkMatchCase);
+            if (m_find->rbUp->isChecked())
+                flags |= QTextDocument::FindBackward;
+            m_lastText = m_find->edtFindWhat->text();
+            m_lastFlags = flags;
+            FindNext(m_lastText, flags);
+        });
+    }
+    return m_find;
+}
+
+TTextReplaceDialog *TTextSearchActions::ReplaceDialog()
+{
+    if (!m_replace) {
+        m_replace = new TTextReplaceDialog(m_owner);
+        const auto flags = [this] { return flagsOf(m_replace->chkWholeWord, m_replace->chkMatchCase); };
+        GuardedConnect(m_replace, &TTextReplaceDialog::findNext, this,
+                       [this, flags] { FindNext(m_replace->edtFindWhat->text(), flags()); });
+        GuardedConnect(m_replace, &TTextReplaceDialog::replace, this, [this, flags] {
+            ReplaceOne(m_replace->edtFindWhat->text(), m_replace->edtReplaceWith->text(), flags());
+        });
+        GuardedConnect(m_replace, &TTextReplaceDialog::replaceAll, this, [this, flags] {
+            ReplaceAll(m_replace->edtFindWhat->text(), m_replace->edtReplaceWith->text(), flags());
+        });
+    }
+    return m_replace;
+}
+
+void TTextSearchActions::find()
+{
+    TTextFindDialog *dialog = FindDialog();
+    const QString selected = m_memo->textCursor().selectedText();
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+        dialog->edtFindWhat->setText(selected);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    dialog->edtFindWhat->setFocus();
+}
+
+void TTextSearchActions::findNextAgain()
+{
+    if (m_lastText.isEmpty()) // nothing searched yet: ask what to search for
+        find();
+    else
+        FindNext(m_lastText, m_lastFlags);
+}
+
+void TTextSearchActions::replaceDialog()
+{
+    TTextReplaceDialog *dialog = ReplaceDialog();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    dialog->edtFindWhat->setFocus();
+}
+
+void TTextSearchActions::notFound(const QString &text)
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    Prompt()->Message(m_memo, TPromptKind::Information, title.isEmpty() ? QStringLiteral("Quorvane") : title,
+                      QStringLiteral("Text not found: \"%1\"").arg(text));
+}
+
+bool TTextSearchActions::FindNext(const QString &text, QTextDocument::FindFlags flags)
+{
+    if (text.isEmpty())
+        return false;
+    QTextCursor from = m_memo->textCursor();
+    if (!(flags & QTextDocument::FindBackward))
+        from.setPosition(from.selectionEnd());
+    else
+        from.setPosition(from.selectionStart());
+    const QTextCursor found = m_memo->document()->find(text, from, flags);
+    if (found.isNull()) {
+        notFound(text);
+        return false;
+    }
+    m_memo->setTextCursor(found);
+    m_memo->ensureCursorVisible();
+    return true;
+}
+
+void TTextSearchActions::ReplaceOne(const QString &text, const QString &with, QTextDocument::FindFlags flags)
+{
+    if (m_memo->isReadOnly() || text.isEmpty())
+        return;
+    QTextCursor cursor = m_memo->textCursor();
+    const Qt::CaseSensitivity cs = (flags & QTextDocument::FindCaseSensitively) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (cursor.hasSelection() && cursor.selectedText().compare(text, cs) == 0) {
+        cursor.insertText(with);
+        m_memo->setTextCursor(cursor);
+    }
+    FindNext(text, flags);
+}
+
+int TTextSearchActions::ReplaceAll(const QString &text, const QString &with, QTextDocument::FindFlags flags)
+{
+    if (m_memo->isReadOnly() || text.isEmpty())
+        return 0;
+    flags &= ~QTextDocument::FindBackward;
+    QTextDocument *doc = m_memo->document();
+    QTextCursor edit(doc);
+    edit.beginEditBlock(); // one undo step
+    int count = 0;
+    for (QTextCursor found = doc->find(text, 0, flags); !found.isNull(); found = doc->find(text, found, flags)) {
+        found.insertText(with); // the cursor now stands after the replacement
+        ++count;
+    }
+    edit.endEditBlock();
+    if (count == 0)
+        notFound(text);
+    return count;
+}

@@ -1,0 +1,352 @@
+#include "gui/UXmlDocument.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct TByteWriter : pugi::xml_writer {
+    QByteArray Out;
+    void write(const void *data, size_t size) override { Out.append(static_cast<const char *>(data), qsizetype(size)); }
+};
+
+constexpr unsigned ParseFlags = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration
+    | pugi::parse_doctype;
+
+bool IsText(pugi::xml_node n) { return n.type() == pugi::node_pcdata; }
+
+// Calls f(node, depth) for every node below root in document order, depth
+// 0 for root's children. A loop, not recursion: depth is the value's choice.
+template <class F> void Walk(pugi::xml_node root, F &&f)
+{
+    pugi::xml_node n = root.first_child();
+    if (!n)
+        return;
+    int depth = 0;
+    f(n, depth);
+    for (;;) {
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+        } else {
+            while (!n.next_sibling()) {
+                n = n.parent();
+                --depth;
+                if (n == root)
+                    return;
+            }
+            n = n.next_sibling();
+        }
+        f(n, depth);
+    }
+}
+
+bool IsNameStart(char32_t c)
+{
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6)
+        || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+        || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+        || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+        || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c)
+{
+    return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 || (c >= 0x300 && c <= 0x36F)
+        || (c >= 0x203F && c <= 0x2040);
+}
+
+// The first character XML 1.0 cannot hold, or 0 when there is none.
+char32_t ForbiddenChar(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+        if (!allowed)
+            return c ? char32_t(c) : char32_t(0xFFFFFFFF);
+    }
+    return 0;
+}
+
+bool IsXmlName(const QString &name)
+{
+    if (name.isEmpty() || ForbiddenChar(name))
+        return false;
+    const QList<uint> chars = name.toUcs4();
+    for (qsizetype i = 0; i < chars.size(); ++i)
+        if (!(i == 0 ? IsNameStart(chars[i]) : IsNameChar(chars[i])))
+            return false;
+    return true;
+}
+
+QString ForbiddenCharMessage(const QString &text)
+{
+    const char32_t c = ForbiddenChar(text);
+    if (!c)
+        return {};
+    return QStringLiteral("\"%1\" holds a character XML cannot hold (U+%2).")
+        .arg(text, QStringLiteral("%1").arg(c == 0xFFFFFFFF ? 0u : uint(c), 4, 16, QLatin1Char('0')).toUpper());
+}
+
+} // namespace
+
+bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
+{
+    Clear();
+    if (bytes.trimmed().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The value is empty.");
+        return false;
+    }
+    const pugi::xml_parse_result r = Doc.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags);
+    if (!r || !Doc.document_element()) {
+        if (error)
+            *error = r ? QStringLiteral("The value has no root element.")
+                       : QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(r.description())).arg(r.offset);
+        Clear();
+        return false;
+    }
+    Encoding = r.encoding;
+    Bom = bytes.startsWith("\xef\xbb\xbf") || bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
+    return true;
+}
+
+void TXmlDocument::Clear()
+{
+    Doc.reset();
+    Encoding = pugi::encoding_utf8;
+    Bom = false;
+}
+
+QByteArray TXmlDocument::Save() const
+{
+    const QByteArray utf8 = NodeText(Doc);
+    // The document goes back in the encoding it came in, with its BOM:
+    // without one a UTF-16 document could not be told apart any more.
+    const QStringConverter::Flags flags = Bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default;
+    const auto encode = [&](QStringConverter::Encoding e) { return QByteArray(QStringEncoder(e, flags)(QString::fromUtf8(utf8))); };
+    switch (Encoding) {
+    case pugi::encoding_utf16_le: return encode(QStringConverter::Utf16LE);
+    case pugi::encoding_utf16_be: return encode(QStringConverter::Utf16BE);
+    case pugi::encoding_utf32_le: return encode(QStringConverter::Utf32LE);
+    case pugi::encoding_utf32_be: return encode(QStringConverter::Utf32BE);
+    case pugi::encoding_latin1: return QString::fromUtf8(utf8).toLatin1();
+    default: return Bom ? "\xef\xbb\xbf" + utf8 : utf8;
+    }
+}
+
+bool TXmlDocument::LosesCharacters() const
+{
+    if (Encoding != pugi::encoding_latin1)
+        return false;
+    const QString text = QString::fromUtf8(NodeText(Doc));
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+}
+
+bool TXmlDocument::ReadableFits(pugi::xml_node node) const
+{
+    // Each element takes up to two indented lines; the compact size is
+    // guessed from names and values.
+    qint64 indent = 0, compact = 0;
+    Walk(node, [&](pugi::xml_node n, int depth) {
+        indent += 4 * qint64(depth + 1) + 4;
+        compact += qint64(std::strlen(n.name())) * 2 + qint64(std::strlen(n.value())) + 5;
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+            compact += qint64(std::strlen(a.name()) + std::strlen(a.value())) + 4;
+    });
+    return indent <= (qint64(16) << 20) + 4 * compact;
+}
+
+QByteArray TXmlDocument::NodeText(pugi::xml_node node) const
+{
+    TByteWriter w;
+    const bool readable = Output == TXmlOutput::Readable && ReadableFits(node);
+    const unsigned flags = pugi::format_no_declaration | (readable ? pugi::format_indent : pugi::format_raw);
+    node.print(w, "  ", flags, pugi::encoding_utf8);
+    if (readable) // XML readers turn CR LF back into LF, so text content keeps its meaning
+        w.Out.replace("\n", "\r\n");
+    return w.Out;
+}
+
+TXmlNodeKind KindOf(pugi::xml_node node)
+{
+    switch (node.type()) {
+    case pugi::node_element: return TXmlNodeKind::Element;
+    case pugi::node_comment: return TXmlNodeKind::Comment;
+    case pugi::node_cdata: return TXmlNodeKind::CData;
+    case pugi::node_declaration: return TXmlNodeKind::Declaration;
+    case pugi::node_doctype: return TXmlNodeKind::DocType;
+    case pugi::node_pcdata: return TXmlNodeKind::CharData;
+    case pugi::node_pi:
+        return std::strcmp(node.name(), "xml-stylesheet") == 0 ? TXmlNodeKind::Stylesheet
+                                                                : TXmlNodeKind::ProcessingInstruction;
+    default: return TXmlNodeKind::Unknown;
+    }
+}
+
+QString NameOf(pugi::xml_node node)
+{
+    switch (node.type()) {
+    case pugi::node_comment: return QStringLiteral("comment");
+    case pugi::node_cdata: return QStringLiteral("cdata");
+    case pugi::node_pcdata: return QStringLiteral("text");
+    case pugi::node_doctype: return QStringLiteral("DOCTYPE");
+    default: return FromUtf8(node.name());
+    }
+}
+
+QString ValueOf(pugi::xml_node node)
+{
+    if (node.type() == pugi::node_element) {
+        QString text;
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+            if (IsText(c))
+                text += FromUtf8(c.value());
+        return text;
+    }
+    if (node.type() == pugi::node_declaration) {
+        QStringList parts;
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+            parts << FromUtf8(a.name()) + QStringLiteral("=\"") + FromUtf8(a.value()) + '"';
+        return parts.join(' ');
+    }
+    return FromUtf8(node.value());
+}
+
+bool SetName(pugi::xml_node node, const QString &name)
+{
+    if (node.type() != pugi::node_element && node.type() != pugi::node_pi)
+        return false;
+    if (name.trimmed().isEmpty())
+        return false;
+    return node.set_name(Utf8(name).constData());
+}
+
+bool SetValue(pugi::xml_node node, const QString &value)
+{
+    if (node.type() == pugi::node_element) {
+        pugi::xml_node text;
+        for (pugi::xml_node c = node.first_child(); c;) {
+            const pugi::xml_node next = c.next_sibling();
+            if (IsText(c)) {
+                if (text)
+                    node.remove_child(c);
+                else
+                    text = c;
+            }
+            c = next;
+        }
+        if (value.isEmpty()) {
+            if (text)
+                node.remove_child(text);
+            return true;
+        }
+        if (!text)
+            text = node.prepend_child(pugi::node_pcdata);
+        return text.set_value(Utf8(value).constData());
+    }
+    if (node.type() == pugi::node_document || node.type() == pugi::node_declaration || node.type() == pugi::node_null)
+        return false;
+    return node.set_value(Utf8(value).constData());
+}
+
+bool IsSingleElement(pugi::xml_node node)
+{
+    if (!node)
+        return true;
+    if (node.type() != pugi::node_element || node.first_attribute())
+        return false;
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (!IsText(c))
+            return false;
+    return true;
+}
+
+void RemoveTree(pugi::xml_node node)
+{
+    if (!node || !node.parent())
+        return;
+    // Leaves first: pugixml frees a removed subtree by recursion.
+    pugi::xml_node n = node;
+    for (;;) {
+        while (n.last_child())
+            n = n.last_child();
+        if (n == node)
+            break;
+        pugi::xml_node parent = n.parent();
+        parent.remove_child(n);
+        n = parent;
+    }
+    node.parent().remove_child(node);
+}
+
+int DepthOf(pugi::xml_node node)
+{
+    int depth = -1;
+    for (pugi::xml_node n = node; n && n.type() != pugi::node_document; n = n.parent())
+        ++depth;
+    return depth;
+}
+
+QString CheckName(pugi::xml_node node, const QString &name)
+{
+    if (node.type() == pugi::node_element)
+        return IsXmlName(name) ? QString() : QStringLiteral("\"%1\" is not a valid element name.").arg(name);
+    if (node.type() == pugi::node_pi) {
+        if (IsXmlName(name) && name.compare(QStringLiteral("xml"), Qt::CaseInsensitive) != 0)
+            return {};
+        return QStringLiteral("\"%1\" is not a valid processing instruction name.").arg(name);
+    }
+    return QStringLiteral("A %1 has no name to change.").arg(NameOf(node));
+}
+
+QString CheckAttributeName(pugi::xml_node owner, pugi::xml_attribute attribute, const QString &name)
+{
+    if (!IsXmlName(name))
+        return QStringLiteral("\"%1\" is not a valid attribute name.").arg(name);
+    const QByteArray utf8 = Utf8(name);
+    for (pugi::xml_attribute a = owner.first_attribute(); a; a = a.next_attribute())
+        if (a != attribute && utf8 == a.name())
+            return QStringLiteral("The element already has an attribute \"%1\".").arg(name);
+    return {};
+}
+
+QString CheckValue(pugi::xml_node node, const QString &value)
+{
+    if (QString bad = ForbiddenCharMessage(value); !bad.isEmpty())
+        return bad;
+    switch (node.type()) {
+    case pugi::node_comment:
+        if (value.contains(QStringLiteral("--")) || value.endsWith('-'))
+            return QStringLiteral("The comment \"%1\" cannot be written: a comment cannot hold \"--\" or end with \"-\".")
+                .arg(value);
+        return {};
+    case pugi::node_pi:
+        if (value.contains(QStringLiteral("?>")))
+            return QStringLiteral("The processing instruction \"%1\" cannot hold \"?>\".").arg(value);
+        return {};
+    case pugi::node_doctype: {
+        pugi::xml_document probe;
+        const QByteArray text = "<!DOCTYPE " + Utf8(value) + "><r/>";
+        const pugi::xml_parse_result r = probe.load_buffer(text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_doctype);
+        if (!r || Utf8(value) != probe.first_child().value())
+            return QStringLiteral("The DOCTYPE \"%1\" is not well-formed.").arg(value);
+        return {};
+    }
+    case pugi::node_declaration: return QStringLiteral("The XML declaration cannot be changed here.");
+    default: return {};
+    }
+}
+
+QString CheckAttributeValue(const QString &value)
+{
+    return ForbiddenCharMessage(value);
+}

@@ -1,0 +1,365 @@
+#include "gui/UXmlEditor.h"
+
+#include "gui/UXmlModels.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString NoSecondRoot = QStringLiteral("You cannot insert another root element!");
+const QString DefaultStylesheet = QStringLiteral("type=\"text/xsl\" href=\"mystylesheet.xsl\"");
+
+pugi::xml_node Sibling(pugi::xml_node node, int step)
+{
+    pugi::xml_node s = step < 0 ? node.previous_sibling() : node.next_sibling();
+    while (s && s.type() == pugi::node_pcdata)
+        s = step < 0 ? s.previous_sibling() : s.next_sibling();
+    return s;
+}
+
+QString QuoteAttribute(const QString &value)
+{
+    QString v = value;
+    v.replace('&', QStringLiteral("&amp;")).replace('<', QStringLiteral("&lt;")).replace('"', QStringLiteral("&quot;"));
+    return '"' + v + '"';
+}
+
+// Pseudo-attributes of a processing instruction, read as the attributes of
+// a stand-in element; false when they are not well-formed.
+bool ParsePseudoAttributes(const QString &text, std::vector<std::pair<QString, QString>> *out)
+{
+    pugi::xml_document doc;
+    const QByteArray probe = "<x " + Utf8(text) + "/>";
+    if (!doc.load_buffer(probe.constData(), size_t(probe.size())))
+        return false;
+    for (pugi::xml_attribute a = doc.document_element().first_attribute(); a; a = a.next_attribute())
+        out->emplace_back(FromUtf8(a.name()), FromUtf8(a.value()));
+    return true;
+}
+
+} // namespace
+
+TXmlEditor::TXmlEditor(QObject *parent)
+    : QObject(parent), Tree(new TXmlTreeModel(this)), Attributes(new TXmlAttributeModel(this))
+{
+}
+
+TXmlEditor::~TXmlEditor() = default;
+
+bool TXmlEditor::Load(const QByteArray &bytes, QString *error)
+{
+    Loaded = Document.Load(bytes, error);
+    Current = pugi::xml_node();
+    AttrIndex = -1;
+    Rebuild();
+    emit CurrentChanged();
+    return Loaded;
+}
+
+void TXmlEditor::Rebuild()
+{
+    Tree->Reset();
+    Attributes->Reset();
+}
+
+void TXmlEditor::AttributesChanged()
+{
+    // Having attributes or not decides whether an element is single, and
+    // so whether the tree shows it.
+    if (HideSingles)
+        Tree->Reset();
+    Attributes->Reset();
+}
+
+void TXmlEditor::Edited()
+{
+    if (Loaded)
+        emit XmlChanged();
+}
+
+void TXmlEditor::NotifyEdited(bool structure)
+{
+    if (structure)
+        Tree->Reset();
+    Edited();
+}
+
+void TXmlEditor::SetSingleElementsAsAttributes(bool on)
+{
+    SingleAsAttributes = on;
+    Attributes->Reset();
+}
+
+void TXmlEditor::SetHideSingleElements(bool on)
+{
+    HideSingles = on;
+    Tree->Reset();
+}
+
+void TXmlEditor::SetReadableNames(bool on)
+{
+    Readable = on;
+    Rebuild();
+}
+
+QString TXmlEditor::DisplayName(const QString &name) const
+{
+    if (!Readable || name.isEmpty())
+        return name;
+    QString out = name.toLower();
+    if (out[0] >= 'a' && out[0] <= 'z')
+        out[0] = out[0].toUpper();
+    return out;
+}
+
+void TXmlEditor::SetCurrent(const QModelIndex &treeIndex)
+{
+    SetCurrentNode(TXmlTreeModel::NodeOf(treeIndex));
+}
+
+void TXmlEditor::SetCurrentNode(pugi::xml_node node)
+{
+    Current = node;
+    AttrIndex = -1;
+    Attributes->Reset();
+    emit CurrentChanged();
+}
+
+void TXmlEditor::SetAttributeRow(int row)
+{
+    AttrIndex = Attributes->AttributeAt(row) ? row : -1;
+}
+
+QString TXmlEditor::CurrentSource() const
+{
+    return Current ? QString::fromUtf8(Document.NodeText(Current)) : QString();
+}
+
+bool TXmlEditor::DeleteElement()
+{
+    if (!Current || Current == Document.RootElement())
+        return false;
+    RemoveTree(Current);
+    SetCurrentNode(pugi::xml_node());
+    Rebuild();
+    Edited();
+    return true;
+}
+
+bool TXmlEditor::InsertElement(TXmlInsertPlace place, QString *message)
+{
+    if (!Current)
+        return false;
+    pugi::xml_node parent = Current.parent();
+    pugi::xml_node added;
+    if (place == TXmlInsertPlace::Sub) {
+        if (Current.type() != pugi::node_element)
+            return false;
+        added = Current.prepend_child(pugi::node_element);
+    } else if (parent.type() == pugi::node_document) {
+        if (message)
+            *message = NoSecondRoot;
+        return false;
+    } else {
+        added = place == TXmlInsertPlace::Before ? parent.insert_child_before(pugi::node_element, Current)
+                                                 : parent.insert_child_after(pugi::node_element, Current);
+    }
+    added.set_name("element");
+    Rebuild();
+    Edited();
+    return true;
+}
+
+bool TXmlEditor::InsertComment()
+{
+    if (!Current || !Current.parent())
+        return false;
+    if (Current.type() == pugi::node_declaration)
+        return false; // nothing may come before the declaration
+    Current.parent().insert_child_before(pugi::node_comment, Current);
+    Rebuild();
+    Edited();
+    return true;
+}
+
+bool TXmlEditor::MoveElement(int step)
+{
+    if (!Current || !Current.parent() || step == 0)
+        return false;
+    const pugi::xml_node other = Sibling(Current, step);
+    // The declaration stays the document's first node.
+    if (!other || other.type() == pugi::node_declaration || Current.type() == pugi::node_declaration)
+        return false;
+    pugi::xml_node parent = Current.parent();
+    if (step < 0)
+        parent.insert_move_before(Current, other);
+    else
+        parent.insert_move_after(Current, other);
+    Rebuild();
+    Edited();
+    return true;
+}
+
+bool TXmlEditor::AddAttribute()
+{
+    if (!Current || Current.type() != pugi::node_element)
+        return false;
+    Current.append_attribute("attribute");
+    AttributesChanged();
+    Edited();
+    return true;
+}
+
+bool TXmlEditor::DeleteAttribute()
+{
+    const pugi::xml_attribute a = Attributes->AttributeAt(AttrIndex);
+    if (!Current || AttrIndex < 0 || !a)
+        return false;
+    Current.remove_attribute(a);
+    AttrIndex = -1;
+    AttributesChanged();
+    Edited();
+    return true;
+}
+
+bool TXmlEditor::MoveAttribute(int step)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> list;
+    for (pugi::xml_attribute a = Current.first_attribute(); a; a = a.next_attribute())
+        list.emplace_back(a.name(), a.value());
+    const int to = AttrIndex + (step < 0 ? -1 : 1);
+    if (!Current || AttrIndex < 0 || AttrIndex >= int(list.size()) || to < 0 || to >= int(list.size()))
+        return false;
+    std::swap(list[size_t(AttrIndex)], list[size_t(to)]);
+    // pugixml cannot reorder attributes: they are written again in the new order.
+    Current.remove_attributes();
+    for (const auto &[name, value] : list)
+        Current.append_attribute(name.constData()).set_value(value.constData());
+    AttrIndex = to;
+    Attributes->Reset();
+    Edited();
+    return true;
+}
+
+QString TXmlEditor::DocumentComment() const
+{
+    for (pugi::xml_node n = Document.Root().first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_comment)
+            return FromUtf8(n.value());
+    return {};
+}
+
+pugi::xml_node TXmlEditor::PrologInsertPoint(pugi::xml_node_type type)
+{
+    pugi::xml_node root = Document.Root();
+    const pugi::xml_node first = root.first_child();
+    if (first.type() == pugi::node_declaration)
+        return root.insert_child_after(type, first);
+    return root.prepend_child(type); // stays in the prolog, before the root element
+}
+
+bool TXmlEditor::SetDocumentComment(const QString &text, QString *message)
+{
+    if (!Loaded)
+        return false;
+    if (text.contains(QStringLiteral("--")) || text.endsWith('-')) {
+        if (message)
+            *message = QStringLiteral("A comment cannot hold \"--\" or end with \"-\".");
+        return false;
+    }
+    pugi::xml_node comment;
+    for (pugi::xml_node n = Document.Root().first_child(); n && !comment; n = n.next_sibling())
+        if (n.type() == pugi::node_comment)
+            comment = n;
+    if (!comment) {
+        if (text.isEmpty())
+            return false;
+        comment = PrologInsertPoint(pugi::node_comment);
+    }
+    comment.set_value(Utf8(text).constData());
+    Rebuild();
+    Edited();
+    return true;
+}
+
+QString TXmlEditor::StylesheetPreset() const
+{
+    for (pugi::xml_node n = Document.Root().first_child(); n; n = n.next_sibling())
+        if (KindOf(n) == TXmlNodeKind::Stylesheet && *n.value())
+            return FromUtf8(n.value());
+    return DefaultStylesheet;
+}
+
+bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
+{
+    if (!Loaded)
+        return false;
+    const auto fail = [message](const QString &text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    if (entry.contains(QStringLiteral("?>")))
+        return fail(QStringLiteral("The stylesheet string cannot hold \"?>\"."));
+    pugi::xml_node sheet;
+    for (pugi::xml_node n = Document.Root().first_child(); n && !sheet; n = n.next_sibling())
+        if (KindOf(n) == TXmlNodeKind::Stylesheet)
+            sheet = n;
+    std::vector<std::pair<QString, QString>> pseudo;
+    QString value;
+    if (entry.contains(QStringLiteral("href="))) {
+        if (!ParsePseudoAttributes(entry, &pseudo))
+            return fail(QStringLiteral("The stylesheet string is not a list of name=\"value\" pairs."));
+        value = entry.trimmed();
+    } else {
+        if (sheet && !ParsePseudoAttributes(FromUtf8(sheet.value()), &pseudo))
+            pseudo.clear();
+        bool replaced = false;
+        for (auto &[name, v] : pseudo)
+            if (name == QStringLiteral("href")) {
+                v = entry;
+                replaced = true;
+            }
+        if (!replaced)
+            pseudo.emplace_back(QStringLiteral("href"), entry);
+        QStringList parts;
+        for (const auto &[name, v] : pseudo)
+            parts << name + '=' + QuoteAttribute(v);
+        value = parts.join(' ');
+    }
+    if (!sheet) {
+        sheet = PrologInsertPoint(pugi::node_pi);
+        sheet.set_name("xml-stylesheet");
+    }
+    sheet.set_value(Utf8(value).constData());
+    Rebuild();
+    Edited();
+    return true;
+}
+
+bool TXmlEditor::ApplySource(const QString &text, QString *message)
+{
+    if (!Current || Current.type() != pugi::node_element)
+        return false;
+    pugi::xml_document probe;
+    const QByteArray bytes = Utf8(text);
+    const pugi::xml_parse_result parsed = probe.load_buffer(bytes.constData(), size_t(bytes.size()),
+                                                            pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
+    const pugi::xml_node element = probe.first_child();
+    if (!parsed || !element || element.type() != pugi::node_element || element.next_sibling()) {
+        if (message) {
+            *message = QStringLiteral("The source is not one well-formed element");
+            *message += parsed ? QStringLiteral(".")
+                               : QStringLiteral(": %1 at offset %2.").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
+        }
+        return false;
+    }
+    pugi::xml_node parent = Current.parent();
+    const pugi::xml_node replacement = parent.insert_copy_before(element, Current);
+    RemoveTree(Current);
+    SetCurrentNode(replacement);
+    Rebuild();
+    Edited();
+    return true;
+}

@@ -1,8 +1,0 @@
-#include "platform/gui/UBusyCursor.h"
-
-#include <QApplication>
-#include <QCursor>
-
-TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-
-TBusyCursor::~TBusyCursor() { QApplication::restoreOverrideCursor(); }

@@ -1,0 +1,57 @@
+#include "ui/fieldeditor/UHtmlDBViewForm.h"
+
+#include "gui/UHtmlReader.h"
+#include "ui/fieldeditor/UViewNotice.h"
+#include "data/UFieldDataLink.h"
+
+#include <QVBoxLayout>
+
+THtmlDBViewForm::THtmlDBViewForm(QWidget *parent) : TDBViewForm(parent)
+{
+    setWindowTitle(QStringLiteral("Html"));
+    WebBrowser = new TSafeTextBrowser(this);
+    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    WebBrowser->setAccessibleName(QStringLiteral("Html"));
+    WebBrowser->SetOpenLinksOnDesktop(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_notice = new TViewNotice(this);
+    layout->addWidget(m_notice);
+    layout->addWidget(WebBrowser);
+    ClearBrowser(WebBrowser);
+}
+
+QString THtmlDBViewForm::GetFileFilter() const
+{
+    return QStringLiteral("Html file (*.htm;*.html)|*.htm;*.html|Text file (*.txt)|*.txt|All (*.*)|*.*");
+}
+
+void THtmlDBViewForm::BindField(TFieldDataLink *link)
+{
+    TDBViewForm::BindField(link);
+    if (!link || !link->Active())
+        return;
+    // A page is built and laid out whole, in the program's only thread:
+    // what would take seconds is not built at all.
+    const QVariant value = link->Value();
+    const bool bytes = value.typeId() == QMetaType::QByteArray;
+    // Measured before decoding: a value refused for its size is not copied.
+    const qsizetype size = bytes ? value.toByteArray().size() : value.toString().size();
+    const QString html = size > kMaxChars ? QString() : bytes ? QString::fromUtf8(value.toByteArray()) : value.toString();
+    const THtmlShape shape = MeasureHtml(html);
+    QString notice;
+    if (size > kMaxChars)
+        notice = QStringLiteral("Too large to show as a page (over %1 MB). The Text and Hex views show it.")
+                     .arg(kMaxChars / (1024 * 1024));
+    else if (shape.depth > kMaxDepth)
+        notice = QStringLiteral("Nested too deeply to show as a page (over %1 levels). The Text and Hex views show it.")
+                     .arg(kMaxDepth);
+    else if (shape.tableRows > kMaxTableRows)
+        notice = QStringLiteral("Too many table rows to show as a page (over %1). The Text and Hex views show it.")
+                     .arg(kMaxTableRows);
+    m_notice->Say(notice);
+    if (notice.isEmpty())
+        LoadHtmlToBrowser(WebBrowser, html);
+    else
+        ClearBrowser(WebBrowser);
+}

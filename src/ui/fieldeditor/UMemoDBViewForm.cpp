@@ -1,0 +1,181 @@
+#include "ui/fieldeditor/UMemoDBViewForm.h"
+
+#include "gui/UFontUtil.h"
+#include "gui/UPromptService.h"
+#include "gui/UTextSearch.h"
+#include "shell/URegistryUtil.h"
+#include "ui/fieldeditor/UShownText.h"
+#include "ui/fieldeditor/UTextFileLines.h"
+#include "ui/fieldeditor/UViewNotice.h"
+#include "data/UFieldDataLink.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFontKey = QStringLiteral("Software\\kelvaron\\Quorvane");
+
+QString TooLargeNotice()
+{
+    return QStringLiteral("Too large to edit here: only its first %1 MB is shown, read-only. The Hex view shows it whole.")
+        .arg(kShownTextChars / (1024 * 1024));
+}
+
+QString LongLinesNotice()
+{
+    return QStringLiteral("Lines over %1 characters are shown broken, read-only.").arg(kShownLineChars);
+}
+
+} // namespace
+
+TMemoDBViewForm::TMemoDBViewForm(QWidget *parent) : TDBViewForm(parent)
+{
+    setWindowTitle(QStringLiteral("Text"));
+    DBMemo = new QPlainTextEdit(this);
+    DBMemo->setObjectName(QStringLiteral("DBMemo"));
+    DBMemo->setAccessibleName(QStringLiteral("Text"));
+    DBMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    DBMemo->setReadOnly(true);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    m_font = TFontText{font, DEFAULT_CHARSET, clWindowText};
+    // Written under the program's title, "Quorvane", and read back from there.
+    const QString text = ReadRegString(kFontKey, QStringLiteral("font"));
+    if (!text.isEmpty()) {
+        StringToFont(text, m_font, true);
+        applyFont();
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_notice = new TViewNotice(this);
+    layout->addWidget(m_notice);
+    layout->addWidget(DBMemo);
+    m_actions = new TTextSearchActions(DBMemo, this);
+    FindAction = m_actions->SearchFind1;
+    FindNextAction = m_actions->SearchFindNext1;
+    ReplaceAction = m_actions->SearchReplace1;
+    // Typing puts the record into edit state, as a data-aware memo does.
+    connect(DBMemo->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_showing && DataLink())
+            DataLink()->Edit();
+    });
+}
+
+QString TMemoDBViewForm::GetFileFilter() const
+{
+    return QStringLiteral("Text file (*.txt)|*.txt|All (*.*)|*.*");
+}
+
+void TMemoDBViewForm::BindField(TFieldDataLink *link)
+{
+    UnbindField();
+    TDBViewForm::BindField(link);
+    if (!link)
+        return;
+    m_connections << connect(link, &TFieldDataLink::dataChanged, this, &TMemoDBViewForm::showValue);
+    m_connections << connect(link, &TFieldDataLink::updateData, this, &TMemoDBViewForm::ApplyChanges);
+    showValue();
+}
+
+void TMemoDBViewForm::UnbindField()
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    DBMemo->setReadOnly(true);
+}
+
+void TMemoDBViewForm::showValue()
+{
+    TFieldDataLink *link = DataLink();
+    const bool active = link && link->Active();
+    const QVariant value = active ? link->Value() : QVariant();
+    m_bytes = value.typeId() == QMetaType::QByteArray;
+    m_lineEnds = TLineEnds();
+    m_editable = false;
+    QString notice;
+    QString text;
+    TBoundText bound;
+    if (m_bytes && value.toByteArray().size() > kShownTextChars) {
+        bound = BoundText(value.toByteArray(), QStringConverter::Utf8);
+    } else {
+        if (m_bytes) {
+            const QByteArray bytes = value.toByteArray();
+            text = QString::fromUtf8(bytes);
+            // Bytes that are not UTF-8 would come back as U+FFFD.
+            if (text.toUtf8() != bytes)
+                notice = QStringLiteral("Not UTF-8 text: shown read-only. The Hex view shows its bytes.");
+        } else if (!value.isNull()) {
+            text = value.toString();
+        }
+        bound = BoundText(text);
+    }
+    if (notice.isEmpty() && bound.cut)
+        notice = TooLargeNotice();
+    else if (notice.isEmpty() && bound.broken)
+        notice = LongLinesNotice();
+    m_showing = true;
+    DBMemo->setPlainText(bound.text);
+    m_showing = false;
+    if (notice.isEmpty()) {
+        m_lineEnds = TLineEnds(text);
+        m_editable = m_lineEnds.Restore(DBMemo->document()->toRawText()) == text;
+        if (!m_editable)
+            notice = QStringLiteral("The editor would change this text: shown read-only.");
+    }
+    m_notice->Say(notice);
+    DBMemo->document()->setModified(false);
+    DBMemo->setReadOnly(!active || !link->CanModify() || !m_editable);
+}
+
+void TMemoDBViewForm::ApplyChanges()
+{
+    TFieldDataLink *link = DataLink();
+    if (!link || !m_editable || !DBMemo->document()->isModified() || !link->Edit())
+        return;
+    // Lines the user did not touch keep their own line ends.
+    const QString text = m_lineEnds.Restore(DBMemo->document()->toRawText());
+    DBMemo->document()->setModified(false);
+    if (m_bytes)
+        link->SetBytes(text.toUtf8());
+    else
+        link->SetText(text);
+}
+
+void TMemoDBViewForm::SaveFieldToFile()
+{
+    if (!DataLink())
+        return;
+    ApplyChanges();
+    SaveFieldTextToFile(this, DataLink(), GetFileFilter());
+}
+
+void TMemoDBViewForm::LoadFieldFromFile()
+{
+    if (DataLink() && LoadFieldTextFromFile(this, DataLink(), GetFileFilter()))
+        showValue();
+}
+
+void TMemoDBViewForm::applyFont()
+{
+    DBMemo->setFont(m_font.Font);
+    QPalette palette = DBMemo->palette();
+    const QColor color = ToQColor(m_font.Color);
+    palette.setColor(QPalette::Text, color.isValid() ? color : QApplication::palette().color(QPalette::Text));
+    DBMemo->setPalette(palette);
+}
+
+void TMemoDBViewForm::ChangeFont()
+{
+    QFont font = DBMemo->font();
+    TColor color = m_font.Color;
+    if (!Prompt()->Font(this, QStringLiteral("Font"), font, &color))
+        return;
+    // The character set is not chosen here: the stored one is written back.
+    m_font.Font = font;
+    m_font.Color = color;
+    applyFont();
+    WriteRegString(kFontKey, QStringLiteral("font"), FontToString(m_font, true));
+}

@@ -1,0 +1,80 @@
+#include "ui/fieldeditor/URichDBViewForm.h"
+
+#include "gui/URtfReader.h"
+#include "gui/URtfWriter.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "data/UFieldDataLink.h"
+
+#include <QScopeGuard>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+TRichDBViewForm::TRichDBViewForm(QWidget *parent) : TDBViewForm(parent), DBRichEdit(new QTextEdit(this))
+{
+    setWindowTitle(QStringLiteral("Rich"));
+    DBRichEdit->setObjectName(QStringLiteral("DBRichEdit"));
+    DBRichEdit->setAccessibleName(QStringLiteral("Rich text"));
+    DBRichEdit->setAcceptRichText(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(DBRichEdit);
+}
+
+QString TRichDBViewForm::GetFileFilter() const
+{
+    return QStringLiteral("Rich text file (*.rtf)|*.rtf|Txet file (*.txt)|*.txt|All (*.*)|*.*");
+}
+
+void TRichDBViewForm::BindField(TFieldDataLink *link)
+{
+    UnbindField();
+    TDBViewForm::BindField(link);
+    m_bound = link != nullptr;
+    if (link)
+        m_changed = connect(link, &TFieldDataLink::dataChanged, this, [this] {
+            if (!m_writing)
+                showValue();
+        });
+    showValue();
+}
+
+void TRichDBViewForm::UnbindField()
+{
+    disconnect(m_changed);
+    m_bound = false;
+    DBRichEdit->clear();
+    DBRichEdit->document()->setModified(false);
+}
+
+void TRichDBViewForm::showValue()
+{
+    TFieldDataLink *link = DataLink();
+    QTextDocument *doc = DBRichEdit->document();
+    const bool hasValue = m_bound && link && link->Active() && !link->IsNull();
+    // A value that is not RTF is shown empty and locked: an edit would
+    // replace it with RTF.
+    const bool rtf = hasValue ? ReadRtf(link->AsBytes(), doc) : (doc->clear(), true);
+    // Read-only too when the data set cannot write the field: typing would
+    // otherwise go nowhere.
+    DBRichEdit->setReadOnly(!rtf || !link || !link->CanModify());
+    doc->setModified(false);
+}
+
+void TRichDBViewForm::ApplyChanges()
+{
+    TFieldDataLink *link = DataLink();
+    if (!m_bound || !link || DBRichEdit->isReadOnly() || !DBRichEdit->document()->isModified())
+        return;
+    if (!link->Edit())
+        return;
+    m_writing = true;
+    const auto done = qScopeGuard([this] { m_writing = false; });
+    link->SetBytes(WriteRtf(*DBRichEdit->document()));
+    link->SetModified();
+    DBRichEdit->document()->setModified(false);
+}
+
+void RegisterRichDBViewForm()
+{
+    RegisterDBViewForm(ViewClass::Rich, [](QWidget *parent) { return new TRichDBViewForm(parent); });
+}

@@ -1,0 +1,135 @@
+#include "ui/fieldeditor/UShownText.h"
+
+#include <QStringDecoder>
+#include <array>
+
+namespace {
+
+// What QTextCursor::insertText takes as a paragraph break: CR LF, LF, CR,
+// U+2029 and the two frame markers. Gives the break's length at i, 0 if none.
+int BreakAt(const QString &text, qsizetype i)
+{
+    switch (text.at(i).unicode()) {
+    case u'\r':
+        return i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+    case u'\n':
+    case 0x2029:
+    case 0xfdd0:
+    case 0xfdd1:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+TLineEnds::TLineEnds(const QString &text) : m_text(text)
+{
+    // Counts of CR LF, LF, CR and the rest, to find the most used end.
+    std::array<qsizetype, 4> counts{};
+    std::array<qsizetype, 4> firstAt{-1, -1, -1, -1};
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const int length = BreakAt(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        m_lines.append({start, i - start, length});
+        const int kind = length == 2 ? 0 : text.at(i) == u'\n' ? 1 : text.at(i) == u'\r' ? 2 : 3;
+        if (counts[kind]++ == 0)
+            firstAt[kind] = i;
+        i += length;
+        start = i;
+    }
+    m_lines.append({start, text.size() - start, 0});
+    int best = -1;
+    for (int k = 0; k < 4; ++k)
+        if (counts[k] > 0 && (best < 0 || counts[k] > counts[best]))
+            best = k;
+    if (best < 0)
+        m_commonEnd = QStringLiteral("\n");
+    else
+        m_commonEnd = text.mid(firstAt[best], best == 0 ? 2 : 1);
+}
+
+QString TLineEnds::Restore(const QString &editedRaw) const
+{
+    QVector<QStringView> edited;
+    {
+        qsizetype start = 0;
+        for (qsizetype i = editedRaw.indexOf(QChar::ParagraphSeparator); i >= 0;
+             i = editedRaw.indexOf(QChar::ParagraphSeparator, start)) {
+            edited.append(QStringView(editedRaw).mid(start, i - start));
+            start = i + 1;
+        }
+        edited.append(QStringView(editedRaw).mid(start));
+    }
+    const auto line = [this](qsizetype i) { return QStringView(m_text).mid(m_lines[i].start, m_lines[i].length); };
+    const qsizetype n = m_lines.size();
+    const qsizetype m = edited.size();
+    qsizetype prefix = 0;
+    while (prefix < n && prefix < m && line(prefix) == edited[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < qMin(n, m) - prefix && line(n - 1 - suffix) == edited[m - 1 - suffix])
+        ++suffix;
+
+    QString result;
+    result.reserve(editedRaw.size() + (m - 1) * m_commonEnd.size());
+    for (qsizetype i = 0; i < m; ++i) {
+        result += edited[i];
+        if (i == m - 1)
+            break;
+        // Changed lines between take the end of the line at their place, when
+        // the value had one there.
+        const qsizetype from = i < prefix ? i : i >= m - suffix ? n - m + i : i < n - suffix ? i : -1;
+        if (from >= 0 && m_lines[from].endLength > 0)
+            result += QStringView(m_text).mid(m_lines[from].start + m_lines[from].length, m_lines[from].endLength);
+        else
+            result += m_commonEnd;
+    }
+    return result;
+}
+
+TBoundText BoundText(QStringView text, qsizetype maxChars, qsizetype maxLine)
+{
+    TBoundText bound;
+    bound.cut = text.size() > maxChars;
+    const QStringView shown = text.first(qMin(text.size(), maxChars));
+    qsizetype lineStart = 0;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const char16_t c = shown[i].unicode();
+        if (c == u'\n' || c == u'\r' || c == 0x2029) {
+            lineStart = i + 1;
+        } else if (i - lineStart == maxLine) {
+            if (!bound.broken) {
+                bound.broken = true;
+                bound.text.reserve(shown.size() + shown.size() / maxLine + 1);
+            }
+            bound.text += shown.mid(copied, i - copied);
+            bound.text += u'\n';
+            copied = i;
+            lineStart = i;
+        }
+    }
+    if (!bound.broken)
+        bound.text = shown.toString();
+    else
+        bound.text += shown.mid(copied);
+    return bound;
+}
+
+TBoundText BoundText(const QByteArray &bytes, QStringConverter::Encoding encoding, QStringConverter::Flags flags,
+                     qsizetype maxChars, qsizetype maxLine)
+{
+    // A byte gives at most one UTF-16 unit in the encodings used here, so
+    // maxChars bytes decode to at most maxChars characters.
+    QStringDecoder decoder(encoding, flags);
+    const QString decoded = decoder(QByteArrayView(bytes).first(qMin(bytes.size(), maxChars)));
+    TBoundText bound = BoundText(decoded, maxChars, maxLine);
+    bound.cut = bound.cut || bytes.size() > maxChars;
+    return bound;
+}

@@ -1,0 +1,434 @@
+#include "ui/fieldeditor/UXmlDBViewForm.h"
+
+#include "gui/UCommandGuard.h"
+#include "gui/UPromptService.h"
+#include "gui/UXmlEditor.h"
+#include "gui/UXmlModels.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "data/UFieldDataLink.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QLocale>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quorvane");
+
+// A text edit lays out each line whole: a source with a line of hundreds of
+// thousands of characters (a compact document, deeply nested) would stall
+// the view and take memory many times its size.
+bool SourceFits(const QString &text)
+{
+    constexpr qsizetype MaxLine = 65536, MaxText = qsizetype(4) << 20;
+    if (text.size() > MaxText)
+        return false;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf('\n', start);
+        if ((end < 0 ? text.size() : end) - start > MaxLine)
+            return false;
+        if (end < 0)
+            return true;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
+    : TDBViewForm(parent), m_editor(new TXmlEditor(this)), stXmlTree(new QTreeView), stAttributes(new QTableView),
+      mmXMLSource(new QPlainTextEdit)
+{
+    setWindowTitle(QStringLiteral("Xml"));
+    buildActions();
+    stXmlTree->setObjectName(QStringLiteral("stXmlTree"));
+    stXmlTree->setAccessibleName(QStringLiteral("Elements"));
+    stXmlTree->setModel(m_editor->TreeModel());
+    stXmlTree->header()->resizeSection(0, 120);
+    stXmlTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    stXmlTree->addAction(acElementDelete); // its Delete key works in the tree
+    stAttributes->setObjectName(QStringLiteral("stAttributes"));
+    stAttributes->setAccessibleName(QStringLiteral("Attributes"));
+    stAttributes->setModel(m_editor->AttributeModel());
+    stAttributes->verticalHeader()->hide();
+    stAttributes->horizontalHeader()->resizeSection(0, 150);
+    stAttributes->horizontalHeader()->setStretchLastSection(true);
+    stAttributes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    stAttributes->setContextMenuPolicy(Qt::CustomContextMenu);
+    stAttributes->addAction(acAttributeDelete);
+    mmXMLSource->setObjectName(QStringLiteral("mmXMLSource"));
+    mmXMLSource->setAccessibleName(QStringLiteral("Element Source"));
+    mmXMLSource->setToolTip(QStringLiteral("Typed source is applied when you leave the pane, or with Ctrl+Return."));
+    mmXMLSource->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmXMLSource->setFont(QFont(QStringLiteral("Monospace")));
+    mmXMLSource->installEventFilter(this);
+    mmXMLSource->addAction(acApplySource);
+
+    mnuMain = new QMenuBar(this);
+    mnuMain->setObjectName(QStringLiteral("mnuMain"));
+    QMenu *file = mnuMain->addMenu(QStringLiteral("&File"));
+    for (const QString &text : {QStringLiteral("New"), QStringLiteral("Open"), QStringLiteral("Save As..."), QString(),
+                                QStringLiteral("E&xit")}) {
+        if (text.isEmpty()) {
+            file->addSeparator();
+            continue;
+        }
+        // The editor works inside the field: these have nothing to do here.
+        file->addAction(text)->setEnabled(false);
+    }
+    QMenu *edit = mnuMain->addMenu(QStringLiteral("&Edit"));
+    edit->addActions({acAddComment, acAddStyleSheet});
+    QMenu *options = mnuMain->addMenu(QStringLiteral("&Options"));
+    options->addActions({acSingleNodeAsAttrib, acHideSingleNodes, acReadableNames, acOutputReadable});
+
+    pmAddElement = new QMenu(this);
+    pmAddElement->setObjectName(QStringLiteral("pmAddElement"));
+    pmAddElement->addActions({acElementInsertBefore, acElementInsertAfter, acElementInsertSub});
+    pmTree = new QMenu(this);
+    pmTree->setObjectName(QStringLiteral("pmTree"));
+    pmTree->addActions({acElementUp, acElementDown});
+    pmTree->addSeparator();
+    QMenu *insert = pmTree->addMenu(QStringLiteral("Insert Element..."));
+    insert->addActions({acElementInsertBefore, acElementInsertAfter, acElementInsertSub});
+    pmTree->addActions({acCommentInsert, acElementDelete});
+    pmAttributes = new QMenu(this);
+    pmAttributes->setObjectName(QStringLiteral("pmAttributes"));
+    pmAttributes->addActions({acAttributeAdd, acAttributeDelete, acAttributeUp, acAttributeDown});
+    connect(stXmlTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { pmTree->popup(stXmlTree->viewport()->mapToGlobal(at)); });
+    connect(stAttributes, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { pmAttributes->popup(stAttributes->viewport()->mapToGlobal(at)); });
+
+    QStyle *style = this->style();
+    acElementUp->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
+    acElementDown->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
+    acAttributeUp->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
+    acAttributeDown->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
+    acElementDelete->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
+    acAttributeDelete->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
+    acCommentInsert->setIcon(XmlKindIcon(int(TXmlNodeKind::Comment)));
+    acAttributeAdd->setIcon(XmlKindIcon(AttributeKind));
+
+    auto *elementBar = new QToolBar;
+    elementBar->setObjectName(QStringLiteral("tbarElement"));
+    elementBar->setIconSize(QSize(16, 16));
+    elementBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    elementBar->addActions({acElementUp, acElementDown});
+    auto *add = new QToolButton;
+    add->setObjectName(QStringLiteral("tbElementAdd"));
+    add->setIcon(XmlKindIcon(int(TXmlNodeKind::Element)));
+    add->setText(QStringLiteral("Add Element"));
+    add->setToolTip(QStringLiteral("Add Element"));
+    add->setAccessibleName(QStringLiteral("Add Element"));
+    add->setPopupMode(QToolButton::InstantPopup);
+    add->setMenu(pmAddElement);
+    elementBar->addWidget(add);
+    elementBar->addActions({acCommentInsert, acElementDelete});
+
+    auto *attributeBar = new QToolBar;
+    attributeBar->setObjectName(QStringLiteral("tbarAttribute"));
+    attributeBar->setIconSize(QSize(16, 16));
+    attributeBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    attributeBar->addActions({acAttributeAdd, acAttributeDelete, acAttributeUp, acAttributeDown});
+
+    auto *left = new QWidget;
+    left->setObjectName(QStringLiteral("pnLeft"));
+    auto *l = new QVBoxLayout(left);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *elements = new QLabel(QStringLiteral("Elements"));
+    elements->setBuddy(stXmlTree);
+    l->addWidget(elements);
+    l->addWidget(elementBar);
+    l->addWidget(stXmlTree);
+    auto *right = new QWidget;
+    right->setObjectName(QStringLiteral("pnRight"));
+    auto *r = new QVBoxLayout(right);
+    r->setContentsMargins(0, 0, 0, 0);
+    auto *attributes = new QLabel(QStringLiteral("Attributes"));
+    attributes->setBuddy(stAttributes);
+    auto *source = new QLabel(QStringLiteral("Element Source"));
+    source->setBuddy(mmXMLSource);
+    r->addWidget(attributes);
+    r->addWidget(stAttributes, 1);
+    r->addWidget(attributeBar);
+    r->addWidget(source);
+    r->addWidget(mmXMLSource, 1);
+    auto *splitter = new QSplitter;
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(mnuMain);
+    layout->addWidget(splitter);
+
+    connect(stXmlTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { treeCurrentChanged(current); });
+    connect(stAttributes->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { m_editor->SetAttributeRow(current.row()); });
+    connect(m_editor, &TXmlEditor::XmlChanged, this, [this] {
+        writeBack();
+        showSource();
+    });
+    connect(m_editor->TreeModel(), &QAbstractItemModel::modelReset, this, [this] { restoreCurrent(); });
+    // Shown once the tree or list has finished its edit, not from inside it.
+    connect(m_editor, &TXmlEditor::EditRefused, this, [this](const QString &message) { tell(message); },
+            Qt::QueuedConnection);
+    connect(mmXMLSource, &QPlainTextEdit::textChanged, this, [this] { sourceEdited(); });
+}
+
+QAction *TXmlDBViewForm::action(const QString &name, const QString &text)
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(name);
+    return a;
+}
+
+void TXmlDBViewForm::buildActions()
+{
+    acElementUp = action(QStringLiteral("acElementUp"), QStringLiteral("Move Up"));
+    acElementDown = action(QStringLiteral("acElementDown"), QStringLiteral("Move Down"));
+    acElementInsertBefore = action(QStringLiteral("acElementInsertBefore"), QStringLiteral("Before Node"));
+    acElementInsertAfter = action(QStringLiteral("acElementInsertAfter"), QStringLiteral("After Node"));
+    acElementInsertSub = action(QStringLiteral("acElementInsertSub"), QStringLiteral("As Sub Node"));
+    acCommentInsert = action(QStringLiteral("acCommentInsert"), QStringLiteral("Insert Comment"));
+    acElementDelete = action(QStringLiteral("acElementDelete"), QStringLiteral("Delete Element"));
+    acElementDelete->setShortcut(Qt::Key_Delete);
+    acElementDelete->setShortcutContext(Qt::WidgetShortcut);
+    acAttributeAdd = action(QStringLiteral("acAttributeAdd"), QStringLiteral("Add Attribute"));
+    acAttributeDelete = action(QStringLiteral("acAttributeDelete"), QStringLiteral("Delete Attribute"));
+    acAttributeDelete->setShortcut(Qt::Key_Delete);
+    acAttributeDelete->setShortcutContext(Qt::WidgetShortcut);
+    acAttributeUp = action(QStringLiteral("acAttributeUp"), QStringLiteral("Move Up"));
+    acAttributeDown = action(QStringLiteral("acAttributeDown"), QStringLiteral("Move Down"));
+    acAddComment = action(QStringLiteral("acAddComment"), QStringLiteral("Add Comment..."));
+    acAddStyleSheet = action(QStringLiteral("acAddStyleSheet"), QStringLiteral("Add Stylesheet..."));
+    acSingleNodeAsAttrib = action(QStringLiteral("acSingleNodeAsAttrib"), QStringLiteral("Single elements as attributes"));
+    acHideSingleNodes = action(QStringLiteral("acHideSingleNodes"), QStringLiteral("Hide single elements"));
+    acReadableNames = action(QStringLiteral("acReadableNames"), QStringLiteral("Readable names for nodes"));
+    acOutputReadable = action(QStringLiteral("acOutputReadable"), QStringLiteral("Output in readable format"));
+    acApplySource = action(QStringLiteral("acApplySource"), QStringLiteral("Apply Source"));
+    acApplySource->setShortcut(Qt::CTRL | Qt::Key_Return);
+    acApplySource->setShortcutContext(Qt::WidgetShortcut);
+    for (QAction *a : {acSingleNodeAsAttrib, acHideSingleNodes, acReadableNames, acOutputReadable})
+        a->setCheckable(true);
+    acReadableNames->setChecked(true);
+
+    GuardedConnect(acApplySource, &QAction::triggered, this, [this] {
+        if (!m_sourceDirty)
+            return;
+        const int position = mmXMLSource->textCursor().position();
+        if (!applySource())
+            return;
+        QTextCursor cursor = mmXMLSource->textCursor(); // the user goes on where they were
+        cursor.setPosition(qMin(position, mmXMLSource->document()->characterCount() - 1));
+        mmXMLSource->setTextCursor(cursor);
+    });
+    GuardedConnect(acElementUp, &QAction::triggered, this, [this] { m_editor->MoveElement(-1); });
+    GuardedConnect(acElementDown, &QAction::triggered, this, [this] { m_editor->MoveElement(1); });
+    const auto insert = [this](TXmlInsertPlace place) {
+        QString message;
+        if (!m_editor->InsertElement(place, &message) && !message.isEmpty())
+            tell(message);
+    };
+    GuardedConnect(acElementInsertBefore, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::Before); });
+    GuardedConnect(acElementInsertAfter, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::After); });
+    GuardedConnect(acElementInsertSub, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::Sub); });
+    GuardedConnect(acCommentInsert, &QAction::triggered, this, [this] { m_editor->InsertComment(); });
+    GuardedConnect(acElementDelete, &QAction::triggered, this, [this] { m_editor->DeleteElement(); });
+    GuardedConnect(acAttributeAdd, &QAction::triggered, this, [this] { m_editor->AddAttribute(); });
+    GuardedConnect(acAttributeDelete, &QAction::triggered, this, [this] { m_editor->DeleteAttribute(); });
+    GuardedConnect(acAttributeUp, &QAction::triggered, this, [this] { m_editor->MoveAttribute(-1); });
+    GuardedConnect(acAttributeDown, &QAction::triggered, this, [this] { m_editor->MoveAttribute(1); });
+    GuardedConnect(acAddComment, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QString text = Prompt()->InputText(this, QStringLiteral("Add a comment"), QStringLiteral("Comment:"),
+                                                 m_editor->DocumentComment(), &ok);
+        QString message;
+        if (ok && !m_editor->SetDocumentComment(text, &message) && !message.isEmpty())
+            tell(message);
+    });
+    GuardedConnect(acAddStyleSheet, &QAction::triggered, this, [this] {
+        bool ok = false;
+        const QString text = Prompt()->InputText(this, QStringLiteral("Add stylesheet string"),
+                                                 QStringLiteral("Stylesheet string:"), m_editor->StylesheetPreset(), &ok);
+        QString message;
+        if (ok && !m_editor->SetStylesheet(text, &message) && !message.isEmpty())
+            tell(message);
+    });
+    GuardedConnect(acSingleNodeAsAttrib, &QAction::toggled, this,
+                   [this] { m_editor->SetSingleElementsAsAttributes(acSingleNodeAsAttrib->isChecked()); });
+    GuardedConnect(acHideSingleNodes, &QAction::toggled, this,
+                   [this] { m_editor->SetHideSingleElements(acHideSingleNodes->isChecked()); });
+    GuardedConnect(acReadableNames, &QAction::toggled, this,
+                   [this] { m_editor->SetReadableNames(acReadableNames->isChecked()); });
+    GuardedConnect(acOutputReadable, &QAction::toggled, this, [this] {
+        if (acOutputReadable->isChecked() && m_editor->IsLoaded() && !m_editor->Doc().ReadableFits(m_editor->Doc().Root())) {
+            const QSignalBlocker block(acOutputReadable);
+            acOutputReadable->setChecked(false);
+            tell(QStringLiteral("This document is nested too deeply to be written in readable format."));
+            return;
+        }
+        m_editor->SetOutput(acOutputReadable->isChecked() ? TXmlOutput::Readable : TXmlOutput::Compact);
+    });
+}
+
+QString TXmlDBViewForm::GetFileFilter() const
+{
+    return QStringLiteral("Xml file (*.xml)|*.xml");
+}
+
+void TXmlDBViewForm::BindField(TFieldDataLink *link)
+{
+    UnbindField();
+    TDBViewForm::BindField(link);
+    if (link)
+        m_changed = connect(link, &TFieldDataLink::dataChanged, this, [this] {
+            if (!m_updating)
+                loadValue();
+        });
+    loadValue();
+}
+
+void TXmlDBViewForm::UnbindField()
+{
+    disconnect(m_changed);
+    m_editor->Load(QByteArray());
+    m_loadError.clear();
+    showSource();
+}
+
+void TXmlDBViewForm::ApplyChanges()
+{
+    if (m_sourceDirty)
+        applySource();
+}
+
+void TXmlDBViewForm::loadValue()
+{
+    TFieldDataLink *link = DataLink();
+    m_loadError.clear();
+    if (!m_editor->Load(link && link->Active() && !link->IsNull() ? link->AsBytes() : QByteArray(), &m_loadError))
+        m_loadError = m_loadError.isEmpty() ? QStringLiteral("The value cannot be read as XML.") : m_loadError;
+    else
+        m_loadError.clear();
+    m_lossWarned = false;
+    stXmlTree->expandToDepth(0);
+    showSource();
+}
+
+void TXmlDBViewForm::writeBack()
+{
+    TFieldDataLink *link = DataLink();
+    if (!link || !m_editor->IsLoaded() || !link->CanModify())
+        return;
+    m_updating = true;
+    const auto done = qScopeGuard([this] { m_updating = false; });
+    if (!link->Edit())
+        return;
+    link->SetBytes(m_editor->Save());
+    link->SetModified();
+    if (m_editor->Doc().LosesCharacters() && !m_lossWarned) {
+        m_lossWarned = true; // once per value
+        Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Warning"),
+            QStringLiteral("WARNING: Some characters in this unicode XML document cannot be converted to the\n"
+                           "internal Ansi representation. Do NOT save the XML document under the same name if you\n"
+                           "want to preserve the original unicode characters."));
+    }
+}
+
+void TXmlDBViewForm::treeCurrentChanged(const QModelIndex &current)
+{
+    m_editor->SetCurrent(current);
+    showSource();
+}
+
+void TXmlDBViewForm::restoreCurrent()
+{
+    const QModelIndex index = m_editor->TreeModel()->IndexOf(m_editor->CurrentNode());
+    if (!index.isValid())
+        return;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        stXmlTree->expand(p);
+    const QSignalBlocker block(stXmlTree->selectionModel());
+    stXmlTree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TXmlDBViewForm::showSource()
+{
+    const pugi::xml_node current = m_editor->CurrentNode();
+    // Only an element can be read back from its source.
+    bool editable = current && current.type() == pugi::node_element;
+    QString text;
+    if (!m_editor->IsLoaded() && !m_loadError.isEmpty()) {
+        text = '(' + m_loadError + ')'; // why the view is empty
+    } else {
+        text = m_editor->CurrentSource();
+        if (!SourceFits(text)) {
+            text = QStringLiteral("(The source of this element is too large to show here: %1 characters. "
+                                  "Select an element further down to see and edit its source.)")
+                       .arg(QLocale().toString(text.size()));
+            editable = false;
+        }
+    }
+    m_sourceShown = true;
+    mmXMLSource->setPlainText(text);
+    m_sourceShown = false;
+    m_sourceDirty = false;
+    mmXMLSource->setReadOnly(!editable);
+}
+
+void TXmlDBViewForm::sourceEdited()
+{
+    // Applied when the user leaves the pane or asks (Ctrl+Return): text
+    // typed halfway is not XML yet, and refilling the pane would move the
+    // cursor under the user's hands.
+    if (!m_sourceShown)
+        m_sourceDirty = true;
+}
+
+bool TXmlDBViewForm::applySource()
+{
+    QString message;
+    if (!m_editor->ApplySource(mmXMLSource->toPlainText(), &message)) {
+        // The typed text stays in the pane to be mended; the document is unchanged.
+        tell(message.isEmpty() ? QStringLiteral("The source cannot be applied: no element is selected.") : message);
+        return false;
+    }
+    showSource();
+    return true;
+}
+
+bool TXmlDBViewForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mmXMLSource && event->type() == QEvent::FocusOut && m_sourceDirty) {
+        // A popup or another window taking the focus is no leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            Guard([this] { applySource(); });
+    }
+    return TDBViewForm::eventFilter(watched, event);
+}
+
+void TXmlDBViewForm::tell(const QString &message)
+{
+    Guard([&] { Prompt()->Message(this, TPromptKind::Warning, kTitle, message); });
+}
+
+void RegisterXmlDBViewForm()
+{
+    RegisterDBViewForm(ViewClass::Xml, [](QWidget *parent) { return new TXmlDBViewForm(parent); });
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The "Xml" view of a large object: the element tree, the attribute list of
+// the focused element and its source, over TXmlEditor. Every edit writes
+// the whole document into the field at once; looking and moving around
+// write nothing. An empty or malformed value shows nothing and is never
+// written back.
+#include "ui/fieldeditor/UDBViewForm.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QModelIndex;
+class QPlainTextEdit;
+class QTableView;
+class QTreeView;
+class TXmlEditor;
+
+class TXmlDBViewForm : public TDBViewForm {
+    Q_OBJECT
+public:
+    explicit TXmlDBViewForm(QWidget *parent = nullptr);
+
+    QString GetFileFilter() const override;
+    void BindField(TFieldDataLink *link) override;
+    void UnbindField() override;
+    // Source typed into the element-source pane and not applied yet.
+    void ApplyChanges() override;
+    TXmlEditor *XmlEditor() const { return m_editor; }
+    QTreeView *Tree() const { return stXmlTree; }
+    QTableView *AttributeList() const { return stAttributes; }
+    QPlainTextEdit *Source() const { return mmXMLSource; }
+
+    QAction *acElementUp, *acElementDown, *acElementInsertBefore, *acElementInsertAfter, *acElementInsertSub,
+        *acCommentInsert, *acElementDelete, *acAttributeAdd, *acAttributeDelete, *acAttributeUp, *acAttributeDown,
+        *acAddComment, *acAddStyleSheet, *acSingleNodeAsAttrib, *acHideSingleNodes, *acReadableNames,
+        *acOutputReadable, *acApplySource;
+    QMenuBar *mnuMain;
+    QMenu *pmTree, *pmAddElement, *pmAttributes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void loadValue();
+    void writeBack();
+    void treeCurrentChanged(const QModelIndex &current);
+    void showSource();
+    void sourceEdited();
+    // Applies the typed source to the current element; false, with a
+    // message, when it is not one well-formed element.
+    bool applySource();
+    void tell(const QString &message);
+    void restoreCurrent();
+    QAction *action(const QString &name, const QString &text);
+    void buildActions();
+
+    TXmlEditor *m_editor;
+    QTreeView *stXmlTree;
+    QTableView *stAttributes;
+    QPlainTextEdit *mmXMLSource;
+    QMetaObject::Connection m_changed;
+    bool m_updating = false;
+    bool m_sourceShown = false;
+    bool m_sourceDirty = false;
+    QString m_loadError; // why the value could not be read
+    bool m_lossWarned = false;
+};
+
+void RegisterXmlDBViewForm();

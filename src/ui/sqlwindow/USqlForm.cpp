@@ -1,0 +1,726 @@
+#include "ui/sqlwindow/USqlForm.h"
+
+#include "db/UDBObjectFactory.h"
+#include "lob/ULobObjectFactory.h"
+#include "lob/UVarnell.h"
+#include "platform/Exceptions.h"
+#include "platform/dac/UniConnection.h"
+#include "platform/dac/UniQuery.h"
+#include "platform/dac/UniSqlText.h"
+#include "gui/UBusyCursor.h"
+#include "gui/UCommandGuard.h"
+#include "gui/ULineNumberEditor.h"
+#include "gui/UPromptService.h"
+#include "gui/USqlHighlighter.h"
+#include "shell/UFileUtil.h"
+#include "ui/fieldeditor/UBinaryEditor.h"
+#include "ui/sqlwindow/USqlGridDelegate.h"
+#include "ui/fieldeditor/UStringEditor.h"
+#include "ui/fieldeditor/UTessaly.h"
+#include "data/UDataGridModel.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSqlFilter = QStringLiteral("Sql file (*.sql)|*.sql");
+
+TUniConnection *CurrentConnection()
+{
+    TVarnell *app = TVarnell::VarnellInstance();
+    if (!app->DBObjectFactory)
+        throw Exception(QStringLiteral("No database connection"));
+    return app->DBObjectFactory->GetConnection();
+}
+
+QIcon TextIcon(const QString &text)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
+    return QIcon(pixmap);
+}
+
+// Hands a widget's key presses to a function first; true from it takes the key.
+class TKeyFilter : public QObject {
+public:
+    TKeyFilter(QObject *parent, std::function<bool(QKeyEvent *)> handle) : QObject(parent), m_handle(std::move(handle)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && m_handle(static_cast<QKeyEvent *>(event)))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QKeyEvent *)> m_handle;
+};
+
+QAction *MakeAction(QWidget *owner, const QString &name, const QString &text, const QIcon &icon)
+{
+    auto *action = new QAction(icon, text, owner);
+    action->setObjectName(name);
+    return action;
+}
+
+// The grid's model with the words a screen reader reads on a large-object
+// cell: the word its picture shows.
+class TSqlGridModel : public TDataGridModel {
+public:
+    TSqlGridModel(TSqlForm *form) : TDataGridModel(form), m_form(form) {}
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::AccessibleTextRole) {
+            const int picture = m_form->LobPictureIndex(index);
+            if (picture >= 0)
+                return TSqlGridDelegate::PictureWord(picture);
+        }
+        return TDataGridModel::data(index, role);
+    }
+
+private:
+    TSqlForm *m_form;
+};
+
+} // namespace
+
+TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
+    : QWidget(parent), m_connection(connection ? connection : CurrentConnection())
+{
+    setObjectName(QStringLiteral("SqlForm"));
+    setWindowTitle(QStringLiteral("Query"));
+    QStyle *style = QApplication::style();
+
+    actRunSql = MakeAction(this, QStringLiteral("actRunSql"), QStringLiteral("Run"), style->standardIcon(QStyle::SP_MediaPlay));
+    actRunSql->setToolTip(QStringLiteral("Execute"));
+    actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
+    actRunSql->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(actRunSql);
+    actClear = MakeAction(this, QStringLiteral("actClear"), QStringLiteral("Clear"), style->standardIcon(QStyle::SP_DialogResetButton));
+    actClear->setToolTip(QStringLiteral("Clear Text"));
+    GuardedConnect(actRunSql, &QAction::triggered, this, [this] { actRunSqlExecute(); });
+    GuardedConnect(actClear, &QAction::triggered, this, [this] { actClearExecute(); });
+
+    ToolBar2 = new QToolBar(this);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setOrientation(Qt::Vertical);
+    ToolBar2->setIconSize(QSize(16, 16));
+    tbLoad = MakeAction(this, QStringLiteral("tbLoad"), QStringLiteral("Open Sql File"), style->standardIcon(QStyle::SP_DialogOpenButton));
+    tbSave = MakeAction(this, QStringLiteral("tbSave"), QStringLiteral("Save Sql"), style->standardIcon(QStyle::SP_DialogSaveButton));
+    tbClear = actClear;
+    tbRun = actRunSql;
+    btnWrap = MakeAction(this, QStringLiteral("btnWrap"), QStringLiteral("Word Wrap"), TextIcon(QStringLiteral("\u21B5")));
+    btnWrap->setCheckable(true);
+    GuardedConnect(tbLoad, &QAction::triggered, this, [this] { tbLoadClick(); });
+    GuardedConnect(tbSave, &QAction::triggered, this, [this] { tbSaveClick(); });
+    GuardedConnect(btnWrap, &QAction::triggered, this, [this] { btnWrapClick(); });
+    for (QAction *a : {tbLoad, tbSave, tbClear, tbRun, btnWrap})
+        ToolBar2->addAction(a);
+
+    edtSql = new TLineNumberEditor(this);
+    edtSql->setObjectName(QStringLiteral("edtSql"));
+    edtSql->setAccessibleName(QStringLiteral("SQL"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(10);
+    edtSql->setFont(mono);
+    SynSQLSyn1 = new TSqlHighlighter(edtSql->document());
+
+    pnlGrid = new QWidget(this);
+    pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
+    dbnvgr1 = new QToolBar(pnlGrid);
+    dbnvgr1->setObjectName(QStringLiteral("dbnvgr1"));
+    dbnvgr1->setIconSize(QSize(16, 16));
+    grdData = new QTableView(pnlGrid);
+    grdData->setObjectName(QStringLiteral("grdData"));
+    grdData->setAccessibleName(QStringLiteral("Result"));
+    grdData->horizontalHeader()->setSortIndicatorShown(false);
+    grdData->setSortingEnabled(false);
+    grdData->verticalHeader()->setDefaultSectionSize(22);
+    grdData->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    auto *gridLayout = new QVBoxLayout(pnlGrid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(0);
+    gridLayout->addWidget(dbnvgr1);
+    gridLayout->addWidget(grdData, 1);
+
+    pnlInfo = new QWidget(this);
+    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+    memInfo = new QPlainTextEdit(pnlInfo);
+    memInfo->setObjectName(QStringLiteral("memInfo"));
+    memInfo->setAccessibleName(QStringLiteral("Messages"));
+    memInfo->setReadOnly(true);
+    memInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *infoLayout = new QVBoxLayout(pnlInfo);
+    infoLayout->setContentsMargins(0, 0, 0, 0);
+    infoLayout->addWidget(memInfo);
+
+    auto *results = new QWidget(this);
+    auto *resultLayout = new QVBoxLayout(results);
+    resultLayout->setContentsMargins(0, 0, 0, 0);
+    resultLayout->addWidget(pnlGrid);
+    resultLayout->addWidget(pnlInfo);
+
+    Splitter2 = new QSplitter(Qt::Vertical, this);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->addWidget(edtSql);
+    Splitter2->addWidget(results);
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
+    Splitter2->setSizes({150, 345});
+
+    SqlStatusBar = new QStatusBar(this);
+    SqlStatusBar->setObjectName(QStringLiteral("SqlStatusBar"));
+    SqlStatusBar->setSizeGripEnabled(false);
+    StatusPanel = new QLabel(SqlStatusBar);
+    StatusPanel->setMinimumWidth(50);
+    SqlStatusBar->addWidget(StatusPanel);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(ToolBar2);
+    body->addWidget(Splitter2, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(body, 1);
+    layout->addWidget(SqlStatusBar);
+
+    DataSetSql = new TDataSet(this);
+    DataSetSql->SetConnection(m_connection);
+    DataSetSql->SetPageSize(100);
+    dsQuery = new TDataSource(this);
+    dsQuery->SetDataSet(DataSetSql);
+    GridModel = new TSqlGridModel(this);
+    GridModel->SetDataSet(DataSetSql);
+    grdData->setModel(GridModel);
+    GridDelegate = new TSqlGridDelegate(grdData);
+    GridDelegate->PictureIndex = [this](const QModelIndex &index) { return LobPictureIndex(index); };
+    GridDelegate->HasButton = [this](const QModelIndex &index) { return HasCellButton(index); };
+    grdData->setItemDelegate(GridDelegate);
+    grdData->installEventFilter(this);
+    connect(GridModel, &TDataGridModel::errorOccurred, this, [this](const QString &message) {
+        // One user action may try a failing post more than once (the grid
+        // posts on a row change, the row then moves back): it is shown once.
+        if (m_postFailureShown)
+            return;
+        reportPostFailure(message);
+    });
+    connect(DataSetSql, &TDataSet::currentChanged, this, &TSqlForm::dataSetRowChanged);
+    connect(grdData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { gridRowChanged(current); });
+    connect(grdData, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        Guard([&] { grdDataCellClick(index); });
+    });
+    connect(GridDelegate, &TSqlGridDelegate::buttonClicked, this, [this](const QModelIndex &index) {
+        Guard([&] {
+            if (columnKind(index.column()) == TColumnKind::Bytes)
+                OnBinaryClick(index);
+            else
+                OnTextClick(index);
+        });
+    });
+    buildNavigator();
+    // Ctrl+End goes to the result's last row, fetching what is left at once
+    // (the view alone would stop at the last row fetched so far).
+    grdData->installEventFilter(new TKeyFilter(grdData, [this](QKeyEvent *key) {
+        if (key->key() != Qt::Key_End || !(key->modifiers() & Qt::ControlModifier))
+            return false;
+        const int column = qMax(0, grdData->currentIndex().column());
+        navigate([this] { DataSetSql->Last(); });
+        if (DataSetSql->CurrentRow() >= 0)
+            grdData->setCurrentIndex(GridModel->index(DataSetSql->CurrentRow(), column));
+        return true;
+    }));
+
+    StringCellEditor = new TStringEditor(this);
+    BytesCellEditor = new TBinaryEditor(this);
+    LobCellEditor = new TTessaly(this);
+
+    ShowGrid();
+    resize(702, 495);
+}
+
+TSqlForm::~TSqlForm()
+{
+    // The editors' windows go before the data set they may still show.
+    delete LobCellEditor;
+    delete BytesCellEditor;
+    delete StringCellEditor;
+}
+
+void TSqlForm::buildNavigator()
+{
+    QStyle *style = QApplication::style();
+    struct Button {
+        const char *name;
+        const char *hint;
+        QIcon icon;
+        std::function<void()> step;
+    };
+    TDataSet *ds = DataSetSql;
+    const Button buttons[] = {
+        {"nbFirst", "First record", style->standardIcon(QStyle::SP_MediaSkipBackward), [ds] { ds->First(); }},
+        {"nbPrior", "Prior record", style->standardIcon(QStyle::SP_MediaSeekBackward), [ds] { ds->Prior(); }},
+        {"nbNext", "Next record", style->standardIcon(QStyle::SP_MediaSeekForward), [ds] { ds->Next(); }},
+        {"nbLast", "Last record", style->standardIcon(QStyle::SP_MediaSkipForward), [ds] { ds->Last(); }},
+        {"nbInsert", "Insert record", TextIcon(QStringLiteral("+")), [ds] { ds->Insert(); }},
+        {"nbDelete", "Delete record", TextIcon(QStringLiteral("\u2212")), [this] { navDelete(); }},
+        {"nbEdit", "Edit record", TextIcon(QStringLiteral("\u25B2")), [ds] { ds->Edit(); }},
+        {"nbPost", "Post edit", TextIcon(QStringLiteral("\u2714")), [ds] { ds->Post(); }},
+        {"nbCancel", "Cancel edit", TextIcon(QStringLiteral("\u2716")), [ds] { ds->Cancel(); }},
+        {"nbRefresh", "Refresh data", style->standardIcon(QStyle::SP_BrowserReload), [ds] { ds->Refresh(); }},
+    };
+    for (const Button &b : buttons) {
+        QAction *action = dbnvgr1->addAction(b.icon, QString::fromLatin1(b.hint));
+        action->setObjectName(QString::fromLatin1(b.name));
+        connect(action, &QAction::triggered, this, [this, step = b.step] { navigate(step); });
+    }
+}
+
+void TSqlForm::navigate(const std::function<void()> &step)
+{
+    Guard([&] {
+        if (!DataSetSql->Active())
+            return;
+        commitCellEditor();
+        try {
+            step();
+        } catch (const EDatabaseError &e) {
+            reportPostFailure(e.message());
+        }
+    });
+}
+
+void TSqlForm::commitCellEditor()
+{
+    // An open in-place editor hands its text to the row.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus == grdData || !grdData->isAncestorOf(focus))
+        return;
+    QMetaObject::invokeMethod(grdData, "commitData", Q_ARG(QWidget *, focus));
+    QMetaObject::invokeMethod(grdData, "closeEditor", Q_ARG(QWidget *, focus),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+}
+
+void TSqlForm::navDelete()
+{
+    if (DataSetSql->IsEmpty())
+        return;
+    if (Prompt()->Question(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
+                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    DataSetSql->Delete();
+}
+
+TFieldEditor *TSqlForm::CellEditorForKey(const QModelIndex &index, int key, Qt::KeyboardModifiers modifiers) const
+{
+    if (!index.isValid() || !DataSetSql->Active())
+        return nullptr;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool plain = (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool button = enter && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    switch (columnKind(index.column())) {
+    case TColumnKind::Lob:
+        return (plain && (enter || key == Qt::Key_F2)) || button ? LobCellEditor : nullptr;
+    case TColumnKind::Bytes:
+        // Not typed into in place: Enter and F2 have nothing else to do.
+        return (plain && (enter || key == Qt::Key_F2)) || button ? BytesCellEditor : nullptr;
+    case TColumnKind::String:
+        // Enter and F2 edit in place; Ctrl+Enter presses the "..." button.
+        return button ? StringCellEditor : nullptr;
+    case TColumnKind::Other:
+        break;
+    }
+    return nullptr;
+}
+
+bool TSqlForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // While a cell is edited in place the keys go to its editor, not here.
+    if (watched == grdData && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex index = grdData->currentIndex();
+        if (TFieldEditor *editor = CellEditorForKey(index, key->key(), key->modifiers())) {
+            Guard([&] { runFieldEditor(editor, index); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSqlForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    edtSql->setFocus();
+}
+
+void TSqlForm::closeEvent(QCloseEvent *event)
+{
+    DataSetSql->Close();
+    QWidget::closeEvent(event);
+}
+
+TLobObjectFactory *TSqlForm::lobFactory() const
+{
+    if (m_lobFactory)
+        return m_lobFactory;
+    try {
+        if (TLobObjectFactory *f = TVarnell::VarnellInstance()->LobObjectFactory.get())
+            return f;
+    } catch (const Exception &) {
+    }
+    static TLobObjectFactory fallback;
+    return &fallback;
+}
+
+void TSqlForm::SetSqlText(const QString &text)
+{
+    QString sql = text;
+    if (m_connection->ProviderName() == QStringLiteral("Access"))
+        sql.remove(u'[').remove(u']');
+    edtSql->setPlainText(sql);
+}
+
+void TSqlForm::SetSqlFileText(const QString &text)
+{
+    edtSql->setPlainText(text);
+}
+
+QString TSqlForm::GetSqlText() const
+{
+    // A line break at the very end ends the last line; it starts no new one.
+    QString text;
+    const QTextBlock last = edtSql->document()->lastBlock();
+    for (QTextBlock b = edtSql->document()->firstBlock(); b.isValid(); b = b.next()) {
+        if (b == last && b.text().isEmpty())
+            break;
+        text += b.text() + u'\n';
+    }
+    return text;
+}
+
+void TSqlForm::actClearExecute()
+{
+    edtSql->clear();
+}
+
+void TSqlForm::btnWrapClick()
+{
+    edtSql->SetWordWrap(btnWrap->isChecked());
+}
+
+void TSqlForm::tbLoadClick()
+{
+    const QString fileName = Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), kSqlFilter, QStringLiteral("sql"));
+    if (fileName.isEmpty())
+        return;
+    // Read as the main window's Open Sql reads; shown as it is, no bracket stripping.
+    SetSqlFileText(LoadTextFromFile(fileName).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}
+
+void TSqlForm::tbSaveClick()
+{
+    const QString fileName = Prompt()->SaveFile(this, QStringLiteral("Save As"), QString(), kSqlFilter, QStringLiteral("sql"));
+    if (fileName.isEmpty())
+        return;
+    QSaveFile file(fileName);
+    // Written as the main window's Save Sql writes it.
+    const QByteArray bytes = WithCrLfLineEnds(GetSqlText()).toLocal8Bit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ") + file.errorString());
+}
+
+void TSqlForm::ShowGrid()
+{
+    pnlInfo->hide();
+    pnlGrid->show();
+}
+
+void TSqlForm::ShowInfo()
+{
+    pnlGrid->hide();
+    pnlInfo->show();
+}
+
+QString TSqlForm::selectedOrWhole() const
+{
+    const QTextCursor cursor = edtSql->textCursor();
+    if (cursor.hasSelection())
+        return cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    return edtSql->toPlainText();
+}
+
+void TSqlForm::setMemoColour(const QColor &colour)
+{
+    QPalette pal = memInfo->palette();
+    pal.setColor(QPalette::Text, colour);
+    memInfo->setPalette(pal);
+}
+
+void TSqlForm::actRunSqlExecute()
+{
+    QElapsedTimer timer;
+    timer.start();
+    ElapsedMs = 0;
+    const QString text = selectedOrWhole();
+    StatusPanel->clear();
+    memInfo->clear();
+    setMemoColour(Qt::black);
+    if (text.trimmed().toLower().startsWith(QStringLiteral("select"))) {
+        ShowGrid();
+        OpenQuery();
+        if (DataSetSql->IsQuery()) {
+            SetupResultColumns();
+            ElapsedMs = double(timer.elapsed());
+        }
+        return;
+    }
+    const bool rows = RunScript();
+    ElapsedMs = double(timer.elapsed());
+    if (rows) {
+        ShowGrid();
+        SetupResultColumns();
+        setCaptionFromText();
+        return;
+    }
+    ShowInfo();
+    memInfo->appendPlainText(ElapsedText(ElapsedMs));
+}
+
+QString TSqlForm::ElapsedText(double ms, const QLocale &locale)
+{
+    // General float text: the locale's decimal separator, never a group separator.
+    QLocale plain = locale;
+    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+    return plain.toString(ms / 1000.0, 'g', QLocale::FloatingPointShortest) + QStringLiteral(" seconds. ");
+}
+
+void TSqlForm::setCaptionFromText()
+{
+    setWindowTitle(QStringLiteral("Query - ") + edtSql->document()->firstBlock().text());
+}
+
+void TSqlForm::openQueryText(const QString &sql)
+{
+    TBusyCursor busy;
+    grdData->setUpdatesEnabled(false);
+    const auto resume = qScopeGuard([this] { grdData->setUpdatesEnabled(true); });
+    DataSetSql->SetSQL(sql);
+    DataSetSql->Open();
+}
+
+void TSqlForm::OpenQuery(const QString &text)
+{
+    DataSetSql->Close();
+    QString sql = text.isEmpty() ? selectedOrWhole().trimmed() : text;
+    if (sql.endsWith(u';'))
+        sql.chop(1);
+    try {
+        openQueryText(sql);
+    } catch (const Exception &e) {
+        ShowInfo();
+        memInfo->appendPlainText(e.message());
+        setMemoColour(Qt::red);
+    }
+    setCaptionFromText();
+}
+
+void TSqlForm::scriptError(const QString &message)
+{
+    memInfo->appendPlainText(message);
+    memInfo->appendPlainText(QString());
+    setMemoColour(Qt::red);
+}
+
+bool TSqlForm::RunScript()
+{
+    const QString text = selectedOrWhole();
+    TBusyCursor busy;
+    ShowInfo();
+    DataSetSql->Close();
+    const QStringList statements = SplitSqlScript(text, m_connection->Dialect());
+    // Each statement runs once; the last runs in the query, so rows it
+    // returns are shown without running it again.
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        try {
+            if (i == statements.size() - 1) {
+                openQueryText(statements.at(i));
+                return DataSetSql->IsQuery();
+            }
+            TUniQuery query(m_connection);
+            query.SetSQL(statements.at(i));
+            query.ExecuteText();
+        } catch (const Exception &e) {
+            scriptError(e.message());
+            return false;
+        }
+    }
+    return false;
+}
+
+TSqlForm::TColumnKind TSqlForm::columnKind(int column) const
+{
+    return column >= 0 && column < m_columnKinds.size() ? m_columnKinds.at(column) : TColumnKind::Other;
+}
+
+void TSqlForm::SetupResultColumns()
+{
+    m_columnKinds.clear();
+    for (int i = 0; i < DataSetSql->FieldCount(); ++i) {
+        const TFieldType type = DataSetSql->Field(i).type;
+        if (IsBlobFieldType(type))
+            m_columnKinds << TColumnKind::Lob;
+        else if (IsBytesFieldType(type))
+            m_columnKinds << TColumnKind::Bytes;
+        else if (IsStringFieldType(type))
+            m_columnKinds << TColumnKind::String;
+        else
+            m_columnKinds << TColumnKind::Other;
+    }
+    QHeaderView *header = grdData->horizontalHeader();
+    const int maxWidth = 300;
+    for (int i = 0; i < m_columnKinds.size(); ++i) {
+        if (m_columnKinds.at(i) == TColumnKind::Lob) {
+            grdData->setColumnWidth(i, TSqlGridDelegate::PictureSize().width() + 8);
+            continue;
+        }
+        grdData->resizeColumnToContents(i);
+        // A button column's limit leaves the text its room beside the button.
+        const int limit = maxWidth + (m_columnKinds.at(i) == TColumnKind::Other ? 0 : 24);
+        grdData->setColumnWidth(i, qBound(48, header->sectionSize(i), limit));
+    }
+}
+
+int TSqlForm::LobPictureIndex(const QModelIndex &index) const
+{
+    if (!index.isValid() || !index.data(TDataGridModel::IsLobRole).toBool())
+        return -1;
+    if (index.data(TDataGridModel::DataSizeRole).toLongLong() == 0)
+        return 0;
+    const auto type = TFieldType(index.data(TDataGridModel::FieldTypeRole).toInt());
+    return lobFactory()->GetLobImageIndex(type).toInt();
+}
+
+bool TSqlForm::HasCellButton(const QModelIndex &index) const
+{
+    const TColumnKind kind = columnKind(index.column());
+    return kind == TColumnKind::String || kind == TColumnKind::Bytes;
+}
+
+void TSqlForm::grdDataCellClick(const QModelIndex &index)
+{
+    if (columnKind(index.column()) == TColumnKind::Lob)
+        runFieldEditor(LobCellEditor, index);
+}
+
+void TSqlForm::OnTextClick(const QModelIndex &index)
+{
+    runFieldEditor(StringCellEditor, index);
+}
+
+void TSqlForm::OnBinaryClick(const QModelIndex &index)
+{
+    runFieldEditor(BytesCellEditor, index);
+}
+
+void TSqlForm::reportPostFailure(const QString &message)
+{
+    m_postFailureShown = true;
+    QMetaObject::invokeMethod(this, [this] { m_postFailureShown = false; }, Qt::QueuedConnection);
+    scriptError(message);
+    Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Error"), message);
+}
+
+bool TSqlForm::postPending()
+{
+    if (DataSetSql->State() == TDataSetState::dsBrowse || DataSetSql->State() == TDataSetState::dsInactive)
+        return true;
+    if (m_postFailureShown)
+        return false; // tried a moment ago, and the failure was shown
+    try {
+        DataSetSql->CheckBrowseMode();
+        return true;
+    } catch (const EDatabaseError &e) {
+        reportPostFailure(e.message());
+        return false;
+    }
+}
+
+void TSqlForm::dataSetRowChanged(int row)
+{
+    if (m_syncing || row < 0)
+        return;
+    m_syncing = true;
+    const int column = qMax(0, grdData->currentIndex().column());
+    grdData->setCurrentIndex(GridModel->index(row, column));
+    m_syncing = false;
+}
+
+void TSqlForm::gridRowChanged(const QModelIndex &current)
+{
+    if (m_syncing || !current.isValid() || !DataSetSql->Active() || current.row() == DataSetSql->CurrentRow())
+        return;
+    if (postPending()) {
+        m_syncing = true;
+        Guard([&] { DataSetSql->SetRecNo(current.row() + 1); });
+        m_syncing = false;
+    }
+    // The grid's row follows the record (which stays put after a failed post).
+    if (DataSetSql->CurrentRow() != current.row())
+        dataSetRowChanged(DataSetSql->CurrentRow());
+}
+
+void TSqlForm::runFieldEditor(TFieldEditor *editor, const QModelIndex &index)
+{
+    if (!index.isValid() || !DataSetSql->Active())
+        return;
+    // A pending edit of the row is posted before the editor shows the field.
+    commitCellEditor();
+    if (!postPending())
+        return;
+    if (index.row() != DataSetSql->CurrentRow())
+        DataSetSql->SetRecNo(index.row() + 1);
+    const int field = index.column();
+    editor->SetDataField(DataSetSql->Field(field).name);
+    editor->SetDataSource(dsQuery);
+    editor->SetReadOnly(DataSetSql->FieldReadOnly(field));
+    grdData->setEnabled(false);
+    const auto unbind = qScopeGuard([this, editor, index] {
+        grdData->setEnabled(true);
+        DataSetSql->ReleaseReader(); // kept while the editor stepped through the rows
+        editor->SetDataSource(nullptr);
+        editor->SetDataField(QString());
+        grdData->update(index);
+    });
+    editor->Execute();
+    GridModel->submit();
+}

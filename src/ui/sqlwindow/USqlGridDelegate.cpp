@@ -1,0 +1,96 @@
+#include "ui/sqlwindow/USqlGridDelegate.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+// The "..." button and the room between it and the cell's text.
+constexpr int kButtonWidth = 20;
+constexpr int kButtonGap = 4;
+} // namespace
+
+TSqlGridDelegate::TSqlGridDelegate(QObject *parent) : QStyledItemDelegate(parent)
+{
+}
+
+QString TSqlGridDelegate::PictureWord(int index)
+{
+    static const char *words[] = {"", "BLOB", "CLOB", "LONG", "LONG RAW", "TEXT"};
+    return index >= 0 && index < 6 ? QString::fromLatin1(words[index]) : QString();
+}
+
+QRect TSqlGridDelegate::ButtonRect(const QRect &cell)
+{
+    const int width = qMin(kButtonWidth, cell.width());
+    return QRect(cell.right() - width + 1, cell.top() + 1, width - 1, cell.height() - 2);
+}
+
+void TSqlGridDelegate::paintPicture(QPainter *painter, const QRect &cell, int picture) const
+{
+    QRect r(QPoint(0, 0), PictureSize());
+    r.moveCenter(cell.center());
+    r.moveLeft(cell.left() + 2);
+    r = r.intersected(cell.adjusted(0, 1, 0, -1));
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QColor(160, 130, 0));
+    painter->setBrush(QColor(255, 230, 90));
+    painter->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    painter->setPen(Qt::black);
+    QFont font = painter->font();
+    font.setPixelSize(11);
+    painter->setFont(font);
+    const QString word = PictureWord(picture);
+    painter->drawText(r, Qt::AlignCenter, word.isEmpty() ? QStringLiteral("...") : word + QStringLiteral(" ..."));
+    painter->restore();
+}
+
+void TSqlGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int picture = PictureIndex ? PictureIndex(index) : -1;
+    if (picture >= 0) {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        paintPicture(painter, option.rect, picture);
+        return;
+    }
+    if (!HasButton || !HasButton(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QRect button = ButtonRect(option.rect);
+    QStyleOptionViewItem text = option;
+    text.rect.setRight(button.left() - kButtonGap);
+    QStyledItemDelegate::paint(painter, text, index);
+    QStyleOptionButton b;
+    b.rect = button;
+    b.text = QStringLiteral("...");
+    b.state = QStyle::State_Enabled | QStyle::State_Raised;
+    QApplication::style()->drawControl(QStyle::CE_PushButton, &b, painter, option.widget);
+}
+
+QSize TSqlGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (PictureIndex && PictureIndex(index) >= 0)
+        size = size.expandedTo(PictureSize() + QSize(6, 2));
+    else if (HasButton && HasButton(index))
+        size.rwidth() += kButtonWidth + kButtonGap;
+    return size;
+}
+
+bool TSqlGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease && HasButton && HasButton(index)) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && ButtonRect(option.rect).contains(mouse->position().toPoint())) {
+            emit buttonClicked(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

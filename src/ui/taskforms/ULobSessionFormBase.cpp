@@ -1,0 +1,62 @@
+#include "ui/taskforms/ULobSessionFormBase.h"
+
+#include "lob/USessionExecutor.h"
+#include "lob/USessionManager.h"
+#include "lob/UTaskSession.h"
+#include "lob/UVarnell.h"
+#include "ui/taskforms/UProgressConvertOutputer.h"
+
+TLobSessionFormBase::TLobSessionFormBase(std::unique_ptr<TTaskSession> session, QWidget *parent)
+    : TLobTaskFormBase(parent), m_session(std::move(session))
+{
+}
+
+TLobSessionFormBase::~TLobSessionFormBase() = default;
+
+void TLobSessionFormBase::SetExecutor(std::unique_ptr<TSessionExecutor> executor)
+{
+    m_executor = std::move(executor);
+    m_executor->SetSession(m_session.get());
+    m_executor->SetOutputer(Outputer());
+}
+
+void TLobSessionFormBase::LoadTask(const QString &fileName)
+{
+    m_session->LoadFromFile(fileName);
+    SessionToControls();
+}
+
+void TLobSessionFormBase::RunTask()
+{
+    RunGuarded([this] {
+        Outputer()->Reset();
+        ControlsToSession();
+        m_executor->Execute();
+    });
+}
+
+void TLobSessionFormBase::StopRun()
+{
+    m_executor->Stop();
+}
+
+void TLobSessionFormBase::SaveTask()
+{
+    ControlsToSession();
+    TVarnell::VarnellInstance()->SessionManager->Save(*m_session);
+}
+
+void TLobSessionFormBase::btnSaveClick()
+{
+    if (Running())
+        return;
+    SaveTask();
+}
+
+bool TLobSessionFormBase::CloseQuery()
+{
+    ControlsToSession();
+    if (TVarnell::VarnellInstance()->SessionManager->CheckSave(*m_session))
+        SaveTask();
+    return true;
+}

@@ -1,0 +1,170 @@
+#include "ui/taskforms/ULobTaskFormUtil.h"
+
+#include "db/UDBDictionary.h"
+#include "db/UDBObjectFactory.h"
+#include "db/UFieldTypesInfo.h"
+#include "lob/UVarnell.h"
+#include "lob/UTaskSession.h"
+#include "platform/Exceptions.h"
+#include "gui/UPromptService.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace LobTaskFormUtil {
+
+TDBObjectFactory *Factory()
+{
+    TDBObjectFactory *factory = TVarnell::VarnellInstance()->DBObjectFactory.get();
+    if (!factory)
+        throw Exception(QStringLiteral("No database object factory"));
+    return factory;
+}
+
+QComboBox *NewComboBox(const QString &name)
+{
+    auto *box = new QComboBox;
+    box->setObjectName(name);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(12);
+    return box;
+}
+
+QString WhereHint()
+{
+    return QStringLiteral("For example: where rownum<=100, \r\nor: where filetype='pdf'");
+}
+
+void SetItems(QComboBox *box, const QStringList &items)
+{
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(items.isEmpty() ? -1 : 0);
+}
+
+bool SelectEqual(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+    return !box->currentText().isEmpty();
+}
+
+void FillSchemaAndTables(QComboBox *schemaBox, QComboBox *tableBox)
+{
+    TDBDictionary *dictionary = Factory()->GetDBDictionary();
+    const QStringList schemas = dictionary->GetSchemas();
+    const QString defaultSchema = dictionary->GetDefaultSchema();
+    const QStringList tables = dictionary->GetTables(defaultSchema);
+    schemaBox->clear();
+    schemaBox->addItems(schemas);
+    schemaBox->setCurrentIndex(schemas.indexOf(defaultSchema));
+    SetItems(tableBox, tables);
+}
+
+void FillTablesOfSchema(QComboBox *schemaBox, QComboBox *tableBox)
+{
+    const QString shown = tableBox->currentText();
+    const QStringList tables = Factory()->GetDBDictionary()->GetTables(schemaBox->currentText());
+    tableBox->clear();
+    tableBox->addItems(tables);
+    const int index = tables.indexOf(shown);
+    if (!tables.isEmpty())
+        tableBox->setCurrentIndex(index >= 0 ? index : 0);
+    else if (tableBox->isEditable())
+        tableBox->setEditText(shown);
+}
+
+QString OneLine(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+TTablePicker::TTablePicker(QComboBox *schemaBox, QComboBox *tableBox, QComboBox *lobFieldBox,
+                           TFieldsLoaded fieldsLoaded)
+    : m_schemaBox(schemaBox), m_tableBox(tableBox), m_lobFieldBox(lobFieldBox), m_fieldsLoaded(std::move(fieldsLoaded))
+{
+}
+
+void TTablePicker::Fill()
+{
+    {
+        const QSignalBlocker schemaBlock(m_schemaBox), tableBlock(m_tableBox);
+        FillSchemaAndTables(m_schemaBox, m_tableBox);
+    }
+    TableChanged();
+}
+
+void TTablePicker::SchemaChanged()
+{
+    {
+        const QSignalBlocker fieldBlock(m_lobFieldBox), tableBlock(m_tableBox);
+        m_lobFieldBox->setCurrentIndex(-1);
+        if (m_lobFieldBox->isEditable())
+            m_lobFieldBox->setEditText(QString());
+        FillTablesOfSchema(m_schemaBox, m_tableBox);
+    }
+    TableChanged();
+}
+
+void TTablePicker::TableChanged()
+{
+    if (m_tableBox->currentText().trimmed().isEmpty())
+        return;
+    TTableFieldTypesInfo info;
+    info.SetDBObjectFactory(Factory());
+    info.LoadFromTable(m_schemaBox->currentText(), m_tableBox->currentText());
+    {
+        const QSignalBlocker fieldBlock(m_lobFieldBox);
+        SetItems(m_lobFieldBox, info.LobFields);
+    }
+    if (m_fieldsLoaded)
+        m_fieldsLoaded(info);
+}
+
+void TTablePicker::Select(const QString &schema, const QString &table)
+{
+    if (!schema.isEmpty() && m_schemaBox->count() > 0) {
+        {
+            const QSignalBlocker schemaBlock(m_schemaBox);
+            m_schemaBox->setCurrentIndex(m_schemaBox->findText(schema, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        }
+        SchemaChanged();
+    }
+    if (!table.isEmpty() && m_tableBox->count() > 0) {
+        const QSignalBlocker tableBlock(m_tableBox);
+        m_tableBox->setCurrentIndex(m_tableBox->findText(table, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    }
+    TableChanged();
+}
+
+void TTablePicker::Show(const QString &schema, const QString &table)
+{
+    bool schemaShown, tableShown;
+    {
+        const QSignalBlocker schemaBlock(m_schemaBox);
+        schemaShown = SelectEqual(m_schemaBox, schema);
+    }
+    if (schemaShown)
+        SchemaChanged();
+    {
+        const QSignalBlocker tableBlock(m_tableBox);
+        tableShown = SelectEqual(m_tableBox, table);
+    }
+    if (tableShown)
+        TableChanged();
+}
+
+void BrowseFolderInto(QWidget *parent, QLineEdit *edit, const QString &caption)
+{
+    const QString start = edit->text() == TTaskSession::SelectADirectory ? QString() : edit->text();
+    const QString folder = Prompt()->Folder(parent, caption, start);
+    if (!folder.isEmpty())
+        edit->setText(QDir::toNativeSeparators(folder));
+}
+
+}

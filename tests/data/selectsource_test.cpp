@@ -1,0 +1,86 @@
+#include "data/USelectSource.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SourceCase {
+    const char *sql;
+    TSqlDialect dialect;
+    bool simple;
+    const char *schema;
+    const char *table;
+};
+
+void PrintTo(const SourceCase &c, std::ostream *os) { *os << c.sql; }
+
+class SelectSourceTest : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(SelectSourceTest, FindsTheOneTableOrRefuses)
+{
+    const SourceCase &c = GetParam();
+    const TSelectSource s = ParseSelectSource(QString::fromUtf8(c.sql), c.dialect);
+    EXPECT_EQ(s.simple, c.simple) << c.sql;
+    if (c.simple) {
+        EXPECT_EQ(s.schema, QString::fromUtf8(c.schema)) << c.sql;
+        EXPECT_EQ(s.table, QString::fromUtf8(c.table)) << c.sql;
+    }
+}
+
+const SourceCase kCases[] = {
+    {"select * from t", TSqlDialect::Generic, true, "", "t"},
+    {"  SELECT a, b FROM public.t WHERE a > 1 ORDER BY b;", TSqlDialect::PostgreSQL, true, "public", "t"},
+    {"select \"my col\" from \"it's \"\"odd\"\" t\" x where x.\"my col\" = 'from'", TSqlDialect::PostgreSQL, true, "",
+     "it's \"odd\" t"},
+    {"select `a` from `db`.`my t` limit 10", TSqlDialect::MySQL, true, "db", "my t"},
+    {"select [a b] from [t x] as q", TSqlDialect::SQLite, true, "", "t x"},
+    {"select a /* from x */, -- from y\n b from t", TSqlDialect::Generic, true, "", "t"},
+    {"select q.* from t q", TSqlDialect::Generic, true, "", "t"},
+    {"select (select max(id) from u) as m, id from t", TSqlDialect::Generic, true, "", "t"},
+    {"select a from t join u on t.id = u.id", TSqlDialect::Generic, false, "", ""},
+    {"select a from t, u", TSqlDialect::Generic, false, "", ""},
+    {"select distinct a from t", TSqlDialect::Generic, false, "", ""},
+    {"select a, count(*) from t group by a", TSqlDialect::Generic, false, "", ""},
+    {"select a from t union select a from u", TSqlDialect::Generic, false, "", ""},
+    {"select a from (select a from t) s", TSqlDialect::Generic, false, "", ""},
+    {"select 1 + 1", TSqlDialect::Generic, false, "", ""},
+    {"select id, count(*) from t", TSqlDialect::Generic, false, "", ""},
+    {"select Max (id) from t", TSqlDialect::Generic, false, "", ""},
+    {"with c as (select 1) select * from c", TSqlDialect::Generic, false, "", ""},
+    {"select u.* from t", TSqlDialect::Generic, false, "", ""},
+    {"select a from t; delete from t", TSqlDialect::Generic, false, "", ""},
+    {"select a from t where b = 'unclosed", TSqlDialect::Generic, false, "", ""},
+    {"select a from generate_series(1, 3) a", TSqlDialect::PostgreSQL, false, "", ""},
+    {"select a from t where b = $$ union $$", TSqlDialect::PostgreSQL, true, "", "t"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SelectSourceTest, ::testing::ValuesIn(kCases));
+
+TEST(SelectSourceItems, NamesColumnsAliasesAndExpressions)
+{
+    const TSelectSource s = ParseSelectSource(
+        QStringLiteral("select *, id, t.name as n, \"Odd Col\" other, upper(name) as u, 'x' from t"), TSqlDialect::PostgreSQL);
+    ASSERT_TRUE(s.simple);
+    ASSERT_EQ(s.items.size(), 6);
+    EXPECT_EQ(s.items[0].kind, TSelectItem::Star);
+    EXPECT_EQ(s.items[1].kind, TSelectItem::Column);
+    EXPECT_EQ(s.items[1].outputName, QStringLiteral("id"));
+    EXPECT_EQ(s.items[2].column, QStringLiteral("name"));
+    EXPECT_EQ(s.items[2].outputName, QStringLiteral("n"));
+    EXPECT_EQ(s.items[3].column, QStringLiteral("Odd Col"));
+    EXPECT_TRUE(s.items[3].quoted);
+    EXPECT_EQ(s.items[3].outputName, QStringLiteral("other"));
+    EXPECT_EQ(s.items[4].kind, TSelectItem::Expression);
+    EXPECT_EQ(s.items[5].kind, TSelectItem::Expression);
+}
+
+TEST(SelectSourceItems, ExtraColumnsGoBeforeTheTopLevelFrom)
+{
+    const QString sql = QStringLiteral("select (select 1 from u) as x, a from t where a in (select a from v)");
+    const TSelectSource s = ParseSelectSource(sql, TSqlDialect::Generic);
+    ASSERT_TRUE(s.simple);
+    EXPECT_EQ(s.withExtraColumns(sql, {QStringLiteral("\"id\"")}),
+              QStringLiteral("select (select 1 from u) as x, a , \"id\" from t where a in (select a from v)"));
+}
+
+}

@@ -1,0 +1,407 @@
+#include "gui/UXmlEditor.h"
+#include "gui/UXmlModels.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Sample = "<a><b>1</b><c x=\"2\"/></a>";
+
+QString Cell(const QAbstractItemModel *m, const QModelIndex &i, int column = 0, int role = Qt::DisplayRole)
+{
+    return m->data(m->index(i.row(), column, i.parent()), role).toString();
+}
+
+QStringList Rows(const QAbstractItemModel *m, const QModelIndex &parent = {})
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(parent); ++r)
+        out << m->index(r, 0, parent).data().toString() + '=' + m->index(r, 1, parent).data().toString();
+    return out;
+}
+
+struct TFixture {
+    TXmlEditor Editor;
+    QAbstractItemModelTester TreeTester{Editor.TreeModel()};
+    QAbstractItemModelTester AttrTester{Editor.AttributeModel()};
+    QSignalSpy Changed{&Editor, &TXmlEditor::XmlChanged};
+    explicit TFixture(const QByteArray &xml = Sample) { Editor.Load(xml); }
+    QModelIndex Root() const { return Editor.TreeModel()->index(0, 0); }
+    QModelIndex Child(int row) const { return Editor.TreeModel()->index(row, 0, Root()); }
+    void Select(const QModelIndex &i) { Editor.SetCurrent(i); }
+};
+
+} // namespace
+
+class XmlEditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheDocumentInBothModels()
+    {
+        TFixture f;
+        const auto *tree = f.Editor.TreeModel();
+        QCOMPARE(tree->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Tag"));
+        QCOMPARE(tree->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
+        QCOMPARE(Rows(tree), QStringList{"A="});
+        QCOMPARE(Rows(tree, f.Root()), (QStringList{"B=1", "C="}));
+        QCOMPARE(Cell(tree, f.Child(1), 0, Qt::EditRole), QStringLiteral("c")); // editing shows the real name
+        QCOMPARE(tree->data(f.Child(1), Qt::UserRole).toInt(), int(TXmlNodeKind::Element));
+        f.Select(f.Child(1));
+        const auto *attrs = f.Editor.AttributeModel();
+        QCOMPARE(attrs->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(Rows(attrs), QStringList{"X=2"});
+        f.Editor.SetReadableNames(false);
+        QCOMPARE(Rows(tree, f.Root()), (QStringList{"b=1", "c="}));
+        QCOMPARE(f.Changed.count(), 0); // looking is no edit
+    }
+
+    void displayOptions()
+    {
+        TFixture f;
+        f.Editor.SetHideSingleElements(true);
+        QCOMPARE(Rows(f.Editor.TreeModel(), f.Root()), QStringList{"C="});
+        f.Editor.SetHideSingleElements(false);
+        f.Editor.SetSingleElementsAsAttributes(true);
+        f.Select(f.Root());
+        QCOMPARE(Rows(f.Editor.AttributeModel()), QStringList{"B=1"});
+        QVERIFY(f.Editor.AttributeModel()->setData(f.Editor.AttributeModel()->index(0, 1), QStringLiteral("7")));
+        QCOMPARE(f.Editor.Save(), QByteArray("<a><b>7</b><c x=\"2\"/></a>"));
+        QCOMPARE(f.Changed.count(), 1);
+    }
+
+    void hiddenSingleElementsFollowTheirAttributes()
+    {
+        TFixture f("<a><b x=\"1\"/></a>");
+        f.Editor.SetHideSingleElements(true);
+        QCOMPARE(Rows(f.Editor.TreeModel(), f.Root()), QStringList{"B="});
+        f.Select(f.Child(0));
+        f.Editor.SetAttributeRow(0);
+        QVERIFY(f.Editor.DeleteAttribute());
+        QCOMPARE(f.Editor.TreeModel()->rowCount(f.Root()), 0); // b is single now
+        QVERIFY(f.Editor.AddAttribute());
+        QCOMPARE(Rows(f.Editor.TreeModel(), f.Root()), QStringList{"B="});
+    }
+
+    void manyChildren()
+    {
+        QByteArray xml = "<a>";
+        for (int i = 0; i < 20000; ++i)
+            xml += "<e n=\"" + QByteArray::number(i) + "\"/>";
+        TXmlEditor editor;
+        QVERIFY(editor.Load(xml + "</a>"));
+        auto *tree = editor.TreeModel();
+        const QModelIndex root = tree->index(0, 0);
+        QCOMPARE(tree->rowCount(root), 20000);
+        for (int row = 0; row < 20000; row += 97) {
+            const QModelIndex child = tree->index(row, 0, root);
+            QCOMPARE(tree->parent(child), root);
+            QCOMPARE(tree->IndexOf(TXmlTreeModel::NodeOf(child)).row(), row);
+        }
+    }
+
+    void deepNestingNeitherRecursesNorGrowsWithoutBound()
+    {
+        // Far deeper than a call stack holds with one frame per level.
+        const int depth = 1000000;
+        QByteArray xml;
+        xml.reserve(qsizetype(depth) * 7);
+        for (int i = 0; i < depth; ++i)
+            xml += "<e>";
+        for (int i = 0; i < depth; ++i)
+            xml += "</e>";
+        TXmlEditor editor;
+        QVERIFY(editor.Load(xml));
+        auto *tree = editor.TreeModel();
+        QModelIndex deepest = tree->index(0, 0);
+        int levels = 1;
+        for (; tree->rowCount(deepest) > 0; ++levels)
+            deepest = tree->index(0, 0, deepest);
+        QCOMPARE(levels, TXmlTreeModel::MaxDepth);
+        QVERIFY(tree->data(deepest, Qt::ToolTipRole).toString().contains(QStringLiteral("not shown in the tree")));
+        QVERIFY(!tree->IndexOf(TXmlTreeModel::NodeOf(deepest).first_child()).isValid());
+        QCOMPARE(tree->parent(deepest).row(), 0);
+        editor.SetCurrent(deepest);
+        QCOMPARE(editor.CurrentSource().size(), qsizetype(depth - levels + 1) * 7 - 3); // the innermost as <e/>
+        // Readable output would indent each of a million lines by its depth.
+        editor.SetOutput(TXmlOutput::Readable);
+        QVERIFY(!editor.Doc().ReadableFits(editor.Doc().Root()));
+        QCOMPARE(editor.Save().size(), xml.size() - 3); // compact, the innermost as <e/>
+        editor.SetOutput(TXmlOutput::Compact);
+        // Replacing and deleting an element frees the levels below it.
+        editor.SetCurrent(tree->index(0, 0, tree->index(0, 0)));
+        QVERIFY(editor.ApplySource(QStringLiteral("<f/>")));
+        QCOMPARE(editor.Save(), QByteArray("<e><f/></e>"));
+        QVERIFY(editor.Load(xml));
+        editor.SetCurrent(tree->index(0, 0, tree->index(0, 0)));
+        QVERIFY(editor.DeleteElement());
+        QCOMPARE(editor.Save(), QByteArray("<e/>"));
+    }
+
+    void renamesAndSetsValues()
+    {
+        TFixture f;
+        auto *tree = f.Editor.TreeModel();
+        QVERIFY(tree->setData(tree->index(1, 0, f.Root()), QStringLiteral("d")));
+        QCOMPARE(f.Editor.Save(), QByteArray("<a><b>1</b><d x=\"2\"/></a>"));
+        QVERIFY(tree->setData(tree->index(0, 1, f.Root()), QStringLiteral("x<y")));
+        QCOMPARE(f.Editor.Save(), QByteArray("<a><b>x&lt;y</b><d x=\"2\"/></a>"));
+        QVERIFY(!tree->setData(tree->index(0, 0, f.Root()), QStringLiteral(" "))); // no empty names
+        QCOMPARE(f.Changed.count(), 2);
+    }
+
+    void editsTheDocumentCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("model"); // 0 the tree (the root's first child), 1 the root's attribute list
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QByteArray e = "<r a=\"1\" b=\"2\"><e/></r>";
+        QTest::newRow("empty element name") << e << 0 << 0 << "" << "\"\" is not a valid element name.";
+        QTest::newRow("element name with a tab") << e << 0 << 0 << "e\tf" << "\"e\tf\" is not a valid element name.";
+        QTest::newRow("element name starting with -") << e << 0 << 0 << "-e" << "\"-e\" is not a valid element name.";
+        QTest::newRow("element name with a lone surrogate")
+            << e << 0 << 0 << QString(QChar(0xD800)) << QString("\"" + QString(QChar(0xD800)) + "\" is not a valid element name.");
+        QTest::newRow("element text with a control character")
+            << e << 0 << 1 << "a\x01" "b" << "\"a\x01" "b\" holds a character XML cannot hold (U+0001).";
+        QTest::newRow("element text with U+FFFE") << e << 0 << 1 << QString("x") + QChar(0xFFFE)
+                                                  << QString("\"x") + QChar(0xFFFE) + "\" holds a character XML cannot hold (U+FFFE).";
+        QTest::newRow("comment with --") << QByteArray("<r><!--c--></r>") << 0 << 1 << "a--"
+                                         << "The comment \"a--\" cannot be written: a comment cannot hold \"--\" or end with \"-\".";
+        QTest::newRow("pi holding ?>") << QByteArray("<r><?p d?></r>") << 0 << 1 << "x ?> y"
+                                       << "The processing instruction \"x ?> y\" cannot hold \"?>\".";
+        QTest::newRow("pi named xml") << QByteArray("<r><?p d?></r>") << 0 << 0 << "XmL"
+                                      << "\"XmL\" is not a valid processing instruction name.";
+        QTest::newRow("attribute name empty") << e << 1 << 0 << "" << "\"\" is not a valid attribute name.";
+        QTest::newRow("attribute name taken") << e << 1 << 0 << "b" << "The element already has an attribute \"b\".";
+        QTest::newRow("attribute value with NUL") << e << 1 << 1 << QString(QChar(0)) << QString("\"") + QChar(0) + "\" holds a character XML cannot hold (U+0000).";
+    }
+
+    void editsTheDocumentCannotHoldAreRefused()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, model);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TFixture f(xml);
+        QSignalSpy refused(&f.Editor, &TXmlEditor::EditRefused);
+        f.Select(f.Root());
+        QAbstractItemModel *m = model == 0 ? static_cast<QAbstractItemModel *>(f.Editor.TreeModel()) : f.Editor.AttributeModel();
+        const QModelIndex cell = model == 0 ? m->index(0, column, f.Root()) : m->index(0, column);
+        QVERIFY(!m->setData(cell, typed));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(0).toString(), message);
+        QCOMPARE(f.Editor.Save(), xml);
+        QCOMPARE(f.Changed.count(), 0);
+    }
+
+    void unchangedTextAndFixedNamesWriteNothing()
+    {
+        TFixture f("<?xml version=\"1.0\"?><!--c--><a x=\"1\">t</a>");
+        auto *tree = f.Editor.TreeModel();
+        QVERIFY(tree->setData(tree->index(2, 0), QStringLiteral("a")));
+        QVERIFY(tree->setData(tree->index(2, 1), QStringLiteral("t")));
+        f.Select(tree->index(2, 0));
+        QVERIFY(f.Editor.AttributeModel()->setData(f.Editor.AttributeModel()->index(0, 1), QStringLiteral("1")));
+        QCOMPARE(f.Changed.count(), 0);
+        // The declaration and a comment's name cannot be edited at all.
+        QVERIFY(!(tree->flags(tree->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(!(tree->flags(tree->index(0, 1)) & Qt::ItemIsEditable));
+        QVERIFY(!(tree->flags(tree->index(1, 0)) & Qt::ItemIsEditable));
+        QVERIFY(tree->flags(tree->index(1, 1)) & Qt::ItemIsEditable);
+    }
+
+    void attributeCommandsKeepOrder()
+    {
+        TFixture f("<r p=\"1\" q=\"2\" s=\"3\"/>");
+        f.Select(f.Root());
+        f.Editor.SetAttributeRow(2);
+        QVERIFY(f.Editor.MoveAttribute(-1));
+        QCOMPARE(f.Editor.Save(), QByteArray("<r p=\"1\" s=\"3\" q=\"2\"/>"));
+        QVERIFY(f.Editor.MoveAttribute(-1)); // the selection follows the attribute
+        QCOMPARE(f.Editor.Save(), QByteArray("<r s=\"3\" p=\"1\" q=\"2\"/>"));
+        QVERIFY(!f.Editor.MoveAttribute(-1));
+        f.Editor.SetAttributeRow(1);
+        QVERIFY(f.Editor.MoveAttribute(1));
+        QVERIFY(!f.Editor.MoveAttribute(1));
+        QCOMPARE(f.Editor.Save(), QByteArray("<r s=\"3\" q=\"2\" p=\"1\"/>"));
+        QVERIFY(f.Editor.AddAttribute());
+        QCOMPARE(Rows(f.Editor.AttributeModel()).last(), QStringLiteral("Attribute="));
+        f.Editor.SetAttributeRow(0);
+        QVERIFY(f.Editor.DeleteAttribute());
+        QVERIFY(!f.Editor.DeleteAttribute()); // the selection went with it
+        QCOMPARE(f.Editor.Save(), QByteArray("<r q=\"2\" p=\"1\" attribute=\"\"/>"));
+        QCOMPARE(f.Changed.count(), 5);
+    }
+
+    void elementCommandsAndTheRootRules()
+    {
+        TFixture f("<?xml version=\"1.0\"?><!--note--><a><b>1</b><c/></a>");
+        QCOMPARE(f.Editor.TreeModel()->rowCount(), 3);
+        const QModelIndex root = f.Editor.TreeModel()->index(2, 0);
+        f.Select(root);
+        QString message;
+        QVERIFY(!f.Editor.InsertElement(TXmlInsertPlace::Before, &message));
+        QCOMPARE(message, QStringLiteral("You cannot insert another root element!"));
+        QVERIFY(!f.Editor.InsertElement(TXmlInsertPlace::After));
+        QVERIFY(!f.Editor.DeleteElement());
+        f.Select(f.Editor.TreeModel()->index(1, 0));
+        QVERIFY(!f.Editor.MoveElement(-1)); // the declaration stays first
+        QCOMPARE(f.Changed.count(), 0);
+        f.Select(root);
+        QVERIFY(f.Editor.InsertElement(TXmlInsertPlace::Sub));
+        QCOMPARE(f.Editor.Save(), QByteArray("<?xml version=\"1.0\"?><!--note--><a><element/><b>1</b><c/></a>"));
+        f.Select(f.Editor.TreeModel()->IndexOf(f.Editor.Doc().RootElement().child("c")));
+        QVERIFY(f.Editor.MoveElement(-1));
+        QVERIFY(f.Editor.InsertElement(TXmlInsertPlace::After));
+        QVERIFY(f.Editor.InsertComment());
+        QCOMPARE(f.Editor.Save(),
+                 QByteArray("<?xml version=\"1.0\"?><!--note--><a><element/><!----><c/><element/><b>1</b></a>"));
+        QVERIFY(f.Editor.DeleteElement());
+        QVERIFY(!f.Editor.CurrentNode());
+        QCOMPARE(f.Editor.Save(), QByteArray("<?xml version=\"1.0\"?><!--note--><a><element/><!----><element/><b>1</b></a>"));
+    }
+
+    void documentCommentAndStylesheet_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("new href only") << QByteArray("<?xml version=\"1.0\"?><a/>") << "s.xsl"
+                                       << QByteArray("<?xml version=\"1.0\"?><?xml-stylesheet href=\"s.xsl\"?><a/>");
+        QTest::newRow("pseudo-attributes taken as they are")
+            << QByteArray("<a/>") << "type=\"text/xsl\" href=\"t.xsl\""
+            << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"t.xsl\"?><a/>");
+        QTest::newRow("href replaced, type kept")
+            << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"old.xsl\"?><a/>") << "new&.xsl"
+            << QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"new&amp;.xsl\"?><a/>");
+    }
+
+    void documentCommentAndStylesheet()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, expected);
+        TFixture f(xml);
+        QVERIFY(f.Editor.SetStylesheet(entry));
+        QCOMPARE(f.Editor.Save(), expected);
+        QCOMPARE(f.Editor.TreeModel()->rowCount(), f.Editor.Save().count("<?xml") + 1);
+    }
+
+    void stylesheetAndCommentRefuseBrokenText()
+    {
+        TFixture f("<a/>");
+        QCOMPARE(f.Editor.StylesheetPreset(), QStringLiteral("type=\"text/xsl\" href=\"mystylesheet.xsl\""));
+        QString message;
+        QVERIFY(!f.Editor.SetStylesheet(QStringLiteral("x?>y"), &message));
+        QVERIFY(!f.Editor.SetStylesheet(QStringLiteral("href=\"unclosed"), &message));
+        QCOMPARE(message, QStringLiteral("The stylesheet string is not a list of name=\"value\" pairs."));
+        QVERIFY(!f.Editor.SetDocumentComment(QStringLiteral("a -- b"), &message));
+        QCOMPARE(f.Editor.Save(), QByteArray("<a/>"));
+        QVERIFY(!f.Editor.SetDocumentComment(QString())); // nothing to add
+        QVERIFY(f.Editor.SetDocumentComment(QStringLiteral("made by hand")));
+        QCOMPARE(f.Editor.DocumentComment(), QStringLiteral("made by hand"));
+        QVERIFY(f.Editor.SetDocumentComment(QStringLiteral("again")));
+        QCOMPARE(f.Editor.Save(), QByteArray("<!--again--><a/>"));
+        QCOMPARE(f.Changed.count(), 2);
+    }
+
+    void readableOutputUsesCrLf()
+    {
+        TFixture f;
+        f.Editor.SetOutput(TXmlOutput::Readable);
+        QCOMPARE(f.Editor.Save(), QByteArray("<a>\r\n  <b>1</b>\r\n  <c x=\"2\" />\r\n</a>\r\n"));
+        f.Editor.SetOutput(TXmlOutput::Compact);
+        QCOMPARE(f.Editor.Save(), QByteArray("<a><b>1</b><c x=\"2\"/></a>"));
+    }
+
+    void sourceIsAppliedOnlyWhenWellFormed()
+    {
+        TFixture f;
+        f.Select(f.Child(1));
+        QCOMPARE(f.Editor.CurrentSource(), QStringLiteral("<c x=\"2\"/>"));
+        QString message;
+        for (const char *bad : {"", "<c x=\"2\"", "<c/><d/>", "text", "<c><d></c>"})
+            QVERIFY2(!f.Editor.ApplySource(QString::fromUtf8(bad), &message), bad);
+        QCOMPARE(message, QStringLiteral("The source is not one well-formed element: Start-end tags mismatch at offset 8."));
+        QCOMPARE(f.Changed.count(), 0);
+        QVERIFY(f.Editor.ApplySource(QStringLiteral("<c y=\"3\"><e/></c>")));
+        QCOMPARE(f.Editor.Save(), QByteArray("<a><b>1</b><c y=\"3\"><e/></c></a>"));
+        QCOMPARE(Rows(f.Editor.AttributeModel()), QStringList{"Y=3"});
+    }
+
+    void emptyOrMalformedValueClearsEverything_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("blanks") << QByteArray(" \r\n");
+        QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n");
+        QTest::newRow("cut") << QByteArray("<a><b>1</b>");
+        QTest::newRow("no root element") << QByteArray("<!--only a comment-->");
+    }
+
+    void emptyOrMalformedValueClearsEverything()
+    {
+        QFETCH(QByteArray, value);
+        TFixture f;
+        f.Select(f.Child(1));
+        QVERIFY(!f.Editor.Load(value));
+        QVERIFY(!f.Editor.IsLoaded());
+        QCOMPARE(f.Editor.TreeModel()->rowCount(), 0);
+        QCOMPARE(f.Editor.AttributeModel()->rowCount(), 0);
+        QVERIFY(!f.Editor.CurrentNode());
+        QVERIFY(!f.Editor.SetDocumentComment(QStringLiteral("x")));
+        QCOMPARE(f.Changed.count(), 0);
+    }
+
+    void writesBackInTheDocumentsOwnEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("latin-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xe9</a>");
+        QTest::newRow("utf-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>caf\xc3\xa9</a>");
+        QTest::newRow("utf-8 with bom") << QByteArray("\xef\xbb\xbf<a>caf\xc3\xa9</a>");
+        QTest::newRow("utf-16 with bom") << QByteArray("\xff\xfe<\0a\0>\0\xe9\0<\0/\0a\0>\0", 18);
+        QTest::newRow("utf-16 be with bom") << QByteArray("\xfe\xff\0<\0a\0>\0\xe9\0<\0/\0a\0>", 18);
+    }
+
+    void writesBackInTheDocumentsOwnEncoding()
+    {
+        QFETCH(QByteArray, xml);
+        TFixture f(xml);
+        QVERIFY(f.Editor.IsLoaded());
+        const QModelIndex root = f.Editor.TreeModel()->index(f.Editor.TreeModel()->rowCount() - 1, 1);
+        QVERIFY(root.data().toString().endsWith(QChar(0xe9)));
+        QCOMPARE(f.Editor.Save(), xml);
+        f.Editor.SetOutput(TXmlOutput::Readable); // line ends are added before encoding
+        QCOMPARE(TXmlEditor().Load(f.Editor.Save()), true);
+        QVERIFY(f.Editor.CurrentSource().isEmpty());
+        f.Editor.SetCurrentNode(f.Editor.Doc().RootElement());
+        const QString source = f.Editor.CurrentSource();
+        QVERIFY2(source.startsWith(QStringLiteral("<a>")) && source.endsWith(QStringLiteral("\u00e9</a>\r\n")), qPrintable(source));
+    }
+
+    void tellsWhenTheEncodingCannotKeepACharacter()
+    {
+        TFixture f("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>");
+        QVERIFY(!f.Editor.Doc().LosesCharacters());
+        auto *tree = f.Editor.TreeModel();
+        QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac5")));
+        QVERIFY(f.Editor.Doc().LosesCharacters());
+        QVERIFY(f.Editor.Save().endsWith("<a>?5</a>"));
+    }
+
+    void keepsCommentsPisAndDoctype()
+    {
+        const QByteArray xml = "<?xml version=\"1.0\"?><!DOCTYPE a><?pi data?><a z=\"1\" a=\"2\"><!--c--><![CDATA[x<y]]></a>";
+        TFixture f(xml);
+        QCOMPARE(f.Editor.Save(), QByteArray("<?xml version=\"1.0\"?><!DOCTYPE a><?pi data?><a z=\"1\" a=\"2\"><!--c--><![CDATA[x<y]]></a>"));
+        QCOMPARE(Rows(f.Editor.TreeModel()), (QStringList{"Xml=version=\"1.0\"", "Doctype=a", "Pi=data", "A="}));
+        QCOMPARE(Rows(f.Editor.TreeModel(), f.Editor.TreeModel()->index(3, 0)), (QStringList{"Comment=c", "Cdata=x<y"}));
+    }
+};
+
+QTEST_MAIN(XmlEditorTest)
+#include "xmleditor_test.moc"

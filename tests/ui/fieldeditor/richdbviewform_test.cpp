@@ -1,0 +1,127 @@
+// The Rich view in the field editor on a live SQLite large object: RTF
+// shows formatted, an edit saved with Yes reopens with the edit, and an
+// unedited close writes nothing (the stored RTF is never re-encoded).
+#include "platform/dac/UniConnection.h"
+#include "gui/URtfReader.h"
+#include "gui/UScreenshot.h"
+#include "support/FieldViewFixture.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnv.h"
+#include "support/UiTestMain.h"
+#include "ui/fieldeditor/UCommonFieldEditForm.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/URichDBViewForm.h"
+#include "ui/fieldeditor/UTessaly.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
+
+#include <QDir>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+
+class RichDBViewFormTest : public QObject {
+    Q_OBJECT
+    SqliteFieldFixture m_f;
+    const QByteArray m_rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 plain \\b bold\\b0  end}";
+
+    QByteArray stored() { return m_f.stored(QStringLiteral("select b from t where id = 1")).toByteArray(); }
+    TRichDBViewForm *richView(TFieldEditor &editor)
+    {
+        return qobject_cast<TRichDBViewForm *>(editor.Selector()->GetActiveForm());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_f.create(QStringLiteral("richview"), QStringLiteral("r.db"));
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, cast('%1' as blob))").arg(QString::fromLatin1(m_rtf)));
+        m_f.bind(QStringLiteral("select id, b from t"));
+    }
+    void cleanupTestCase() { m_f.window.reset(); }
+
+    void showsBoldAndAnUneditedCloseWritesNothing()
+    {
+        QCOMPARE(stored(), m_rtf);
+        ScriptedPrompts prompts; // no question may come
+        FieldEditorOn editor(m_f);
+        QString tab;
+        bool bold = false, plainNotBold = false, editable = false;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            tab = w->pgcData->tabText(w->pgcData->currentIndex());
+            TRichDBViewForm *view = richView(editor);
+            QVERIFY(view);
+            QTextCursor c(view->Editor()->document());
+            c.setPosition(8); // inside "bold"
+            bold = c.charFormat().fontWeight() == QFont::Bold;
+            c.setPosition(3);
+            plainNotBold = c.charFormat().fontWeight() == QFont::Normal;
+            editable = !view->Editor()->isReadOnly();
+            // Moving the caret is no edit.
+            view->Editor()->moveCursor(QTextCursor::End);
+            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty())
+                SaveScreenshot(w, folder + QStringLiteral("/field-editor-rich.png"));
+        });
+        QCOMPARE(tab, QStringLiteral("Rich"));
+        QVERIFY(bold);
+        QVERIFY(plainNotBold);
+        QVERIFY(editable);
+        QCOMPARE(prompts->Calls.size(), 0);
+        QCOMPARE(stored(), m_rtf);
+    }
+
+    void anEditSavedWithYesReopensWithTheEdit()
+    {
+        ScriptedPrompts prompts;
+        FieldEditorOn editor(m_f);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *) {
+            QTextEdit *edit = richView(editor)->Editor();
+            edit->moveCursor(QTextCursor::End);
+            edit->insertPlainText(QStringLiteral(" added \u00e9"));
+        });
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QTextDocument saved;
+        QVERIFY(ReadRtf(stored(), &saved));
+        QCOMPARE(saved.toPlainText(), QStringLiteral("plain bold end added \u00e9"));
+        QTextCursor c(&saved);
+        c.setPosition(8);
+        QCOMPARE(c.charFormat().fontWeight(), int(QFont::Bold));
+        QString reopened;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *) { reopened = richView(editor)->Editor()->toPlainText(); });
+        QCOMPARE(reopened, QStringLiteral("plain bold end added \u00e9"));
+        QCOMPARE(prompts->Pending(), 0);
+    }
+
+    // A result the data set cannot write (a view) locks the editor even
+    // though the editor itself is not read-only: typing must not seem to
+    // work and then be dropped.
+    void aResultThatCannotBeWrittenLocksTheEditor()
+    {
+        m_f.conn->ExecSQL(QStringLiteral("create view richview as select id, b from t"));
+        m_f.bind(QStringLiteral("select id, b from richview"));
+        QVERIFY(!m_f.ds->CanModify());
+        ScriptedPrompts prompts; // no question may come
+        FieldEditorOn editor(m_f);
+        bool readOnly = false;
+        QString text;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *) {
+            TRichDBViewForm *view = richView(editor);
+            QVERIFY(view);
+            readOnly = view->Editor()->isReadOnly();
+            view->Editor()->setFocus();
+            QTest::keyClick(view->Editor(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(view->Editor(), "typed");
+            text = view->Editor()->toPlainText();
+        });
+        QVERIFY(readOnly);
+        QVERIFY(!text.contains(QStringLiteral("typed")));
+        QCOMPARE(prompts->Calls.size(), 0);
+    }
+};
+
+QV_UI_TEST_MAIN(RichDBViewFormTest)
+#include "richdbviewform_test.moc"

@@ -1,0 +1,494 @@
+// The Xml view in the field editor on live SQLite large objects: the tree
+// and attribute list of a document, a rename and an attribute move saved
+// with Yes, the root rule's message, looking around writes nothing, a
+// value that is not XML shows why and no stale tree, names and comments the
+// document cannot hold are refused, and typed source is applied on leaving.
+#include "platform/dac/UniConnection.h"
+#include "gui/UScreenshot.h"
+#include "gui/UXmlEditor.h"
+#include "gui/UXmlModels.h"
+#include "support/FieldViewFixture.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnv.h"
+#include "support/UiTestMain.h"
+#include "ui/fieldeditor/UCommonFieldEditForm.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UTessaly.h"
+#include "ui/fieldeditor/UXmlDBViewForm.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+
+class XmlDBViewFormTest : public QObject {
+    Q_OBJECT
+    SqliteFieldFixture m_f;
+
+    static constexpr int DeepLevels = 100000;
+    static inline const QByteArray Mixed = "<a p=\"1\" q=\"2\"><!--note--><b>1</b></a>";
+
+    QByteArray stored(int id) { return m_f.stored(QStringLiteral("select b from t where id = %1").arg(id)).toByteArray(); }
+    // The window active, as a user's is: focus moves only then.
+    static void activate(QWidget *w)
+    {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+    // F2 on the cell, the text typed over its content, Enter.
+    static void typeInto(QAbstractItemView *view, const QModelIndex &cell, const QString &text)
+    {
+        view->setFocus(Qt::OtherFocusReason);
+        view->setCurrentIndex(cell);
+        QTest::keyClick(view, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    static TXmlDBViewForm *xmlPage(TFieldEditor &editor, TCommonFieldEditForm *w)
+    {
+        w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Xml));
+        return qobject_cast<TXmlDBViewForm *>(editor.Selector()->GetActiveForm());
+    }
+    // A menu as "text/enabled" per item, "-" for a separator, submenus in brackets.
+    static QStringList items(const QMenu *menu)
+    {
+        QStringList out;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                out << QStringLiteral("-");
+            else if (a->menu())
+                out << a->text() + '[' + items(a->menu()).join(',') + ']';
+            else
+                out << a->text() + (a->isEnabled() ? QString() : QStringLiteral("/off"))
+                        + (a->isChecked() ? QStringLiteral("/on") : QString());
+        }
+        return out;
+    }
+    static QStringList rows(const QAbstractItemModel *m, const QModelIndex &parent = {})
+    {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(parent); ++r)
+            out << m->index(r, 0, parent).data().toString() + '=' + m->index(r, 1, parent).data().toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_f.create(QStringLiteral("xmlview"), QStringLiteral("x.db"));
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, cast('<a><b>1</b><c x=\"2\"/></a>' as blob)),"
+                                       " (2, cast('not xml at all' as blob)), (3, null),"
+                                       " (4, cast('<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>' as blob)),"
+                                       " (5, null)"));
+        QByteArray deep;
+        for (int i = 0; i < DeepLevels; ++i)
+            deep += "<e>";
+        for (int i = 0; i < DeepLevels; ++i)
+            deep += "</e>";
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (6, cast('%1' as blob))").arg(QString::fromLatin1(deep)));
+        m_f.bind();
+    }
+    void cleanupTestCase() { m_f.window.reset(); }
+    void init()
+    {
+        m_f.conn->ExecSQL(QStringLiteral("update t set b = cast('%1' as blob) where id = 5").arg(QString::fromUtf8(Mixed)));
+        m_f.ds->Close();
+        m_f.ds->SetSQL(QStringLiteral("select id, b from t order by id"));
+        m_f.ds->Open();
+    }
+
+    void showsTheDocumentAndLookingWritesNothing()
+    {
+        ScriptedPrompts prompts; // no question may come
+        FieldEditorOn editor(m_f);
+        QStringList top, children, attrs;
+        QString source;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QVERIFY(view);
+            auto *tree = view->Tree()->model();
+            top = rows(tree);
+            const QModelIndex a = tree->index(0, 0);
+            children = rows(tree, a);
+            view->Tree()->setCurrentIndex(tree->index(1, 0, a));
+            attrs = rows(view->AttributeList()->model());
+            source = view->Source()->toPlainText();
+            QTest::keyClick(view->Tree(), Qt::Key_Up); // navigation is no edit
+            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty())
+                SaveScreenshot(w, folder + QStringLiteral("/field-editor-xml.png"));
+        });
+        QCOMPARE(top, QStringList{"A="});
+        QCOMPARE(children, (QStringList{"B=1", "C="}));
+        QCOMPARE(attrs, QStringList{"X=2"});
+        QCOMPARE(source, QStringLiteral("<c x=\"2\"/>"));
+        QCOMPARE(prompts->Calls.size(), 0);
+        QCOMPARE(stored(1), QByteArray("<a><b>1</b><c x=\"2\"/></a>"));
+    }
+
+    void aRenameAndAnAttributeMoveAreSavedWithYes()
+    {
+        ScriptedPrompts prompts;
+        FieldEditorOn editor(m_f);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            const QModelIndex c = tree->index(1, 0, tree->index(0, 0));
+            view->Tree()->setCurrentIndex(c);
+            QVERIFY(tree->setData(c, QStringLiteral("d")));
+            view->acAttributeAdd->trigger();
+            view->AttributeList()->setCurrentIndex(view->AttributeList()->model()->index(1, 0));
+            view->acAttributeUp->trigger();
+        });
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QCOMPARE(stored(1), QByteArray("<a><b>1</b><d attribute=\"\" x=\"2\"/></a>"));
+        m_f.conn->ExecSQL(QStringLiteral("update t set b = cast('<a><b>1</b><c x=\"2\"/></a>' as blob) where id = 1"));
+    }
+
+    void theRootRuleIsTold()
+    {
+        ScriptedPrompts prompts;
+        FieldEditorOn editor(m_f);
+        prompts->Expect(TPromptKind::Warning);
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
+            view->acElementInsertBefore->trigger();
+            view->acElementDelete->trigger(); // the root element stays
+        });
+        QCOMPARE(prompts->Last().text, QStringLiteral("You cannot insert another root element!"));
+        QCOMPARE(stored(1), QByteArray("<a><b>1</b><c x=\"2\"/></a>"));
+    }
+
+    void aCharacterLatin1CannotKeepIsWarnedAbout()
+    {
+        ScriptedPrompts prompts;
+        m_f.ds->SetRecNo(4);
+        FieldEditorOn editor(m_f);
+        prompts->Expect(TPromptKind::Warning);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac1")));
+            QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac2"))); // warned once
+        });
+        QVERIFY(prompts->Calls.at(0).text.startsWith(QStringLiteral("WARNING: Some characters in this unicode XML document")));
+        QCOMPARE(stored(4), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>?2</a>"));
+        QCOMPARE(prompts->Pending(), 0);
+    }
+
+    void aValueThatIsNotXmlShowsNoStaleTree()
+    {
+        ScriptedPrompts prompts;
+        FieldEditorOn editor(m_f);
+        QList<int> counts;
+        QString source = QStringLiteral("unset");
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
+            counts << view->Tree()->model()->rowCount();
+            w->actNext->trigger();
+            counts << view->Tree()->model()->rowCount() << view->AttributeList()->model()->rowCount();
+            xmlPage(editor, w); // the view choice went to Hex
+            source = view->Source()->toPlainText();
+            w->actNext->trigger();
+            counts << view->Tree()->model()->rowCount();
+        });
+        QCOMPARE(counts, (QList<int>{1, 0, 0, 0}));
+        QCOMPARE(source, QStringLiteral("(No document element found at offset 14)"));
+        QCOMPARE(prompts->Calls.size(), 0);
+        QCOMPARE(stored(2), QByteArray("not xml at all"));
+    }
+
+    void namesAndCommentsTheDocumentCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<bool>("inAttributes");
+        QTest::addColumn<int>("row"); // a child of the root element in the tree; an attribute row of it
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("element name with a blank") << false << 1 << 0 << "b c" << "\"b c\" is not a valid element name.";
+        QTest::newRow("element name starting with a digit") << false << 1 << 0 << "1b" << "\"1b\" is not a valid element name.";
+        QTest::newRow("element name with a colon and a quote") << false << 1 << 0 << "b\"" << "\"b\"\" is not a valid element name.";
+        QTest::newRow("comment holding --") << false << 0 << 1 << "x--y"
+                                             << "The comment \"x--y\" cannot be written: a comment cannot hold \"--\" or end with \"-\".";
+        QTest::newRow("comment ending with -") << false << 0 << 1 << "x-"
+                                                << "The comment \"x-\" cannot be written: a comment cannot hold \"--\" or end with \"-\".";
+        QTest::newRow("attribute name with a blank") << true << 0 << 0 << "p x" << "\"p x\" is not a valid attribute name.";
+        QTest::newRow("attribute name with <") << true << 0 << 0 << "p<" << "\"p<\" is not a valid attribute name.";
+        QTest::newRow("attribute name taken") << true << 0 << 0 << "q" << "The element already has an attribute \"q\".";
+    }
+
+    void namesAndCommentsTheDocumentCannotHoldAreRefused()
+    {
+        QFETCH(bool, inAttributes);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        ScriptedPrompts prompts; // no save question: nothing was written
+        prompts->Expect(TPromptKind::Warning);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QStringList shown;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            const QModelIndex a = tree->index(0, 0);
+            view->Tree()->setCurrentIndex(a);
+            QAbstractItemView *target = inAttributes ? static_cast<QAbstractItemView *>(view->AttributeList()) : view->Tree();
+            typeInto(target, target->model()->index(row, column, inAttributes ? QModelIndex() : a), typed);
+            QTRY_COMPARE(prompts->Calls.size(), 1);
+            view->Tree()->setCurrentIndex(a);
+            shown = rows(tree, a) + rows(view->AttributeList()->model());
+        });
+        QCOMPARE(prompts->Last().text, message);
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
+        QCOMPARE(shown, (QStringList{"Comment=note", "B=1", "P=1", "Q=2"}));
+        QCOMPARE(stored(5), Mixed);
+    }
+
+    void aValidNameTypedInTheTreeIsSaved()
+    {
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            const QModelIndex a = view->Tree()->model()->index(0, 0);
+            typeInto(view->Tree(), view->Tree()->model()->index(1, 0, a), QStringLiteral("x:b-2._"));
+            typeInto(view->Tree(), view->Tree()->model()->index(0, 1, a), QStringLiteral("a - b"));
+            view->Tree()->setCurrentIndex(a);
+            typeInto(view->AttributeList(), view->AttributeList()->model()->index(1, 1), QStringLiteral("<&\""));
+        });
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"&lt;&amp;&quot;\"><!--a - b--><x:b-2._>1</x:b-2._></a>"));
+    }
+
+    void typedSourceIsAppliedOnLeavingWithoutMovingTheCursor()
+    {
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QString whileTyping, afterLeaving;
+        int cursor = -1;
+        bool editingWhileTyping = true;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            view->Tree()->setFocus(Qt::MouseFocusReason);
+            view->Tree()->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
+            QPlainTextEdit *pane = view->Source();
+            pane->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(pane, Qt::Key_Home);
+            QTest::keyClick(pane, Qt::Key_Right);
+            QTest::keyClick(pane, Qt::Key_Right);
+            // Well-formed after the first blank, and after each attribute.
+            QTest::keyClicks(pane, QStringLiteral(" x=\"1\" y=\"2\""));
+            whileTyping = pane->toPlainText();
+            cursor = pane->textCursor().position();
+            editingWhileTyping = m_f.ds->State() != TDataSetState::dsBrowse;
+            view->Tree()->setFocus(Qt::MouseFocusReason);
+            afterLeaving = pane->toPlainText();
+        });
+        QCOMPARE(whileTyping, QStringLiteral("<b x=\"1\" y=\"2\">1</b>"));
+        QCOMPARE(cursor, 14);
+        QVERIFY(!editingWhileTyping); // nothing written yet
+        QCOMPARE(afterLeaving, QStringLiteral("<b x=\"1\" y=\"2\">1</b>"));
+        QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b x=\"1\" y=\"2\">1</b></a>"));
+    }
+
+    void sourceAppliedOnRequestOrRefusedWhenBroken()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Warning);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QString keptBroken, applied;
+        int cursor = -1;
+        bool editingBroken = true;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            view->Tree()->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
+            QPlainTextEdit *pane = view->Source();
+            pane->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(pane, Qt::Key_End);
+            QTest::keyClick(pane, Qt::Key_Backspace);
+            QTest::keyClick(pane, Qt::Key_Backspace); // "<b>1</"
+            view->Tree()->setFocus(Qt::MouseFocusReason);
+            keptBroken = pane->toPlainText();
+            editingBroken = m_f.ds->State() != TDataSetState::dsBrowse;
+            pane->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(pane, QStringLiteral("b>"));
+            QTest::keyClick(pane, Qt::Key_Home);
+            QTest::keyClick(pane, Qt::Key_Right);
+            QTest::keyClick(pane, Qt::Key_Right);
+            QTest::keyClicks(pane, QStringLiteral(" k=\"v\""));
+            QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
+            applied = pane->toPlainText();
+            cursor = pane->textCursor().position();
+        });
+        QVERIFY2(prompts->Calls.at(0).text.startsWith(QStringLiteral("The source is not one well-formed element: ")),
+                 qPrintable(prompts->Calls.at(0).text));
+        QCOMPARE(keptBroken, QStringLiteral("<b>1</"));
+        QVERIFY(!editingBroken);
+        QCOMPARE(applied, QStringLiteral("<b k=\"v\">1</b>"));
+        QCOMPARE(cursor, 8);
+        QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b k=\"v\">1</b></a>"));
+    }
+
+    void menusPopupsPicturesAndNamesAsDesigned()
+    {
+        ScriptedPrompts prompts;
+        FieldEditorOn editor(m_f);
+        QStringList bar, file, edit, options, tree, attributes, names;
+        QList<bool> pictures, extensionShown;
+        QWidget *popup = nullptr;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            for (QAction *a : view->mnuMain->actions())
+                bar << a->text();
+            const QList<QAction *> menus = view->mnuMain->actions();
+            file = items(menus.at(0)->menu());
+            edit = items(menus.at(1)->menu());
+            options = items(menus.at(2)->menu());
+            tree = items(view->pmTree);
+            attributes = items(view->pmAttributes);
+            for (QWidget *widget : {static_cast<QWidget *>(view->Tree()), static_cast<QWidget *>(view->AttributeList()),
+                                    static_cast<QWidget *>(view->Source())})
+                names << QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+            const QModelIndex a = view->Tree()->model()->index(0, 0);
+            view->Tree()->setCurrentIndex(view->Tree()->model()->index(1, 0, a));
+            for (const QModelIndex &i : {a, view->AttributeList()->model()->index(0, 0)})
+                pictures << !i.data(Qt::DecorationRole).value<QIcon>().isNull();
+            // At the window's designed size every tool bar command is on its bar.
+            for (QToolBar *bar : view->findChildren<QToolBar *>()) {
+                auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+                extensionShown << (more && more->isVisible());
+            }
+            // The context-menu key on the tree opens its popup.
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), view->Tree()->viewport()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(view->Tree()->viewport(), &key);
+            popup = QApplication::activePopupWidget();
+            if (popup)
+                popup->close();
+        });
+        QCOMPARE(bar, (QStringList{"&File", "&Edit", "&Options"}));
+        QCOMPARE(file, (QStringList{"New/off", "Open/off", "Save As.../off", "-", "E&xit/off"}));
+        QCOMPARE(edit, (QStringList{"Add Comment...", "Add Stylesheet..."}));
+        QCOMPARE(options, (QStringList{"Single elements as attributes", "Hide single elements", "Readable names for nodes/on",
+                                       "Output in readable format"}));
+        QCOMPARE(tree, (QStringList{"Move Up", "Move Down", "-", "Insert Element...[Before Node,After Node,As Sub Node]",
+                                    "Insert Comment", "Delete Element"}));
+        QCOMPARE(attributes, (QStringList{"Add Attribute", "Delete Attribute", "Move Up", "Move Down"}));
+        QCOMPARE(names, (QStringList{"Elements", "Attributes", "Element Source"}));
+        QCOMPARE(pictures, (QList<bool>{true, true}));
+        QCOMPARE(extensionShown, (QList<bool>{false, false}));
+        QVERIFY(popup && popup->objectName() == QStringLiteral("pmTree"));
+    }
+
+    void theDeleteKeyAndTheMenusByKeyboard()
+    {
+        ScriptedPrompts prompts;
+        prompts->ExpectText(TPromptKind::InputText, QStringLiteral("by hand"));
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QStringList after;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QTreeView *tree = view->Tree();
+            const QModelIndex a = tree->model()->index(0, 0);
+            tree->setFocus(Qt::OtherFocusReason);
+            tree->setCurrentIndex(a);
+            view->AttributeList()->setFocus(Qt::OtherFocusReason);
+            view->AttributeList()->setCurrentIndex(view->AttributeList()->model()->index(0, 0));
+            QTest::keyClick(view->AttributeList(), Qt::Key_Delete); // attribute p
+            tree->setFocus(Qt::OtherFocusReason);
+            tree->setCurrentIndex(tree->model()->index(0, 0, a));
+            QTest::keyClick(tree, Qt::Key_Delete); // the comment
+            tree->setCurrentIndex(a);
+            QTest::keyClick(tree, Qt::Key_Delete); // the root element stays
+            after = rows(tree->model(), tree->model()->index(0, 0)) + rows(view->AttributeList()->model());
+            // Alt+E, then Enter on its first item: Add Comment...
+            QTest::keyClick(tree, Qt::Key_E, Qt::AltModifier);
+            QWidget *menu = QApplication::activePopupWidget();
+            QVERIFY(menu);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QCOMPARE(after, (QStringList{"B=1", "Q=2"}));
+        QCOMPARE(prompts->Calls.at(0).title, QStringLiteral("Add a comment"));
+        QCOMPARE(stored(5), QByteArray("<!--by hand--><a q=\"2\"><b>1</b></a>"));
+    }
+
+    void aDeeplyNestedValueSurvivesExpandAll()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Warning);
+        m_f.ds->SetRecNo(6);
+        FieldEditorOn editor(m_f);
+        int expandedLevels = 0;
+        QString rootSource, deepestSource, shallowSource;
+        bool readable = true;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QTreeView *tree = view->Tree();
+            tree->setFocus(Qt::OtherFocusReason);
+            tree->setCurrentIndex(tree->model()->index(0, 0));
+            rootSource = view->Source()->toPlainText();
+            QTest::keyClick(tree, Qt::Key_Asterisk);
+            w->grab(); // laid out and painted
+            QModelIndex i = tree->model()->index(0, 0);
+            for (expandedLevels = 1; tree->isExpanded(i) && tree->model()->rowCount(i) > 0; ++expandedLevels)
+                i = tree->model()->index(0, 0, i);
+            tree->setCurrentIndex(i);
+            tree->scrollTo(i);
+            w->grab();
+            deepestSource = view->Source()->toPlainText();
+            QVERIFY(view->Source()->isReadOnly());
+            // Each line indented by its depth would not fit: refused, with a word.
+            view->acOutputReadable->trigger();
+            readable = view->acOutputReadable->isChecked();
+        });
+        QCOMPARE(expandedLevels, TXmlTreeModel::MaxDepth);
+        // One line of 700,000 characters is not laid out in the source pane.
+        const QString tooLarge = QStringLiteral("(The source of this element is too large to show here: %1 characters. "
+                                                "Select an element further down to see and edit its source.)");
+        QCOMPARE(rootSource, tooLarge.arg(QLocale().toString(DeepLevels * 7 - 3))); // the innermost written as <e/>
+        QCOMPARE(deepestSource, tooLarge.arg(QLocale().toString((DeepLevels - TXmlTreeModel::MaxDepth + 1) * 7 - 3)));
+        QVERIFY(!readable);
+        QCOMPARE(prompts->Last().text, QStringLiteral("This document is nested too deeply to be written in readable format."));
+    }
+};
+
+QV_UI_TEST_MAIN(XmlDBViewFormTest)
+#include "xmldbviewform_test.moc"

@@ -1,0 +1,330 @@
+// The "Export Lob" form on live databases: a run by serial number writes the
+// exact bytes and shows the summary, the input checks in their order with
+// their focus, Stop and close during a run, the hidden query, query mode.
+#include "lob/ULobExportSession.h"
+#include "gui/UFormControls.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TaskFormFixture.h"
+#include "support/UiTestMain.h"
+#include "ui/taskforms/ULobExportForm.h"
+#include "ui/taskforms/USessionSaveDlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTimer>
+
+using namespace taskforms;
+
+class LobExportFormTest : public QObject {
+    Q_OBJECT
+    Backend m_sqlite{QStringLiteral("SQLite"), QString()};
+    Backend m_pg{QStringLiteral("PostgreSQL"), QString()};
+    QList<QByteArray> m_values;
+
+private slots:
+    void initTestCase()
+    {
+        InstallTaskDialogs();
+        m_sqlite.sqliteFile = testenv::makeTempDir("exp") + "/export.db";
+        for (int i = 1; i <= 5; ++i)
+            m_values << sample(i);
+        m_sqlite.makeTable("docs", m_values);
+        QList<QByteArray> many;
+        for (int i = 1; i <= 400; ++i)
+            many << sample(i);
+        m_sqlite.makeTable("many", many);
+    }
+    void init() { m_sqlite.logon(); }
+
+    void exportBySerialWritesTheExactBytes_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("SQLite") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+    void exportBySerialWritesTheExactBytes()
+    {
+        QFETCH(bool, postgres);
+        const Backend &b = postgres ? m_pg : m_sqlite;
+        QString table = QStringLiteral("docs");
+        if (postgres) {
+            table = testenv::uniqueName("qvexp");
+            b.makeTable(table, m_values);
+            b.logon();
+        }
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(b.schema(), table);
+        QCOMPARE(form->cbTable->currentText(), table);
+        QCOMPARE(form->cbLobField->currentText(), QStringLiteral("data"));
+        QCOMPARE(form->rgName->ItemIndex(), 1);
+        QCOMPARE(form->edtExt->text(), QStringLiteral("dat"));
+        const QString out = testenv::makeTempDir("out");
+        form->deSaveTo->setText(out);
+        form->btnExport->click();
+        for (int i = 1; i <= m_values.size(); ++i)
+            QCOMPARE(readAll(out + QStringLiteral("/%1.dat").arg(i)), m_values[i - 1]);
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), m_values.size());
+        QCOMPARE(form->lblPercent->text(), QStringLiteral("100 %"));
+        QCOMPARE(form->pbSave->value(), form->pbSave->maximum());
+        const auto match = kSummary.match(lastLine(form->memOutput));
+        QVERIFY2(match.hasMatch(), qPrintable(form->memOutput->toPlainText()));
+        QCOMPARE(match.captured(1).toInt(), m_values.size());
+        QCOMPARE(form->lblMessage->text(), lastLine(form->memOutput));
+        QVERIFY(!form->btnStop->isEnabled());
+        // A second run starts from a cleared display.
+        form->btnExport->click();
+        QCOMPARE(form->memOutput->toPlainText().count(QStringLiteral("records,")), 1);
+        form->Session()->SaveToFile(out + "/task.elt"); // no close question
+        if (postgres)
+            b.drop(table);
+    }
+
+    void inputChecksInTheirOrderWithTheirFocus()
+    {
+        struct Case {
+            const char *name;
+            std::function<void(TLobExportForm &)> setup;
+            QString message;
+            QString focus;
+        };
+        const QString existing = testenv::makeTempDir("chk");
+        const std::vector<Case> cases = {
+            {"no table", [](TLobExportForm &f) { f.cbTable->setCurrentIndex(-1); f.cbLobField->setCurrentIndex(-1); },
+             "select a table", "cbTable"},
+            {"empty query", [](TLobExportForm &f) { f.rgFromType->SetItemIndex(1); f.edtQuery->setPlainText(" ;\n "); },
+             "input a query", "edtQuery"},
+            {"no lob field", [](TLobExportForm &f) { f.cbLobField->setCurrentIndex(-1); }, "select a lob field",
+             "cbLobField"},
+            {"no name field", [](TLobExportForm &f) { f.rgName->SetItemIndex(0); f.cbNameField->setCurrentIndex(-1); },
+             "select a field as name", "cbNameField"},
+            {"no ext field", [](TLobExportForm &f) { f.rgExt->SetItemIndex(0); f.cbExtField->setCurrentIndex(-1); },
+             "select a field as file extension", "cbExtField"},
+            {"folder placeholder", [](TLobExportForm &) {}, "select a directory", "deSaveTo"},
+            {"folder empty", [](TLobExportForm &f) { f.deSaveTo->clear(); }, "select a directory", "deSaveTo"},
+            {"folder of blanks", [](TLobExportForm &f) { f.deSaveTo->setText("   "); }, "select a directory", "deSaveTo"},
+            {"missing folder", [&](TLobExportForm &f) { f.deSaveTo->setText(existing + "/not/there"); },
+             "The \"Save To\" folder is not exists.", "deSaveTo"},
+            {"no sub-folder field",
+             [&](TLobExportForm &f) {
+                 f.deSaveTo->setText(" " + existing + " ");
+                 f.rgSubFolders->SetItemIndex(2);
+                 f.cbSubFolderField->setCurrentIndex(-1);
+             },
+             "select a field as sub folder", "cbSubFolderField"},
+        };
+        for (const Case &c : cases) {
+            ScriptedPrompts prompts;
+            prompts->Expect(TPromptKind::Information);
+            auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+            c.setup(*form);
+            form->btnExport->click();
+            QVERIFY2(!prompts->Calls.isEmpty(), c.name);
+            QCOMPARE(prompts->Last().text, c.message);
+            QVERIFY2(form->focusWidget(), c.name);
+            QCOMPARE(form->focusWidget()->objectName(), c.focus);
+            QVERIFY2(form->memOutput->toPlainText().isEmpty(), c.name); // nothing ran
+            form->hide();
+        }
+    }
+
+    void stopEndsTheRunAfterTheCurrentRecord()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("many"));
+        const QString out = testenv::makeTempDir("stop");
+        form->deSaveTo->setText(out);
+        bool pressed = false, lockedDuringRun = false;
+        connect(form->pbSave, &QProgressBar::valueChanged, form.get(), [&](int value) {
+            if (value < 40 || pressed)
+                return;
+            pressed = true;
+            QTimer::singleShot(0, form.get(), [&] {
+                lockedDuringRun = !form->btnExport->isEnabled() && !form->btnSave->isEnabled()
+                    && !form->cbTable->isEnabled() && form->btnStop->isEnabled();
+                form->btnExport->click(); // a second start is refused
+                form->btnSave->click();   // and no save while the run reads the task
+                form->btnStop->click();
+            });
+        });
+        form->btnExport->click();
+        QVERIFY(pressed);
+        QVERIFY(lockedDuringRun);
+        QVERIFY(form->btnExport->isEnabled() && form->cbTable->isEnabled());
+        QVERIFY(!form->edtExt->isEnabled() == (form->rgExt->ItemIndex() != 1));
+        const int written = QDir(out).entryList(QDir::Files).size();
+        QVERIFY2(written >= 40 && written < 100, qPrintable(QString::number(written)));
+        const auto match = kSummary.match(lastLine(form->memOutput));
+        QVERIFY2(match.hasMatch(), qPrintable(form->memOutput->toPlainText()));
+        QCOMPARE(match.captured(1).toInt(), written);
+        QCOMPARE(form->memOutput->toPlainText().count(QStringLiteral("records,")), 1);
+        QVERIFY(!form->btnStop->isEnabled());
+        form->Session()->SaveToFile(out + ".elt");
+    }
+
+    void closingDuringARunStopsItAndClosesAfterwards()
+    {
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::No); // the save question, once the run has ended
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("many"));
+        const QString out = testenv::makeTempDir("close");
+        form->deSaveTo->setText(out);
+        bool closed = false;
+        connect(form->pbSave, &QProgressBar::valueChanged, form.get(), [&](int value) {
+            if (value >= 20 && !closed) {
+                closed = true;
+                QTimer::singleShot(0, form.get(), [&] { form->close(); });
+            }
+        });
+        form->btnExport->click();
+        QVERIFY(form->isVisible()); // not closed under the running loop
+        QVERIFY(QDir(out).entryList(QDir::Files).size() < 100);
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(prompts->Last().text.startsWith(QStringLiteral("Save changed session now?\r\n")));
+    }
+
+    void aQueryHiddenByTableModeDoesNotRun()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        form->rgFromType->SetItemIndex(1);
+        QVERIFY(form->edtQuery->isVisibleTo(form.get()));
+        QVERIFY(!form->cbTable->isVisibleTo(form.get()));
+        QCOMPARE(form->cbLobField->count(), 0);
+        form->edtQuery->setPlainText(QStringLiteral("select id, data from docs where id = 1"));
+        form->rgFromType->SetItemIndex(0);
+        QCOMPARE(form->cbLobField->currentText(), QStringLiteral("data"));
+        QCOMPARE(form->edtQuery->toPlainText(), QStringLiteral("select id, data from docs where id = 1"));
+        const QString out = testenv::makeTempDir("hidden");
+        form->deSaveTo->setText(out);
+        form->ControlsToSession();
+        QCOMPARE(form->Session()->Query, QString());
+        form->btnExport->click();
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), m_values.size());
+        form->Session()->SaveToFile(out + ".elt");
+    }
+
+    void aQueryOfSeveralLinesRunsWithoutItsSemicolon()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        form->rgFromType->SetItemIndex(1);
+        form->edtQuery->setPlainText(QStringLiteral("select id, data\nfrom docs\nwhere id <= 2;  \n"));
+        form->btnShowLob->click();
+        QCOMPARE(form->cbLobField->currentText(), QStringLiteral("data"));
+        const QString out = testenv::makeTempDir("query");
+        form->deSaveTo->setText(out);
+        form->btnExport->click();
+        QCOMPARE(form->Session()->Query, QStringLiteral("select id, data from docs where id <= 2"));
+        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"1.dat", "2.dat"}));
+        QCOMPARE(readAll(out + "/2.dat"), m_values[1]);
+        form->Session()->SaveToFile(out + ".elt");
+    }
+
+    void saveTaskThenReopenRestoresEveryControl()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        const QString out = testenv::makeTempDir("saved");
+        form->memWhere->setPlainText(QStringLiteral("where id > 1\nand id < 5"));
+        form->rgName->SetItemIndex(0);
+        choose(form->cbNameField, QStringLiteral("name"));
+        form->rgExt->SetItemIndex(0);
+        QVERIFY(!form->edtExt->isEnabled());
+        choose(form->cbExtField, QStringLiteral("ext"));
+        form->deSaveTo->setText(out);
+        form->rgSubFolders->SetItemIndex(1);
+        form->seSubCount->setValue(7);
+        choose(form->cbSubFolderField, QStringLiteral("ext"));
+        bool seen = false;
+        onModal<TSessionSaveDlg>(
+            [&](TSessionSaveDlg *d) {
+                QCOMPARE(d->windowTitle(), QStringLiteral("Save Session"));
+                QVERIFY(d->lblSessionDesc->text().startsWith(QStringLiteral("Save Session (From : ")));
+                QVERIFY(!d->lblSessionDesc->text().contains(QLatin1Char('\n')));
+                d->edtSessionFile->setText(out + "/report");
+                d->btnSave->click();
+            },
+            &seen);
+        form->btnSave->click();
+        QVERIFY(seen);
+        QCOMPARE(form->Session()->FileName(), out + "/report.elt");
+        QCOMPARE(readAll(out + "/report.elt.bak"), QByteArray("\r\n")); // the creatable test's empty line
+        form->close(); // saved: no question
+        QVERIFY(!form->isVisible());
+
+        auto again = std::make_unique<TLobExportForm>();
+        again->InitLists();
+        again->LoadTask(out + "/report.elt");
+        QCOMPARE(again->rgFromType->ItemIndex(), 0);
+        QCOMPARE(again->cbTable->currentText(), QStringLiteral("docs"));
+        QCOMPARE(again->memWhere->toPlainText(), QStringLiteral("where id > 1 and id < 5"));
+        QCOMPARE(again->cbLobField->currentText(), QStringLiteral("data"));
+        QCOMPARE(again->rgName->ItemIndex(), 0);
+        QCOMPARE(again->cbNameField->currentText(), QStringLiteral("name"));
+        QCOMPARE(again->rgExt->ItemIndex(), 0);
+        QCOMPARE(again->cbExtField->currentText(), QStringLiteral("ext"));
+        QVERIFY(!again->edtExt->isEnabled());
+        QCOMPARE(again->edtExt->text(), QStringLiteral("dat"));
+        QCOMPARE(again->deSaveTo->text(), out);
+        QCOMPARE(again->rgSubFolders->ItemIndex(), 1);
+        QCOMPARE(again->seSubCount->value(), 7);
+        QCOMPARE(again->cbSubFolderField->currentText(), QStringLiteral("ext"));
+        again->ControlsToSession();
+        QVERIFY(!again->Session()->IsChanged());
+        again->rgExt->SetItemIndex(1);
+        QVERIFY(again->edtExt->isEnabled());
+    }
+
+    void storedValuesOutsideTheControlsAreHeldToThem()
+    {
+        const QString file = testenv::makeTempDir("odd") + "/odd.elt";
+        writeAll(file, "[Export]\r\nFromType=0\r\nTable=docs\r\nLobField=data\r\nNameType=5\r\nExtType=-1\r\n"
+                       "SubFolderCreateType=1\r\nSubCount=0\r\n");
+        TLobExportForm form;
+        form.InitLists();
+        form.LoadTask(file);
+        QCOMPARE(form.rgName->ItemIndex(), 1); // beyond the last: the last
+        QCOMPARE(form.rgExt->ItemIndex(), -1); // negative: none
+        QCOMPARE(form.seSubCount->value(), 1);
+        form.ControlsToSession();
+        QCOMPARE(form.Session()->SubCount, 1);
+    }
+
+    void aRunThatFailsShowsItsMessageInTheLog()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        const QString out = testenv::makeTempDir("fail");
+        form->deSaveTo->setText(out);
+        form->memWhere->setPlainText(QStringLiteral("where no_such_column = 1"));
+        form->btnExport->click();
+        QVERIFY2(form->memOutput->toPlainText().contains(QStringLiteral("no_such_column")),
+                 qPrintable(form->memOutput->toPlainText()));
+        QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+        QVERIFY(!form->btnStop->isEnabled());
+        QVERIFY(form->btnExport->isEnabled());
+        form->Session()->SaveToFile(out + ".elt");
+    }
+
+    void showLobFieldNeverRunsAQueryThatChangesData()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Error);
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        form->rgFromType->SetItemIndex(1);
+        form->edtQuery->setPlainText(QStringLiteral("delete from docs"));
+        form->btnShowLob->click();
+        QVERIFY(prompts->Last().text.contains(QStringLiteral("delete from docs")));
+        QCOMPARE(m_sqlite.rows("docs").size(), m_values.size());
+        QCOMPARE(form->cbLobField->count(), 0);
+        form->hide();
+    }
+};
+
+QV_UI_TEST_MAIN(LobExportFormTest)
+#include "lobexportform_test.moc"
