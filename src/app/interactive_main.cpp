@@ -12,6 +12,7 @@
 #include "ui/taskforms/ULobTaskForms.h"
 #include "ui/logon/USwitchableDBLogonForm.h"
 #include "lob/UVarnell.h"
+#include "app/UWindowWiring.h"
 
 #include <memory>
 
@@ -31,5 +32,6 @@ extern "C" Q_DECL_EXPORT QCoreApplication *QvStartInteractive(int *argc, char **
     InstallNotifyUpdate();
     // The task forms behind the main window's commands, with their dialogs.
     LobTaskForms::Install();
+    WireWindowFamilies();
     return app.release();
 }

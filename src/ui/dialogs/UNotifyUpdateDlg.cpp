@@ -1,6 +1,5 @@
 #include "ui/dialogs/UNotifyUpdateDlg.h"
 
-#include "ui/mainwindow/UDialogFactory.h"
 
 #include "gui/UHyperLink.h"
 #include "shell/UNotifyUpdate.h"
@@ -111,6 +110,4 @@ QPointer<TUpdateCheck> TNotifyUpdateDlg::CheckUpdate() { return Run(true); }
 void InstallNotifyUpdate()
 {
     SetNotifyUpdateHandler([] { TNotifyUpdateDlg::NotifyUpdate(); });
-    // Help > Check for Upgrade asks at once and tells the outcome either way.
-    TDialogFactory::SetUpdateCheck([](QWidget *) { TNotifyUpdateDlg::CheckUpdate(); });
 }

@@ -6,7 +6,6 @@
 #include "ui/taskforms/ULobImportForm.h"
 #include "ui/taskforms/ULobMergeForm.h"
 #include "ui/taskforms/USessionSaveDlg.h"
-#include "ui/mainwindow/UVarnellFormManager.h"
 #include "ui/taskforms/UTaskSchedulerForm.h"
 #include "ui/dialogs/UVarnellOptionDlg.h"
 
@@ -80,19 +79,6 @@ void ShowTaskList(QWidget *parent)
 void Install()
 {
     InstallTaskDialogs();
-    TVarnellFormManager::TOpeners &o = TVarnellFormManager::Openers();
-    o.ImportForm = [](QWidget *parent, const QString &schema, const QString &table) {
-        ShowImportForm(schema, table, parent);
-    };
-    o.ExportForm = [](QWidget *parent, const QString &schema, const QString &table) {
-        ShowExportForm(schema, table, parent);
-    };
-    o.MergeForm = [](QWidget *parent) { ShowMergeForm(parent); };
-    o.ImportTask = [](QWidget *parent, const QString &fileName) { OpenImportTask(fileName, parent); };
-    o.ExportTask = [](QWidget *parent, const QString &fileName) { OpenExportTask(fileName, parent); };
-    o.TaskScheduler = [](QWidget *parent) { ShowTaskList(parent); };
-    o.BatchFile = [](QWidget *) { CreateBatchFile(); };
-    o.OptionsDialog = [](QWidget *parent) { ShowOptionDialog(parent); };
 }
 
 }

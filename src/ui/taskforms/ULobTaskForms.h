@@ -24,7 +24,7 @@ void CreateBatchFile();
 // "Scheduled Tasks" / "Task List".
 void ShowTaskList(QWidget *parent = nullptr);
 
-// Installs the task dialogs and these openers as the main window's form manager's.
+// Installs the task dialogs (the save and batch-file dialogs the core asks for).
 void Install();
 
 }

@@ -11,6 +11,7 @@
 #include "ui/taskforms/ULobImportForm.h"
 #include "ui/taskforms/ULobMergeForm.h"
 #include "ui/taskforms/ULobTaskForms.h"
+#include "app/UWindowWiring.h"
 #include "ui/taskforms/ULogonBatchFileCreateDlg.h"
 #include "ui/taskforms/UTaskSchedulerForm.h"
 #include "ui/mainwindow/UVarnellFormManager.h"
@@ -33,6 +34,7 @@ private slots:
     {
         m_logon.installOnApp();
         LobTaskForms::Install();
+        WireWindowFamilies();
         // The list reads a stand-in, never the user's crontab.
         const QString dir = testenv::makeTempDir("cron");
         writeAll(dir + "/crontab", "#!/bin/sh\n[ \"$1\" = -l ] && exit 0\ncat >/dev/null\n");
