@@ -10,7 +10,7 @@
 #include "lob/UQuorvane.h"
 #include "ui/dialogs/UAppSettings.h"
 #include "ui/mainwindow/UDBObjectView.h"
-#include "ui/logon/ULogonForms.h"
+#include "ui/logon/ULogonFormRegistry.h"
 #include "ui/mainwindow/UMainForm.h"
 
 #include <QApplication>

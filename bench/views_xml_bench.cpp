@@ -7,7 +7,7 @@
 #include "gui/UXmlModels.h"
 #include "ui/fieldeditor/UCommonFieldEditForm.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "ui/fieldeditor/UDBViewForms.h"
+#include "ui/fieldeditor/UDBViewFormRegistry.h"
 #include "ui/fieldeditor/UTessaly.h"
 #include "ui/fieldeditor/UXmlDBViewForm.h"
 #include "data/UDataSet.h"

@@ -1,7 +1,7 @@
 #include "app/UWindowWiring.h"
 
 #include "ui/mainwindow/UDialogFactory.h"
-#include "ui/taskforms/ULobTaskForms.h"
+#include "ui/taskforms/ULobTaskFormOpeners.h"
 #include "ui/dialogs/UNotifyUpdateDlg.h"
 #include "ui/mainwindow/UVarnellFormManager.h"
 

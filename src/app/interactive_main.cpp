@@ -9,7 +9,7 @@
 #include "ui/mainwindow/UMainForm.h"
 #include "ui/dialogs/UNotifyUpdateDlg.h"
 #include "ui/logon/USSHHostKeyQuestion.h"
-#include "ui/taskforms/ULobTaskForms.h"
+#include "ui/taskforms/ULobTaskFormOpeners.h"
 #include "ui/logon/USwitchableDBLogonForm.h"
 #include "lob/UVarnell.h"
 #include "app/UWindowWiring.h"

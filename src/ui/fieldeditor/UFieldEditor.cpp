@@ -1,7 +1,7 @@
 #include "ui/fieldeditor/UFieldEditor.h"
 
 #include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "ui/fieldeditor/UDBViewForms.h"
+#include "ui/fieldeditor/UDBViewFormRegistry.h"
 #include "ui/fieldeditor/UFieldEditForm.h"
 #include "data/UDataSource.h"
 #include "data/UFieldDataLink.h"

@@ -8,7 +8,7 @@
 #include "gui/UPromptService.h"
 #include "lob/UQuorvane.h"
 #include "ui/logon/UDBLogonForm.h"
-#include "ui/logon/ULogonForms.h"
+#include "ui/logon/ULogonFormRegistry.h"
 
 #include <QComboBox>
 #include <QFrame>

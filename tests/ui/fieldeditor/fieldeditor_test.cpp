@@ -11,7 +11,7 @@
 #include "ui/fieldeditor/UCommonFieldEditForm.h"
 #include "ui/fieldeditor/UDBViewForm.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "ui/fieldeditor/UDBViewForms.h"
+#include "ui/fieldeditor/UDBViewFormRegistry.h"
 #include "ui/fieldeditor/UExtDBViewForm.h"
 #include "ui/fieldeditor/UHexDBViewForm.h"
 #include "ui/fieldeditor/UStringEditor.h"

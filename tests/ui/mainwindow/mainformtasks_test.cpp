@@ -10,7 +10,7 @@
 #include "ui/taskforms/ULobExportForm.h"
 #include "ui/taskforms/ULobImportForm.h"
 #include "ui/taskforms/ULobMergeForm.h"
-#include "ui/taskforms/ULobTaskForms.h"
+#include "ui/taskforms/ULobTaskFormOpeners.h"
 #include "app/UWindowWiring.h"
 #include "ui/taskforms/ULogonBatchFileCreateDlg.h"
 #include "ui/taskforms/UTaskSchedulerForm.h"

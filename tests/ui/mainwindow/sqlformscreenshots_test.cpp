@@ -7,7 +7,7 @@
 #include "support/ScreenshotFolder.h"
 #include "support/SqlFormFixture.h"
 #include "ui/dialogs/UAppSettings.h"
-#include "ui/logon/ULogonForms.h"
+#include "ui/logon/ULogonFormRegistry.h"
 #include "ui/mainwindow/UMainForm.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"

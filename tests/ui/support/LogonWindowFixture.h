@@ -14,7 +14,7 @@
 #include "shell/UCryptUtil.h"
 #include "shell/URegistryUtil.h"
 #include "ui/logon/UDBLogonForm.h"
-#include "ui/logon/ULogonForms.h"
+#include "ui/logon/ULogonFormRegistry.h"
 #include "ui/logon/USwitchableDBLogonForm.h"
 
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "lob/UQuorvane.h"
 #include "platform/dac/UniConnection.h"
 #include "ui/dialogs/UAppSettings.h"
-#include "ui/logon/ULogonForms.h"
+#include "ui/logon/ULogonFormRegistry.h"
 #include "ui/mainwindow/UMainForm.h"
 
 #include <QApplication>

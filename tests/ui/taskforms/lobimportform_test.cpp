@@ -8,7 +8,7 @@
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
 #include "ui/taskforms/ULobImportForm.h"
-#include "ui/taskforms/ULobTaskForms.h"
+#include "ui/taskforms/ULobTaskFormOpeners.h"
 #include "ui/taskforms/USessionSaveDlg.h"
 
 #include <QCheckBox>

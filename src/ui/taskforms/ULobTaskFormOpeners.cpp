@@ -1,4 +1,4 @@
-#include "ui/taskforms/ULobTaskForms.h"
+#include "ui/taskforms/ULobTaskFormOpeners.h"
 
 #include "lob/ULogonBatchFileCreator.h"
 #include "lob/UVarnell.h"

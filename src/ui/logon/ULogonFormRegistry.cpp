@@ -1,4 +1,4 @@
-#include "ui/logon/ULogonForms.h"
+#include "ui/logon/ULogonFormRegistry.h"
 
 #include "platform/URttiUtil.h"
 #include "ui/logon/UAccessLogonForm.h"

@@ -1,4 +1,4 @@
-#include "ui/fieldeditor/UDBViewForms.h"
+#include "ui/fieldeditor/UDBViewFormRegistry.h"
 
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UExtDBViewForm.h"
