@@ -33,7 +33,7 @@ private slots:
         row("truncated png", "\x89PN", TContentFormat::Unknown, false);
         row("truncated jp2", QByteArray("\0\0\0\x0cjP", 6), TContentFormat::Unknown, false);
         row("xml", "<?xml version=\"1.0\"?>", TContentFormat::Unknown, false);
-        row("icon", QByteArray("\0\0\1\0\1\0\x20\x20\0\0\1\0\x20\0", 16), TContentFormat::Ico, true);
+        row("icon", QByteArray("\0\0\1\0\1\0\x20\x20\0\0\1\0\x20\0\0\0", 16), TContentFormat::Ico, true);
         row("zeros then one", QByteArray("\0\0\1\0\0\0\0\0\0\0", 10), TContentFormat::Unknown, false);
         row("icon entry not reserved", QByteArray("\0\0\1\0\1\0\x20\x20\0\x07", 10), TContentFormat::Unknown, false);
     }
