@@ -89,7 +89,8 @@ int main(int argc, char **argv)
         sel.Close();
         c.ExecSQL(QStringLiteral("drop table %1").arg(table));
         const double mb = double(size) * count / (1024.0 * 1024.0);
-        std::printf("%s: %d x %lld bytes; write %lld ms (%.1f MB/s), peak RSS %ld MB; read+save %d rows %lld ms (%.1f MB/s), peak RSS %ld MB\n",
+        std::printf("%s: %d x %lld bytes; write %lld ms (%.1f MB/s), peak RSS %ld MB; read+save %d rows %lld ms (%.1f "
+                    "MB/s), peak RSS %ld MB\n",
                     qPrintable(provider + u' ' + target), count, (long long)size, (long long)writeMs,
                     writeMs ? mb * 1000.0 / writeMs : 0.0, rssAfterWrite / 1024, rows, (long long)readMs,
                     readMs ? mb * 1000.0 / readMs : 0.0, peakRssKb() / 1024);

@@ -8,17 +8,17 @@
 //        qv_editor_bench pgcreate <host:port> <table> <megabytes>
 //        qv_editor_bench pgrun    <host:port> <table>
 //        qv_editor_bench pgdrop   <host:port> <table>
-#include "platform/dac/UniConnection.h"
-#include "platform/dac/UniQuery.h"
+#include "data/UDataGridModel.h"
+#include "data/UDataSet.h"
 #include "gui/UHexEditor.h"
 #include "gui/ULineNumberEditor.h"
+#include "platform/dac/UniConnection.h"
+#include "platform/dac/UniQuery.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UFieldEditForm.h"
 #include "ui/fieldeditor/UHexDBViewForm.h"
-#include "ui/sqlwindow/USqlForm.h"
 #include "ui/fieldeditor/UTessaly.h"
-#include "data/UDataGridModel.h"
-#include "data/UDataSet.h"
+#include "ui/sqlwindow/USqlForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,8 +43,14 @@ long statusKb(const char *key)
     return -1;
 }
 
-long rssKb() { return statusKb("VmRSS:"); }
-long peakKb() { return statusKb("VmHWM:"); }
+long rssKb()
+{
+    return statusKb("VmRSS:");
+}
+long peakKb()
+{
+    return statusKb("VmHWM:");
+}
 
 // The peak starts again from what the process holds now.
 void resetPeak()
@@ -145,10 +151,12 @@ int main(int argc, char **argv)
                 c.ExecSQL(QStringLiteral("create table %1 (id integer primary key, data bytea, note text)").arg(table));
                 TUniQuery q(&c);
                 q.SetSQL(QStringLiteral("insert into %1 values (1, :v, 'big')").arg(table));
-                q.ParamByName(QStringLiteral("v")).SetAsBlob(randomBytes(qsizetype(QByteArray(argv[4]).toLongLong()) << 20));
+                q.ParamByName(QStringLiteral("v"))
+                    .SetAsBlob(randomBytes(qsizetype(QByteArray(argv[4]).toLongLong()) << 20));
                 q.Execute();
                 c.ExecSQL(QStringLiteral("insert into %1 select n, decode(md5(n::text), 'hex'), 'row ' || n "
-                                         "from generate_series(2, 21) n").arg(table));
+                                         "from generate_series(2, 21) n")
+                              .arg(table));
                 return 0;
             }
             if (mode == "pgdrop") {
@@ -165,10 +173,12 @@ int main(int argc, char **argv)
             c.ExecSQL(QStringLiteral("create table t (id integer primary key, data blob, note text)"));
             TUniQuery q(&c);
             q.SetSQL(QStringLiteral("insert into t values (1, :v, 'big')"));
-            q.ParamByName(QStringLiteral("v")).SetAsBlob(randomBytes(qsizetype(QByteArray(argv[3]).toLongLong()) << 20));
+            q.ParamByName(QStringLiteral("v"))
+                .SetAsBlob(randomBytes(qsizetype(QByteArray(argv[3]).toLongLong()) << 20));
             q.Execute();
-            c.ExecSQL(QStringLiteral("insert into t with recursive n(i) as (select 2 union all select i + 1 from n where i < 21) "
-                                     "select i, randomblob(16), 'row ' || i from n"));
+            c.ExecSQL(QStringLiteral(
+                "insert into t with recursive n(i) as (select 2 union all select i + 1 from n where i < 21) "
+                "select i, randomblob(16), 'row ' || i from n"));
             return 0;
         }
         return runScenario(c, QStringLiteral("t"));

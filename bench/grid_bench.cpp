@@ -5,9 +5,9 @@
 //        qv_grid_bench scroll <sqlite file> <sql>   (fetches to the end)
 //        qv_grid_bench pgedit <host:port> <rows>    (PostgreSQL: rows of 1 MB
 //          values, the first page shown, one cell posted: peak memory)
-#include "platform/dac/UniConnection.h"
 #include "data/UDataGridModel.h"
 #include "data/UDataSet.h"
+#include "platform/dac/UniConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,8 +35,8 @@ QByteArray rowText(const TDataGridModel &model, int row)
             line += '|';
         if (model.data(i, TDataGridModel::IsLobRole).toBool())
             line += model.data(i, TDataGridModel::IsNullRole).toBool()
-                        ? QByteArray("(empty)")
-                        : "(BLOB " + QByteArray::number(model.data(i, TDataGridModel::DataSizeRole).toLongLong()) + ")";
+                ? QByteArray("(empty)")
+                : "(BLOB " + QByteArray::number(model.data(i, TDataGridModel::DataSizeRole).toLongLong()) + ")";
         else
             line += model.data(i).toString().toUtf8();
     }
@@ -67,8 +67,11 @@ int main(int argc, char **argv)
             c.Connect();
             const QString table = QStringLiteral("qv_grid_bench_%1").arg(QCoreApplication::applicationPid());
             c.ExecSQL(QStringLiteral("create table %1 (id integer primary key, name text, data bytea)").arg(table));
-            c.ExecSQL(QStringLiteral("insert into %1 select n, 'row ' || n, convert_to(repeat(chr(65 + n % 26), 1048576), 'UTF8') "
-                                     "from generate_series(1, %2) n").arg(table).arg(QString::fromLatin1(argv[3]).toInt()));
+            c.ExecSQL(QStringLiteral(
+                          "insert into %1 select n, 'row ' || n, convert_to(repeat(chr(65 + n % 26), 1048576), 'UTF8') "
+                          "from generate_series(1, %2) n")
+                          .arg(table)
+                          .arg(QString::fromLatin1(argv[3]).toInt()));
             const long before = peakRssKb();
             long peak = 0;
             {
@@ -100,8 +103,10 @@ int main(int argc, char **argv)
         c.Connect();
         if (mode == "create") {
             c.ExecSQL(QStringLiteral("create table t (id integer primary key, name varchar(20))"));
-            c.ExecSQL(QStringLiteral("insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                                     "select i, 'row ' || i from n").arg(QString::fromLatin1(argv[3]).toLongLong()));
+            c.ExecSQL(QStringLiteral(
+                          "insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                          "select i, 'row ' || i from n")
+                          .arg(QString::fromLatin1(argv[3]).toLongLong()));
             return 0;
         }
         TDataSet ds;
@@ -115,7 +120,8 @@ int main(int argc, char **argv)
                 std::printf("%s\n", rowText(model, r).constData());
             std::fflush(stdout);
             std::fprintf(stderr, "first page: %lld ms after start, %lld rows read, editable %d\n",
-                         static_cast<long long>(started.elapsed()), static_cast<long long>(ds.RowsRead()), int(ds.CanModify()));
+                         static_cast<long long>(started.elapsed()), static_cast<long long>(ds.RowsRead()),
+                         int(ds.CanModify()));
             return 0;
         }
         QElapsedTimer t;

@@ -3,11 +3,11 @@
 // the grid is scrolled to the end.
 // Usage: qv_grid_window_bench first  <sqlite file> <sql>
 //        qv_grid_window_bench scroll <sqlite file> <sql>
-#include "platform/dac/UniConnection.h"
-#include "ui/sqlwindow/USqlForm.h"
 #include "data/UDataGridModel.h"
 #include "data/UDataSet.h"
 #include "gui/ULineNumberEditor.h"
+#include "platform/dac/UniConnection.h"
+#include "ui/sqlwindow/USqlForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,9 +59,8 @@ int main(int argc, char **argv)
         if (mode == "first") {
             std::printf("first page painted: %lld ms after start (application %lld ms, window open %lld ms, "
                         "run to painted %lld ms), %d rows in the grid, %lld rows read, picture %dx%d\n",
-                        static_cast<long long>(firstMs), static_cast<long long>(appMs),
-                        static_cast<long long>(readyMs), static_cast<long long>(firstMs - readyMs),
-                        form.GridModel->rowCount(),
+                        static_cast<long long>(firstMs), static_cast<long long>(appMs), static_cast<long long>(readyMs),
+                        static_cast<long long>(firstMs - readyMs), form.GridModel->rowCount(),
                         static_cast<long long>(ds->RowsRead()), shown.width(), shown.height());
             return 0;
         }

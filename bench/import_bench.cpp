@@ -35,8 +35,9 @@ int main(int argc, char **argv)
             table = args[6];
             folder = args[7];
         } else {
-            std::fprintf(stderr, "usage: qv_import_bench sqlite <db> <table> <folder>\n"
-                                 "       qv_import_bench postgres <host> <port> <user> <password> <db> <table> <folder>\n");
+            std::fprintf(stderr,
+                         "usage: qv_import_bench sqlite <db> <table> <folder>\n"
+                         "       qv_import_bench postgres <host> <port> <user> <password> <db> <table> <folder>\n");
             return 2;
         }
         conn.Connect();

@@ -5,8 +5,8 @@
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "lob/ULobMerger.h"
-#include "platform/Exceptions.h"
 #include "lob/UQuorvane.h"
+#include "platform/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

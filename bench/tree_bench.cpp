@@ -9,8 +9,8 @@
 #include "db/UDBTypeChangeNotifier.h"
 #include "lob/UQuorvane.h"
 #include "ui/dialogs/UAppSettings.h"
-#include "ui/mainwindow/UDBObjectView.h"
 #include "ui/logon/ULogonFormRegistry.h"
+#include "ui/mainwindow/UDBObjectView.h"
 #include "ui/mainwindow/UMainForm.h"
 
 #include <QApplication>

@@ -5,27 +5,28 @@
 #include "gui/URtfReader.h"
 #include "gui/URtfWriter.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <cstdio>
 
 namespace {
 
-template <class F> double Millis(F &&f)
+template <class F>
+double Millis(F &&f)
 {
     QElapsedTimer t;
     t.start();
@@ -35,10 +36,12 @@ template <class F> double Millis(F &&f)
 
 void RtfBench(int paragraphs)
 {
-    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red200\\green0\\blue0;}\n";
+    QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red200\\green0\\blue0;}\n";
     QString plain;
     for (int i = 0; i < paragraphs; ++i) {
-        rtf += "\\pard\\qc Paragraph " + QByteArray::number(i) + " with {\\b bold}, {\\i italic}, {\\cf1 red} and caf\\'e9 \\u955?.\\par\n";
+        rtf += "\\pard\\qc Paragraph " + QByteArray::number(i)
+            + " with {\\b bold}, {\\i italic}, {\\cf1 red} and caf\\'e9 \\u955?.\\par\n";
         plain += QStringLiteral("Paragraph %1 with bold, italic, red and caf\u00e9 \u03bb.\n").arg(i);
     }
     rtf += "}";
@@ -48,7 +51,8 @@ void RtfBench(int paragraphs)
     const double write = Millis([&] { written = WriteRtf(doc); });
     QTextDocument base;
     const double baseline = Millis([&] { base.setPlainText(plain); });
-    std::printf("RTF %d paragraphs (%.1f MB): read %.0f ms, write %.0f ms; read / plain-text fill = %.1f, write / read = %.2f\n",
+    std::printf("RTF %d paragraphs (%.1f MB): read %.0f ms, write %.0f ms; read / plain-text fill = %.1f, write / read "
+                "= %.2f\n",
                 paragraphs, rtf.size() / 1048576.0, read, write, read / baseline, write / read);
 }
 
@@ -103,8 +107,9 @@ void LargeImageBench(int side)
         label.resize(side * 120 / 100 / 4, side * 120 / 100 / 4);
         label.grab();
     });
-    std::printf("Image %dx%d PNG (%.1f MB): decode %.0f ms, first paint at zoom 120 %.0f ms; first paint / decode = %.2f\n", side,
-                side, png.size() / 1048576.0, decode, firstPaint, firstPaint / decode);
+    std::printf(
+        "Image %dx%d PNG (%.1f MB): decode %.0f ms, first paint at zoom 120 %.0f ms; first paint / decode = %.2f\n",
+        side, side, png.size() / 1048576.0, decode, firstPaint, firstPaint / decode);
 }
 
 // A long PDF: loaded from its file and its first page rendered, as the PDF
@@ -119,7 +124,8 @@ void PdfBench(int pages)
             if (p > 0)
                 writer.newPage();
             for (int line = 0; line < 40; ++line)
-                painter.drawText(200, 200 + line * 250, QStringLiteral("Page %1 line %2 of the benchmark document").arg(p).arg(line));
+                painter.drawText(200, 200 + line * 250,
+                                 QStringLiteral("Page %1 line %2 of the benchmark document").arg(p).arg(line));
         }
         return dir.filePath(name);
     };

@@ -9,16 +9,16 @@
 // qv_views_large_bench [case...]; cases: text50 text5 json30 html-nest100k
 // html-nest30k html-table10m zeros100, or html-nest:<levels>,
 // html-table:<rows>, html-text:<MB>, text:<MB>, json:<MB> to probe other sizes.
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
+#include "data/UFieldDataLink.h"
+#include "gui/UHtmlReader.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
-#include "gui/UHtmlReader.h"
 #include "ui/fieldeditor/UHtmlDBViewForm.h"
 #include "ui/fieldeditor/UJsonDBViewForm.h"
 #include "ui/fieldeditor/UMemoDBViewForm.h"
 #include "ui/fieldeditor/UViewNotice.h"
-#include "data/UDataSet.h"
-#include "data/UDataSource.h"
-#include "data/UFieldDataLink.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -26,10 +26,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -74,7 +74,8 @@ void Key(QWidget *w, int key, Qt::KeyboardModifiers modifiers)
     QApplication::sendEvent(w, &release);
 }
 
-template <class F> double Millis(F &&f)
+template <class F>
+double Millis(F &&f)
 {
     QElapsedTimer t;
     t.start();
@@ -240,30 +241,31 @@ void Run(const Case &c, const QString &dir, double fileMsPerMb)
     });
     std::vector<std::pair<const char *, double>> steps;
     steps.emplace_back("click", Millis([&] {
-        Click(area->viewport(), QPoint(200, 60));
-        area->viewport()->repaint();
-    }));
+                           Click(area->viewport(), QPoint(200, 60));
+                           area->viewport()->repaint();
+                       }));
     steps.emplace_back("Ctrl+End", Millis([&] {
-        Key(area, Qt::Key_End, Qt::ControlModifier);
-        area->viewport()->repaint();
-    }));
+                           Key(area, Qt::Key_End, Qt::ControlModifier);
+                           area->viewport()->repaint();
+                       }));
     steps.emplace_back("Ctrl+Home", Millis([&] {
-        Key(area, Qt::Key_Home, Qt::ControlModifier);
-        area->viewport()->repaint();
-    }));
-    steps.emplace_back("caret blinks", Millis([&] {
-        // The caret's rectangle repainted, as each blink does.
-        for (int i = 0; i < 4; ++i) {
-            if (auto *edit = qobject_cast<QPlainTextEdit *>(area))
-                edit->viewport()->update(edit->cursorRect());
-            area->viewport()->repaint();
-        }
-    }) / 4);
+                           Key(area, Qt::Key_Home, Qt::ControlModifier);
+                           area->viewport()->repaint();
+                       }));
+    steps.emplace_back("caret blinks",
+                       Millis([&] {
+                           // The caret's rectangle repainted, as each blink does.
+                           for (int i = 0; i < 4; ++i) {
+                               if (auto *edit = qobject_cast<QPlainTextEdit *>(area))
+                                   edit->viewport()->update(edit->cursorRect());
+                               area->viewport()->repaint();
+                           }
+                       }) / 4);
     steps.emplace_back("text read by a screen reader", Millis([&] {
-        if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(area))
-            if (QAccessibleTextInterface *text = a->textInterface())
-                text->text(0, text->characterCount());
-    }));
+                           if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(area))
+                               if (QAccessibleTextInterface *text = a->textInterface())
+                                   text->text(0, text->characterCount());
+                       }));
     const qint64 peakKb = StatusKb("VmHWM:");
     double slowest = 0;
     const char *slowestName = "";
@@ -277,8 +279,9 @@ void Run(const Case &c, const QString &dir, double fileMsPerMb)
     const double viewMb = (peakKb - viewBaselineKb) / 1024.0;
     std::printf("%-16s %7.1f MB %s view: shown in %6.0f ms (%5.2f x QFile read), slowest later step %5.0f ms (%s), "
                 "peak +%5.0f MB = %.2f x value (reading it %.0f MB, the view %.0f MB)%s%s\n",
-                qPrintable(c.name), mb, qPrintable(c.view), shown, shown / qMax(1.0, fileMsPerMb * mb), slowest, slowestName,
-                peakMb, peakMb / qMax(0.001, mb), readKb / 1024.0, viewMb, notice && !notice->isHidden() ? "; notice: " : "",
+                qPrintable(c.name), mb, qPrintable(c.view), shown, shown / qMax(1.0, fileMsPerMb * mb), slowest,
+                slowestName, peakMb, peakMb / qMax(0.001, mb), readKb / 1024.0, viewMb,
+                notice && !notice->isHidden() ? "; notice: " : "",
                 notice && !notice->isHidden() ? qPrintable(notice->text()) : "");
     std::fflush(stdout);
     view->UnbindField();
@@ -293,8 +296,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QStringList cases = app.arguments().mid(1);
     if (cases.isEmpty())
-        cases = {QStringLiteral("text5"), QStringLiteral("text50"), QStringLiteral("zeros100"), QStringLiteral("json30"),
-                 QStringLiteral("html-nest30k"), QStringLiteral("html-nest100k"), QStringLiteral("html-table10m")};
+        cases = {QStringLiteral("text5"),        QStringLiteral("text50"),       QStringLiteral("zeros100"),
+                 QStringLiteral("json30"),       QStringLiteral("html-nest30k"), QStringLiteral("html-nest100k"),
+                 QStringLiteral("html-table10m")};
 
     // References: 32 MB read back from a file; 1 MB of short lines into a document.
     const QByteArray sample = Letters(32 << 20);
@@ -316,7 +320,8 @@ int main(int argc, char **argv)
         QTextDocument doc;
         doc.setPlainText(lines);
     });
-    std::printf("references: QFile read %.1f ms per MB; 1 MB of lines into a QTextDocument %.0f ms\n", fileMs / 32, docMs);
+    std::printf("references: QFile read %.1f ms per MB; 1 MB of lines into a QTextDocument %.0f ms\n", fileMs / 32,
+                docMs);
     for (const QString &name : cases) {
         const Case c = Make(name);
         if (c.view.isEmpty()) {

@@ -3,23 +3,23 @@
 // showing the deepest element the tree draws, against QXmlStreamReader
 // reading the same bytes; memory above the baseline against the value size.
 // Usage: qv_views_xml_bench [depth]
-#include "platform/dac/UniConnection.h"
-#include "gui/UXmlModels.h"
-#include "ui/fieldeditor/UCommonFieldEditForm.h"
-#include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "ui/fieldeditor/UDBViewFormRegistry.h"
-#include "ui/fieldeditor/UTessaly.h"
-#include "ui/fieldeditor/UXmlDBViewForm.h"
 #include "data/UDataSet.h"
 #include "data/UDataSource.h"
+#include "gui/UXmlModels.h"
+#include "platform/dac/UniConnection.h"
+#include "ui/fieldeditor/UCommonFieldEditForm.h"
+#include "ui/fieldeditor/UDBViewFormRegistry.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UTessaly.h"
+#include "ui/fieldeditor/UXmlDBViewForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QTreeView>
 #include <QXmlStreamReader>
@@ -40,7 +40,8 @@ long statusKb(const char *key)
     return -1;
 }
 
-template <class F> double millis(F &&f)
+template <class F>
+double millis(F &&f)
 {
     QElapsedTimer t;
     t.start();
@@ -127,8 +128,10 @@ int main(int argc, char **argv)
     const double valueKb = xml.size() / 1024.0;
     std::printf("XML nested %d deep (%.0f KB); reference QXmlStreamReader read: %.1f ms\n", depth, valueKb, reference);
     std::printf("Xml tab shown: %.0f ms (%.1f x reference)\n", tab, tab / reference);
-    std::printf("expand all (*) on the root, %d levels drawn: %.0f ms (%.1f x reference)\n", levels, expand, expand / reference);
-    std::printf("deepest drawn element selected, its source shown: %.0f ms (%.1f x reference)\n", deepest, deepest / reference);
+    std::printf("expand all (*) on the root, %d levels drawn: %.0f ms (%.1f x reference)\n", levels, expand,
+                expand / reference);
+    std::printf("deepest drawn element selected, its source shown: %.0f ms (%.1f x reference)\n", deepest,
+                deepest / reference);
     std::printf("memory above baseline: %ld KB peak (%.1f x value size; baseline %ld KB)\n", peak - baseline,
                 (peak - baseline) / valueKb, baseline);
     return 0;

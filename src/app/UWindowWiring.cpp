@@ -1,9 +1,9 @@
 #include "app/UWindowWiring.h"
 
-#include "ui/mainwindow/UDialogFactory.h"
-#include "ui/taskforms/ULobTaskFormOpeners.h"
 #include "ui/dialogs/UNotifyUpdateDlg.h"
+#include "ui/mainwindow/UDialogFactory.h"
 #include "ui/mainwindow/UVarnellFormManager.h"
+#include "ui/taskforms/ULobTaskFormOpeners.h"
 
 void WireWindowFamilies()
 {

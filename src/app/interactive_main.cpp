@@ -1,18 +1,18 @@
 // The interactive program's start: a module of its own with the window
 // floor, which the program loads only when it starts without parameters, so a
 // command-line run never loads the window libraries.
+#include "app/UWindowWiring.h"
 #include "gui/UGuiApplication.h"
+#include "lob/UVarnell.h"
 #include "shell/UApp.h"
 #include "ui/dialogs/UCommandErrorHandler.h"
-#include "ui/mainwindow/UCreateTableDlg.h"
 #include "ui/dialogs/UExceptionReportDlg.h"
-#include "ui/mainwindow/UMainForm.h"
 #include "ui/dialogs/UNotifyUpdateDlg.h"
 #include "ui/logon/USSHHostKeyQuestion.h"
-#include "ui/taskforms/ULobTaskFormOpeners.h"
 #include "ui/logon/USwitchableDBLogonForm.h"
-#include "lob/UVarnell.h"
-#include "app/UWindowWiring.h"
+#include "ui/mainwindow/UCreateTableDlg.h"
+#include "ui/mainwindow/UMainForm.h"
+#include "ui/taskforms/ULobTaskFormOpeners.h"
 
 #include <memory>
 

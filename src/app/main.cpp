@@ -46,8 +46,8 @@ std::unique_ptr<QCoreApplication> StartInteractive(int &argc, char **argv)
 int ProgramMain(int argc, char *argv[])
 {
     try {
-        std::unique_ptr<QCoreApplication> app = argc > 1 ? std::make_unique<QCoreApplication>(argc, argv)
-                                                         : StartInteractive(argc, argv);
+        std::unique_ptr<QCoreApplication> app =
+            argc > 1 ? std::make_unique<QCoreApplication>(argc, argv) : StartInteractive(argc, argv);
         // The application object lives until the run is over.
         const std::unique_ptr<TVarnell> application(TQuorvane::Instance());
         return application->Run();

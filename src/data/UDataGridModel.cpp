@@ -1,7 +1,7 @@
 #include "data/UDataGridModel.h"
 
-#include "platform/Exceptions.h"
 #include "data/UDataSet.h"
+#include "platform/Exceptions.h"
 
 TDataGridModel::TDataGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -103,12 +103,9 @@ QVariant TDataGridModel::data(const QModelIndex &index, int role) const
     const bool buffered = row == ds->CurrentRow() && ds->FieldModified(field);
     const bool isNull = buffered ? ds->IsNull(field) : ds->CachedIsNull(row, field);
     switch (role) {
-    case FieldTypeRole:
-        return int(f.type);
-    case IsLobRole:
-        return f.isBlob();
-    case IsNullRole:
-        return isNull;
+    case FieldTypeRole: return int(f.type);
+    case IsLobRole: return f.isBlob();
+    case IsNullRole: return isNull;
     case DataSizeRole:
         if (!f.isBlob())
             return QVariant();
@@ -122,8 +119,7 @@ QVariant TDataGridModel::data(const QModelIndex &index, int role) const
             return QString::fromLatin1(v.toByteArray().left(64).toHex(' '));
         return v;
     }
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
@@ -181,8 +177,8 @@ void TDataGridModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid() || !m_dataSet)
         return;
-    constexpr qint64 kCloseMs = 300;  // a request this soon after the last one doubles the batch
-    constexpr int kBudgetMs = 150;    // a batch reads no longer than this (after its first page)
+    constexpr qint64 kCloseMs = 300; // a request this soon after the last one doubles the batch
+    constexpr int kBudgetMs = 150;   // a batch reads no longer than this (after its first page)
     const int page = m_dataSet->PageSize();
     const bool soon = m_lastFetch.isValid() && m_lastFetch.elapsed() < kCloseMs;
     m_batch = soon ? std::min(m_batch * 2, 1 << 20) : page;

@@ -13,10 +13,13 @@ namespace {
 bool isFloatType(TFieldType t)
 {
     switch (t) {
-    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle:
-        return true;
-    default:
-        return false;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+    case ftExtended:
+    case ftSingle: return true;
+    default: return false;
     }
 }
 
@@ -279,24 +282,21 @@ void TDataSet::fetchBeforeStatement()
     // and all, before they run another statement; the cache holds the rest
     // of the rows in far less.
     switch (m_connection->ProviderKind()) {
-    case TProviderKind::SQLite: case TProviderKind::DBF:
-        return;
-    default:
-        FetchAll();
+    case TProviderKind::SQLite:
+    case TProviderKind::DBF: return;
+    default: FetchAll();
     }
 }
 
 void TDataSet::FetchAll()
 {
     // One announcement: a view takes a million rows at once faster than in pieces.
-    while (FetchMore(std::numeric_limits<int>::max()) > 0) {
-    }
+    while (FetchMore(std::numeric_limits<int>::max()) > 0) {}
 }
 
 void TDataSet::fetchTo(int row)
 {
-    while (row >= m_cache.rowCount() && FetchMore() > 0) {
-    }
+    while (row >= m_cache.rowCount() && FetchMore() > 0) {}
 }
 
 void TDataSet::moveTo(int row)
@@ -433,7 +433,7 @@ QByteArray TDataSet::ValueHead(int field, int bytes)
     if (field < 0 || field >= FieldCount())
         throw EDatabaseError(QStringLiteral("Field index %1 out of range").arg(field));
     const bool whole = m_modified.value(field) || !m_fields[field].isBlob() || IsNull(field)
-                       || (m_lobRow == m_current && m_lobField == field) || !CanModify();
+        || (m_lobRow == m_current && m_lobField == field) || !CanModify();
     if (whole)
         return FieldValueBytes(Value(field)).left(bytes);
     if (m_headRow == m_current && m_headField == field && bytes <= m_headLength)
@@ -618,7 +618,8 @@ void TDataSet::postRow()
         // Defaults and generated values, as the database stored them.
         QList<int> plain;
         for (int f = 0; f < int(m_fields.size()); ++f)
-            if (!m_fields[f].isBlob() && !m_modified.value(f) && (!m_target.BaseColumn(f).isEmpty() || keyFields.contains(f)))
+            if (!m_fields[f].isBlob() && !m_modified.value(f)
+                && (!m_target.BaseColumn(f).isEmpty() || keyFields.contains(f)))
                 plain << f;
         if (key.size() == keyFields.size() && !plain.isEmpty()) {
             const QVariantList values = m_target.ReadFields(key, plain);

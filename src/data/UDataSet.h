@@ -5,9 +5,9 @@
 // comes from one table with a key (see TUpdateTarget). Large objects are
 // cached as null-ness and size only; their value is read when asked for.
 // Everything that changes is announced by a signal.
-#include "platform/dac/DacFieldTypes.h"
 #include "data/URowCache.h"
 #include "data/UUpdateTarget.h"
+#include "platform/dac/DacFieldTypes.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "data/UFieldDataLink.h"
 
-#include "platform/Exceptions.h"
 #include "data/UDataSet.h"
 #include "data/UDataSource.h"
+#include "platform/Exceptions.h"
 
 TFieldDataLink::TFieldDataLink(QObject *parent) : QObject(parent) {}
 
@@ -148,8 +148,7 @@ bool TFieldDataLink::CanModify() const
 bool TFieldDataLink::Editing() const
 {
     const TDataSet *ds = DataSet();
-    return ds && CanModify()
-           && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+    return ds && CanModify() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
 }
 
 bool TFieldDataLink::Edit()

@@ -5,8 +5,8 @@
 // data set's Post or Cancel). dataChanged tells the view to show the value
 // again (another record, a cancelled edit); updateData asks it to write
 // what it still holds before the record is posted.
-#include "platform/dac/DacFieldTypes.h"
 #include "data/UDataSource.h"
+#include "platform/dac/DacFieldTypes.h"
 
 #include <QByteArray>
 #include <QMetaObject>

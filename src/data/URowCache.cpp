@@ -48,10 +48,10 @@ void TRowCache::setColumns(const QList<TFieldType> &types)
     for (TFieldType t : types) {
         Column c;
         c.type = t;
-        c.kind = IsBlobFieldType(t)      ? TColumnKind::Lob
-                 : IsIntegerFieldType(t)      ? TColumnKind::Integer
-                 : IsStringFieldType(t)  ? TColumnKind::Text
-                                         : TColumnKind::Value;
+        c.kind = IsBlobFieldType(t) ? TColumnKind::Lob
+            : IsIntegerFieldType(t) ? TColumnKind::Integer
+            : IsStringFieldType(t)  ? TColumnKind::Text
+                                    : TColumnKind::Value;
         m_columns.push_back(std::move(c));
     }
 }
@@ -77,9 +77,7 @@ void TRowCache::store(Column &c, size_t row, const QVariant &value)
     if (c.kind == TColumnKind::Text && !value.isNull() && value.typeId() != QMetaType::QString)
         keepValues(c);
     switch (c.kind) {
-    case TColumnKind::Value:
-        c.values[row] = value;
-        break;
+    case TColumnKind::Value: c.values[row] = value; break;
     case TColumnKind::Integer:
         c.nulls[row] = value.isNull();
         c.numbers[row] = value.isNull() ? 0 : value.toLongLong();
@@ -93,9 +91,7 @@ void TRowCache::store(Column &c, size_t row, const QVariant &value)
             c.lengths[row] = qint32(text.size());
         }
         break;
-    case TColumnKind::Lob:
-        c.numbers[row] = value.isNull() ? -1 : LobValueSize(value);
-        break;
+    case TColumnKind::Lob: c.numbers[row] = value.isNull() ? -1 : LobValueSize(value); break;
     }
 }
 
@@ -118,9 +114,7 @@ void TRowCache::insert(int row, const QVariantList &values)
     for (size_t i = 0; i < m_columns.size(); ++i) {
         Column &c = m_columns[i];
         switch (c.kind) {
-        case TColumnKind::Value:
-            c.values.insert(c.values.begin() + row, QVariant());
-            break;
+        case TColumnKind::Value: c.values.insert(c.values.begin() + row, QVariant()); break;
         case TColumnKind::Integer:
             c.numbers.insert(c.numbers.begin() + row, 0);
             c.nulls.insert(c.nulls.begin() + row, true);
@@ -129,9 +123,7 @@ void TRowCache::insert(int row, const QVariantList &values)
             c.numbers.insert(c.numbers.begin() + row, 0);
             c.lengths.insert(c.lengths.begin() + row, -1);
             break;
-        case TColumnKind::Lob:
-            c.numbers.insert(c.numbers.begin() + row, -1);
-            break;
+        case TColumnKind::Lob: c.numbers.insert(c.numbers.begin() + row, -1); break;
         }
         if (qsizetype(i) < values.size())
             store(c, size_t(row), values.at(qsizetype(i)));
@@ -174,14 +166,11 @@ bool TRowCache::isNull(int row, int column) const
 QVariant TRowCache::valueOf(const Column &c, size_t row) const
 {
     switch (c.kind) {
-    case TColumnKind::Value:
-        return c.values.at(row);
-    case TColumnKind::Integer:
-        return c.nulls.at(row) ? QVariant() : QVariant(c.numbers.at(row));
+    case TColumnKind::Value: return c.values.at(row);
+    case TColumnKind::Integer: return c.nulls.at(row) ? QVariant() : QVariant(c.numbers.at(row));
     case TColumnKind::Text:
         return c.lengths.at(row) < 0 ? QVariant() : QVariant(c.text.at(c.numbers.at(row), c.lengths.at(row)));
-    case TColumnKind::Lob:
-        return c.numbers.at(row) < 0 ? QVariant() : QVariant(c.numbers.at(row));
+    case TColumnKind::Lob: return c.numbers.at(row) < 0 ? QVariant() : QVariant(c.numbers.at(row));
     }
     return QVariant();
 }

@@ -47,10 +47,10 @@ private:
     struct Column {
         TColumnKind kind = TColumnKind::Value;
         TFieldType type = ftUnknown;
-        std::vector<QVariant> values;     // Value
-        std::vector<qint64> numbers;      // Integer value, Lob size (-1 = NULL), Text position
-        std::vector<bool> nulls;          // Integer
-        std::vector<qint32> lengths;      // Text length (-1 = NULL)
+        std::vector<QVariant> values; // Value
+        std::vector<qint64> numbers;  // Integer value, Lob size (-1 = NULL), Text position
+        std::vector<bool> nulls;      // Integer
+        std::vector<qint32> lengths;  // Text length (-1 = NULL)
         TextBlocks text;
     };
     void store(Column &c, size_t row, const QVariant &value);

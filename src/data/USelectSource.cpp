@@ -7,7 +7,7 @@ namespace {
 struct Token {
     enum Kind { Word, Quoted, Literal, Symbol };
     Kind kind = Symbol;
-    QString text;  // word or symbol as typed; quoted: the name without quotes
+    QString text; // word or symbol as typed; quoted: the name without quotes
     qsizetype pos = 0;
     qsizetype end = 0;
     int depth = 0; // parentheses around the token
@@ -132,12 +132,14 @@ bool isName(const Token &t)
 bool isClauseWord(const Token &t)
 {
     static const QStringList words = {
-        QStringLiteral("where"), QStringLiteral("order"), QStringLiteral("limit"), QStringLiteral("offset"),
-        QStringLiteral("fetch"), QStringLiteral("for"), QStringLiteral("group"), QStringLiteral("having"),
-        QStringLiteral("union"), QStringLiteral("intersect"), QStringLiteral("except"), QStringLiteral("minus"),
-        QStringLiteral("join"), QStringLiteral("inner"), QStringLiteral("left"), QStringLiteral("right"),
-        QStringLiteral("full"), QStringLiteral("cross"), QStringLiteral("natural"), QStringLiteral("window"),
-        QStringLiteral("on"), QStringLiteral("using"), QStringLiteral("straight_join"), QStringLiteral("lateral"),
+        QStringLiteral("where"),       QStringLiteral("order"),         QStringLiteral("limit"),
+        QStringLiteral("offset"),      QStringLiteral("fetch"),         QStringLiteral("for"),
+        QStringLiteral("group"),       QStringLiteral("having"),        QStringLiteral("union"),
+        QStringLiteral("intersect"),   QStringLiteral("except"),        QStringLiteral("minus"),
+        QStringLiteral("join"),        QStringLiteral("inner"),         QStringLiteral("left"),
+        QStringLiteral("right"),       QStringLiteral("full"),          QStringLiteral("cross"),
+        QStringLiteral("natural"),     QStringLiteral("window"),        QStringLiteral("on"),
+        QStringLiteral("using"),       QStringLiteral("straight_join"), QStringLiteral("lateral"),
         QStringLiteral("tablesample"), QStringLiteral("with")};
     return t.kind == Token::Word && words.contains(t.text, Qt::CaseInsensitive);
 }
@@ -145,18 +147,23 @@ bool isClauseWord(const Token &t)
 // An aggregate call outside a sub-select: the result is not one row per table row.
 bool callsAggregate(const QList<Token> &tk, qsizetype first, qsizetype last)
 {
-    static const QStringList aggregates = {
-        QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("min"), QStringLiteral("max"),
-        QStringLiteral("avg"), QStringLiteral("total"), QStringLiteral("group_concat"), QStringLiteral("string_agg"),
-        QStringLiteral("array_agg"), QStringLiteral("json_agg"), QStringLiteral("jsonb_agg"),
-        QStringLiteral("json_group_array"), QStringLiteral("json_arrayagg"), QStringLiteral("json_objectagg"),
-        QStringLiteral("bool_and"), QStringLiteral("bool_or"), QStringLiteral("every"), QStringLiteral("bit_and"),
-        QStringLiteral("bit_or"), QStringLiteral("bit_xor"), QStringLiteral("stddev"), QStringLiteral("variance"),
-        QStringLiteral("listagg"), QStringLiteral("xmlagg")};
+    static const QStringList aggregates = {QStringLiteral("count"),         QStringLiteral("sum"),
+                                           QStringLiteral("min"),           QStringLiteral("max"),
+                                           QStringLiteral("avg"),           QStringLiteral("total"),
+                                           QStringLiteral("group_concat"),  QStringLiteral("string_agg"),
+                                           QStringLiteral("array_agg"),     QStringLiteral("json_agg"),
+                                           QStringLiteral("jsonb_agg"),     QStringLiteral("json_group_array"),
+                                           QStringLiteral("json_arrayagg"), QStringLiteral("json_objectagg"),
+                                           QStringLiteral("bool_and"),      QStringLiteral("bool_or"),
+                                           QStringLiteral("every"),         QStringLiteral("bit_and"),
+                                           QStringLiteral("bit_or"),        QStringLiteral("bit_xor"),
+                                           QStringLiteral("stddev"),        QStringLiteral("variance"),
+                                           QStringLiteral("listagg"),       QStringLiteral("xmlagg")};
     for (qsizetype i = first; i + 1 < last; ++i) {
         if (isWord(tk[i], "select"))
             return false;
-        if (tk[i].kind == Token::Word && aggregates.contains(tk[i].text, Qt::CaseInsensitive) && isSymbol(tk[i + 1], u'('))
+        if (tk[i].kind == Token::Word && aggregates.contains(tk[i].text, Qt::CaseInsensitive)
+            && isSymbol(tk[i + 1], u'('))
             return true;
     }
     return false;
@@ -212,8 +219,9 @@ TSelectSource ParseSelectSource(const QString &sql, TSqlDialect dialect)
     qsizetype i = 1;
     if (i < tk.size() && isWord(tk[i], "all"))
         ++i;
-    if (i < tk.size() && (isWord(tk[i], "distinct") || isWord(tk[i], "distinctrow") || isWord(tk[i], "top")
-                          || isWord(tk[i], "unique")))
+    if (i < tk.size()
+        && (isWord(tk[i], "distinct") || isWord(tk[i], "distinctrow") || isWord(tk[i], "top")
+            || isWord(tk[i], "unique")))
         return src;
     // Select list up to the top-level FROM.
     qsizetype itemStart = i;

@@ -35,7 +35,7 @@ int indexOfName(const QStringList &names, const QString &name, bool exact)
 bool sameName(const QString &fieldName, const QString &expected)
 {
     return fieldName.compare(expected, Qt::CaseInsensitive) == 0
-           || QString(fieldName).remove(u'"').compare(QString(expected).remove(u'"'), Qt::CaseInsensitive) == 0;
+        || QString(fieldName).remove(u'"').compare(QString(expected).remove(u'"'), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -123,13 +123,15 @@ bool TUpdateTarget::readTableName(const TSelectSource &source)
             return fail(QStringLiteral("Tables of attached databases are not edited"));
         m_schema.clear();
         TUniQuery q(m_connection);
-        q.SetSQL(QStringLiteral("select name, sql from sqlite_master where type = 'table' and name = :t collate nocase"));
+        q.SetSQL(
+            QStringLiteral("select name, sql from sqlite_master where type = 'table' and name = :t collate nocase"));
         q.ParamByName(QStringLiteral("t")).SetAsString(source.table);
         q.Open();
         if (q.Eof())
             return fail(QStringLiteral("Table %1 not found").arg(source.tableText));
         m_table = q.Fields()[0].AsString();
-        m_hasRowId = !q.Fields()[1].AsString().simplified().contains(QStringLiteral("without rowid"), Qt::CaseInsensitive);
+        m_hasRowId =
+            !q.Fields()[1].AsString().simplified().contains(QStringLiteral("without rowid"), Qt::CaseInsensitive);
         return true;
     }
     return true;
@@ -213,7 +215,7 @@ bool TUpdateTarget::MapFields(const TUniFields &fields)
     m_canModify = false;
     if (m_keyKind == TKeyKind::None)
         return false;
-    QStringList expected;  // the name each field should carry, empty when not checked
+    QStringList expected; // the name each field should carry, empty when not checked
     for (const TSelectItem &item : std::as_const(m_source.items)) {
         if (item.kind == TSelectItem::Star) {
             m_fieldColumns << m_columns;
@@ -222,8 +224,9 @@ bool TUpdateTarget::MapFields(const TUniFields &fields)
         }
         // PostgreSQL folds unquoted names to lower case ("ID" is id, not a column "ID").
         const bool fold = !item.quoted && m_connection->ProviderKind() == TProviderKind::PostgreSQL;
-        const int i = item.kind == TSelectItem::Column ? indexOfName(m_columns, fold ? item.column.toLower() : item.column, false)
-                                                       : -1;
+        const int i = item.kind == TSelectItem::Column
+            ? indexOfName(m_columns, fold ? item.column.toLower() : item.column, false)
+            : -1;
         m_fieldColumns << (i < 0 ? QString() : m_columns[i]);
         expected << (i < 0 ? QString() : item.outputName);
     }
@@ -241,7 +244,8 @@ bool TUpdateTarget::MapFields(const TUniFields &fields)
             m_fieldColumns[i].clear();
     }
     for (const QString &k : std::as_const(m_keyColumns)) {
-        const int f = m_keyKind == TKeyKind::RowId ? int(m_fieldColumns.lastIndexOf(k)) : int(m_fieldColumns.indexOf(k));
+        const int f =
+            m_keyKind == TKeyKind::RowId ? int(m_fieldColumns.lastIndexOf(k)) : int(m_fieldColumns.indexOf(k));
         if (f < 0 || IsBlobFieldType(fields[f].DataType()))
             return fail(QStringLiteral("The key column %1 is not in the result").arg(k));
         // A value that does not come back exactly (floating point, fractions
@@ -288,7 +292,8 @@ QString TUpdateTarget::whereKey(const QVariantList &key) const
     QStringList parts;
     for (int i = 0; i < m_keyColumns.size(); ++i) {
         if (key.value(i).isNull())
-            throw EDatabaseError(QStringLiteral("The row cannot be found again: its key is not known (open the query again)"));
+            throw EDatabaseError(
+                QStringLiteral("The row cannot be found again: its key is not known (open the query again)"));
         parts << keyColumnSql(i) + QStringLiteral(" = :k") + QString::number(i);
     }
     return QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
@@ -307,8 +312,10 @@ int TUpdateTarget::runGuarded(TUniQuery &q)
         if (rows > 1 && m_keyKind == TKeyKind::UniqueIndex) {
             if (guard)
                 m_connection->Rollback();
-            throw EDatabaseError(QStringLiteral("The statement would change %1 rows instead of one: the key of table %2 is not unique")
-                                     .arg(rows).arg(m_table));
+            throw EDatabaseError(
+                QStringLiteral("The statement would change %1 rows instead of one: the key of table %2 is not unique")
+                    .arg(rows)
+                    .arg(m_table));
         }
         if (guard)
             m_connection->Commit();
@@ -375,7 +382,7 @@ QVariantList TUpdateTarget::Insert(const QList<TChange> &changes)
         sql += kind == TProviderKind::MySQL ? QStringLiteral(" () values ()") : QStringLiteral(" default values");
     else
         sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") values (")
-               + values.join(QStringLiteral(", ")) + u')';
+            + values.join(QStringLiteral(", ")) + u')';
     // The key as given, or as the database made it.
     QVariantList key;
     for (int f : std::as_const(m_keyFields)) {
@@ -385,7 +392,8 @@ QVariantList TUpdateTarget::Insert(const QList<TChange> &changes)
                 v = c.value;
         key << v;
     }
-    const bool keyGiven = m_keyKind != TKeyKind::RowId && std::none_of(key.begin(), key.end(), [](const QVariant &v) { return v.isNull(); });
+    const bool keyGiven = m_keyKind != TKeyKind::RowId
+        && std::none_of(key.begin(), key.end(), [](const QVariant &v) { return v.isNull(); });
     QStringList keySql;
     for (int i = 0; i < m_keyColumns.size(); ++i)
         keySql << keyColumnSql(i);
@@ -433,7 +441,8 @@ QVariantList TUpdateTarget::ReadFields(const QVariantList &key, const QList<int>
         list << (k >= 0 ? keyColumnSql(k) : quote(BaseColumn(f)));
     }
     TUniQuery q(m_connection);
-    const QString select = QStringLiteral("select ") + list.join(QStringLiteral(", ")) + QStringLiteral(" from ") + qualified();
+    const QString select =
+        QStringLiteral("select ") + list.join(QStringLiteral(", ")) + QStringLiteral(" from ") + qualified();
     // On PostgreSQL a statement without parameters streams its row in binary
     // form: a bytea arrives as its bytes, not as text twice its size (held
     // twice). A key of whole numbers can be written into the text safely.
@@ -464,9 +473,11 @@ bool TUpdateTarget::ReadHead(const QVariantList &key, int field, int length, QVa
 {
     QString cut;
     switch (m_connection->ProviderKind()) {
-    case TProviderKind::SQLite: case TProviderKind::DBF: cut = QStringLiteral("substr(%1, 1, %2)"); break;
+    case TProviderKind::SQLite:
+    case TProviderKind::DBF: cut = QStringLiteral("substr(%1, 1, %2)"); break;
     case TProviderKind::PostgreSQL: cut = QStringLiteral("substring(%1 from 1 for %2)"); break;
-    case TProviderKind::MySQL: case TProviderKind::SQLServer: cut = QStringLiteral("substring(%1, 1, %2)"); break;
+    case TProviderKind::MySQL:
+    case TProviderKind::SQLServer: cut = QStringLiteral("substring(%1, 1, %2)"); break;
     default: return false;
     }
     TUniQuery q(m_connection);
@@ -509,7 +520,8 @@ bool TUpdateTarget::ReadStoredBytes(const QVariantList &key, int field, qint64 l
     const int n = length < 0 ? size : int(std::min<qint64>(length, size));
     QByteArray out(n, Qt::Uninitialized);
     if (const int rc = sqlite3_blob_read(blob, out.data(), n, 0); rc != SQLITE_OK)
-        throw EDatabaseError(QStringLiteral("Cannot read the value of %1: %2").arg(column, QString::fromUtf8(sqlite3_errmsg(db))));
+        throw EDatabaseError(
+            QStringLiteral("Cannot read the value of %1: %2").arg(column, QString::fromUtf8(sqlite3_errmsg(db))));
     *bytes = std::move(out);
     return true;
 }

@@ -4,8 +4,8 @@
 // unique index on a NOT NULL column, or SQLite's rowid), and the UPDATE,
 // INSERT, DELETE and read-back statements built from them. Every name is
 // quoted by the connection's dialect and every value is bound.
-#include "platform/dac/DacFieldTypes.h"
 #include "data/USelectSource.h"
+#include "platform/dac/DacFieldTypes.h"
 
 #include <QList>
 #include <QString>
@@ -90,14 +90,14 @@ private:
     QString m_schema;
     QString m_table;
     bool m_hasRowId = false;
-    QString m_rowIdName;          // a name of the rowid no column hides; empty when none
-    QStringList m_columns;        // table columns in order
-    QStringList m_notNull;        // columns declared NOT NULL
-    QStringList m_keyColumns;     // the key (a rowid name for TKeyKind::RowId)
+    QString m_rowIdName;      // a name of the rowid no column hides; empty when none
+    QStringList m_columns;    // table columns in order
+    QStringList m_notNull;    // columns declared NOT NULL
+    QStringList m_keyColumns; // the key (a rowid name for TKeyKind::RowId)
     TKeyKind m_keyKind = TKeyKind::None;
     QStringList m_hiddenExpressions;
     QStringList m_hiddenColumns;
-    QStringList m_fieldColumns;   // per result field
+    QStringList m_fieldColumns; // per result field
     QList<TFieldType> m_fieldTypes;
     QList<int> m_keyFields;
     bool m_canModify = false;

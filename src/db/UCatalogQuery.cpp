@@ -6,7 +6,6 @@
 #include "shell/ULog.h"
 #include "shell/ULogger.h"
 
-
 namespace {
 TCatalogQuery::Runner &currentRunner()
 {
@@ -131,7 +130,7 @@ TCatalogRows TCatalogQuery::Run(TUniConnection *connection, const QString &sql, 
 }
 
 TCatalogRows TCatalogQuery::RunMetaData(TUniConnection *connection, const QString &kind,
-                                       const TCatalogParams &restrictions)
+                                        const TCatalogParams &restrictions)
 {
     return runCall(connection, {QString(), restrictions, kind});
 }

@@ -60,7 +60,8 @@ public:
     static TCatalogRows Run(TUniConnection *connection, const QString &sql, const TCatalogParams &params = {});
 
     // Reads a metadata kind ("IndexColumns", "SpecialColumns", ...) whole.
-    static TCatalogRows RunMetaData(TUniConnection *connection, const QString &kind, const TCatalogParams &restrictions);
+    static TCatalogRows RunMetaData(TUniConnection *connection, const QString &kind,
+                                    const TCatalogParams &restrictions);
 
     // Replaces the runner (nullptr: the real one); returns the previous one.
     static Runner SetRunner(Runner runner);

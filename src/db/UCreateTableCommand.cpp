@@ -26,4 +26,7 @@ bool TCreateTableCommand::Execute()
     return m_dialog->Created();
 }
 
-QString TCreateTableCommand::GetTableName() const { return m_dialog->GetTableName(); }
+QString TCreateTableCommand::GetTableName() const
+{
+    return m_dialog->GetTableName();
+}

@@ -32,11 +32,11 @@ QString typeText(const TUniMetaData &md, LengthRule rule)
             return t;
         return t + u'(' + p + u',' + (s.isEmpty() ? QStringLiteral("0") : s) + u')';
     }
-    static const QStringList tableInfoLengths = {QStringLiteral("varchar"), QStringLiteral("nvarchar"),
-                                                 QStringLiteral("varchar2"), QStringLiteral("nvarchar2"),
+    static const QStringList tableInfoLengths = {QStringLiteral("varchar"),    QStringLiteral("nvarchar"),
+                                                 QStringLiteral("varchar2"),   QStringLiteral("nvarchar2"),
                                                  QStringLiteral("vargraphic"), QStringLiteral("varbinary")};
-    static const QStringList fieldTypeLengths = {QStringLiteral("varchar"), QStringLiteral("nvarchar"),
-                                                 QStringLiteral("char"), QStringLiteral("nchar"),
+    static const QStringList fieldTypeLengths = {QStringLiteral("varchar"),    QStringLiteral("nvarchar"),
+                                                 QStringLiteral("char"),       QStringLiteral("nchar"),
                                                  QStringLiteral("vargraphic"), QStringLiteral("varbinary")};
     const QString length = md.FieldByName(QStringLiteral("DATA_LENGTH")).AsString();
     if (rule == LengthRule::TableInfo) {
@@ -181,9 +181,7 @@ void TDBDictionary::GetIndexes(const QString &schema, const QString &table, TTab
     });
 }
 
-void TDBDictionary::GetConstraints(const QString &, const QString &, TTableInfo &)
-{
-}
+void TDBDictionary::GetConstraints(const QString &, const QString &, TTableInfo &) {}
 
 QString TDBDictionary::GetMetaDataName(const QString &name)
 {
@@ -217,13 +215,15 @@ QStringList TDBDictionary::GetViews(const QString &)
 
 QStringList TDBDictionary::GetDBFieldTypes(const QString &schema, const QString &table)
 {
-    logInfo(QStringLiteral("TDBDictionary.GetDBFieldTypes: ") + GetMetaDataName(schema) + u'.' + GetMetaDataName(table));
+    logInfo(QStringLiteral("TDBDictionary.GetDBFieldTypes: ") + GetMetaDataName(schema) + u'.'
+            + GetMetaDataName(table));
     QStringList r;
     SetStringsValue(r, QStringLiteral("TABLE_SCHEMA"), GetMetaDataName(schema));
     SetStringsValue(r, QStringLiteral("TABLE_NAME"), GetMetaDataName(table));
     QStringList list;
     ReadMetaData(QStringLiteral("Columns"), r, [&list](TUniMetaData &md) {
-        SetStringsValue(list, md.FieldByName(QStringLiteral("COLUMN_NAME")).AsString(), typeText(md, LengthRule::FieldTypes));
+        SetStringsValue(list, md.FieldByName(QStringLiteral("COLUMN_NAME")).AsString(),
+                        typeText(md, LengthRule::FieldTypes));
     });
     return list;
 }
@@ -267,9 +267,8 @@ QStringList TUniDBDictionary::GetTableNames(const QString &schema, const QString
     SetStringsValue(r, QStringLiteral("TABLE_SCHEMA"), GetMetaDataName(schema));
     SetStringsValue(r, QStringLiteral("TABLE_TYPE"), tableType);
     QStringList names;
-    ReadMetaData(QStringLiteral("Tables"), r, [&names](TUniMetaData &md) {
-        names << md.FieldByName(QStringLiteral("TABLE_NAME")).AsString();
-    });
+    ReadMetaData(QStringLiteral("Tables"), r,
+                 [&names](TUniMetaData &md) { names << md.FieldByName(QStringLiteral("TABLE_NAME")).AsString(); });
     return names;
 }
 

@@ -61,7 +61,7 @@ protected:
     // Opens a metadata kind with name=value restrictions and calls row for
     // each row in order; the metadata object is freed in every case.
     virtual void ReadMetaData(const QString &kind, const QStringList &restrictions,
-                      const std::function<void(TUniMetaData &)> &row);
+                              const std::function<void(TUniMetaData &)> &row);
 
 private:
     TUniConnection *m_connection = nullptr;

@@ -4,7 +4,10 @@
 
 #include <QRegularExpression>
 
-QString TDBHelper::QuoteIdentifier(const QString &name) const { return name; }
+QString TDBHelper::QuoteIdentifier(const QString &name) const
+{
+    return name;
+}
 
 QString TDBHelper::QuoteStringLiteral(const QString &text) const
 {
@@ -13,8 +16,14 @@ QString TDBHelper::QuoteStringLiteral(const QString &text) const
     return out;
 }
 
-bool TDBHelper::DialectFlagA() const { return true; }
-int TDBHelper::GetBatchSize() const { return 1000; }
+bool TDBHelper::DialectFlagA() const
+{
+    return true;
+}
+int TDBHelper::GetBatchSize() const
+{
+    return 1000;
+}
 
 QString TDBHelper::BuildUpsertSQL(const QString &, const QString &, const QStringList &, const QStringList &,
                                   const QString &) const
@@ -32,34 +41,71 @@ QString TDBHelper::GetParamExpression2(const QString &paramName, const QString &
     return QLatin1Char(':') + paramName;
 }
 
-QString TDBHelper::GetCurrentDateFunction() const { return QString(); }
+QString TDBHelper::GetCurrentDateFunction() const
+{
+    return QString();
+}
 
-bool TDBHelper::NeedsStringToDateFunction() const { throw EAbstractError(); }
+bool TDBHelper::NeedsStringToDateFunction() const
+{
+    throw EAbstractError();
+}
 
 QString TDBHelper::GetStringToDateFunction(TFieldType) const
 {
     if (NeedsStringToDateFunction())
-        throw Exception(QStringLiteral("Class: ") + ClassName() + QStringLiteral(" Should implement GetStringToDateFunction"));
+        throw Exception(QStringLiteral("Class: ") + ClassName()
+                        + QStringLiteral(" Should implement GetStringToDateFunction"));
     return QString();
 }
 
-QString TDBHelper::GetCurrentTimeSQL() const { return QString(); }
-QString TDBHelper::LimitRows(const QString &sql, int) const { return sql; }
+QString TDBHelper::GetCurrentTimeSQL() const
+{
+    return QString();
+}
+QString TDBHelper::LimitRows(const QString &sql, int) const
+{
+    return sql;
+}
 
-QString TDBHelper::GetFormattedColumn(const QString &column, const QString &) const { return QuoteIdentifier(column); }
+QString TDBHelper::GetFormattedColumn(const QString &column, const QString &) const
+{
+    return QuoteIdentifier(column);
+}
 
 QString TDBHelper::GetTrimmedFormattedColumn(const QString &column, const QString &) const
 {
     return QuoteIdentifier(column);
 }
 
-QString TDBHelper::GetBlobTypeNames() const { return QStringLiteral("BLOB"); }
-QString TDBHelper::GetClobTypeNames() const { return QStringLiteral("CLOB"); }
-bool TDBHelper::CanUseBulkLoader(TUniConnection *) const { return false; }
-bool TDBHelper::CanCountRecords(TUniConnection *, const QString &) const { return true; }
-bool TDBHelper::DialectFlagB() const { return false; }
-bool TDBHelper::DialectFlagC() const { return false; }
-bool TDBHelper::DialectFlagD() const { return false; }
+QString TDBHelper::GetBlobTypeNames() const
+{
+    return QStringLiteral("BLOB");
+}
+QString TDBHelper::GetClobTypeNames() const
+{
+    return QStringLiteral("CLOB");
+}
+bool TDBHelper::CanUseBulkLoader(TUniConnection *) const
+{
+    return false;
+}
+bool TDBHelper::CanCountRecords(TUniConnection *, const QString &) const
+{
+    return true;
+}
+bool TDBHelper::DialectFlagB() const
+{
+    return false;
+}
+bool TDBHelper::DialectFlagC() const
+{
+    return false;
+}
+bool TDBHelper::DialectFlagD() const
+{
+    return false;
+}
 
 QString TDBHelper::GetQualifiedName(const QString &schema, const QString &table) const
 {
@@ -116,13 +162,14 @@ TDBHelper::UpsertParts TDBHelper::PrepareUpsert(const QString &schema, const QSt
                                                 const QStringList &columns, const QString &keyColumn) const
 {
     if (values.size() != columns.size())
-        throw Exception(QStringLiteral("Upsert of %1: %2 values for %3 columns")
-                            .arg(table).arg(values.size()).arg(columns.size()));
+        throw Exception(
+            QStringLiteral("Upsert of %1: %2 values for %3 columns").arg(table).arg(values.size()).arg(columns.size()));
     UpsertParts parts;
     parts.qualified = GetQualifiedName(schema, table);
     parts.keyIndex = columns.indexOf(keyColumn);
     if (parts.keyIndex < 0)
-        throw Exception(QStringLiteral("Upsert of %1: the key column %2 is not among the columns").arg(table, keyColumn));
+        throw Exception(
+            QStringLiteral("Upsert of %1: the key column %2 is not among the columns").arg(table, keyColumn));
     for (const QString &c : columns)
         parts.quotedColumns << QuoteIdentifier(c);
     parts.keyCondition = parts.quotedColumns.at(parts.keyIndex) + QLatin1Char('=') + values.at(parts.keyIndex);

@@ -27,10 +27,11 @@ QString DBImportDefaultFieldType()
     if (!s.loaded) {
         // Read on first use rather than in a static initialiser: by then the
         // per-user folders are set up (and tests have their private HOME).
-        const QString file = QDir(GetAppDataSubFolder(QStringLiteral("Quorvane"))).filePath(QStringLiteral("config.ini"));
+        const QString file =
+            QDir(GetAppDataSubFolder(QStringLiteral("Quorvane"))).filePath(QStringLiteral("config.ini"));
         s.defaultFieldType = QFileInfo::exists(file)
-                                 ? TIniFile(file).ReadString(QStringLiteral("DBImport"), QStringLiteral("DefaultFieldType"), QString())
-                                 : QString();
+            ? TIniFile(file).ReadString(QStringLiteral("DBImport"), QStringLiteral("DefaultFieldType"), QString())
+            : QString();
         s.loaded = true;
     }
     return s.defaultFieldType;

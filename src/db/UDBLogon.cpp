@@ -3,9 +3,9 @@
 #include "db/UDBLogonOption.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UDBUtil.h"
-#include "platform/URttiUtil.h"
 #include "db/USSHConnection.h"
 #include "platform/Exceptions.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 #include "shell/ULog.h"
 
@@ -13,9 +13,10 @@ namespace {
 
 const QStringList &knownTypes()
 {
-    static const QStringList names = {QStringLiteral("Access"), QStringLiteral("DB2"), QStringLiteral("Sql Server"),
-                                      QStringLiteral("Mysql"),  QStringLiteral("ODBC"), QStringLiteral("Oracle"),
-                                      QStringLiteral("PostgreSQL"), QStringLiteral("SQLite"), QStringLiteral("DBF")};
+    static const QStringList names = {
+        QStringLiteral("Access"),     QStringLiteral("DB2"),    QStringLiteral("Sql Server"),
+        QStringLiteral("Mysql"),      QStringLiteral("ODBC"),   QStringLiteral("Oracle"),
+        QStringLiteral("PostgreSQL"), QStringLiteral("SQLite"), QStringLiteral("DBF")};
     return names;
 }
 
@@ -62,9 +63,15 @@ void connectThroughTunnel(TUniConnection *connection, TSSHConnection *tunnel, bo
 
 } // namespace
 
-QString TDBLogon::LogonOptionClassName(const QString &dbType) { return GetAdapterClassName(dbType, QStringLiteral("DBLogonOption")); }
+QString TDBLogon::LogonOptionClassName(const QString &dbType)
+{
+    return GetAdapterClassName(dbType, QStringLiteral("DBLogonOption"));
+}
 
-QString TDBLogon::LogonFormClassName(const QString &dbType) { return GetAdapterClassName(dbType, QStringLiteral("LogonForm")); }
+QString TDBLogon::LogonFormClassName(const QString &dbType)
+{
+    return GetAdapterClassName(dbType, QStringLiteral("LogonForm"));
+}
 
 TDBLogon::TDBLogon(const QString &dbType) : m_dbType(dbType)
 {
@@ -99,7 +106,8 @@ IDBLogonForm *TDBLogon::GetLogonForm()
         std::unique_ptr<TObject> object(TRttiUtil::CreateComponentByName(formClass));
         auto *form = dynamic_cast<IDBLogonForm *>(object.get());
         if (!form)
-            throw Exception(QStringLiteral("Cast Error: TComponent to TDBLogonForm, Real type: ") + object->ClassName());
+            throw Exception(QStringLiteral("Cast Error: TComponent to TDBLogonForm, Real type: ")
+                            + object->ClassName());
         form->SetSSHConnection(m_tunnel.get());
         form->SetDBLogonOption(m_option.get());
         m_formObject = std::move(object);
@@ -189,4 +197,7 @@ void TDBLogon::Logoff()
     m_tunnel->Disconnect();
 }
 
-bool TDBLogon::IsConnected() const { return m_connection->Connected(); }
+bool TDBLogon::IsConnected() const
+{
+    return m_connection->Connected();
+}

@@ -5,8 +5,8 @@
 #include "platform/Exceptions.h"
 #include "platform/UIniFile.h"
 #include "platform/URegistry.h"
-#include "shell/UMyIniFile.h"
 #include "platform/dac/UniConnection.h"
+#include "shell/UMyIniFile.h"
 
 #include <QFileInfo>
 
@@ -24,9 +24,15 @@ QString TDBLogonOption::RegistryKeyOfType(const QString &dbType)
     return QStringLiteral("Software\\Kelvaron\\") + t + QStringLiteral("List");
 }
 
-QString TDBLogonOption::GetRegistryKey() const { return RegistryKeyOfType(GetDBType()); }
+QString TDBLogonOption::GetRegistryKey() const
+{
+    return RegistryKeyOfType(GetDBType());
+}
 
-QString TDBLogonOption::GetTypeName() const { return GetDBType(); }
+QString TDBLogonOption::GetTypeName() const
+{
+    return GetDBType();
+}
 
 QString TDBLogonOption::GetDescription() const
 {
@@ -120,9 +126,15 @@ void TDBLogonOption::SaveToIni(const QString &fileName, const QString &section)
         ini.WriteString(section, k.name, *k.field);
 }
 
-QList<TDBLogonOption::TSavedKey> TDBLogonOption::SavedKeys() { return {}; }
+QList<TDBLogonOption::TSavedKey> TDBLogonOption::SavedKeys()
+{
+    return {};
+}
 
-QList<TDBLogonOption::TParamKey> TDBLogonOption::ParamKeys() { throw EAbstractError(); }
+QList<TDBLogonOption::TParamKey> TDBLogonOption::ParamKeys()
+{
+    throw EAbstractError();
+}
 
 void TDBLogonOption::LoadFromParams(const QStringList &params)
 {
@@ -157,13 +169,23 @@ bool TDBLogonOption::RequirePath(const QString &path, const char *emptyMessage, 
     const QFileInfo info(path);
     if (folder ? info.isDir() : info.isFile())
         return true;
-    ValidationMessage = (folder ? QStringLiteral("Path ") : QStringLiteral("File ")) + path + QStringLiteral(" not exists.");
+    ValidationMessage =
+        (folder ? QStringLiteral("Path ") : QStringLiteral("File ")) + path + QStringLiteral(" not exists.");
     return false;
 }
 
-void TDBLogonOption::LoadFromConnection(TUniConnection *) { throw EAbstractError(); }
-void TDBLogonOption::ApplyToConnection(TUniConnection *) { throw EAbstractError(); }
-QString TDBLogonOption::GetDBType() const { throw EAbstractError(); }
+void TDBLogonOption::LoadFromConnection(TUniConnection *)
+{
+    throw EAbstractError();
+}
+void TDBLogonOption::ApplyToConnection(TUniConnection *)
+{
+    throw EAbstractError();
+}
+QString TDBLogonOption::GetDBType() const
+{
+    throw EAbstractError();
+}
 
 void TDBLogonOption::LoadFromConnectionAndSSH(TUniConnection *connection, TSSHConnection *tunnel)
 {

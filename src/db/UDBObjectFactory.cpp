@@ -23,10 +23,22 @@ TDBObjectFactory::~TDBObjectFactory()
     m_logon.reset();
 }
 
-QString TDBObjectFactory::GetDBType() const { return m_dbType; }
-TDBDictionary *TDBObjectFactory::GetDBDictionary() const { return m_dictionary.get(); }
-TDBLogon *TDBObjectFactory::GetDBLogon() const { return m_logon.get(); }
-TUniSqlExecutor *TDBObjectFactory::GetSqlExecutor() const { return m_sqlExecutor.get(); }
+QString TDBObjectFactory::GetDBType() const
+{
+    return m_dbType;
+}
+TDBDictionary *TDBObjectFactory::GetDBDictionary() const
+{
+    return m_dictionary.get();
+}
+TDBLogon *TDBObjectFactory::GetDBLogon() const
+{
+    return m_logon.get();
+}
+TUniSqlExecutor *TDBObjectFactory::GetSqlExecutor() const
+{
+    return m_sqlExecutor.get();
+}
 
 TUniConnection *TDBObjectFactory::GetConnection() const
 {
@@ -42,7 +54,10 @@ TUniConnection *TDBObjectFactory::CreateConnection(const QString &dbType)
     return connection;
 }
 
-TDBLogon *TDBObjectFactory::CreateDBLogon(const QString &dbType) { return new TDBLogon(dbType); }
+TDBLogon *TDBObjectFactory::CreateDBLogon(const QString &dbType)
+{
+    return new TDBLogon(dbType);
+}
 
 TDBDictionary *TDBObjectFactory::CreateDBDictionary(TUniConnection *connection)
 {
@@ -84,12 +99,15 @@ TMultipleProxyDBObjectFactory::TMultipleProxyDBObjectFactory()
     SetDBType(m_typeNames.first());
 }
 
-TMultipleProxyDBObjectFactory::~TMultipleProxyDBObjectFactory() { FreeFactories(); }
+TMultipleProxyDBObjectFactory::~TMultipleProxyDBObjectFactory()
+{
+    FreeFactories();
+}
 
 void TMultipleProxyDBObjectFactory::FillDBTypeNames()
 {
-    m_typeNames = {QStringLiteral("Access"), QStringLiteral("DB2"),        QStringLiteral("Sql Server"),
-                   QStringLiteral("Mysql"),  QStringLiteral("ODBC"),       QStringLiteral("Oracle"),
+    m_typeNames = {QStringLiteral("Access"),     QStringLiteral("DB2"),    QStringLiteral("Sql Server"),
+                   QStringLiteral("Mysql"),      QStringLiteral("ODBC"),   QStringLiteral("Oracle"),
                    QStringLiteral("PostgreSQL"), QStringLiteral("SQLite"), QStringLiteral("DBF")};
 }
 
@@ -117,7 +135,19 @@ TDBObjectFactory *TMultipleProxyDBObjectFactory::GetCurrentFactory() const
                         .arg(m_currentType, m_typeNames.join(QStringLiteral(", "))));
 }
 
-QString TMultipleProxyDBObjectFactory::GetDBType() const { return m_currentType; }
-TDBDictionary *TMultipleProxyDBObjectFactory::GetDBDictionary() const { return GetCurrentFactory()->GetDBDictionary(); }
-TDBLogon *TMultipleProxyDBObjectFactory::GetDBLogon() const { return GetCurrentFactory()->GetDBLogon(); }
-TUniSqlExecutor *TMultipleProxyDBObjectFactory::GetSqlExecutor() const { return GetCurrentFactory()->GetSqlExecutor(); }
+QString TMultipleProxyDBObjectFactory::GetDBType() const
+{
+    return m_currentType;
+}
+TDBDictionary *TMultipleProxyDBObjectFactory::GetDBDictionary() const
+{
+    return GetCurrentFactory()->GetDBDictionary();
+}
+TDBLogon *TMultipleProxyDBObjectFactory::GetDBLogon() const
+{
+    return GetCurrentFactory()->GetDBLogon();
+}
+TUniSqlExecutor *TMultipleProxyDBObjectFactory::GetSqlExecutor() const
+{
+    return GetCurrentFactory()->GetSqlExecutor();
+}

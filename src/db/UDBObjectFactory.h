@@ -4,8 +4,8 @@
 // and answers for the current type. The class-level creators make any
 // adapter class by its qualified name.
 #include "db/UDBUtil.h"
-#include "platform/URttiUtil.h"
 #include "platform/TObject.h"
+#include "platform/URttiUtil.h"
 
 #include <QString>
 #include <QStringList>

@@ -71,9 +71,7 @@ bool IsNumericFieldType(TFieldType fieldType)
     case ftBCD:
     case ftAutoInc:
     case ftLargeint:
-    case ftShortint:
-        return true;
-    default:
-        return false;
+    case ftShortint: return true;
+    default: return false;
     }
 }

@@ -54,13 +54,14 @@ bool isSqliteView(TUniConnection *connection, const QString &table)
 
 } // namespace
 
-void TTableFieldTypesInfo::LoadFromTable(TUniConnection *connection, TDBDictionary *dictionary,
-                                         const QString &schema, const QString &table)
+void TTableFieldTypesInfo::LoadFromTable(TUniConnection *connection, TDBDictionary *dictionary, const QString &schema,
+                                         const QString &table)
 {
     Clear();
     TQueryFieldTypesInfo query;
     query.SetConnection(connection);
-    const QString from = QStringLiteral(" from ") + dictionary->GetQualifiedName(schema, table) + QStringLiteral(" where 1=0");
+    const QString from =
+        QStringLiteral(" from ") + dictionary->GetQualifiedName(schema, table) + QStringLiteral(" where 1=0");
     if (connection->ProviderName().toLower() == u"sqlite") {
         // Views and WITHOUT ROWID tables have no usable rowid: then the
         // columns alone. The alias keeps the name "rowid" when a column of

@@ -12,12 +12,30 @@ namespace {
 const QString kLastTime = QStringLiteral("LastTime");
 }
 
-QString TLogonOption::GetRegistryKey() const { throw EAbstractError(); }
-bool TLogonOption::Validate() { throw EAbstractError(); }
-QString TLogonOption::GetTypeName() const { throw EAbstractError(); }
-void TLogonOption::LoadFromParams(const QStringList &) { throw EAbstractError(); }
-QString TLogonOption::GetParamsText() const { throw EAbstractError(); }
-QString TLogonOption::GetDescription() const { return QString(); }
+QString TLogonOption::GetRegistryKey() const
+{
+    throw EAbstractError();
+}
+bool TLogonOption::Validate()
+{
+    throw EAbstractError();
+}
+QString TLogonOption::GetTypeName() const
+{
+    throw EAbstractError();
+}
+void TLogonOption::LoadFromParams(const QStringList &)
+{
+    throw EAbstractError();
+}
+QString TLogonOption::GetParamsText() const
+{
+    throw EAbstractError();
+}
+QString TLogonOption::GetDescription() const
+{
+    return QString();
+}
 
 QString TLogonOption::EscapeServerName(const QString &text)
 {
@@ -125,7 +143,7 @@ QString TLogonOption::ReadStoredPassword(const QString &text, bool encrypted)
 }
 
 QString TLogonOption::ReadIniPassword(const QString &fileName, const QString &section, const QString &passwordKey,
-                                     const QString &text, bool encrypted)
+                                      const QString &text, bool encrypted)
 {
     try {
         return ReadStoredPassword(text, encrypted);

@@ -17,8 +17,14 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 using qv_pollfd = WSAPOLLFD;
-static int qvPoll(qv_pollfd *fds, unsigned long n, int timeout) { return WSAPoll(fds, n, timeout); }
-static void qvCloseSocket(socket_t s) { closesocket(s); }
+static int qvPoll(qv_pollfd *fds, unsigned long n, int timeout)
+{
+    return WSAPoll(fds, n, timeout);
+}
+static void qvCloseSocket(socket_t s)
+{
+    closesocket(s);
+}
 static const socket_t kNoSocket = INVALID_SOCKET;
 #else
 #include <arpa/inet.h>
@@ -28,8 +34,14 @@ static const socket_t kNoSocket = INVALID_SOCKET;
 #include <sys/socket.h>
 #include <unistd.h>
 using qv_pollfd = pollfd;
-static int qvPoll(qv_pollfd *fds, unsigned long n, int timeout) { return ::poll(fds, n, timeout); }
-static void qvCloseSocket(socket_t s) { ::close(s); }
+static int qvPoll(qv_pollfd *fds, unsigned long n, int timeout)
+{
+    return ::poll(fds, n, timeout);
+}
+static void qvCloseSocket(socket_t s)
+{
+    ::close(s);
+}
 static const socket_t kNoSocket = -1;
 #endif
 
@@ -188,10 +200,7 @@ struct TSSHConnection::Impl {
             session = nullptr;
         }
     }
-    QString sessionError() const
-    {
-        return session ? QString::fromLocal8Bit(ssh_get_error(session)) : QString();
-    }
+    QString sessionError() const { return session ? QString::fromLocal8Bit(ssh_get_error(session)) : QString(); }
 };
 
 TSSHConnection::TSSHConnection() : d(std::make_unique<Impl>())
@@ -344,19 +353,17 @@ void TSSHConnection::ClientServerKeyValidate()
     const QString fingerprint = md5Fingerprint(blob);
 
     switch (ssh_session_is_known_server(d->session)) {
-    case SSH_KNOWN_HOSTS_OK:
-        return;
+    case SSH_KNOWN_HOSTS_OK: return;
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER:
-        throw Exception(QStringLiteral(
-            "The host key of SSH server %1 does not match the key stored for it in %2 "
-            "(fingerprint received: %3). The server may have been replaced, or someone may be "
-            "intercepting the connection; the connection was refused. If the key change is expected, "
-            "remove the old key of %1 from that file and connect again.")
-                            .arg(where, store, fingerprint));
+        throw Exception(
+            QStringLiteral("The host key of SSH server %1 does not match the key stored for it in %2 "
+                           "(fingerprint received: %3). The server may have been replaced, or someone may be "
+                           "intercepting the connection; the connection was refused. If the key change is expected, "
+                           "remove the old key of %1 from that file and connect again.")
+                .arg(where, store, fingerprint));
     case SSH_KNOWN_HOSTS_NOT_FOUND:
-    case SSH_KNOWN_HOSTS_UNKNOWN:
-        break;
+    case SSH_KNOWN_HOSTS_UNKNOWN: break;
     case SSH_KNOWN_HOSTS_ERROR:
     default:
         throw Exception(QStringLiteral("Can not check the host key of SSH server %1 against %2: %3")
@@ -365,17 +372,19 @@ void TSSHConnection::ClientServerKeyValidate()
 
     const THostKeyQuestion question = HostKeyQuestion();
     if (!question)
-        throw Exception(QStringLiteral(
-            "The host key of SSH server %1 is not known (fingerprint %2). Nobody can confirm it on the "
-            "command line, so the connection was refused. Connect once interactively and accept the key, "
-            "or add the key to %3.")
-                            .arg(where, fingerprint, store));
-    const QString text = QStringList{
-        QStringLiteral("The authenticity of server can not be verified."),
-        QStringLiteral("Fingerprint for the key received from server: ") + fingerprint + QStringLiteral("."),
-        QStringLiteral("Key length: ") + QString::number(keyBits(blob)) + QStringLiteral(" bits."),
-        QStringLiteral("Are you sure you want to continue connecting?")}
-                             .join(QStringLiteral("\r\n"));
+        throw Exception(
+            QStringLiteral(
+                "The host key of SSH server %1 is not known (fingerprint %2). Nobody can confirm it on the "
+                "command line, so the connection was refused. Connect once interactively and accept the key, "
+                "or add the key to %3.")
+                .arg(where, fingerprint, store));
+    const QString text =
+        QStringList{QStringLiteral("The authenticity of server can not be verified."),
+                    QStringLiteral("Fingerprint for the key received from server: ") + fingerprint
+                        + QStringLiteral("."),
+                    QStringLiteral("Key length: ") + QString::number(keyBits(blob)) + QStringLiteral(" bits."),
+                    QStringLiteral("Are you sure you want to continue connecting?")}
+            .join(QStringLiteral("\r\n"));
     if (!question(text))
         throw Exception(
             QStringLiteral("The host key of SSH server %1 was not accepted; the connection was refused.").arg(where));
@@ -425,8 +434,8 @@ void TSSHConnection::Connect()
                                            "user name or password.")
                                 .arg(UserName, where));
         if (rc != SSH_AUTH_SUCCESS)
-            throw Exception(
-                QStringLiteral("SSH authentication of user \"%1\" at %2 failed: %3").arg(UserName, where, d->sessionError()));
+            throw Exception(QStringLiteral("SSH authentication of user \"%1\" at %2 failed: %3")
+                                .arg(UserName, where, d->sessionError()));
 
         OpenProbeChannel();
     } catch (...) {

@@ -35,8 +35,8 @@ void TSSHConnectionOption::LoadFromRegistry(const QString &key)
     SSHPort = reg.ReadInteger(QStringLiteral("SSHPort"));
     SSHUserName = reg.ReadString(QStringLiteral("SSHUserName"));
     SSHSavePassword = reg.ReadBool(QStringLiteral("SSHSavePassword"));
-    SSHPasswordEncrypted = reg.ValueExists(QStringLiteral("SSHPasswordEncrypted"))
-                           && reg.ReadBool(QStringLiteral("SSHPasswordEncrypted"));
+    SSHPasswordEncrypted =
+        reg.ValueExists(QStringLiteral("SSHPasswordEncrypted")) && reg.ReadBool(QStringLiteral("SSHPasswordEncrypted"));
     SSHPassword = TLogonOption::ReadStoredPassword(reg.ReadString(QStringLiteral("SSHPassword")), SSHPasswordEncrypted);
 }
 
@@ -75,7 +75,9 @@ void TSSHConnectionOption::SaveToIni(const QString &fileName, const QString &sec
     ini.WriteString(section, QStringLiteral("SSHHost"), SSHHost);
     ini.WriteString(section, QStringLiteral("SSHPort"), QString::number(SSHPort));
     ini.WriteString(section, QStringLiteral("SSHUserName"), SSHUserName);
-    ini.WriteString(section, QStringLiteral("SSHSavePassword"), SSHSavePassword ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.WriteString(section, QStringLiteral("SSHSavePassword"),
+                    SSHSavePassword ? QStringLiteral("1") : QStringLiteral("0"));
     ini.WriteString(section, QStringLiteral("SSHPasswordEncrypted"), QStringLiteral("1"));
-    ini.WriteString(section, QStringLiteral("SSHPassword"), SSHPassword.isEmpty() ? QString() : EncryptPassword(SSHPassword));
+    ini.WriteString(section, QStringLiteral("SSHPassword"),
+                    SSHPassword.isEmpty() ? QString() : EncryptPassword(SSHPassword));
 }

@@ -4,8 +4,8 @@
 #include "db/UDBImportSettings.h"
 #include "db/USqlExecutor.h"
 #include "db/UTableInfo.h"
-#include "platform/UStrings.h"
 #include "platform/Exceptions.h"
+#include "platform/UStrings.h"
 #include "platform/dac/UniConnection.h"
 
 #include <QRegularExpression>
@@ -25,10 +25,11 @@ void TTableCreator::EnsureSetUp()
     FillFieldTypes();
     FillLobTypes();
     m_quoteChars = {QStringLiteral("\""), QStringLiteral("["), QStringLiteral("]")};
-    m_removedChars = {QStringLiteral("("), QStringLiteral(")"), QStringLiteral("'"), QStringLiteral("#"), QStringLiteral("$")};
-    m_separatorChars = {QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral("/"),
-                        QStringLiteral("."), QStringLiteral(","), QStringLiteral(";"), QStringLiteral(":"),
-                        QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("<br/>"), QStringLiteral("<br>")};
+    m_removedChars = {QStringLiteral("("), QStringLiteral(")"), QStringLiteral("'"), QStringLiteral("#"),
+                      QStringLiteral("$")};
+    m_separatorChars = {QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("|"),     QStringLiteral("/"),
+                        QStringLiteral("."), QStringLiteral(","),  QStringLiteral(";"),     QStringLiteral(":"),
+                        QStringLiteral("-"), QStringLiteral("+"),  QStringLiteral("<br/>"), QStringLiteral("<br>")};
     m_wideParenChars = {QString(QChar(0xFF08)), QString(QChar(0xFF09))};
     const QString configured = DBImportDefaultFieldType();
     if (!configured.isEmpty())
@@ -36,16 +37,46 @@ void TTableCreator::EnsureSetUp()
     CreateDBHelper();
 }
 
-QString TTableCreator::MapFieldType(const QString &listedType) const { return listedType; }
-QString TTableCreator::GetTableSuffix() const { return QString(); }
-bool TTableCreator::IsIndexNamePerTable() const { return true; }
-int TTableCreator::GetMaxTableNameLength() const { return 255; }
-int TTableCreator::GetMaxFieldNameLength() const { return 255; }
-QString TTableCreator::ConvertNameCase(const QString &name) const { return name; }
-bool TTableCreator::SupportsAutoIncrement() const { return false; }
-bool TTableCreator::SupportsDefaultValue() const { return true; }
-bool TTableCreator::SupportsNotNull() const { return true; }
-bool TTableCreator::SupportsIndexes() const { return true; }
+QString TTableCreator::MapFieldType(const QString &listedType) const
+{
+    return listedType;
+}
+QString TTableCreator::GetTableSuffix() const
+{
+    return QString();
+}
+bool TTableCreator::IsIndexNamePerTable() const
+{
+    return true;
+}
+int TTableCreator::GetMaxTableNameLength() const
+{
+    return 255;
+}
+int TTableCreator::GetMaxFieldNameLength() const
+{
+    return 255;
+}
+QString TTableCreator::ConvertNameCase(const QString &name) const
+{
+    return name;
+}
+bool TTableCreator::SupportsAutoIncrement() const
+{
+    return false;
+}
+bool TTableCreator::SupportsDefaultValue() const
+{
+    return true;
+}
+bool TTableCreator::SupportsNotNull() const
+{
+    return true;
+}
+bool TTableCreator::SupportsIndexes() const
+{
+    return true;
+}
 
 const QStringList &TTableCreator::FieldTypes()
 {
@@ -118,9 +149,10 @@ QString TTableCreator::UnquotedDefault(const QStringList &keywords) const
     for (const QString &k : keywords)
         if (!k.startsWith(QLatin1Char('^')))
             shown << k;
-    throw Exception(QStringLiteral("The default value \"%1\" of column \"%2\" (%3) must be a number%4")
-                        .arg(v, m_fieldInfo.Name, m_fieldInfo.FieldType,
-                             shown.isEmpty() ? QString() : QStringLiteral(" or one of ") + shown.join(QStringLiteral(", "))));
+    throw Exception(
+        QStringLiteral("The default value \"%1\" of column \"%2\" (%3) must be a number%4")
+            .arg(v, m_fieldInfo.Name, m_fieldInfo.FieldType,
+                 shown.isEmpty() ? QString() : QStringLiteral(" or one of ") + shown.join(QStringLiteral(", "))));
 }
 
 QString TTableCreator::ObjectName(const QString &name) const
@@ -220,8 +252,8 @@ void TTableCreator::BuildCreateTableSQL()
         pkName.remove(QLatin1Char(' '));
         pkName.replace(QLatin1Char('-'), QLatin1Char('_'));
         pkName = pkName.left(GetMaxFieldNameLength());
-        sql += QStringLiteral("CONSTRAINT ") + ObjectName(pkName) + QStringLiteral(" PRIMARY KEY(") +
-               keys.join(QLatin1Char(',')) + QLatin1Char(')');
+        sql += QStringLiteral("CONSTRAINT ") + ObjectName(pkName) + QStringLiteral(" PRIMARY KEY(")
+            + keys.join(QLatin1Char(',')) + QLatin1Char(')');
     } else {
         sql = sql.trimmed();
         if (sql.endsWith(QLatin1Char(',')))
@@ -270,10 +302,10 @@ void TTableCreator::BuildCreateIndexSQL()
         QStringList quoted;
         for (const QString &c : columns)
             quoted << m_dbHelper->QuoteIdentifier(c);
-        m_extraStatements << QStringLiteral("create ") +
-                                 (kind == QLatin1String("UNIQUE") ? QStringLiteral("unique ") : QString()) +
-                                 QStringLiteral("index ") + ObjectName(name) + QStringLiteral(" on ") + qualified +
-                                 QStringLiteral(" (") + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
+        m_extraStatements << QStringLiteral("create ")
+                + (kind == QLatin1String("UNIQUE") ? QStringLiteral("unique ") : QString()) + QStringLiteral("index ")
+                + ObjectName(name) + QStringLiteral(" on ") + qualified + QStringLiteral(" (")
+                + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
     }
 }
 
@@ -372,8 +404,14 @@ QString TTableCreator::NormalizeName(const QString &name, int maxLength)
     return ConvertNameCase(n);
 }
 
-QString TTableCreator::NormalizeTableName(const QString &name) { return NormalizeName(name, GetMaxTableNameLength()); }
-QString TTableCreator::NormalizeFieldName(const QString &name) { return NormalizeName(name, GetMaxFieldNameLength()); }
+QString TTableCreator::NormalizeTableName(const QString &name)
+{
+    return NormalizeName(name, GetMaxTableNameLength());
+}
+QString TTableCreator::NormalizeFieldName(const QString &name)
+{
+    return NormalizeName(name, GetMaxFieldNameLength());
+}
 
 QString TTableCreator::CheckName(const QString &name, int maxLength, const QString &tooLong, const QString &forbidden)
 {

@@ -12,7 +12,10 @@ TCommandErrorHandler &handler()
 }
 }
 
-void SetCommandErrorHandler(TCommandErrorHandler h) { handler() = std::move(h); }
+void SetCommandErrorHandler(TCommandErrorHandler h)
+{
+    handler() = std::move(h);
+}
 
 void ReportCommandError(const QString &title, const QString &message)
 {

@@ -39,7 +39,6 @@ template <class Sender, class Signal, class F>
 QMetaObject::Connection GuardedConnect(Sender *sender, Signal signal, const QObject *context, F command,
                                        const QString &title = QString())
 {
-    return QObject::connect(sender, signal, context, [command = std::move(command), title](auto &&...) {
-        Guard(command, title);
-    });
+    return QObject::connect(sender, signal, context,
+                            [command = std::move(command), title](auto &&...) { Guard(command, title); });
 }

@@ -61,10 +61,8 @@ bool IsImageFormat(TContentFormat format)
     case TContentFormat::WebP:
     case TContentFormat::Jp2:
     case TContentFormat::J2k:
-    case TContentFormat::Ico:
-        return true;
-    default:
-        return false;
+    case TContentFormat::Ico: return true;
+    default: return false;
     }
 }
 

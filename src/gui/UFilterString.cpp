@@ -30,4 +30,7 @@ QStringList QtFilterList(const QString &windowsFilter)
     return result;
 }
 
-QString QtFilterString(const QString &windowsFilter) { return QtFilterList(windowsFilter).join(QStringLiteral(";;")); }
+QString QtFilterString(const QString &windowsFilter)
+{
+    return QtFilterList(windowsFilter).join(QStringLiteral(";;"));
+}

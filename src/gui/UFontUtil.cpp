@@ -12,27 +12,64 @@ struct TColorIdent {
     const char *name;
 };
 
-constexpr TColor sys(int index) { return TColor(0xFF000000u | unsigned(index)); }
+constexpr TColor sys(int index)
+{
+    return TColor(0xFF000000u | unsigned(index));
+}
 
 const std::array<TColorIdent, 52> kColors{{
-    {0x000000, "clBlack"},     {0x000080, "clMaroon"},   {0x008000, "clGreen"},
-    {0x008080, "clOlive"},     {0x800000, "clNavy"},     {0x800080, "clPurple"},
-    {0x808000, "clTeal"},      {0x808080, "clGray"},     {0xC0C0C0, "clSilver"},
-    {0x0000FF, "clRed"},       {0x00FF00, "clLime"},     {0x00FFFF, "clYellow"},
-    {0xFF0000, "clBlue"},      {0xFF00FF, "clFuchsia"},  {0xFFFF00, "clAqua"},
-    {0xFFFFFF, "clWhite"},     {0xC0DCC0, "clMoneyGreen"}, {0xF0CAA6, "clSkyBlue"},
-    {0xF0FBFF, "clCream"},     {0xA4A0A0, "clMedGray"},
-    {sys(10), "clActiveBorder"}, {sys(2), "clActiveCaption"}, {sys(12), "clAppWorkSpace"},
-    {sys(1), "clBackground"},  {sys(15), "clBtnFace"},   {sys(20), "clBtnHighlight"},
-    {sys(16), "clBtnShadow"},  {sys(18), "clBtnText"},   {sys(9), "clCaptionText"},
-    {0x20000000, "clDefault"}, {sys(27), "clGradientActiveCaption"},
-    {sys(28), "clGradientInactiveCaption"}, {sys(17), "clGrayText"}, {sys(13), "clHighlight"},
-    {sys(14), "clHighlightText"}, {sys(26), "clHotLight"}, {sys(11), "clInactiveBorder"},
-    {sys(3), "clInactiveCaption"}, {sys(19), "clInactiveCaptionText"}, {sys(24), "clInfoBk"},
-    {sys(23), "clInfoText"},   {sys(4), "clMenu"},       {sys(30), "clMenuBar"},
-    {sys(29), "clMenuHighlight"}, {sys(7), "clMenuText"}, {0x1FFFFFFF, "clNone"},
-    {sys(0), "clScrollBar"},   {sys(21), "cl3DDkShadow"}, {sys(22), "cl3DLight"},
-    {sys(5), "clWindow"},      {sys(6), "clWindowFrame"}, {sys(8), "clWindowText"},
+    {0x000000, "clBlack"},
+    {0x000080, "clMaroon"},
+    {0x008000, "clGreen"},
+    {0x008080, "clOlive"},
+    {0x800000, "clNavy"},
+    {0x800080, "clPurple"},
+    {0x808000, "clTeal"},
+    {0x808080, "clGray"},
+    {0xC0C0C0, "clSilver"},
+    {0x0000FF, "clRed"},
+    {0x00FF00, "clLime"},
+    {0x00FFFF, "clYellow"},
+    {0xFF0000, "clBlue"},
+    {0xFF00FF, "clFuchsia"},
+    {0xFFFF00, "clAqua"},
+    {0xFFFFFF, "clWhite"},
+    {0xC0DCC0, "clMoneyGreen"},
+    {0xF0CAA6, "clSkyBlue"},
+    {0xF0FBFF, "clCream"},
+    {0xA4A0A0, "clMedGray"},
+    {sys(10), "clActiveBorder"},
+    {sys(2), "clActiveCaption"},
+    {sys(12), "clAppWorkSpace"},
+    {sys(1), "clBackground"},
+    {sys(15), "clBtnFace"},
+    {sys(20), "clBtnHighlight"},
+    {sys(16), "clBtnShadow"},
+    {sys(18), "clBtnText"},
+    {sys(9), "clCaptionText"},
+    {0x20000000, "clDefault"},
+    {sys(27), "clGradientActiveCaption"},
+    {sys(28), "clGradientInactiveCaption"},
+    {sys(17), "clGrayText"},
+    {sys(13), "clHighlight"},
+    {sys(14), "clHighlightText"},
+    {sys(26), "clHotLight"},
+    {sys(11), "clInactiveBorder"},
+    {sys(3), "clInactiveCaption"},
+    {sys(19), "clInactiveCaptionText"},
+    {sys(24), "clInfoBk"},
+    {sys(23), "clInfoText"},
+    {sys(4), "clMenu"},
+    {sys(30), "clMenuBar"},
+    {sys(29), "clMenuHighlight"},
+    {sys(7), "clMenuText"},
+    {0x1FFFFFFF, "clNone"},
+    {sys(0), "clScrollBar"},
+    {sys(21), "cl3DDkShadow"},
+    {sys(22), "cl3DLight"},
+    {sys(5), "clWindow"},
+    {sys(6), "clWindowFrame"},
+    {sys(8), "clWindowText"},
 }};
 
 const char *const kStyles[] = {"Bold", "Italic", "Underline", "Strikeout"};
@@ -140,7 +177,9 @@ QColor ToQColor(TColor color)
         const QPalette pal = QApplication::palette();
         switch (color & 0xFF) {
         case 5: return pal.color(QPalette::Base);
-        case 8: case 7: case 18: return pal.color(QPalette::Text);
+        case 8:
+        case 7:
+        case 18: return pal.color(QPalette::Text);
         case 13: return pal.color(QPalette::Highlight);
         case 14: return pal.color(QPalette::HighlightedText);
         case 15: return pal.color(QPalette::Button);
@@ -165,7 +204,8 @@ QString FontToString(const TFontText &font, bool withColor)
         if (set[i])
             styles += QLatin1Char('|') + QLatin1String(kStyles[i]);
     styles.remove(0, 1);
-    QString text = QStringLiteral("%1, \"%2\", %3, [%4]").arg(font.Charset).arg(f.family()).arg(pointSize(f)).arg(styles);
+    QString text =
+        QStringLiteral("%1, \"%2\", %3, [%4]").arg(font.Charset).arg(f.family()).arg(pointSize(f)).arg(styles);
     if (withColor)
         text += QStringLiteral(", [%1]").arg(ColorToString(font.Color));
     return text;

@@ -20,7 +20,10 @@ TRadioGroup::TRadioGroup(const QStringList &items, int columns, QWidget *parent)
     connect(m_group, &QButtonGroup::idClicked, this, [this](int) { emit clicked(); });
 }
 
-int TRadioGroup::ItemIndex() const { return m_group->checkedId(); }
+int TRadioGroup::ItemIndex() const
+{
+    return m_group->checkedId();
+}
 
 void TRadioGroup::SetItemIndex(int index)
 {

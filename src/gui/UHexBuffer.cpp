@@ -12,7 +12,10 @@ namespace {
 
 constexpr int kAddBuffer = 1;
 
-unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+unsigned char asciiLower(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 // One pattern, prepared once. Case-sensitive: Qt's matcher. Ignoring case:
 // each pattern byte is lower-cased and gets a mask, 0x20 for a letter and 0

@@ -192,8 +192,9 @@ THexSearchActions::THexSearchActions(THexEditor *editor, QWidget *owner)
 {
     actHexFind = makeAction<THexFindAction>(QStringLiteral("actHexFind"), QStringLiteral(" Find"),
                                             QStringLiteral("Find"), QKeySequence(Qt::CTRL | Qt::Key_F), editor, owner);
-    actHexFindNext = makeAction<THexFindNextAction>(QStringLiteral("actHexFindNext"), QStringLiteral("Find Next"),
-                                                    QStringLiteral("Find Next"), QKeySequence(Qt::Key_F3), editor, owner);
+    actHexFindNext =
+        makeAction<THexFindNextAction>(QStringLiteral("actHexFindNext"), QStringLiteral("Find Next"),
+                                       QStringLiteral("Find Next"), QKeySequence(Qt::Key_F3), editor, owner);
     actHexReplace = makeAction<THexReplaceAction>(QStringLiteral("actHexReplace"), QStringLiteral("Replace"),
                                                   QStringLiteral("Replace"), QKeySequence(), editor, owner);
     // Find Next searches for the last Find entry.

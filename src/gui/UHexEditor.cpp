@@ -33,9 +33,15 @@ int hexValue(QChar c)
     return -1;
 }
 
-unsigned char swapped(unsigned char b) { return static_cast<unsigned char>((b << 4) | (b >> 4)); }
+unsigned char swapped(unsigned char b)
+{
+    return static_cast<unsigned char>((b << 4) | (b >> 4));
+}
 
-QChar shownChar(unsigned char b) { return (b >= 0x20 && b < 0x7F) ? QChar(b) : QLatin1Char('.'); }
+QChar shownChar(unsigned char b)
+{
+    return (b >= 0x20 && b < 0x7F) ? QChar(b) : QLatin1Char('.');
+}
 
 // What a screen reader reads of the editor: the character pane as text, one
 // character a byte, a line a row; the caret and the selection as offsets.
@@ -514,7 +520,8 @@ int THexEditor::contentWidth() const
 
 QString THexEditor::offsetText(qint64 offset) const
 {
-    return QStringLiteral("0x") + QString::number(offset, 16).toUpper().rightJustified(m_offsetDigits, QLatin1Char('0'));
+    return QStringLiteral("0x")
+        + QString::number(offset, 16).toUpper().rightJustified(m_offsetDigits, QLatin1Char('0'));
 }
 
 int THexEditor::VisibleRows() const
@@ -531,8 +538,7 @@ QSize THexEditor::sizeHint() const
 {
     // The three panes in full, beside the vertical scroll bar.
     const int frame = 2 * frameWidth();
-    return QSize(contentWidth() + verticalScrollBar()->sizeHint().width() + frame,
-                 17 * m_rowHeight + frame);
+    return QSize(contentWidth() + verticalScrollBar()->sizeHint().width() + frame, 17 * m_rowHeight + frame);
 }
 
 void THexEditor::updateScrollBars()

@@ -60,9 +60,10 @@ bool IsNameChar(QChar c)
 // Elements that never hold others, or whose end tag is often left out.
 bool IsFlatElement(QStringView name)
 {
-    static const char *const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
-                                        "param", "source", "track", "wbr", "p", "li", "td", "th", "tr", "dt", "dd",
-                                        "option", "thead", "tbody", "tfoot", "colgroup", "html", "head", "body"};
+    static const char *const names[] = {"area",  "base",     "br",    "col",    "embed", "hr",     "img",   "input",
+                                        "link",  "meta",     "param", "source", "track", "wbr",    "p",     "li",
+                                        "td",    "th",       "tr",    "dt",     "dd",    "option", "thead", "tbody",
+                                        "tfoot", "colgroup", "html",  "head",   "body"};
     for (const char *n : names)
         if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
             return true;

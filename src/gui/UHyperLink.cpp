@@ -49,7 +49,10 @@ void THyperLink::SetFontColor(const QColor &color)
     setPalette(p);
 }
 
-QColor THyperLink::FontColor() const { return palette().color(QPalette::WindowText); }
+QColor THyperLink::FontColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
 
 void THyperLink::HyperLinkClick()
 {

@@ -3,10 +3,10 @@
 
 #include "gui/UContentFormat.h"
 
+#include <QIODevice>
 #include <QImage>
 #include <QImageIOPlugin>
 #include <QImageReader>
-#include <QIODevice>
 #include <QThread>
 
 #include <openjpeg.h>
@@ -62,9 +62,15 @@ OPJ_BOOL SeekTo(OPJ_OFF_T pos, void *user)
 
 void Quiet(const char *, void *) {}
 
-struct TCodecDeleter { void operator()(opj_codec_t *c) const { opj_destroy_codec(c); } };
-struct TStreamDeleter { void operator()(opj_stream_t *s) const { opj_stream_destroy(s); } };
-struct TImageDeleter { void operator()(opj_image_t *i) const { opj_image_destroy(i); } };
+struct TCodecDeleter {
+    void operator()(opj_codec_t *c) const { opj_destroy_codec(c); }
+};
+struct TStreamDeleter {
+    void operator()(opj_stream_t *s) const { opj_stream_destroy(s); }
+};
+struct TImageDeleter {
+    void operator()(opj_image_t *i) const { opj_image_destroy(i); }
+};
 
 int To8Bit(const opj_image_comp_t &comp, OPJ_INT32 v)
 {

@@ -4,12 +4,15 @@ namespace {
 
 constexpr int kInComment = 1;
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 bool isNumberChar(QChar c)
 {
-    return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('e') || c == QLatin1Char('E') ||
-           c == QLatin1Char('+') || c == QLatin1Char('-');
+    return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('e') || c == QLatin1Char('E')
+        || c == QLatin1Char('+') || c == QLatin1Char('-');
 }
 
 // End of the string opened at `open` (one past the closing quote, or the line's end).

@@ -3,14 +3,14 @@
 #include "gui/UFilterString.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QInputDialog>
 
 namespace {
 std::unique_ptr<IPromptService> &installed()
@@ -19,7 +19,10 @@ std::unique_ptr<IPromptService> &installed()
     return service;
 }
 
-QWidget *ownerOr(QWidget *parent) { return parent ? parent->window() : QApplication::activeWindow(); }
+QWidget *ownerOr(QWidget *parent)
+{
+    return parent ? parent->window() : QApplication::activeWindow();
+}
 
 QMessageBox::Icon iconOf(TPromptKind kind)
 {
@@ -111,8 +114,8 @@ bool TQtPromptService::Font(QWidget *parent, const QString &title, QFont &font, 
     colors->setObjectName(QStringLiteral("cbColor"));
     auto *colorLabel = new QLabel(QStringLiteral("&Color:"), &dialog);
     colorLabel->setBuddy(colors);
-    static const char *const kNames[] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray",
-                                         "Silver", "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White"};
+    static const char *const kNames[] = {"Black",  "Maroon", "Green", "Olive",  "Navy", "Purple",  "Teal", "Gray",
+                                         "Silver", "Red",    "Lime",  "Yellow", "Blue", "Fuchsia", "Aqua", "White"};
     auto addColor = [colors](int index, TColor value, const QString &name) {
         QPixmap swatch(16, 12);
         swatch.fill(ToQColor(value));

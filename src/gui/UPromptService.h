@@ -30,10 +30,10 @@ public:
                               bool *ok) = 0;
     // File dialogs take the Windows filter form ("Sql file (*.sql)|*.sql");
     // an empty result means cancelled.
-    virtual QString OpenFile(QWidget *parent, const QString &title, const QString &fileName,
-                             const QString &filter, const QString &defaultExt) = 0;
-    virtual QString SaveFile(QWidget *parent, const QString &title, const QString &fileName,
-                             const QString &filter, const QString &defaultExt) = 0;
+    virtual QString OpenFile(QWidget *parent, const QString &title, const QString &fileName, const QString &filter,
+                             const QString &defaultExt) = 0;
+    virtual QString SaveFile(QWidget *parent, const QString &title, const QString &fileName, const QString &filter,
+                             const QString &defaultExt) = 0;
     virtual QString Folder(QWidget *parent, const QString &title, const QString &folder) = 0;
     // True when the user chose a font (then in font). With a colour the
     // dialog offers the colour as well and gives back the one chosen.

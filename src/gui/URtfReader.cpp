@@ -57,11 +57,20 @@ struct TPicture {
 
 const QSet<QByteArray> &SkippedDestinations()
 {
-    static const QSet<QByteArray> names{"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer",
-        "footerl", "footerr", "footerf", "footnote", "nonshppict", "pntext", "pntxta", "pntxtb", "object", "objdata",
-        "filetbl", "revtbl", "listtable", "listoverridetable", "xe", "tc", "txe", "rxe", "private", "annotation",
-        "atnid", "atnauthor", "comment", "bkmkstart", "bkmkend", "template", "docvar", "themedata",
-        "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "rsidtbl", "generator", "fldinst"};
+    static const QSet<QByteArray> names{"stylesheet",   "info",      "header",
+                                        "headerl",      "headerr",   "headerf",
+                                        "footer",       "footerl",   "footerr",
+                                        "footerf",      "footnote",  "nonshppict",
+                                        "pntext",       "pntxta",    "pntxtb",
+                                        "object",       "objdata",   "filetbl",
+                                        "revtbl",       "listtable", "listoverridetable",
+                                        "xe",           "tc",        "txe",
+                                        "rxe",          "private",   "annotation",
+                                        "atnid",        "atnauthor", "comment",
+                                        "bkmkstart",    "bkmkend",   "template",
+                                        "docvar",       "themedata", "colorschememapping",
+                                        "latentstyles", "datastore", "xmlnstbl",
+                                        "rsidtbl",      "generator", "fldinst"};
     return names;
 }
 
@@ -76,8 +85,14 @@ int HexValue(char c)
     return -1;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 class TRtfParser {
 public:
@@ -217,24 +232,13 @@ private:
         switch (c) {
         case '\\':
         case '{':
-        case '}':
-            TextByte(c);
-            break;
-        case '~':
-            TextChar(QChar(0x00A0));
-            break;
-        case '_':
-            TextChar(QChar(0x2011));
-            break;
-        case '*':
-            StarPending = true;
-            break;
+        case '}': TextByte(c); break;
+        case '~': TextChar(QChar(0x00A0)); break;
+        case '_': TextChar(QChar(0x2011)); break;
+        case '*': StarPending = true; break;
         case '\r':
-        case '\n':
-            Word("par", false, 0);
-            break;
-        default:
-            break; // \- (optional hyphen), \| and \: show nothing
+        case '\n': Word("par", false, 0); break;
+        default: break; // \- (optional hyphen), \| and \: show nothing
         }
     }
 
@@ -257,9 +261,7 @@ private:
             return;
         }
         switch (Cur.Dest) {
-        case TDest::Text:
-            PendingBytes.append(c);
-            break;
+        case TDest::Text: PendingBytes.append(c); break;
         case TDest::FontTable:
             if (c == ';')
                 FinishFont();
@@ -270,11 +272,8 @@ private:
             if (c == ';')
                 FinishColor();
             break;
-        case TDest::Picture:
-            PictureNibble(c);
-            break;
-        case TDest::Skip:
-            break;
+        case TDest::Picture: PictureNibble(c); break;
+        case TDest::Skip: break;
         }
     }
 
@@ -365,7 +364,8 @@ private:
 
     void FinishColor()
     {
-        Colors.append(Red < 0 && Green < 0 && Blue < 0 ? QColor() : QColor(qMax(Red, 0), qMax(Green, 0), qMax(Blue, 0)));
+        Colors.append(Red < 0 && Green < 0 && Blue < 0 ? QColor()
+                                                       : QColor(qMax(Red, 0), qMax(Green, 0), qMax(Blue, 0)));
         Red = Green = Blue = -1;
     }
 
@@ -412,17 +412,10 @@ private:
             return;
         }
         switch (Cur.Dest) {
-        case TDest::FontTable:
-            FontTableWord(w, p);
-            return;
-        case TDest::ColorTable:
-            ColorTableWord(w, p);
-            return;
-        case TDest::Picture:
-            PictureWord(w, p);
-            return;
-        default:
-            break;
+        case TDest::FontTable: FontTableWord(w, p); return;
+        case TDest::ColorTable: ColorTableWord(w, p); return;
+        case TDest::Picture: PictureWord(w, p); return;
+        default: break;
         }
         if (!DocumentWord(w, hasParam, p) && !CharWord(w, hasParam, p))
             ParagraphWord(w, p);
@@ -460,7 +453,8 @@ private:
             Pict.Format = "PNG";
         else if (w == "jpegblip")
             Pict.Format = "JPEG";
-        else if (w.endsWith("blip") || w == "wmetafile" || w == "dibitmap" || w == "wbitmap" || w == "macpict" || w == "pmmetafile")
+        else if (w.endsWith("blip") || w == "wmetafile" || w == "dibitmap" || w == "wbitmap" || w == "macpict"
+                 || w == "pmmetafile")
             Pict.Format.clear();
         else if (w == "picwgoal")
             Pict.WidthGoal = qBound(0, p, 31680 * 15);
@@ -530,8 +524,9 @@ private:
 
     void ParagraphWord(const QByteArray &w, int)
     {
-        static const QHash<QByteArray, char16_t> symbols{{"tab", u'\t'}, {"cell", u'\t'}, {"line", 0x2028}, {"emdash", 0x2014},
-            {"endash", 0x2013}, {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C},
+        static const QHash<QByteArray, char16_t> symbols{
+            {"tab", u'\t'},        {"cell", u'\t'},    {"line", 0x2028},    {"emdash", 0x2014},
+            {"endash", 0x2013},    {"lquote", 0x2018}, {"rquote", 0x2019},  {"ldblquote", 0x201C},
             {"rdblquote", 0x201D}, {"bullet", 0x2022}, {"emspace", 0x2003}, {"enspace", 0x2002}};
         // Table rows and sections become paragraphs, cells are tab-separated.
         if (w == "par" || w == "row" || w == "sect" || w == "page") {

@@ -168,8 +168,8 @@ private:
         const double w = f.width() > 0 ? f.width() : image.width();
         const double h = f.height() > 0 ? f.height() : image.height();
         out += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich"
-            + QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(qRound(w * 15))
-            + "\\pichgoal" + QByteArray::number(qRound(h * 15)) + '\n';
+            + QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(qRound(w * 15)) + "\\pichgoal"
+            + QByteArray::number(qRound(h * 15)) + '\n';
         const QByteArray hex = png.toHex();
         for (qsizetype i = 0; i < hex.size(); i += 128)
             out += hex.mid(i, 128) + '\n';

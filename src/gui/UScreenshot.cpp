@@ -12,7 +12,8 @@ void SaveScreenshot(QWidget *window, const QString &fileName)
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     const QPixmap picture = window->grab();
     if (picture.isNull() || !picture.save(fileName, "PNG"))
-        throw EInOutError(QStringLiteral("Can not save the screenshot \"%1\".").arg(QDir::toNativeSeparators(fileName)));
+        throw EInOutError(
+            QStringLiteral("Can not save the screenshot \"%1\".").arg(QDir::toNativeSeparators(fileName)));
 }
 
 void CaptureWindowToJpeg(QWidget *window, const QString &fileName)
@@ -20,5 +21,6 @@ void CaptureWindowToJpeg(QWidget *window, const QString &fileName)
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     const QPixmap picture = window->grab();
     if (picture.isNull() || !picture.save(fileName, "JPEG", 70))
-        throw EInOutError(QStringLiteral("Can not save the screenshot \"%1\".").arg(QDir::toNativeSeparators(fileName)));
+        throw EInOutError(
+            QStringLiteral("Can not save the screenshot \"%1\".").arg(QDir::toNativeSeparators(fileName)));
 }

@@ -9,24 +9,111 @@ const QSet<QString> &reservedWords()
 {
     static const QSet<QString> words = [] {
         QSet<QString> w;
-        for (const char *k :
-             {"add", "all", "alter", "and", "any", "as", "asc", "auto_increment", "autoincrement", "begin", "between",
-              "by", "cascade", "case", "cast", "check", "collate", "column", "commit", "constraint", "create", "cross",
-              "current_timestamp", "database", "declare", "default", "delete", "desc", "distinct", "drop", "else",
-              "end", "except", "exec", "execute", "exists", "foreign", "from", "full", "function", "generated",
-              "grant", "group", "having", "identity", "if", "in", "index", "inner", "insert", "intersect", "into",
-              "is", "join", "key", "left", "like", "limit", "not", "null", "offset", "on", "or", "order", "outer",
-              "primary", "procedure", "references", "replace", "returning", "revoke", "right", "rollback", "schema",
-              "select", "set", "table", "then", "top", "transaction", "trigger", "truncate", "union", "unique",
-              "update", "using", "values", "view", "when", "where", "with"})
+        for (const char *k : {"add",
+                              "all",
+                              "alter",
+                              "and",
+                              "any",
+                              "as",
+                              "asc",
+                              "auto_increment",
+                              "autoincrement",
+                              "begin",
+                              "between",
+                              "by",
+                              "cascade",
+                              "case",
+                              "cast",
+                              "check",
+                              "collate",
+                              "column",
+                              "commit",
+                              "constraint",
+                              "create",
+                              "cross",
+                              "current_timestamp",
+                              "database",
+                              "declare",
+                              "default",
+                              "delete",
+                              "desc",
+                              "distinct",
+                              "drop",
+                              "else",
+                              "end",
+                              "except",
+                              "exec",
+                              "execute",
+                              "exists",
+                              "foreign",
+                              "from",
+                              "full",
+                              "function",
+                              "generated",
+                              "grant",
+                              "group",
+                              "having",
+                              "identity",
+                              "if",
+                              "in",
+                              "index",
+                              "inner",
+                              "insert",
+                              "intersect",
+                              "into",
+                              "is",
+                              "join",
+                              "key",
+                              "left",
+                              "like",
+                              "limit",
+                              "not",
+                              "null",
+                              "offset",
+                              "on",
+                              "or",
+                              "order",
+                              "outer",
+                              "primary",
+                              "procedure",
+                              "references",
+                              "replace",
+                              "returning",
+                              "revoke",
+                              "right",
+                              "rollback",
+                              "schema",
+                              "select",
+                              "set",
+                              "table",
+                              "then",
+                              "top",
+                              "transaction",
+                              "trigger",
+                              "truncate",
+                              "union",
+                              "unique",
+                              "update",
+                              "using",
+                              "values",
+                              "view",
+                              "when",
+                              "where",
+                              "with"})
             w.insert(QString::fromLatin1(k));
         return w;
     }();
     return words;
 }
 
-bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
 
 // The end of a quoted text that opened before from (its closing quote), or -1
 // when it runs past the line; a doubled quote stays inside, except in [names].
@@ -57,7 +144,10 @@ TSqlHighlighter::TSqlHighlighter(QTextDocument *document) : QSyntaxHighlighter(d
     m_reserved.setFontWeight(QFont::Bold);
 }
 
-bool TSqlHighlighter::IsReservedWord(const QString &word) { return reservedWords().contains(word.toLower()); }
+bool TSqlHighlighter::IsReservedWord(const QString &word)
+{
+    return reservedWords().contains(word.toLower());
+}
 
 QList<TSqlHighlighter::TSpan> TSqlHighlighter::Tokenize(const QString &text, TState &state)
 {

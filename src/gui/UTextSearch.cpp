@@ -139,13 +139,14 @@ TTextReplaceDialog::TTextReplaceDialog(QWidget *parent) : QDialog(parent)
 TTextSearchActions::TTextSearchActions(QPlainTextEdit *memo, QWidget *owner)
     : QObject(owner), m_memo(memo), m_owner(owner)
 {
-    SearchFind1 = searchAction(QStringLiteral("&Find..."), QStringLiteral("SearchFind1"),
-                               QStringLiteral("Find|Finds the specified text"), QKeySequence(Qt::CTRL | Qt::Key_F), owner);
+    SearchFind1 =
+        searchAction(QStringLiteral("&Find..."), QStringLiteral("SearchFind1"),
+                     QStringLiteral("Find|Finds the specified text"), QKeySequence(Qt::CTRL | Qt::Key_F), owner);
     SearchFindNext1 = searchAction(QStringLiteral("Find &Next"), QStringLiteral("SearchFindNext1"),
                                    QStringLiteral("Find Next|Repeats the last find"), QKeySequence(Qt::Key_F3), owner);
-    SearchReplace1 = searchAction(QStringLiteral("&Replace"), QStringLiteral("SearchReplace1"),
-                                  QStringLiteral("Replace|Replaces specific text with different text"), QKeySequence(),
-                                  owner);
+    SearchReplace1 =
+        searchAction(QStringLiteral("&Replace"), QStringLiteral("SearchReplace1"),
+                     QStringLiteral("Replace|Replaces specific text with different text"), QKeySequence(), owner);
     GuardedConnect(SearchFind1, &QAction::triggered, this, [this] { find(); });
     GuardedConnect(SearchFindNext1, &QAction::triggered, this, [this] { findNextAgain(); });
     GuardedConnect(SearchReplace1, &QAction::triggered, this, [this] { replaceDialog(); });
@@ -244,7 +245,8 @@ void TTextSearchActions::ReplaceOne(const QString &text, const QString &with, QT
     if (m_memo->isReadOnly() || text.isEmpty())
         return;
     QTextCursor cursor = m_memo->textCursor();
-    const Qt::CaseSensitivity cs = (flags & QTextDocument::FindCaseSensitively) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const Qt::CaseSensitivity cs =
+        (flags & QTextDocument::FindCaseSensitively) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     if (cursor.hasSelection() && cursor.selectedText().compare(text, cs) == 0) {
         cursor.insertText(with);
         m_memo->setTextCursor(cursor);

@@ -14,14 +14,18 @@ struct TByteWriter : pugi::xml_writer {
     void write(const void *data, size_t size) override { Out.append(static_cast<const char *>(data), qsizetype(size)); }
 };
 
-constexpr unsigned ParseFlags = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration
-    | pugi::parse_doctype;
+constexpr unsigned ParseFlags =
+    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
 
-bool IsText(pugi::xml_node n) { return n.type() == pugi::node_pcdata; }
+bool IsText(pugi::xml_node n)
+{
+    return n.type() == pugi::node_pcdata;
+}
 
 // Calls f(node, depth) for every node below root in document order, depth
 // 0 for root's children. A loop, not recursion: depth is the value's choice.
-template <class F> void Walk(pugi::xml_node root, F &&f)
+template <class F>
+void Walk(pugi::xml_node root, F &&f)
 {
     pugi::xml_node n = root.first_child();
     if (!n)
@@ -69,7 +73,8 @@ char32_t ForbiddenChar(const QString &text)
             ++i;
             continue;
         }
-        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+        const bool allowed =
+            c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
         if (!allowed)
             return c ? char32_t(c) : char32_t(0xFFFFFFFF);
     }
@@ -132,7 +137,9 @@ QByteArray TXmlDocument::Save() const
     // The document goes back in the encoding it came in, with its BOM:
     // without one a UTF-16 document could not be told apart any more.
     const QStringConverter::Flags flags = Bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default;
-    const auto encode = [&](QStringConverter::Encoding e) { return QByteArray(QStringEncoder(e, flags)(QString::fromUtf8(utf8))); };
+    const auto encode = [&](QStringConverter::Encoding e) {
+        return QByteArray(QStringEncoder(e, flags)(QString::fromUtf8(utf8)));
+    };
     switch (Encoding) {
     case pugi::encoding_utf16_le: return encode(QStringConverter::Utf16LE);
     case pugi::encoding_utf16_be: return encode(QStringConverter::Utf16BE);
@@ -187,7 +194,7 @@ TXmlNodeKind KindOf(pugi::xml_node node)
     case pugi::node_pcdata: return TXmlNodeKind::CharData;
     case pugi::node_pi:
         return std::strcmp(node.name(), "xml-stylesheet") == 0 ? TXmlNodeKind::Stylesheet
-                                                                : TXmlNodeKind::ProcessingInstruction;
+                                                               : TXmlNodeKind::ProcessingInstruction;
     default: return TXmlNodeKind::Unknown;
     }
 }
@@ -326,7 +333,8 @@ QString CheckValue(pugi::xml_node node, const QString &value)
     switch (node.type()) {
     case pugi::node_comment:
         if (value.contains(QStringLiteral("--")) || value.endsWith('-'))
-            return QStringLiteral("The comment \"%1\" cannot be written: a comment cannot hold \"--\" or end with \"-\".")
+            return QStringLiteral(
+                       "The comment \"%1\" cannot be written: a comment cannot hold \"--\" or end with \"-\".")
                 .arg(value);
         return {};
     case pugi::node_pi:
@@ -336,7 +344,8 @@ QString CheckValue(pugi::xml_node node, const QString &value)
     case pugi::node_doctype: {
         pugi::xml_document probe;
         const QByteArray text = "<!DOCTYPE " + Utf8(value) + "><r/>";
-        const pugi::xml_parse_result r = probe.load_buffer(text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_doctype);
+        const pugi::xml_parse_result r =
+            probe.load_buffer(text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_doctype);
         if (!r || Utf8(value) != probe.first_child().value())
             return QStringLiteral("The DOCTYPE \"%1\" is not well-formed.").arg(value);
         return {};

@@ -9,8 +9,15 @@
 
 // Node kinds with the numbers the XML editor shows them by.
 enum class TXmlNodeKind {
-    Element = 0, Comment = 1, CData = 2, Declaration = 3, Stylesheet = 4, DocType = 5,
-    ProcessingInstruction = 11, CharData = 12, Unknown = 13
+    Element = 0,
+    Comment = 1,
+    CData = 2,
+    Declaration = 3,
+    Stylesheet = 4,
+    DocType = 5,
+    ProcessingInstruction = 11,
+    CharData = 12,
+    Unknown = 13
 };
 
 enum class TXmlOutput { Compact, Readable };
@@ -64,5 +71,11 @@ QString CheckName(pugi::xml_node node, const QString &name);
 QString CheckAttributeName(pugi::xml_node owner, pugi::xml_attribute attribute, const QString &name);
 QString CheckValue(pugi::xml_node node, const QString &value);
 QString CheckAttributeValue(const QString &value);
-inline QByteArray Utf8(const QString &s) { return s.toUtf8(); }
-inline QString FromUtf8(const char *s) { return QString::fromUtf8(s); }
+inline QByteArray Utf8(const QString &s)
+{
+    return s.toUtf8();
+}
+inline QString FromUtf8(const char *s)
+{
+    return QString::fromUtf8(s);
+}

@@ -344,14 +344,15 @@ bool TXmlEditor::ApplySource(const QString &text, QString *message)
         return false;
     pugi::xml_document probe;
     const QByteArray bytes = Utf8(text);
-    const pugi::xml_parse_result parsed = probe.load_buffer(bytes.constData(), size_t(bytes.size()),
-                                                            pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
+    const pugi::xml_parse_result parsed = probe.load_buffer(
+        bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
     const pugi::xml_node element = probe.first_child();
     if (!parsed || !element || element.type() != pugi::node_element || element.next_sibling()) {
         if (message) {
             *message = QStringLiteral("The source is not one well-formed element");
-            *message += parsed ? QStringLiteral(".")
-                               : QStringLiteral(": %1 at offset %2.").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
+            *message += parsed
+                ? QStringLiteral(".")
+                : QStringLiteral(": %1 at offset %2.").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
         }
         return false;
     }

@@ -128,7 +128,10 @@ int TXmlTreeModel::rowCount(const QModelIndex &parent) const
     return int(CachedChildren(parent.isValid() ? NodeOf(parent) : Editor->Doc().Root()).size());
 }
 
-int TXmlTreeModel::columnCount(const QModelIndex &) const { return 2; }
+int TXmlTreeModel::columnCount(const QModelIndex &) const
+{
+    return 2;
+}
 
 QVariant TXmlTreeModel::data(const QModelIndex &index, int role) const
 {
@@ -239,7 +242,10 @@ int TXmlAttributeModel::rowCount(const QModelIndex &parent) const
     return AttributeCount() + int(SingleElements().size());
 }
 
-int TXmlAttributeModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 2; }
+int TXmlAttributeModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
 
 QVariant TXmlAttributeModel::data(const QModelIndex &index, int role) const
 {
@@ -279,7 +285,8 @@ bool TXmlAttributeModel::setData(const QModelIndex &index, const QVariant &value
     bool structure = false;
     QString refused;
     if (pugi::xml_attribute a = AttributeAt(index.row())) {
-        refused = index.column() == 0 ? CheckAttributeName(Editor->CurrentNode(), a, typed) : CheckAttributeValue(typed);
+        refused =
+            index.column() == 0 ? CheckAttributeName(Editor->CurrentNode(), a, typed) : CheckAttributeValue(typed);
         ok = refused.isEmpty() && (index.column() == 0 ? a.set_name(text.constData()) : a.set_value(text.constData()));
     } else if (const pugi::xml_node n = SingleElementAt(index.row())) {
         refused = index.column() == 0 ? CheckName(n, typed) : CheckValue(n, typed);

@@ -13,8 +13,8 @@ bool IsHexText(const QString &text)
         return false;
     for (QChar c : text) {
         const char ch = c.toLatin1();
-        const bool ok = c == QLatin1Char(' ') || (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') ||
-                        (ch >= 'a' && ch <= 'f');
+        const bool ok =
+            c == QLatin1Char(' ') || (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
         if (!ok || c.unicode() > 0x7F)
             return false;
     }

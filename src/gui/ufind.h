@@ -9,8 +9,8 @@ class QLineEdit;
 class QPushButton;
 
 struct TFindRec {
-    QString Text;      // the entry as typed
-    QByteArray Data;   // the bytes to search for
+    QString Text;    // the entry as typed
+    QByteArray Data; // the bytes to search for
     bool IgnoreCase = false;
     bool IsText = false;
 };

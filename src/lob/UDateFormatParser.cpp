@@ -29,8 +29,7 @@ bool ToInt(const QString &text, int &value)
 }
 
 TDateFormatParser::TDateFormatParser(const QLocale &locale)
-    : m_detector(std::make_unique<TDateFormatDetector>()),
-      m_translator(std::make_unique<TDateLocaleTranslator>(locale))
+    : m_detector(std::make_unique<TDateFormatDetector>()), m_translator(std::make_unique<TDateLocaleTranslator>(locale))
 {
     const QList<QPair<QString, QString>> tokens = {
         {QStringLiteral(R"((\d{4}))"), kYear4},
@@ -147,7 +146,8 @@ QDateTime TDateFormatParser::Parse(const QString &text, const QString &mask)
         }
     }
     if (!anyField)
-        throw EConvertError(QStringLiteral("The date format \"%1\" holds no date or time to read from \"%2\"").arg(mask, text));
+        throw EConvertError(
+            QStringLiteral("The date format \"%1\" holds no date or time to read from \"%2\"").arg(mask, text));
 
     int y = 1900, mo = 1, d = 1, h = 0, mi = 0, s = 0;
     if (subject.contains(QStringLiteral("PM"))) {

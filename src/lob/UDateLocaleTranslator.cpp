@@ -5,10 +5,9 @@
 
 TDateLocaleTranslator::TDateLocaleTranslator(const QLocale &locale)
 {
-    m_englishMonthNames = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"),
-                           QStringLiteral("apr"), QStringLiteral("may"), QStringLiteral("jun"),
-                           QStringLiteral("jul"), QStringLiteral("aug"), QStringLiteral("sep"),
-                           QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
+    m_englishMonthNames = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
+                           QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
+                           QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
     for (int month = 1; month <= 12; ++month) {
         const QString shortName = locale.toString(QDate(2014, month, 1), QStringLiteral("MMM"));
         m_localMonthNames << shortName;

@@ -34,7 +34,11 @@ QString EscapedName(const QByteArray &raw)
     QString out;
     for (qsizetype i = 0; i < raw.size();) {
         const uchar lead = uchar(raw[i]);
-        const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        const int length = lead < 0x80 ? 1
+            : (lead & 0xE0) == 0xC0    ? 2
+            : (lead & 0xF0) == 0xE0    ? 3
+            : (lead & 0xF8) == 0xF0    ? 4
+                                       : 0;
         if (length > 1 && i + length <= raw.size()) {
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString decoded = decoder.decode(QByteArrayView(raw).sliced(i, length));
@@ -115,7 +119,8 @@ void TFolderScanner::ScanFolder(const QString &folder, QSet<QString> &visited)
     if (const QString error = ListError(folder); !error.isEmpty()) {
         QString entry = folder;
         entry.chop(1);
-        m_unreadable.insert(entry, QStringLiteral("The folder \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(entry), error));
+        m_unreadable.insert(
+            entry, QStringLiteral("The folder \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(entry), error));
         // An entry of its own in the parent's place: the parent's path and the folder's name.
         Segment unreadable;
         const qsizetype slash = entry.lastIndexOf(u'/');
@@ -224,9 +229,11 @@ void TFolderScanner::AddUnnamedEntries(const QString &folder, const QString &mas
             continue;
         const QString path = folder + shown;
         const QString what = isFolder ? QStringLiteral("folder") : QStringLiteral("file");
-        m_unreadable.insert(path, QStringLiteral("The %1 name \"%2\" is not valid UTF-8 (shown with its bytes as \\xHH): "
-                                                 "the %1 cannot be opened by its name and is not imported; rename it to import it.")
-                                      .arg(what, QDir::toNativeSeparators(path)));
+        m_unreadable.insert(
+            path,
+            QStringLiteral("The %1 name \"%2\" is not valid UTF-8 (shown with its bytes as \\xHH): "
+                           "the %1 cannot be opened by its name and is not imported; rename it to import it.")
+                .arg(what, QDir::toNativeSeparators(path)));
         unnamed.starts.push_back(quint32(unnamed.names.size()));
         unnamed.names += shown;
         unnamed.names += QChar(0);

@@ -110,8 +110,7 @@ void TLobCmdLineProcessor::RunTask()
             // to the logger, whose error lines then reach standard error.
             if (LogFile().isEmpty())
                 Logger()->LogError(executor->FailureMessage());
-        }
-        else if (const TConvertStatus *status = executor->Status(); status && status->ErrorCount > 0)
+        } else if (const TConvertStatus *status = executor->Status(); status && status->ErrorCount > 0)
             SetItemErrors();
     } catch (const Exception &e) {
         SetFailed();

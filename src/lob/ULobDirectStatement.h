@@ -48,7 +48,7 @@ public:
     struct Outcome {
         enum Kind { Stored, Failed, Resend } kind = Stored;
         int tag = 0;
-        int rows = 0; // Stored: the rows the statement changed
+        int rows = 0;    // Stored: the rows the statement changed
         QString message; // Failed: the database's message
     };
     virtual bool CanQueue() const { return false; }

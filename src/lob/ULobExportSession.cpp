@@ -18,12 +18,16 @@ const TTaskFileKey<TLobExportSession> TLobExportSession::Keys[] = {
     {"ExtField", &TLobExportSession::ExtField},
     {"Ext", &TLobExportSession::Ext},
     {"UnloadFolder", &TLobExportSession::UnloadFolder},
-    {"SubFolderCreateType", &TLobExportSession::SubFolderCreateType, false, &TLobExportSession::ReadSubFolderCreateType},
+    {"SubFolderCreateType", &TLobExportSession::SubFolderCreateType, false,
+     &TLobExportSession::ReadSubFolderCreateType},
     {"SubCount", &TLobExportSession::SubCount},
     {"SubField", &TLobExportSession::SubField},
 };
 
-QString TLobExportSession::MruSubKey() { return QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks"); }
+QString TLobExportSession::MruSubKey()
+{
+    return QStringLiteral("Software\\Kelvaron\\Quorvane\\ExportLobTasks");
+}
 
 TLobExportSession::TLobExportSession()
 {
@@ -64,7 +68,8 @@ void TLobExportSession::ReadSubFolderCreateType(const TIniFile &ini, const QStri
     if (value != -1)
         session.SetSubFolderCreateType(value);
     else // files of older versions kept only a yes/no switch
-        session.SubFolderCreateType = ReadYesNo(ini, fileName, section, QStringLiteral("CreateSubFolder"), false) ? 1 : 0;
+        session.SubFolderCreateType =
+            ReadYesNo(ini, fileName, section, QStringLiteral("CreateSubFolder"), false) ? 1 : 0;
 }
 
 bool TLobExportSession::SameAs(const TTaskSession &other) const
@@ -164,12 +169,12 @@ qsizetype WordEnd(const QString &sql, qsizetype i)
 bool IsChangingKeyword(const QString &word)
 {
     static const QStringList changing = {
-        QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"), QStringLiteral("merge"),
-        QStringLiteral("upsert"), QStringLiteral("replace"), QStringLiteral("truncate"), QStringLiteral("drop"),
-        QStringLiteral("create"), QStringLiteral("alter"), QStringLiteral("rename"), QStringLiteral("grant"),
-        QStringLiteral("revoke"), QStringLiteral("deny"), QStringLiteral("comment"), QStringLiteral("load"),
-        QStringLiteral("import"), QStringLiteral("refresh"), QStringLiteral("reindex"), QStringLiteral("vacuum"),
-        QStringLiteral("cluster"), QStringLiteral("do"), QStringLiteral("attach"), QStringLiteral("detach")};
+        QStringLiteral("insert"),  QStringLiteral("update"),  QStringLiteral("delete"),   QStringLiteral("merge"),
+        QStringLiteral("upsert"),  QStringLiteral("replace"), QStringLiteral("truncate"), QStringLiteral("drop"),
+        QStringLiteral("create"),  QStringLiteral("alter"),   QStringLiteral("rename"),   QStringLiteral("grant"),
+        QStringLiteral("revoke"),  QStringLiteral("deny"),    QStringLiteral("comment"),  QStringLiteral("load"),
+        QStringLiteral("import"),  QStringLiteral("refresh"), QStringLiteral("reindex"),  QStringLiteral("vacuum"),
+        QStringLiteral("cluster"), QStringLiteral("do"),      QStringLiteral("attach"),   QStringLiteral("detach")};
     return changing.contains(word);
 }
 
@@ -177,13 +182,15 @@ bool IsChangingKeyword(const QString &word)
 bool IsExplainOption(const QString &word)
 {
     static const QStringList options = {
-        QStringLiteral("analyze"), QStringLiteral("analyse"), QStringLiteral("verbose"), QStringLiteral("query"),
-        QStringLiteral("plan"), QStringLiteral("extended"), QStringLiteral("partitions"), QStringLiteral("format"),
-        QStringLiteral("json"), QStringLiteral("tree"), QStringLiteral("traditional"), QStringLiteral("text"),
-        QStringLiteral("xml"), QStringLiteral("yaml"), QStringLiteral("costs"), QStringLiteral("buffers"),
-        QStringLiteral("timing"), QStringLiteral("summary"), QStringLiteral("settings"), QStringLiteral("wal"),
-        QStringLiteral("generic_plan"), QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("true"),
-        QStringLiteral("false"), QStringLiteral("for")};
+        QStringLiteral("analyze"),    QStringLiteral("analyse"),     QStringLiteral("verbose"),
+        QStringLiteral("query"),      QStringLiteral("plan"),        QStringLiteral("extended"),
+        QStringLiteral("partitions"), QStringLiteral("format"),      QStringLiteral("json"),
+        QStringLiteral("tree"),       QStringLiteral("traditional"), QStringLiteral("text"),
+        QStringLiteral("xml"),        QStringLiteral("yaml"),        QStringLiteral("costs"),
+        QStringLiteral("buffers"),    QStringLiteral("timing"),      QStringLiteral("summary"),
+        QStringLiteral("settings"),   QStringLiteral("wal"),         QStringLiteral("generic_plan"),
+        QStringLiteral("on"),         QStringLiteral("off"),         QStringLiteral("true"),
+        QStringLiteral("false"),      QStringLiteral("for")};
     return options.contains(word);
 }
 
@@ -293,7 +300,8 @@ void TLobExportSession::CheckQueryReads() const
 {
     if (ChangesData(Query))
         throw Exception(QStringLiteral("The export task's Query changes data or schema (or does not begin with a "
-                                       "statement) and was not run (an export only reads data): %1").arg(Query));
+                                       "statement) and was not run (an export only reads data): %1")
+                            .arg(Query));
     // Servers that take several statements in one text would run the others too.
     if (HasSecondStatement(Query))
         throw Exception(QStringLiteral("The export task's Query holds more than one statement (or a quote or comment "

@@ -97,8 +97,9 @@ bool TLobExporter::OpenSqliteByRowid(const QString &builtSql, const TDBHelper &d
     if (!conn || conn->ProviderKind() != TProviderKind::SQLite)
         return false;
     const TLobExportSession &task = *m_exportSession;
-    m_reader = TSqliteLobReader::Create(conn, task.Schema, task.Table, task.LobField, dialect.QuoteIdentifier(task.LobField),
-                                        dialect.GetQualifiedName(task.Schema, task.Table));
+    m_reader =
+        TSqliteLobReader::Create(conn, task.Schema, task.Table, task.LobField, dialect.QuoteIdentifier(task.LobField),
+                                 dialect.GetQualifiedName(task.Schema, task.Table));
     const QString rowSelect = m_reader ? m_reader->RowSelect(builtSql) : QString();
     if (rowSelect.isEmpty()) {
         m_reader.reset();
@@ -155,8 +156,8 @@ void TLobExporter::ExportRecord()
     const TLobExportSession &task = *m_exportSession;
     const int serial = GetSerialNo();
 
-    const QString name = task.NameType != 0 ? QString::number(serial)
-                                            : (NameFieldObj->IsNull() ? QString() : NameFieldObj->AsString());
+    const QString name =
+        task.NameType != 0 ? QString::number(serial) : (NameFieldObj->IsNull() ? QString() : NameFieldObj->AsString());
     QString ext = task.ExtType != 0 ? task.Ext : (ExtFieldObj->IsNull() ? QString() : ExtFieldObj->AsString());
     ext = lobexport::StripLeadingDot(ext);
 
@@ -164,8 +165,9 @@ void TLobExporter::ExportRecord()
     if (task.SubFolderCreateType == 1)
         folder = MakeSubFolder(task.UnloadFolder, lobexport::NumberedSubFolderName(serial, task.SubCount));
     else if (task.SubFolderCreateType == 2)
-        folder = MakeSubFolder(task.UnloadFolder,
-                               lobexport::CleanSubFolderPath(SubFieldObj->IsNull() ? QString() : SubFieldObj->AsString()));
+        folder =
+            MakeSubFolder(task.UnloadFolder,
+                          lobexport::CleanSubFolderPath(SubFieldObj->IsNull() ? QString() : SubFieldObj->AsString()));
 
     const QString path = QDir(folder).filePath(lobexport::ExportFileName(name, ext));
     try {
@@ -197,6 +199,7 @@ void TLobExporter::ConvertOneRecord()
 
 QString TLobExporter::SettleAfterFatal()
 {
-    return u' ' + QString::number(Status().ProcessedCount) + QStringLiteral(" files are written; nothing is written from serial ")
-        + QString::number(GetSerialNo()) + QStringLiteral(" on.");
+    return u' ' + QString::number(Status().ProcessedCount)
+        + QStringLiteral(" files are written; nothing is written from serial ") + QString::number(GetSerialNo())
+        + QStringLiteral(" on.");
 }

@@ -18,7 +18,10 @@ const TTaskFileKey<TLobImportSession> TLobImportSession::Keys[] = {
     {"Ext", &TLobImportSession::Ext},
 };
 
-QString TLobImportSession::MruSubKey() { return QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks"); }
+QString TLobImportSession::MruSubKey()
+{
+    return QStringLiteral("Software\\Kelvaron\\Quorvane\\ImportLobTasks");
+}
 
 TLobImportSession::TLobImportSession()
 {

@@ -1,13 +1,13 @@
 #include "lob/ULobImporter.h"
 
 #include "db/UDBHelper.h"
-#include "platform/URttiUtil.h"
 #include "db/UDBUtil.h"
 #include "lob/UDateFormatParser.h"
 #include "lob/UFolderScanner.h"
-#include "lob/ULobImportSession.h"
 #include "lob/ULobDirectStatement.h"
+#include "lob/ULobImportSession.h"
 #include "platform/Exceptions.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/DacFailure.h"
 #include "platform/dac/UniQuery.h"
 
@@ -42,11 +42,21 @@ const QString kTruncation = QStringLiteral("CLI0109E  String data right truncati
 bool IsNumericNameType(TFieldType type)
 {
     switch (type) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftAutoInc:
-    case ftLargeint: case ftShortint: case ftFMTBcd: case ftLongWord: case ftByte: case ftExtended: case ftSingle:
-        return true;
-    default:
-        return false;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftShortint:
+    case ftFMTBcd:
+    case ftLongWord:
+    case ftByte:
+    case ftExtended:
+    case ftSingle: return true;
+    default: return false;
     }
 }
 
@@ -98,7 +108,9 @@ void ReadRegularFile(const QString &path, QByteArray &bytes)
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    auto readFailed = [&path] { return EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, qt_error_string(errno))); };
+    auto readFailed = [&path] {
+        return EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, qt_error_string(errno)));
+    };
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw readFailed();
@@ -185,11 +197,13 @@ void TLobImporter::CheckSettings() const
         throw Exception(QStringLiteral("No folder is set for the import."));
     const QFileInfo folder(task.LoadFolder);
     if (!folder.exists())
-        throw EInOutError(QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(task.LoadFolder)));
+        throw EInOutError(
+            QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(task.LoadFolder)));
     if (!folder.isDir())
         throw EInOutError(QStringLiteral("\"%1\" is not a folder.").arg(QDir::toNativeSeparators(task.LoadFolder)));
     if (const QString error = TFolderScanner::ListError(task.LoadFolder); !error.isEmpty())
-        throw EInOutError(QStringLiteral("The folder \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(task.LoadFolder), error));
+        throw EInOutError(QStringLiteral("The folder \"%1\" cannot be read: %2")
+                              .arg(QDir::toNativeSeparators(task.LoadFolder), error));
 }
 
 void TLobImporter::Init()
@@ -205,7 +219,8 @@ void TLobImporter::Init()
     SetRecordIndex(0);
     m_scanner = std::make_unique<TFolderScanner>();
     if (!m_helper) {
-        m_ownHelper.reset(TRttiUtil::CreateObjectAs<TDBHelper>(GetAdapterClassName(Connection()->ProviderName(), QStringLiteral("DBHelper"))));
+        m_ownHelper.reset(TRttiUtil::CreateObjectAs<TDBHelper>(
+            GetAdapterClassName(Connection()->ProviderName(), QStringLiteral("DBHelper"))));
         m_helper = m_ownHelper.get();
     }
     m_dateParser = std::make_unique<TDateFormatParser>();
@@ -216,8 +231,9 @@ void TLobImporter::ReadFieldTypes()
 {
     TUniQuery &q = Query();
     q.Close();
-    q.SetSQL(QStringLiteral("select ") + QuoteName(m_importSession->LobField) + u',' + QuoteName(m_importSession->NameField)
-             + QStringLiteral(" from ") + QualifiedTableName() + QStringLiteral(" where 1=0"));
+    q.SetSQL(QStringLiteral("select ") + QuoteName(m_importSession->LobField) + u','
+             + QuoteName(m_importSession->NameField) + QStringLiteral(" from ") + QualifiedTableName()
+             + QStringLiteral(" where 1=0"));
     q.Open();
     m_lobFieldType = q.Fields()[0].DataType();
     m_nameFieldType = q.Fields()[1].DataType();
@@ -272,8 +288,9 @@ void TLobImporter::PrepareSQL()
     if (IsLobParamType(m_lobFieldType))
         m_direct = TLobDirectStatement::Create(Connection());
     if (m_direct) {
-        m_direct->Prepare(BuildSQL(update, m_direct->Placeholder(1), m_direct->Placeholder(2), m_direct->Placeholder(3)),
-                          HasFolderColumn() ? 3 : 2);
+        m_direct->Prepare(
+            BuildSQL(update, m_direct->Placeholder(1), m_direct->Placeholder(2), m_direct->Placeholder(3)),
+            HasFolderColumn() ? 3 : 2);
         return;
     }
     // Once per run; each file only rebinds. A wrong column fails here, once.
@@ -334,7 +351,8 @@ void TLobImporter::ImportRecord(int index, bool late)
             // The previous row's savepoint is released together with taking
             // this row's: one round trip instead of two.
             if (m_savepointOpen)
-                conn->ExecSQL(QStringLiteral("RELEASE SAVEPOINT ") + kRowSavepoint + QStringLiteral("; SAVEPOINT ") + kRowSavepoint);
+                conn->ExecSQL(QStringLiteral("RELEASE SAVEPOINT ") + kRowSavepoint + QStringLiteral("; SAVEPOINT ")
+                              + kRowSavepoint);
             else
                 conn->Savepoint(kRowSavepoint);
             m_savepointOpen = true;
@@ -448,7 +466,8 @@ QVariant TLobImporter::NameValue(const QString &path)
     if (detected) {
         mask = m_dateParser->Detect(name);
         if (mask == TDateFormatDetector::CannotDetect)
-            throw EConvertError(QStringLiteral("The file name \"%1\" is not a date in a known format (file \"%2\").").arg(name, file));
+            throw EConvertError(
+                QStringLiteral("The file name \"%1\" is not a date in a known format (file \"%2\").").arg(name, file));
     }
     QDateTime value;
     try {
@@ -457,10 +476,12 @@ QVariant TLobImporter::NameValue(const QString &path)
         // Whether the name has the run's layout at all is asked only here:
         // a name that parses fits, and matching it twice costs every file.
         if (!detected && !m_dateParser->Fits(name, mask))
-            throw EConvertError(QStringLiteral("The file name \"%1\" does not fit the date format \"%2\" of this run (file \"%3\").")
-                                    .arg(name, mask, file));
-        throw EConvertError(QStringLiteral("The file name \"%1\" is not a valid date in the format \"%2\" (file \"%3\"): %4")
-                                .arg(name, mask, file, e.message()));
+            throw EConvertError(
+                QStringLiteral("The file name \"%1\" does not fit the date format \"%2\" of this run (file \"%3\").")
+                    .arg(name, mask, file));
+        throw EConvertError(
+            QStringLiteral("The file name \"%1\" is not a valid date in the format \"%2\" (file \"%3\"): %4")
+                .arg(name, mask, file, e.message()));
     }
     // The first name read as a date fixes the format of the run.
     m_dateFormat = mask;
@@ -479,9 +500,10 @@ void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
         // Qt's stateless decoder passes an odd trailing byte or a lone
         // surrogate without an error; such a file would be stored changed.
         if (!IsValidUtf16(QByteArrayView(bytes).sliced(2), le))
-            throw EDatabaseError(QStringLiteral("The file begins with a UTF-16 byte-order mark but is not valid UTF-16 text "
-                                                "(odd byte count or broken surrogate pair); it is not valid UTF-8 or UTF-16 text "
-                                                "and cannot be stored in a text column"));
+            throw EDatabaseError(
+                QStringLiteral("The file begins with a UTF-16 byte-order mark but is not valid UTF-16 text "
+                               "(odd byte count or broken surrogate pair); it is not valid UTF-8 or UTF-16 text "
+                               "and cannot be stored in a text column"));
         QStringDecoder decoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
         if (!decoder.hasError()) {
@@ -496,7 +518,8 @@ void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
         }
     }
     if (Connection()->ProviderKind() != TProviderKind::SQLite)
-        throw EDatabaseError(QStringLiteral("The file is not valid UTF-8 or UTF-16 text and cannot be stored in a text column"));
+        throw EDatabaseError(
+            QStringLiteral("The file is not valid UTF-8 or UTF-16 text and cannot be stored in a text column"));
 }
 
 void TLobImporter::ImportFileDirect(const QString &path, int index)
@@ -513,8 +536,9 @@ void TLobImporter::ImportFileDirect(const QString &path, int index)
         const QDateTime dt = name.toDateTime();
         const bool ms = dt.time().msec() != 0;
         const QString text = m_nameFieldType == ftDate ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
-            : m_nameFieldType == ftTime ? dt.time().toString(ms ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"))
-                                        : dt.toString(ms ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            : m_nameFieldType == ftTime
+            ? dt.time().toString(ms ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"))
+            : dt.toString(ms ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         nameParam.value = text.toLatin1();
         break;
     }
@@ -572,9 +596,7 @@ void TLobImporter::ImportFile(const QString &path, int index)
         param.SetAsDateTime(name.toDateTime());
         param.SetDataType(m_nameFieldType);
         break;
-    default:
-        param.SetAsString(name.toString());
-        break;
+    default: param.SetAsString(name.toString()); break;
     }
     if (HasFolderColumn())
         Query().ParamByName(kFolderParam).SetAsString(QDir::toNativeSeparators(QFileInfo(path).path()));
@@ -597,10 +619,8 @@ bool TLobImporter::UsesBatches() const
     switch (Connection()->ProviderKind()) {
     case TProviderKind::SQLite:
     case TProviderKind::PostgreSQL:
-    case TProviderKind::MySQL:
-        return true;
-    default:
-        return false;
+    case TProviderKind::MySQL: return true;
+    default: return false;
     }
 }
 
@@ -695,8 +715,9 @@ QString TLobImporter::FileText(int index) const
 {
     QString file;
     for (const QChar c : QDir::toNativeSeparators(m_scanner->FileAt(index)))
-        file += c.unicode() < 0x20 ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0')
-                                   : QString(c);
+        file += c.unicode() < 0x20
+            ? QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0')
+            : QString(c);
     return file;
 }
 
@@ -740,9 +761,10 @@ QString TLobImporter::SettleAfterFatal()
     if (first < 0 || first >= m_scanner->FileCount())
         return rest + u'.';
     if (unsureLast >= first)
-        return rest + QStringLiteral("; the files from %1 to %2 may be stored too (all or none: the connection broke while "
-                                     "they were committed); nothing after them is.")
-                          .arg(FileText(first), FileText(unsureLast));
+        return rest
+            + QStringLiteral("; the files from %1 to %2 may be stored too (all or none: the connection broke while "
+                             "they were committed); nothing after them is.")
+                  .arg(FileText(first), FileText(unsureLast));
     if (eachRowAlone)
         return rest + QStringLiteral("; file %1 may be stored too; nothing after it is.").arg(FileText(first));
     return rest + QStringLiteral("; nothing is stored from file %1 on.").arg(FileText(first));

@@ -114,7 +114,7 @@ private:
     // the database library from one buffer.
     std::unique_ptr<TLobDirectStatement> m_direct;
     QByteArray m_fileBuffer; // the room of the largest file read so far
-    bool m_queued = false; // rows go through the statement's queue
+    bool m_queued = false;   // rows go through the statement's queue
     bool m_ownTransaction = false;
     bool m_useSavepoints = false;
     bool m_savepointOpen = false;

@@ -22,8 +22,8 @@ QString TLobMerger::WherePart(const QString &where)
 QString TLobMerger::BuildSelectText() const
 {
     const std::unique_ptr<TDBHelper> dialect = TLobExporter::DialectOf(Connection());
-    return QStringLiteral("select ") + dialect->QuoteIdentifier(LobField) + QStringLiteral(" from ") +
-           dialect->GetQualifiedName(Schema, Table) + WherePart(Where);
+    return QStringLiteral("select ") + dialect->QuoteIdentifier(LobField) + QStringLiteral(" from ")
+        + dialect->GetQualifiedName(Schema, Table) + WherePart(Where);
 }
 
 QString TLobMerger::PiecesSelectText(const QString &sql)
@@ -129,6 +129,6 @@ void TLobMerger::ConvertOneRecord()
 
 QString TLobMerger::SettleAfterFatal()
 {
-    return u' ' + QString::number(Status().ProcessedCount) + QStringLiteral(" records are read; the file \"") + TargetFile
-        + QStringLiteral("\" is not written.");
+    return u' ' + QString::number(Status().ProcessedCount) + QStringLiteral(" records are read; the file \"")
+        + TargetFile + QStringLiteral("\" is not written.");
 }

@@ -2,8 +2,8 @@
 // The executor of one task kind: runs the kind's tasks through the converter
 // it was handed. TRun names the kind: its converter and task classes, how
 // the task reaches the converter, and the executor's name and report text.
-#include "lob/USessionExecutor.h"
 #include "lob/UConvertStatus.h"
+#include "lob/USessionExecutor.h"
 #include "platform/Exceptions.h"
 
 #include <memory>

@@ -12,7 +12,7 @@ class TLogonOption;
 class TLogonBatchFileCreator : public TBatchFileCreator {
 public:
     QString ParamName;
-    TDBObjectFactory *DBFactory = nullptr; // not owned; whose current logon the dialogs show
+    TDBObjectFactory *DBFactory = nullptr;     // not owned; whose current logon the dialogs show
     TLogonOption *SourceLogonOption = nullptr; // not owned
     TLogonOption *TargetLogonOption = nullptr; // not owned
 

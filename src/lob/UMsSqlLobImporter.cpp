@@ -8,7 +8,8 @@ QString TMsSqlLobImporter::IdentityColumnsSQL()
     return QStringLiteral(
         "select COLUMN_NAME from INFORMATION_SCHEMA.COLUMNS "
         "where TABLE_SCHEMA = coalesce(nullif(:schema, ''), schema_name()) and TABLE_NAME = :tablename "
-        "and COLUMNPROPERTY(object_id(quotename(TABLE_SCHEMA) + '.' + quotename(TABLE_NAME)), COLUMN_NAME, 'IsIdentity') = 1");
+        "and COLUMNPROPERTY(object_id(quotename(TABLE_SCHEMA) + '.' + quotename(TABLE_NAME)), COLUMN_NAME, "
+        "'IsIdentity') = 1");
 }
 
 QStringList TMsSqlLobImporter::ReadIdentityColumns()

@@ -7,8 +7,8 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <atomic>
-#include <limits>
 #include <libpq-fe.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -81,7 +81,8 @@ struct TPgLobStatement::Bound {
         for (const Param &p : params) {
             // The library takes an int length: a larger value would go cut.
             if (p.value.size() > std::numeric_limits<int>::max())
-                throw EDatabaseError(QStringLiteral("A value of %1 bytes is too large to send to PostgreSQL").arg(p.value.size()));
+                throw EDatabaseError(
+                    QStringLiteral("A value of %1 bytes is too large to send to PostgreSQL").arg(p.value.size()));
             if (p.kind == Param::Integer) {
                 numbers.push_back(QByteArray::number(p.number));
                 values.push_back(numbers.back().constData());
@@ -164,8 +165,7 @@ void TPgLobStatement::Send(const QList<Param> &params, int tag)
     m_chunkBytes += b.bytes;
     if (++m_chunkRows >= kChunkRows || m_chunkBytes >= kChunkBytes)
         CloseChunk();
-    while (Step(false)) {
-    }
+    while (Step(false)) {}
     while (m_syncsInFlight > kChunksInFlight)
         Step(true);
     if (m_failed)
@@ -220,7 +220,8 @@ void TPgLobStatement::Take(PGresult *result)
             m_outcomes.push_back({Outcome::Resend, front.tag, 0, {}});
         } else if (ok) {
             const char *tuples = PQcmdTuples(result);
-            m_chunkDone.push_back({Outcome::Stored, front.tag, (tuples && *tuples) ? QByteArray(tuples).toInt() : -1, {}});
+            m_chunkDone.push_back(
+                {Outcome::Stored, front.tag, (tuples && *tuples) ? QByteArray(tuples).toInt() : -1, {}});
         } else {
             // This row alone failed; its chunk's rows before it go back with
             // the rollback, the rows after it were never run.
@@ -243,8 +244,7 @@ void TPgLobStatement::Take(PGresult *result)
         if (!ok)
             Lost(ServerMessage(m_handle, result));
         break;
-    case Pending::Sync:
-        Lost(QStringLiteral("PostgreSQL answered out of order"));
+    case Pending::Sync: Lost(QStringLiteral("PostgreSQL answered out of order"));
     }
 }
 

@@ -71,7 +71,7 @@ private:
     // Rows of the oldest open chunk that the server has run; kept until its
     // release confirms them, or sent back when a neighbour fails.
     std::vector<Outcome> m_chunkDone;
-    bool m_failed = false; // a row failed: answers up to the recovery are dropped
+    bool m_failed = false;   // a row failed: answers up to the recovery are dropped
     bool m_answered = false; // the current answer's result was seen; its end comes next
     std::vector<Outcome> m_outcomes;
 };

@@ -1,9 +1,9 @@
 #include "lob/UQuorvane.h"
 #include "db/UDBObjectFactory.h"
-#include "lob/UQuorvaneDBTypeChangeNotifier.h"
-#include "platform/URttiUtil.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
 #include "lob/UQuorvaneCmdLineProcessor.h"
+#include "lob/UQuorvaneDBTypeChangeNotifier.h"
+#include "platform/URttiUtil.h"
 
 #include <memory>
 #include <typeinfo>
@@ -60,10 +60,10 @@ bool TQuorvane::Logon()
 {
     // The connection stays open while the dialog shows: the dialog decides.
     auto notifier = std::make_unique<TQuorvaneDBTypeChangeNotifier>();
-    notifier->SetDBObjectFactory(castFactory<TMultipleProxyDBObjectFactory>(DBObjectFactory.get(),
-                                                                            QStringLiteral("TDBObjectFactory")));
-    notifier->SetLobObjectFactory(castFactory<TMultipleProxyLobObjectFactory>(LobObjectFactory.get(),
-                                                                              QStringLiteral("TLobObjectFactory")));
+    notifier->SetDBObjectFactory(
+        castFactory<TMultipleProxyDBObjectFactory>(DBObjectFactory.get(), QStringLiteral("TDBObjectFactory")));
+    notifier->SetLobObjectFactory(
+        castFactory<TMultipleProxyLobObjectFactory>(LobObjectFactory.get(), QStringLiteral("TLobObjectFactory")));
     if (!logonDialog())
         throw Exception(QStringLiteral("The logon dialog is not available in this build."));
     return logonDialog()(VarnellInstance()->DBObjectFactory.get(), notifier.get());

@@ -21,7 +21,8 @@ void TQuorvaneCmdLineProcessor::ParseDBType()
         dbType = ReadTaskDBType(TaskFile);
     }
     if (dbType.isEmpty())
-        throw Exception(QStringLiteral("Exception on TQuorvaneCmdLineProcessor.ParseDBType, source_db_type not defined."));
+        throw Exception(
+            QStringLiteral("Exception on TQuorvaneCmdLineProcessor.ParseDBType, source_db_type not defined."));
     if (auto *proxy = dynamic_cast<TMultipleProxyDBObjectFactory *>(DBFactory)) {
         proxy->SetDBType(dbType);
         if (auto *lob = dynamic_cast<TMultipleProxyLobObjectFactory *>(LobFactory))
@@ -36,5 +37,6 @@ QString TQuorvaneCmdLineProcessor::ReadTaskDBType(const QString &fileName)
     const QFileInfo info(fileName);
     if (!info.isFile())
         return QString();
-    return TMyIniFile(info.absoluteFilePath()).ReadString(QStringLiteral("SourceDB"), QStringLiteral("DBType"), QString());
+    return TMyIniFile(info.absoluteFilePath())
+        .ReadString(QStringLiteral("SourceDB"), QStringLiteral("DBType"), QString());
 }

@@ -11,8 +11,8 @@ bool TSessionExecutor::RunConverter(TIterativeConverter &converter, const QStrin
 {
     auto *outputer = dynamic_cast<TConvertOutputer *>(m_outputer);
     if (!outputer)
-        throw EConvertError(QStringLiteral("Invalid class typecast: the outputer of %1 is not a TConvertOutputer")
-                                .arg(executorName));
+        throw EConvertError(
+            QStringLiteral("Invalid class typecast: the outputer of %1 is not a TConvertOutputer").arg(executorName));
     outputer->SetConvertStatus(&converter.Status());
     outputer->Prepare();
     bool ok = false;

@@ -64,8 +64,8 @@ bool TSessionSaver::Save()
     request.Filter = Session->Filter();
     request.DefaultExt = Session->DefaultExt();
     QString display = Session->GetDisplayName();
-    request.Description = QStringLiteral("Save Session (") + display.replace(QStringLiteral("\r\n"), QStringLiteral("  "))
-        + QLatin1Char(')');
+    request.Description = QStringLiteral("Save Session (")
+        + display.replace(QStringLiteral("\r\n"), QStringLiteral("  ")) + QLatin1Char(')');
     const bool accepted = dialogHook()(request);
     if (accepted)
         Session->SaveToFile(request.FileName);

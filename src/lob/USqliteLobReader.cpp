@@ -11,7 +11,8 @@ std::unique_ptr<TSqliteLobReader> TSqliteLobReader::Create(TUniConnection *conne
                                                            const QString &table, const QString &column,
                                                            const QString &quotedColumn, const QString &qualifiedTable)
 {
-    sqlite3 *handle = connection && connection->ProviderKind() == TProviderKind::SQLite ? connection->SqliteHandle() : nullptr;
+    sqlite3 *handle =
+        connection && connection->ProviderKind() == TProviderKind::SQLite ? connection->SqliteHandle() : nullptr;
     if (!handle)
         return nullptr;
     // The pieces are the stored bytes: text reads as UTF-8 only in a UTF-8

@@ -28,9 +28,9 @@ public:
     // takes the rowid's name, a database not in UTF-8, a missing table: the
     // ordinary select then reports what is wrong). quotedColumn is the column
     // as the select names it.
-    static std::unique_ptr<TSqliteLobReader> Create(TUniConnection *connection, const QString &schema, const QString &table,
-                                                    const QString &column, const QString &quotedColumn,
-                                                    const QString &qualifiedTable);
+    static std::unique_ptr<TSqliteLobReader> Create(TUniConnection *connection, const QString &schema,
+                                                    const QString &table, const QString &column,
+                                                    const QString &quotedColumn, const QString &qualifiedTable);
     ~TSqliteLobReader() override;
     TSqliteLobReader(const TSqliteLobReader &) = delete;
     TSqliteLobReader &operator=(const TSqliteLobReader &) = delete;

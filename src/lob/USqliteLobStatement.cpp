@@ -37,8 +37,8 @@ int TSqliteLobStatement::Execute(const QList<Param> &params)
         // 64-bit lengths: a length cut to int would store only part of a
         // value above 2 GB; too long a value is SQLite's own error.
         case Param::Text:
-            rc = sqlite3_bind_text64(m_stmt, i + 1, p.value.constData(), sqlite3_uint64(p.value.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+            rc = sqlite3_bind_text64(m_stmt, i + 1, p.value.constData(), sqlite3_uint64(p.value.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         case Param::Blob: // the caller's buffer lives until the step is done
             rc = sqlite3_bind_blob64(m_stmt, i + 1, p.value.constData(), sqlite3_uint64(p.value.size()), SQLITE_STATIC);

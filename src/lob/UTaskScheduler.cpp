@@ -62,9 +62,15 @@ void TTaskScheduler::SetCrontabCommand(const QString &program)
     commandOverride() = program;
 }
 
-int TTaskScheduler::Timeout() { return finishTimeout(); }
+int TTaskScheduler::Timeout()
+{
+    return finishTimeout();
+}
 
-void TTaskScheduler::SetTimeout(int ms) { finishTimeout() = ms > 0 ? ms : 30000; }
+void TTaskScheduler::SetTimeout(int ms)
+{
+    finishTimeout() = ms > 0 ? ms : 30000;
+}
 
 QStringList TTaskScheduler::ReadLines()
 {
@@ -99,8 +105,7 @@ void TTaskScheduler::WriteLines(const QStringList &lines)
         text += QLatin1Char('\n');
     process.write(text.toLocal8Bit());
     process.closeWriteChannel();
-    waitForEnd(process, CrontabCommand() + QStringLiteral(" -"),
-               QStringLiteral("the crontab may not hold the change"));
+    waitForEnd(process, CrontabCommand() + QStringLiteral(" -"), QStringLiteral("the crontab may not hold the change"));
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw Exception(QStringLiteral("\"%1 -\" failed: %2").arg(CrontabCommand(), failureText(process)));
 }
@@ -111,7 +116,8 @@ QList<TScheduledTask> TTaskScheduler::Tasks()
     for (const QString &line : ReadLines()) {
         if (!isJobLine(line))
             continue;
-        static const QRegularExpression job(QStringLiteral("^(@\\S+|\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+)\\s+(\\S.*)$"));
+        static const QRegularExpression job(
+            QStringLiteral("^(@\\S+|\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s+\\S+)\\s+(\\S.*)$"));
         const auto m = job.match(line.trimmed());
         if (m.hasMatch())
             tasks.append({m.captured(1).split(QRegularExpression(QStringLiteral("\\s+"))).join(QLatin1Char(' ')),
@@ -123,11 +129,10 @@ QList<TScheduledTask> TTaskScheduler::Tasks()
 QString TTaskScheduler::CheckSchedule(const QString &schedule)
 {
     const QString t = schedule.trimmed();
-    static const QStringList keywords = {"@reboot", "@yearly", "@annually", "@monthly", "@weekly", "@daily",
-                                         "@midnight", "@hourly"};
+    static const QStringList keywords = {"@reboot", "@yearly", "@annually", "@monthly",
+                                         "@weekly", "@daily",  "@midnight", "@hourly"};
     if (t.startsWith(QLatin1Char('@')))
-        return keywords.contains(t.toLower()) ? QString()
-                                               : QStringLiteral("Unknown schedule \"%1\"").arg(t);
+        return keywords.contains(t.toLower()) ? QString() : QStringLiteral("Unknown schedule \"%1\"").arg(t);
     const QStringList fields = t.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (fields.size() != 5)
         return QStringLiteral("A schedule has five fields (minute hour day month weekday): \"%1\"").arg(t);

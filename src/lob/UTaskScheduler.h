@@ -9,7 +9,7 @@
 struct TScheduledTask {
     QString Schedule; // "m h dom mon dow" or an @keyword
     QString Command;
-    QString Line;     // the whole crontab line
+    QString Line; // the whole crontab line
 };
 
 class TTaskScheduler {

@@ -1,8 +1,8 @@
 #pragma once
 // The program's failure types. Every failure carries the message text shown to
 // the user or written to a log.
-#include <QString>
 #include <QByteArray>
+#include <QString>
 #include <exception>
 
 class Exception : public std::exception {

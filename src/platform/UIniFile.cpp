@@ -18,12 +18,9 @@ struct IniDoc {
     QString decode(const QByteArray &raw) const
     {
         switch (encoding) {
-        case Utf16LE:
-            return QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()), raw.size() / 2);
-        case Utf8Bom:
-            return QString::fromUtf8(raw);
-        case Local8:
-            break;
+        case Utf16LE: return QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()), raw.size() / 2);
+        case Utf8Bom: return QString::fromUtf8(raw);
+        case Local8: break;
         }
         return QString::fromLocal8Bit(raw);
     }
@@ -40,10 +37,8 @@ struct IniDoc {
             }
             return out;
         }
-        case Utf8Bom:
-            return text.toUtf8();
-        case Local8:
-            break;
+        case Utf8Bom: return text.toUtf8();
+        case Local8: break;
         }
         return text.toLocal8Bit();
     }
@@ -254,7 +249,8 @@ int TIniFile::ReadInteger(const QString &section, const QString &key, int defaul
     QString text = ReadString(section, key, QString());
     bool ok = false;
     int value;
-    if (text.size() > 2 && text.at(0) == QLatin1Char('0') && (text.at(1) == QLatin1Char('x') || text.at(1) == QLatin1Char('X')))
+    if (text.size() > 2 && text.at(0) == QLatin1Char('0')
+        && (text.at(1) == QLatin1Char('x') || text.at(1) == QLatin1Char('X')))
         value = int(text.mid(2).toUInt(&ok, 16));
     else if (text.startsWith(QLatin1Char('$')))
         value = int(text.mid(1).toUInt(&ok, 16));
@@ -272,7 +268,8 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
 {
     checkNames(m_fileName, section, &key);
     if (hasLineBreak(value))
-        writeError(m_fileName, QStringLiteral("the value of %1 in section [%2] contains a line break").arg(key, section));
+        writeError(m_fileName,
+                   QStringLiteral("the value of %1 in section [%2] contains a line break").arg(key, section));
     IniDoc doc;
     if (!loadDoc(m_fileName, doc) && QFileInfo::exists(m_fileName))
         writeError(m_fileName, QStringLiteral("the file cannot be read"));

@@ -6,7 +6,10 @@
 namespace {
 const QString kOrder = QStringLiteral("MRUList");
 
-QString letterName(QChar letter) { return QString(letter); }
+QString letterName(QChar letter)
+{
+    return QString(letter);
+}
 
 // The order letters that have a value behind them, most recent first.
 QString readOrder(TRegistry &reg, int maxSize)

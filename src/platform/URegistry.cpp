@@ -111,13 +111,10 @@ QString syncFailureReason(const QString &file)
 QString TRegistry::StoreFileName()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Kelvaron/registry.ini");
+        + QStringLiteral("/Kelvaron/registry.ini");
 }
 
-TRegistry::TRegistry()
-    : m_settings(std::make_unique<QSettings>(StoreFileName(), QSettings::IniFormat))
-{
-}
+TRegistry::TRegistry() : m_settings(std::make_unique<QSettings>(StoreFileName(), QSettings::IniFormat)) {}
 
 TRegistry::~TRegistry()
 {
@@ -177,7 +174,10 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
     return true;
 }
 
-QString TRegistry::CurrentPath() const { return m_path; }
+QString TRegistry::CurrentPath() const
+{
+    return m_path;
+}
 
 bool TRegistry::KeyExists(const QString &key) const
 {
@@ -222,7 +222,8 @@ void TRegistry::GetValueNames(QStringList &names) const
 QString TRegistry::valueKey(const QString &name) const
 {
     if (name.isEmpty())
-        return childKeysOf(*m_settings, m_group).contains(kDefaultValue) ? joinGroup(m_group, kDefaultValue) : QString();
+        return childKeysOf(*m_settings, m_group).contains(kDefaultValue) ? joinGroup(m_group, kDefaultValue)
+                                                                         : QString();
     QStringList keys = childKeysOf(*m_settings, m_group);
     keys.removeAll(kKeyMarker);
     keys.removeAll(kDefaultValue);
@@ -230,7 +231,10 @@ QString TRegistry::valueKey(const QString &name) const
     return stored.isEmpty() ? QString() : joinGroup(m_group, stored);
 }
 
-bool TRegistry::ValueExists(const QString &name) const { return !valueKey(name).isEmpty(); }
+bool TRegistry::ValueExists(const QString &name) const
+{
+    return !valueKey(name).isEmpty();
+}
 
 bool TRegistry::DeleteValue(const QString &name)
 {
@@ -258,7 +262,10 @@ int TRegistry::ReadInteger(const QString &name) const
     return value;
 }
 
-bool TRegistry::ReadBool(const QString &name) const { return ReadInteger(name) != 0; }
+bool TRegistry::ReadBool(const QString &name) const
+{
+    return ReadInteger(name) != 0;
+}
 
 void TRegistry::WriteString(const QString &name, const QString &value)
 {
@@ -299,8 +306,8 @@ void TRegistry::Flush()
     if (!info.exists()) {
         // Create the store owner-only before anything is written into it.
         if (!QDir().mkpath(info.absolutePath()))
-            throw unable(QStringLiteral("cannot create the folder %1")
-                             .arg(QDir::toNativeSeparators(info.absolutePath())));
+            throw unable(
+                QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(info.absolutePath())));
         QFile f(file);
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             f.close();

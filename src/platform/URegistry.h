@@ -71,7 +71,7 @@ private:
     QString valueKey(const QString &name) const; // stored key of a value name, or empty
 
     std::unique_ptr<QSettings> m_settings;
-    QString m_group;  // stored group of the open key ("" = root)
-    QString m_path;   // display path of the open key
+    QString m_group; // stored group of the open key ("" = root)
+    QString m_path;  // display path of the open key
     bool m_dirty = false;
 };

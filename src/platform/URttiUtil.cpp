@@ -1,8 +1,8 @@
 #include "platform/URttiUtil.h"
 
 #include <QHash>
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 
 namespace {
 // Function-local so registrations from other translation units' static
@@ -15,7 +15,10 @@ QHash<QString, TRttiUtil::Creator> &registry()
 void (*g_errorLogger)(const QString &) = nullptr;
 }
 
-void TRttiUtil::SetErrorLogger(void (*logger)(const QString &)) { g_errorLogger = logger; }
+void TRttiUtil::SetErrorLogger(void (*logger)(const QString &))
+{
+    g_errorLogger = logger;
+}
 
 void TRttiUtil::RegisterClassType(const QString &qualifiedName, Creator creator)
 {

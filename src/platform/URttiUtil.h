@@ -55,8 +55,8 @@ public:
 
 // Registers a class under its qualified name during static initialisation:
 //   QV_REGISTER_CLASS(UMsSqlDBHelper, TMsSqlDBHelper)
-#define QV_REGISTER_CLASS(Unit, Class)                                                           \
-    namespace {                                                                                  \
-    [[maybe_unused]] const bool qv_registered_##Class =                                          \
-        TRttiUtil::RegisterClassType<Class>(QStringLiteral(#Unit "." #Class));                   \
+#define QV_REGISTER_CLASS(Unit, Class)                                                                                 \
+    namespace {                                                                                                        \
+    [[maybe_unused]] const bool qv_registered_##Class =                                                                \
+        TRttiUtil::RegisterClassType<Class>(QStringLiteral(#Unit "." #Class));                                         \
     }

@@ -139,9 +139,7 @@ void TWholeFileWriter::Open()
         // The create failed for a reason of its own (a missing folder, a name too long).
         errno = createError;
         Fail(QStringLiteral("Cannot create"), createReason);
-    case TTarget::Folder:
-        errno = EISDIR;
-        Fail(QStringLiteral("Cannot create"), qt_error_string(EISDIR));
+    case TTarget::Folder: errno = EISDIR; Fail(QStringLiteral("Cannot create"), qt_error_string(EISDIR));
     case TTarget::Special:
         m_mode = TMode::InPlace;
         m_file.setFileName(m_fileName);
@@ -152,8 +150,7 @@ void TWholeFileWriter::Open()
         m_replacesFile = true;
         m_oldPermissions = target.permissions;
         break;
-    case TTarget::Link:
-        break;
+    case TTarget::Link: break;
     }
     OpenTemporary();
 }
@@ -165,7 +162,8 @@ void TWholeFileWriter::OpenTemporary()
     const QDir folder = QFileInfo(m_fileName).absoluteDir();
     m_mode = TMode::Temporary;
     for (int attempt = 0;; ++attempt) {
-        const QString temp = QStringLiteral(".qv-%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        const QString temp =
+            QStringLiteral(".qv-%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         m_file.setFileName(folder.filePath(temp));
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return;

@@ -56,6 +56,6 @@ private:
     TMode m_mode = TMode::None;
     bool m_replacesFile = false; // a regular file was at the target at Open
     QFileDevice::Permissions m_oldPermissions;
-    QString m_error; // the first failure since Open
+    QString m_error;       // the first failure since Open
     int m_systemError = 0; // its errno (ENOSPC for a full disk), 0 when unknown
 };

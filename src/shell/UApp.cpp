@@ -12,8 +12,7 @@
 
 TApp *AppInstance = nullptr;
 
-TApp::TApp()
-    : AppName(AppNameFromPath(GetAppFileName()))
+TApp::TApp() : AppName(AppNameFromPath(GetAppFileName()))
 {
     // Exceptions reaching the event loop are routed to HandleException by
     // HandleUnhandledException, which looks the instance up.
@@ -95,7 +94,7 @@ void TApp::RunGUI()
 QString TApp::GetSystemInfo()
 {
     return GetOSVersionText() + QStringLiteral("\r\nSystem Language: ") + GetSystemLanguage()
-           + QStringLiteral("\r\nSystem Decimal Separator: ") + GetDecimalSeparator();
+        + QStringLiteral("\r\nSystem Decimal Separator: ") + GetDecimalSeparator();
 }
 
 void TApp::HandleException(TObject *, const Exception &e)

@@ -26,8 +26,17 @@ DebugLogHolder &holder()
 [[maybe_unused]] const bool g_debugLogAttached = (holder(), true);
 }
 
-TMemoryLogAppender *TDebugHelper::DebugLog() { return holder().log.get(); }
+TMemoryLogAppender *TDebugHelper::DebugLog()
+{
+    return holder().log.get();
+}
 
-QString TDebugHelper::GetDebugLogText() { return holder().log->GetText(); }
+QString TDebugHelper::GetDebugLogText()
+{
+    return holder().log->GetText();
+}
 
-void TDebugHelper::ClearDebugLog() { holder().log->Clear(); }
+void TDebugHelper::ClearDebugLog()
+{
+    holder().log->Clear();
+}

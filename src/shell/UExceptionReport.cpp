@@ -57,7 +57,10 @@ QString TReportValues::Value(const QString &name) const
     return QString();
 }
 
-bool TReportValues::Contains(const QString &name) const { return !Value(name).isEmpty(); }
+bool TReportValues::Contains(const QString &name) const
+{
+    return !Value(name).isEmpty();
+}
 
 QString ExceptionHeadline(const QString &message)
 {
@@ -84,9 +87,12 @@ void FillReportFields(TReportValues &values, const QString &message)
     values.Set(QStringLiteral("app_version"), GetAppVersionText());
     values.Set(QStringLiteral("access_version"), QStringLiteral("%1 (%2)").arg(GetAccessVersion(), GetAccessArch()));
     values.Set(QStringLiteral("excel_version"), QStringLiteral("%1 (%2)").arg(GetExcelVersion(), GetExcelArch()));
-    values.Set(QStringLiteral("info"), QStringLiteral("Exception: ") + message + QStringLiteral("\r\n\r\nSystem Info: ")
-                                           + ReportSystemInfo());
+    values.Set(QStringLiteral("info"),
+               QStringLiteral("Exception: ") + message + QStringLiteral("\r\n\r\nSystem Info: ") + ReportSystemInfo());
     values.Set(QStringLiteral("msg"), message);
 }
 
-QUrl ExceptionReportUrl() { return GetMakerUrl(QStringLiteral("report_exception.php")); }
+QUrl ExceptionReportUrl()
+{
+    return GetMakerUrl(QStringLiteral("report_exception.php"));
+}

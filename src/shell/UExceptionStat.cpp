@@ -13,7 +13,10 @@ std::unique_ptr<TMemoryLogAppender> &errorLog()
 }
 }
 
-TMemoryLogAppender *TExceptionStat::ErrorMemoryLog() { return errorLog().get(); }
+TMemoryLogAppender *TExceptionStat::ErrorMemoryLog()
+{
+    return errorLog().get();
+}
 
 void TExceptionStat::BeginCapture()
 {

@@ -32,9 +32,9 @@ QString FormatLogTimeStamp(const QDateTime &time, const QLocale &locale)
     const QString sep = LocaleTimeSeparator(locale);
     const QDate d = time.date();
     const QTime t = time.time();
-    return QString::asprintf("%04d-%02d-%02d ", d.year(), d.month(), d.day())
-           + QString::asprintf("%02d", t.hour()) + sep + QString::asprintf("%02d", t.minute()) + sep
-           + QString::asprintf("%02d", t.second()) + sep + QString::asprintf("%03d", t.msec());
+    return QString::asprintf("%04d-%02d-%02d ", d.year(), d.month(), d.day()) + QString::asprintf("%02d", t.hour())
+        + sep + QString::asprintf("%02d", t.minute()) + sep + QString::asprintf("%02d", t.second()) + sep
+        + QString::asprintf("%03d", t.msec());
 }
 
 void AppendLogLine(const QString &fileName, const QString &text)
@@ -49,10 +49,11 @@ void AppendLogLine(const QString &fileName, const QString &text, const QLocale &
     QMutexLocker lock(&LogFileLock);
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw EInOutError(QStringLiteral("Cannot open log file \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(fileName), f.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot open log file \"%1\": %2").arg(QDir::toNativeSeparators(fileName), f.errorString()));
     const QByteArray line = (QLatin1Char('[') + FormatLogTimeStamp(QDateTime::currentDateTime(), locale)
-                             + QStringLiteral("] ") + text + QStringLiteral("\r\n")).toLocal8Bit();
+                             + QStringLiteral("] ") + text + QStringLiteral("\r\n"))
+                                .toLocal8Bit();
     if (f.write(line) != line.size() || !f.flush())
         throw EInOutError(QStringLiteral("Cannot write log file \"%1\": %2")
                               .arg(QDir::toNativeSeparators(fileName), f.errorString()));

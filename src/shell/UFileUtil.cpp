@@ -94,7 +94,9 @@ QString LoadScriptFromFile(const QString &fileName)
     const QStringConverter::Encoding enc = marked.value_or(QStringConverter::Utf8);
     qsizetype mark = 0;
     if (marked)
-        mark = enc == QStringConverter::Utf8 ? 3 : (enc == QStringConverter::Utf32LE || enc == QStringConverter::Utf32BE) ? 4 : 2;
+        mark = enc == QStringConverter::Utf8                                         ? 3
+            : (enc == QStringConverter::Utf32LE || enc == QStringConverter::Utf32BE) ? 4
+                                                                                     : 2;
     const QByteArrayView body = QByteArrayView(bytes).sliced(mark);
     QStringDecoder dec(enc, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = dec.decode(body);
@@ -103,9 +105,9 @@ QString LoadScriptFromFile(const QString &fileName)
     // character.
     QStringEncoder back(enc, QStringEncoder::Flag::Stateless);
     if (dec.hasError() || !text.isValidUtf16() || QByteArray(back(text)) != body)
-        throw EInOutError(QStringLiteral("The file \"%1\" is not valid %2 text; save it as UTF-8 or with a byte-order mark")
-                              .arg(QDir::toNativeSeparators(fileName),
-                                   QString::fromLatin1(QStringConverter::nameForEncoding(enc))));
+        throw EInOutError(
+            QStringLiteral("The file \"%1\" is not valid %2 text; save it as UTF-8 or with a byte-order mark")
+                .arg(QDir::toNativeSeparators(fileName), QString::fromLatin1(QStringConverter::nameForEncoding(enc))));
     return text;
 }
 

@@ -28,15 +28,10 @@ void TLogger::LogAt(quint8 level, const QString &text)
 QString TLogger::FormatLogText(quint8 level, const QString &text)
 {
     switch (level) {
-    case 4:
-        return QStringLiteral("[fatal]\t") + text;
-    case 3:
-        return QStringLiteral("[error]\t") + text;
-    case 2:
-        return QStringLiteral("[warn]\t") + text;
-    case 1:
-        return QStringLiteral("[info]\t") + text;
-    default:
-        return QStringLiteral("[debug]\t") + text;
+    case 4: return QStringLiteral("[fatal]\t") + text;
+    case 3: return QStringLiteral("[error]\t") + text;
+    case 2: return QStringLiteral("[warn]\t") + text;
+    case 1: return QStringLiteral("[info]\t") + text;
+    default: return QStringLiteral("[debug]\t") + text;
     }
 }

@@ -27,11 +27,11 @@ bool TOfficeVersionSolution::AnalyzeError(const QString &errorText, const QStrin
     Advice.clear();
     Keyword.clear();
     const bool officeFile = errorText.contains(QLatin1String(".mdb")) || errorText.contains(QLatin1String(".accdb"))
-                            || errorText.contains(QLatin1String("Cannot create ODBC alias"));
+        || errorText.contains(QLatin1String("Cannot create ODBC alias"));
     if (!officeFile || !errorText.contains(QLatin1String(".accdb")))
         return false;
-    const bool advise = AccessArch == QLatin1String("x64")
-                        || accessVersion.isEmpty() || AccessMajorVersion(accessVersion) < 12;
+    const bool advise =
+        AccessArch == QLatin1String("x64") || accessVersion.isEmpty() || AccessMajorVersion(accessVersion) < 12;
     if (!advise)
         return false;
     Advice = QStringLiteral("If you can not open Office 2007 and above file (*.accdb, *.xlsx), please download and "

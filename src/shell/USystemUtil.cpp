@@ -21,17 +21,30 @@ QString GetOSVersionText()
     const int minor = kernel.value(1).toInt();
     const int build = kernel.value(2).toInt();
     const QString edition = QSysInfo::currentCpuArchitecture().contains(QLatin1String("64"))
-                                ? QStringLiteral("64-bit Edition")
-                                : QStringLiteral("32-bit Edition");
+        ? QStringLiteral("64-bit Edition")
+        : QStringLiteral("32-bit Edition");
     return QStringLiteral("%1 (Version %2.%3, Build %4, %5)")
-        .arg(QSysInfo::prettyProductName()).arg(major).arg(minor).arg(build).arg(edition);
+        .arg(QSysInfo::prettyProductName())
+        .arg(major)
+        .arg(minor)
+        .arg(build)
+        .arg(edition);
 }
 
-bool IsOS64Bit() { return GetOSVersionText().contains(QLatin1String("64")); }
+bool IsOS64Bit()
+{
+    return GetOSVersionText().contains(QLatin1String("64"));
+}
 
-QString GetOSArch() { return IsOS64Bit() ? QStringLiteral("x64") : QStringLiteral("x86"); }
+QString GetOSArch()
+{
+    return IsOS64Bit() ? QStringLiteral("x64") : QStringLiteral("x86");
+}
 
-QString GetAppArch() { return sizeof(void *) == 8 ? QStringLiteral("x64") : QStringLiteral("x86"); }
+QString GetAppArch()
+{
+    return sizeof(void *) == 8 ? QStringLiteral("x64") : QStringLiteral("x86");
+}
 
 QString GetAppVersionText()
 {
@@ -44,10 +57,13 @@ QString GetExeArch(const QString &fileName)
     if (fileName.isEmpty() || !f.open(QIODevice::ReadOnly))
         return QStringLiteral("x86");
     const QByteArray head = f.read(64);
-    if (head.size() >= 5 && head.startsWith("\x7F" "ELF"))
+    if (head.size() >= 5
+        && head.startsWith("\x7F"
+                           "ELF"))
         return head.at(4) == 2 ? QStringLiteral("x64") : QStringLiteral("x86");
     if (head.size() >= 64 && head.startsWith("MZ")) {
-        const quint32 peOffset = quint8(head[60]) | quint8(head[61]) << 8 | quint8(head[62]) << 16 | quint32(quint8(head[63])) << 24;
+        const quint32 peOffset =
+            quint8(head[60]) | quint8(head[61]) << 8 | quint8(head[62]) << 16 | quint32(quint8(head[63])) << 24;
         if (f.seek(peOffset)) {
             const QByteArray pe = f.read(6);
             if (pe.size() == 6 && pe.startsWith(QByteArray("PE\0\0", 4))) {
@@ -67,8 +83,14 @@ QString officeKey()
 }
 }
 
-QString GetAccessPath() { return ReadUserRegString(officeKey(), QStringLiteral("AccessPath")); }
-QString GetExcelPath() { return ReadUserRegString(officeKey(), QStringLiteral("ExcelPath")); }
+QString GetAccessPath()
+{
+    return ReadUserRegString(officeKey(), QStringLiteral("AccessPath"));
+}
+QString GetExcelPath()
+{
+    return ReadUserRegString(officeKey(), QStringLiteral("ExcelPath"));
+}
 
 QString GetAccessVersion()
 {
@@ -82,8 +104,14 @@ QString GetExcelVersion()
     return path.isEmpty() ? QString() : GetFileVersionBuild(path);
 }
 
-QString GetAccessArch() { return GetExeArch(GetAccessPath()); }
-QString GetExcelArch() { return GetExeArch(GetExcelPath()); }
+QString GetAccessArch()
+{
+    return GetExeArch(GetAccessPath());
+}
+QString GetExcelArch()
+{
+    return GetExeArch(GetExcelPath());
+}
 
 QString GetAppDataFolder()
 {
@@ -200,8 +228,8 @@ void AddToUserPath(const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                        + QStringLiteral("/environment.d");
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/environment.d");
     const QString file = dir + QStringLiteral("/60-quorvane-path.conf");
     QString current;
     {
@@ -210,7 +238,8 @@ void AddToUserPath(const QString &folder)
             current = QString::fromLocal8Bit(f.readAll()).trimmed();
         else if (f.exists())
             // Rewriting a file we could not read would drop what it lists.
-            throw EInOutError(QStringLiteral("Unable to read %1: %2").arg(QDir::toNativeSeparators(file), f.errorString()));
+            throw EInOutError(
+                QStringLiteral("Unable to read %1: %2").arg(QDir::toNativeSeparators(file), f.errorString()));
     }
     const QString prefix = QStringLiteral("PATH=");
     QString value = current.startsWith(prefix) ? current.mid(prefix.size()) : QString();

@@ -11,7 +11,10 @@
 const char *const kQuorvaneKey = "Software\\Kelvaron\\Quorvane";
 
 namespace {
-QString key() { return QString::fromLatin1(kQuorvaneKey); }
+QString key()
+{
+    return QString::fromLatin1(kQuorvaneKey);
+}
 }
 
 TUpdateCheck::TUpdateCheck(QObject *parent) : QObject(parent) {}
@@ -61,9 +64,15 @@ QUrl TUpdateCheck::VersionQueryUrl()
                        + GetFileVersionText(GetAppFileName()));
 }
 
-QUrl TUpdateCheck::ProductPageUrl() { return GetMakerUrl(QStringLiteral("quorvane/")); }
+QUrl TUpdateCheck::ProductPageUrl()
+{
+    return GetMakerUrl(QStringLiteral("quorvane/"));
+}
 
-QUrl TUpdateCheck::UpdateNewsUrl() { return GetMakerUrl(QStringLiteral("update_news.php?product=Quorvane")); }
+QUrl TUpdateCheck::UpdateNewsUrl()
+{
+    return GetMakerUrl(QStringLiteral("update_news.php?product=Quorvane"));
+}
 
 void TUpdateCheck::Query(std::function<void()> then)
 {

@@ -71,7 +71,12 @@ QString GetFileVersionBuild(const QString &fileName)
     if (!QFileInfo::exists(fileName))
         return QStringLiteral("GetFileVersionInfo failed: (2) The system cannot find the file specified.");
     if (!isOwnExecutable(fileName))
-        return QStringLiteral("GetFileVersionInfo failed: (1813) The specified resource type cannot be found in the image file.");
+        return QStringLiteral(
+            "GetFileVersionInfo failed: (1813) The specified resource type cannot be found in the image file.");
     const QStringList p = GetProgramVersion().split(QLatin1Char('.'));
-    return QStringLiteral("v%1.%2.%3 build %4").arg(p.value(0).toInt()).arg(p.value(1).toInt()).arg(p.value(2).toInt()).arg(p.value(3).toInt());
+    return QStringLiteral("v%1.%2.%3 build %4")
+        .arg(p.value(0).toInt())
+        .arg(p.value(1).toInt())
+        .arg(p.value(2).toInt())
+        .arg(p.value(3).toInt());
 }

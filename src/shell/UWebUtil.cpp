@@ -74,7 +74,10 @@ QString GetMakerWebSite()
     return site;
 }
 
-QUrl GetMakerUrl(const QString &path) { return QUrl(GetMakerWebSite() + path); }
+QUrl GetMakerUrl(const QString &path)
+{
+    return QUrl(GetMakerWebSite() + path);
+}
 
 QString GetUrlText(const QUrl &url, int timeoutMs)
 {
@@ -123,9 +126,9 @@ THttpResult PostMultipart(const QUrl &url, const QList<QPair<QString, QString>> 
             if (!file.open(QIODevice::ReadOnly))
                 throw EInOutError(QStringLiteral("Can not read \"%1\": %2").arg(value, file.errorString()));
             part.setHeader(QNetworkRequest::ContentTypeHeader, FilePartContentType(value));
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                               .arg(name, QFileInfo(value).fileName()));
+            part.setHeader(
+                QNetworkRequest::ContentDispositionHeader,
+                QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(name, QFileInfo(value).fileName()));
             part.setBody(file.readAll());
         } else {
             part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=UTF-8"));

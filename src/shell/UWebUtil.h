@@ -30,9 +30,9 @@ void GetUrlTextAsync(const QUrl &url, QObject *context,
                      int timeoutMs = DefaultWebTimeoutMs);
 
 struct THttpResult {
-    int status = 0;      // the HTTP status; 0 when no reply came
-    QByteArray body;     // what arrived of the reply body
-    QString error;       // empty when the request succeeded with a 2xx status
+    int status = 0;  // the HTTP status; 0 when no reply came
+    QByteArray body; // what arrived of the reply body
+    QString error;   // empty when the request succeeded with a 2xx status
     bool ok() const { return error.isEmpty(); }
 };
 

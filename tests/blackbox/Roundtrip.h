@@ -13,7 +13,7 @@ struct Backend {
     const char *label;
     std::function<QStringList()> logon;
     QString binaryType, textType, nameType;
-    bool dropTable = true;  // DBF tables live in a private temporary folder
+    bool dropTable = true; // DBF tables live in a private temporary folder
 };
 
 // Files named "<name>.bin" go into a table of (name, content) and come back
@@ -30,28 +30,33 @@ inline QMap<QString, QByteArray> roundTrip(const Backend &b, const QString &lobT
     const QString table = testenv::uniqueName("qvrt");
     const QStringList logon = b.logon();
 
-    RunResult r = runSql(logon, dir, QStringLiteral("create table %1 (name %2, content %3)").arg(table, b.nameType, lobType), log);
+    RunResult r = runSql(logon, dir,
+                         QStringLiteral("create table %1 (name %2, content %3)").arg(table, b.nameType, lobType), log);
     EXPECT_EQ(r.exitCode, 0) << b.label << logLines(log).join('\n').toStdString();
     if (r.exitCode != 0)
         return {};
 
     const QString imp = dir + "/imp.ilt";
-    writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
-                   "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
+    writeIni(imp,
+             {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
+              "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
     QFile::remove(log);
     r = runTask(logon, imp, log);
     QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << b.label << "\n" << lines.join('\n').toStdString();
-    EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), samples.size())) << b.label << "\n" << lines.join('\n').toStdString();
+    EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), samples.size())) << b.label << "\n"
+                                                                             << lines.join('\n').toStdString();
 
     const QString exp = dir + "/exp.elt";
-    writeIni(exp, {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
-                   "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
+    writeIni(exp,
+             {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
+              "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
     QFile::remove(log);
     r = runTask(logon, exp, log);
     lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << b.label << "\n" << lines.join('\n').toStdString();
-    EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), samples.size())) << b.label << "\n" << lines.join('\n').toStdString();
+    EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), samples.size())) << b.label << "\n"
+                                                                             << lines.join('\n').toStdString();
 
     if (b.dropTable)
         runSql(logon, dir, "drop table " + table, dir + "/drop.log");

@@ -38,16 +38,24 @@ struct BadInput : ::testing::Test {
     QString importTask(const QMap<QString, QString> &overrides)
     {
         return writeTask(dir, "imp", "ilt", {}, "Import",
-                         {{"Table", "docs"}, {"LobField", "content"}, {"LoadFolder", files}, {"NameField", "name"},
-                          {"IncludeNameExt", "0"}, {"ImportType", "0"}},
+                         {{"Table", "docs"},
+                          {"LobField", "content"},
+                          {"LoadFolder", files},
+                          {"NameField", "name"},
+                          {"IncludeNameExt", "0"},
+                          {"ImportType", "0"}},
                          overrides);
     }
 
     QString exportTask(const QMap<QString, QString> &overrides)
     {
         return writeTask(dir, "exp", "elt", {}, "Export",
-                         {{"Table", "docs"}, {"LobField", "content"}, {"NameField", "name"}, {"ExtType", "1"},
-                          {"Ext", "bin"}, {"UnloadFolder", dir + "/out"}},
+                         {{"Table", "docs"},
+                          {"LobField", "content"},
+                          {"NameField", "name"},
+                          {"ExtType", "1"},
+                          {"Ext", "bin"},
+                          {"UnloadFolder", dir + "/out"}},
                          overrides);
     }
 
@@ -67,7 +75,10 @@ struct BadInput : ::testing::Test {
     }
 };
 
-QString joined(const QStringList &l) { return l.join('\n'); }
+QString joined(const QStringList &l)
+{
+    return l.join('\n');
+}
 
 }
 
@@ -128,7 +139,8 @@ TEST_F(BadInput, FailedLogonStopsBeforeTheTask)
         {"MariaDB, nothing listens on the port", myLogon(user.name, user.password, 1), "Can't connect"},
         {"MariaDB, wrong password", myLogon(user.name, "wrong-password"), "Access denied"},
         {"ODBC, unknown data source", odbcLogon("qv_no_such_dsn"), "Data source name not found"},
-        {"ODBC, wrong password", odbcLogon(testenv::odbcPostgresDsn(), "wrong-password"), "password authentication failed"},
+        {"ODBC, wrong password", odbcLogon(testenv::odbcPostgresDsn(), "wrong-password"),
+         "password authentication failed"},
         {"SQLite, missing file", {"source_db_type=SQLite", "sqlite_database=" + dir + "/none.db"}, dir + "/none.db"},
         {"DBF, missing folder", {"source_db_type=DBF", "dbf_database=" + dir + "/nodbf"}, dir + "/nodbf"},
     };
@@ -170,8 +182,8 @@ TEST_F(BadInput, UnreadableFileFailsAloneWithExitTwo)
 // (Notepad) and as UTF-16 with its mark: every form runs and stores the same rows.
 TEST_F(BadInput, TaskFileLineEndsAndEncodings)
 {
-    const QStringList lines = {"[SourceDB]", "DBType=SQLite", "Database=" + db, "[Import]", "Table=docs",
-                               "LobField=content", "LoadFolder=" + files, "NameField=name"};
+    const QStringList lines = {"[SourceDB]", "DBType=SQLite",    "Database=" + db,      "[Import]",
+                               "Table=docs", "LobField=content", "LoadFolder=" + files, "NameField=name"};
     QStringEncoder utf16(QStringEncoder::Utf16LE);
     const QByteArray crlf = (lines.join("\r\n") + "\r\n").toUtf8();
     const struct {

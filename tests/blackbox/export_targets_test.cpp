@@ -42,8 +42,9 @@ QString MakeExport(const QString &dir, const QString &folder, const QList<Row> &
     }
     QSqlDatabase::removeDatabase(conn);
     const QString task = dir + "/exp.elt";
-    writeIni(task, {"[SourceDB]", "DBType=SQLite", "Database=" + db, "[Export]", "FromType=0", "Table=t",
-                    "LobField=data", "NameType=0", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + folder});
+    writeIni(task,
+             {"[SourceDB]", "DBType=SQLite", "Database=" + db, "[Export]", "FromType=0", "Table=t", "LobField=data",
+              "NameType=0", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + folder});
     return task;
 }
 
@@ -58,9 +59,12 @@ mode_t ModeOf(const QString &path)
 TEST(ExportTargets, WhatIsAtTheNameDecidesHowTheValueIsWritten)
 {
     const QString dir = testenv::makeTempDir("targets"), out = dir + "/out", outside = testenv::makeTempDir("outside");
-    const QList<Row> rows = {{"new", randomBytes(5000, 1)},  {"older", randomBytes(70000, 2)},
-                             {"link", randomBytes(3000, 3)}, {"dangling", "to a link that points nowhere"},
-                             {"folder", "x"},                 {"empty", QByteArray()}};
+    const QList<Row> rows = {{"new", randomBytes(5000, 1)},
+                             {"older", randomBytes(70000, 2)},
+                             {"link", randomBytes(3000, 3)},
+                             {"dangling", "to a link that points nowhere"},
+                             {"folder", "x"},
+                             {"empty", QByteArray()}};
     const QString task = MakeExport(dir, out, rows);
     writeFile(out + "/older.bin", "an older value, longer than nothing");
     ASSERT_TRUE(QFile::setPermissions(out + "/older.bin", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -78,11 +82,12 @@ TEST(ExportTargets, WhatIsAtTheNameDecidesHowTheValueIsWritten)
     EXPECT_TRUE(isSummary(lines.last(), 5, 1)) << shown;
     EXPECT_TRUE(lines.filter("\"" + out + "/folder.bin\"").size() == 1) << "the folder's row names it:\n" << shown;
 
-    EXPECT_EQ(fileTree(out), (QMap<QString, QByteArray>{{"new.bin", rows[0].value},
-                                                         {"older.bin", rows[1].value},
-                                                         {"link.bin", rows[2].value},
-                                                         {"dangling.bin", rows[3].value},
-                                                         {"empty.bin", {}}}))
+    EXPECT_EQ(fileTree(out),
+              (QMap<QString, QByteArray>{{"new.bin", rows[0].value},
+                                         {"older.bin", rows[1].value},
+                                         {"link.bin", rows[2].value},
+                                         {"dangling.bin", rows[3].value},
+                                         {"empty.bin", {}}}))
         << "a temporary file is left, or a value is not whole";
     EXPECT_EQ(ModeOf(out + "/older.bin") & 0777, 0600u) << "the replaced file's access rights";
     EXPECT_TRUE(S_ISREG(ModeOf(out + "/link.bin")) && S_ISREG(ModeOf(out + "/dangling.bin")))
@@ -123,8 +128,10 @@ TEST(ExportTargets, AValueThatDoesNotFitLeavesNothingBehind)
         testenv::SmallFileSystem fs("2m");
         QV_REQUIRE_MOUNTED(fs);
         const QString dir = testenv::makeTempDir("fullexport"), out = fs.path + "/out", log = dir + "/run.log";
-        const QList<Row> rows = {{"a", randomBytes(700000, 1)}, {"b", randomBytes(700000, 2)},
-                                 {"c", randomBytes(900000, 3)}, {"d", "small"}};
+        const QList<Row> rows = {{"a", randomBytes(700000, 1)},
+                                 {"b", randomBytes(700000, 2)},
+                                 {"c", randomBytes(900000, 3)},
+                                 {"d", "small"}};
         const QString task = MakeExport(dir, out, rows);
         QDir().mkpath(out);
         QMap<QString, QByteArray> expected = {{"a.bin", rows[0].value}, {"b.bin", rows[1].value}};

@@ -11,8 +11,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <thread>
 
@@ -37,10 +37,11 @@ StopLine readStopLine(const QStringList &lines, const QString &verb, const QStri
     EXPECT_EQ(stops.size(), 1) << lines.join('\n').toStdString();
     if (stops.size() != 1)
         return out;
-    const QRegularExpression re(QStringLiteral(R"(\. (\d+) (?:records|files) are %1(?:; nothing is %1 from %2 (.+) on)"
-                                               R"(|; %2 (.+) may be %1 too; nothing after it is)"
-                                               R"(|; the %2s from (.+) to (.+) may be %1 too \(all or none: .*\); nothing after them is)?\.$)")
-                                    .arg(verb, fromWord));
+    const QRegularExpression re(
+        QStringLiteral(R"(\. (\d+) (?:records|files) are %1(?:; nothing is %1 from %2 (.+) on)"
+                       R"(|; %2 (.+) may be %1 too; nothing after it is)"
+                       R"(|; the %2s from (.+) to (.+) may be %1 too \(all or none: .*\); nothing after them is)?\.$)")
+            .arg(verb, fromWord));
     const QRegularExpressionMatch m = re.match(stops.first());
     EXPECT_TRUE(m.hasMatch()) << stops.first().toStdString();
     out.count = m.captured(1).toInt();
@@ -88,7 +89,8 @@ qsizetype indexOfFile(const QString &shown, const QStringList &files, const QStr
 
 // The log's promise against the table: exactly the files before the "from"
 // file are stored, plus, where the line says so, all or none of the unsure ones.
-void expectStoredAsLogged(const StopLine &stop, const QStringList &files, const QString &folder, const QSet<QString> &stored)
+void expectStoredAsLogged(const StopLine &stop, const QStringList &files, const QString &folder,
+                          const QSet<QString> &stored)
 {
     qsizetype from = files.size(), unsureTo = -1;
     if (!stop.fromItem.isEmpty()) {
@@ -101,7 +103,8 @@ void expectStoredAsLogged(const StopLine &stop, const QStringList &files, const 
     }
     const QSet<QString> sure(files.begin(), files.begin() + from);
     if (unsureTo >= 0 && stored != sure) {
-        EXPECT_EQ(stored, QSet<QString>(files.begin(), files.begin() + unsureTo + 1)) << "the unsure files are all or none";
+        EXPECT_EQ(stored, QSet<QString>(files.begin(), files.begin() + unsureTo + 1))
+            << "the unsure files are all or none";
         return;
     }
     EXPECT_EQ(stored.size(), stop.count);
@@ -202,24 +205,27 @@ TEST(FatalConditions, PostgresSessionEndedByTheServer)
     QSqlQuery q(check.db);
     // Each row takes a few milliseconds, so the run lasts long enough to be ended part-way.
     for (const QString &sql : {"create table " + table + " (name varchar(40), content bytea)",
-                               "create function " + table + "_slow() returns trigger language plpgsql as "
-                                   "$$ begin perform pg_sleep(0.01); return new; end $$",
-                               "create trigger " + table + "_t before insert on " + table + " for each row execute function "
-                                   + table + "_slow()"})
+                               "create function " + table
+                                   + "_slow() returns trigger language plpgsql as "
+                                     "$$ begin perform pg_sleep(0.01); return new; end $$",
+                               "create trigger " + table + "_t before insert on " + table
+                                   + " for each row execute function " + table + "_slow()"})
         ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
     const QString folder = dir + "/files";
     const QStringList files = writeNumberedFiles(folder, "f", 300, 4096);
     const QString log = dir + "/run.log";
     RunResult r;
     {
-        SessionKiller killer("QPSQL", testenv::postgres(),
-                             "select pid from pg_stat_activity where state = 'active' and pid <> pg_backend_pid() and query like '%"
-                                 + table + "%' and query not like '%pg_stat_activity%'",
-                             "select pg_terminate_backend(%1)");
+        SessionKiller killer(
+            "QPSQL", testenv::postgres(),
+            "select pid from pg_stat_activity where state = 'active' and pid <> pg_backend_pid() and query like '%"
+                + table + "%' and query not like '%pg_stat_activity%'",
+            "select pg_terminate_backend(%1)");
         r = runTask(pgLogon(), importTask(dir, {}, table, folder), log);
         killer.finish();
         ASSERT_TRUE(killer.killed()) << "the session was not ended during the run: " << killer.error().toStdString()
-                                     << "\n" << logLines(log).join('\n').toStdString();
+                                     << "\n"
+                                     << logLines(log).join('\n').toStdString();
     }
     const QStringList lines = logLines(log);
     StopLine stop;
@@ -251,8 +257,8 @@ TEST(FatalConditions, MariaDbConnectionKilled)
         QSqlQuery q(check.db);
         const QString marker = "@" + table;
         for (const QString &sql : {"create table " + table + " (name varchar(40), content longblob)",
-                                   "create trigger " + table + "_t before insert on " + table + " for each row set " + marker
-                                       + " = sleep(0.01)"})
+                                   "create trigger " + table + "_t before insert on " + table + " for each row set "
+                                       + marker + " = sleep(0.01)"})
             ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
         const QString folder = dir + "/files";
         const QStringList files = writeNumberedFiles(folder, "f", 300, 4096);
@@ -260,14 +266,16 @@ TEST(FatalConditions, MariaDbConnectionKilled)
         RunResult r;
         {
             // The import's connection shows the trigger's statement while a row is stored.
-            SessionKiller killer("QMYSQL", testenv::mariadb(),
-                                 "select id from information_schema.processlist where id <> connection_id() and info like '%"
-                                     + marker + "%' and info not like '%processlist%'",
-                                 "kill connection %1");
+            SessionKiller killer(
+                "QMYSQL", testenv::mariadb(),
+                "select id from information_schema.processlist where id <> connection_id() and info like '%" + marker
+                    + "%' and info not like '%processlist%'",
+                "kill connection %1");
             r = runTask(c.logon, importTask(dir, {}, table, folder), log);
             killer.finish();
-            ASSERT_TRUE(killer.killed()) << "the connection was not killed during the run: " << killer.error().toStdString()
-                                         << "\n" << logLines(log).join('\n').toStdString();
+            ASSERT_TRUE(killer.killed()) << "the connection was not killed during the run: "
+                                         << killer.error().toStdString() << "\n"
+                                         << logLines(log).join('\n').toStdString();
         }
         const QStringList lines = logLines(log);
         StopLine stop;
@@ -288,7 +296,9 @@ TEST(FatalConditions, SqliteDatabaseOnAFullDisk)
     const QString db = fs.path + "/data.db";
     writeFile(db, {});
     const QStringList logon{"source_db_type=SQLite", "sqlite_database=" + db};
-    ASSERT_EQ(runSql(logon, tmp.path(), "create table t (name varchar(40), content blob);", tmp.path() + "/c.log").exitCode, 0);
+    ASSERT_EQ(
+        runSql(logon, tmp.path(), "create table t (name varchar(40), content blob);", tmp.path() + "/c.log").exitCode,
+        0);
 
     // A first run that fits, then one that does not: the first one's rows stay.
     const QString small = tmp.path() + "/small", big = tmp.path() + "/big";
@@ -328,12 +338,19 @@ TEST(FatalConditions, ExportOntoAFullDisk)
     const QStringList logon{"source_db_type=SQLite", "sqlite_database=" + db};
     const QString folder = tmp.path() + "/files";
     const QStringList names = writeNumberedFiles(folder, "r", 300, 16384);
-    ASSERT_EQ(runSql(logon, tmp.path(), "create table t (name varchar(40), content blob);", tmp.path() + "/c.log").exitCode, 0);
+    ASSERT_EQ(
+        runSql(logon, tmp.path(), "create table t (name varchar(40), content blob);", tmp.path() + "/c.log").exitCode,
+        0);
     ASSERT_EQ(runTask(logon, importTask(tmp.path(), {}, "t", folder), tmp.path() + "/i.log").exitCode, 0);
 
     const QString task = writeTask(tmp.path(), "exp", "elt", {}, "Export",
-                                   {{"Table", "t"}, {"LobField", "content"}, {"UnloadFolder", disk}, {"NameType", "0"},
-                                    {"NameField", "name"}, {"ExtType", "1"}, {"Ext", "bin"},
+                                   {{"Table", "t"},
+                                    {"LobField", "content"},
+                                    {"UnloadFolder", disk},
+                                    {"NameType", "0"},
+                                    {"NameField", "name"},
+                                    {"ExtType", "1"},
+                                    {"Ext", "bin"},
                                     {"Query", "select name, content from t order by name"}});
     const QString log = tmp.path() + "/run.log";
     const RunResult r = runTask(logon, task, log);
@@ -344,7 +361,8 @@ TEST(FatalConditions, ExportOntoAFullDisk)
     ASSERT_EQ(stops.size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(stops.first().contains("No space left on device")) << stops.first().toStdString();
     const QRegularExpressionMatch m =
-        QRegularExpression(R"(\. (\d+) files are written; nothing is written from serial (\d+) on\.$)").match(stops.first());
+        QRegularExpression(R"(\. (\d+) files are written; nothing is written from serial (\d+) on\.$)")
+            .match(stops.first());
     ASSERT_TRUE(m.hasMatch()) << stops.first().toStdString();
     const int written = m.captured(1).toInt(), from = m.captured(2).toInt();
     EXPECT_EQ(from, written + 1);
@@ -367,5 +385,6 @@ TEST(FatalConditions, ExportOntoAFullDisk)
     const RunResult again = runQuorvane(args);
     EXPECT_EQ(again.exitCode, 1);
     const QString err = QString::fromLocal8Bit(again.err);
-    EXPECT_TRUE(err.startsWith("[error]\tThe run stopped: ") && err.contains("No space left on device")) << again.err.constData();
+    EXPECT_TRUE(err.startsWith("[error]\tThe run stopped: ") && err.contains("No space left on device"))
+        << again.err.constData();
 }

@@ -58,16 +58,21 @@ TEST(ImportModes, InsertUpdateAndDateNamesOnTheServers)
         writeFile(dates + "/20230229.bin", "no such day");
         const QString table = testenv::uniqueName("qvmode");
         const QStringList logon = testenv::cmdLogon(s, QString(), &my);
-        ASSERT_EQ(runSql(logon, dir, QStringLiteral("create table %1 (name varchar(40), folder varchar(300), d date, content %2)")
-                                         .arg(table, QString::fromLatin1(s.blobType)), dir + "/c.log").exitCode, 0);
+        ASSERT_EQ(runSql(logon, dir,
+                         QStringLiteral("create table %1 (name varchar(40), folder varchar(300), d date, content %2)")
+                             .arg(table, QString::fromLatin1(s.blobType)),
+                         dir + "/c.log")
+                      .exitCode,
+                  0);
 
-        TaskRun r = importTask(logon, dir, {"Table=" + table, "LobField=content", "LoadFolder=" + files, "IncludeSubFolder=1",
-                                        "NameField=name", "HasFolderField=1", "FolderField=folder", "ImportType=0"});
+        TaskRun r = importTask(logon, dir,
+                               {"Table=" + table, "LobField=content", "LoadFolder=" + files, "IncludeSubFolder=1",
+                                "NameField=name", "HasFolderField=1", "FolderField=folder", "ImportType=0"});
         EXPECT_EQ(r.exitCode, 0) << r.lines.join('\n').toStdString();
         EXPECT_TRUE(isSummary(r.lines.last(), 2)) << r.lines.last().toStdString();
 
-        r = importTask(logon, dir, {"Table=" + table, "LobField=content", "LoadFolder=" + upd, "NameField=name",
-                                    "ImportType=1"});
+        r = importTask(logon, dir,
+                       {"Table=" + table, "LobField=content", "LoadFolder=" + upd, "NameField=name", "ImportType=1"});
         EXPECT_EQ(r.exitCode, 0) << r.lines.join('\n').toStdString();
 
         r = importTask(logon, dir, {"Table=" + table, "LobField=content", "LoadFolder=" + dates, "NameField=d"});
@@ -79,8 +84,9 @@ TEST(ImportModes, InsertUpdateAndDateNamesOnTheServers)
 
         QSqlDatabase c = testenv::checkDatabase(s, testenv::uniqueName("chk"));
         ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
-        EXPECT_EQ(rows(c, "select name, folder, content from " + table + " where name is not null order by name"),
-                  (QStringList{"one|" + files + "|1", "two|" + files + "/deep/er|" + QString::fromLatin1("new\0two", 7)}));
+        EXPECT_EQ(
+            rows(c, "select name, folder, content from " + table + " where name is not null order by name"),
+            (QStringList{"one|" + files + "|1", "two|" + files + "/deep/er|" + QString::fromLatin1("new\0two", 7)}));
         EXPECT_EQ(rows(c, "select d, content from " + table + " where d is not null order by d"),
                   (QStringList{"2024-01-31|jan", "2024-02-29|leap"}));
         QSqlQuery(c).exec("drop table " + table);

@@ -52,7 +52,10 @@ TEST(OddFileNames, EveryFileIsStoredOrNamed)
     for (const Entry &e : entries)
         ASSERT_TRUE(writeRawName(files, e.name, "bytes of " + e.name)) << e.name.constData();
     const QString task = writeTask(dir, "imp", "ilt", {}, "Import",
-                                   {{"Table", "t"}, {"LobField", "content"}, {"NameField", "name"}, {"LoadFolder", files},
+                                   {{"Table", "t"},
+                                    {"LobField", "content"},
+                                    {"NameField", "name"},
+                                    {"LoadFolder", files},
                                     {"IncludeSubFolder", "1"}});
     const QString log = dir + "/run.log";
     const RunResult r = runTask(logon, task, log);

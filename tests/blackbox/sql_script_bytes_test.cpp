@@ -33,8 +33,10 @@ TEST(ScriptBytes, LiteralKeepsItsLineEnds)
         const QString file = dir + "/lit.sql";
         writeFile(file, script);
         ASSERT_EQ(runSqlFile(logon, file, log).exitCode, 0);
-        EXPECT_EQ(storedText(db, "select cast(s as blob) from t where id = " + QString::number(c.id)).toHex().toStdString(),
-                  c.literal.toHex().toStdString()) << c.id;
+        EXPECT_EQ(
+            storedText(db, "select cast(s as blob) from t where id = " + QString::number(c.id)).toHex().toStdString(),
+            c.literal.toHex().toStdString())
+            << c.id;
     }
 }
 
@@ -46,7 +48,9 @@ TEST(ScriptBytes, ScriptThatIsNotUtf8IsRefused)
     const QStringList logon = {"source_db_type=SQLite", "sqlite_database=" + db};
     ASSERT_EQ(runSql(logon, dir, "create table t (id integer, s text);", log).exitCode, 0);
     const QString file = dir + "/latin1.sql";
-    writeFile(file, "insert into t values (1, 'Gr\xfc\xdf" "e');\n");
+    writeFile(file,
+              "insert into t values (1, 'Gr\xfc\xdf"
+              "e');\n");
     QFile::remove(log);
     const RunResult r = runSqlFile(logon, file, log);
     const QStringList lines = logLines(log);

@@ -86,12 +86,13 @@ TEST_F(Script, PostgresFunctionBodyAndFirstFailure)
 {
     const QString table = testenv::uniqueName("qvsql");
     const QString fn = testenv::uniqueName("qvfn");
-    const QString text = QStringLiteral(
-        "create table %1 (id integer);\n"
-        "create function %2() returns integer as $$ begin insert into %1 values (7); return 1; end; $$ language plpgsql;\n"
-        "select %2();\n"
-        "insert into %1 values ('not a number');\n"
-        "insert into %1 values (8);\n").arg(table, fn);
+    const QString text = QStringLiteral("create table %1 (id integer);\n"
+                                        "create function %2() returns integer as $$ begin insert into %1 values (7); "
+                                        "return 1; end; $$ language plpgsql;\n"
+                                        "select %2();\n"
+                                        "insert into %1 values ('not a number');\n"
+                                        "insert into %1 values (8);\n")
+                             .arg(table, fn);
     const RunResult r = runFile(pgLogon(), text.toUtf8());
     const QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();

@@ -16,8 +16,13 @@ TEST(TaskLogon, HandWrittenSourceDbSection)
     const QString out = dir + "/out", log = dir + "/run.log";
     QDir().mkpath(out);
     const QString table = testenv::uniqueName("qvtl");
-    ASSERT_EQ(runSql(pgLogon(), dir, QStringLiteral("create table %1 (name varchar(20), content bytea);\n"
-                                                    "insert into %1 values ('x', '\\x00ff'::bytea);").arg(table), log).exitCode, 0);
+    ASSERT_EQ(runSql(pgLogon(), dir,
+                     QStringLiteral("create table %1 (name varchar(20), content bytea);\n"
+                                    "insert into %1 values ('x', '\\x00ff'::bytea);")
+                         .arg(table),
+                     log)
+                  .exitCode,
+              0);
     const struct {
         const char *what;
         QStringList passwordLines;
@@ -26,18 +31,23 @@ TEST(TaskLogon, HandWrittenSourceDbSection)
     } cases[] = {
         {"plain password", {"Password=" + pg.password}, 0, {"1 records"}},
         {"plain password, not enciphered", {"PasswordEncrypted=0", "Password=" + pg.password}, 0, {"1 records"}},
-        {"plain password marked enciphered", {"PasswordEncrypted=1", "Password=" + pg.password}, 1,
+        {"plain password marked enciphered",
+         {"PasswordEncrypted=1", "Password=" + pg.password},
+         1,
          {"Exception on logon.", "[SourceDB]", "PasswordEncrypted", "not a Hex String"}},
-        {"wrong password", {"PasswordEncrypted=0", "Password=wrong-password"}, 1,
+        {"wrong password",
+         {"PasswordEncrypted=0", "Password=wrong-password"},
+         1,
          {"Exception on logon.", "password authentication failed"}},
     };
     for (const auto &c : cases) {
         const QString task = dir + "/" + testenv::uniqueName("t") + ".elt";
-        writeIni(task, QStringList{"[SourceDB]", "DBType=PostgreSQL", "Server=" + pg.host, "Port=" + QString::number(pg.port),
-                                   "Username=" + pg.user, "Database=" + pg.database}
-                           + c.passwordLines
-                           + QStringList{"[Export]", "Table=" + table, "LobField=content", "NameField=name", "ExtType=1",
-                                         "Ext=bin", "UnloadFolder=" + out});
+        writeIni(task,
+                 QStringList{"[SourceDB]", "DBType=PostgreSQL", "Server=" + pg.host, "Port=" + QString::number(pg.port),
+                             "Username=" + pg.user, "Database=" + pg.database}
+                     + c.passwordLines
+                     + QStringList{"[Export]", "Table=" + table, "LobField=content", "NameField=name", "ExtType=1",
+                                   "Ext=bin", "UnloadFolder=" + out});
         QFile::remove(log);
         QFile::remove(out + "/x.bin");
         // No PGPASSWORD from the environment may stand in for the task's password.

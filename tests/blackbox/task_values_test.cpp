@@ -18,23 +18,24 @@ TEST(TaskValues, ValueThatIsNotANumberStopsTheRun)
     writeFile(files + "/sub/b.bin", "new b");
     QDir().mkpath(out);
     const QStringList logon = {"source_db_type=SQLite", "sqlite_database=" + db};
-    ASSERT_EQ(runSql(logon, dir, "create table docs (name varchar(20), content blob);\n"
-                                 "insert into docs values ('a', x'6f6c64');\ninsert into docs values ('b', x'6f6c64');", log).exitCode, 0);
+    ASSERT_EQ(runSql(logon, dir,
+                     "create table docs (name varchar(20), content blob);\n"
+                     "insert into docs values ('a', x'6f6c64');\ninsert into docs values ('b', x'6f6c64');",
+                     log)
+                  .exitCode,
+              0);
 
-    const QStringList import = {"[Import]", "Table=docs", "LobField=content", "LoadFolder=" + files, "NameField=name",
-                                "ImportType=1", "IncludeSubFolder=1"};
-    const QStringList exportTask = {"[Export]", "Table=docs", "LobField=content", "NameField=name", "NameType=1",
-                                    "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=1", "SubCount=10"};
+    const QStringList import = {"[Import]",       "Table=docs",   "LobField=content",  "LoadFolder=" + files,
+                                "NameField=name", "ImportType=1", "IncludeSubFolder=1"};
+    const QStringList exportTask = {
+        "[Export]",  "Table=docs", "LobField=content",    "NameField=name",        "NameType=1",
+        "ExtType=1", "Ext=bin",    "UnloadFolder=" + out, "SubFolderCreateType=1", "SubCount=10"};
     const struct {
         const char *key, *value;
         bool isImport;
     } cases[] = {
-        {"ImportType", "update", true},
-        {"IncludeSubFolder", "true", true},
-        {"IncludeNameExt", "yes", true},
-        {"NameType", "serial", false},
-        {"SubCount", "ten", false},
-        {"SubFolderCreateType", "numbered", false},
+        {"ImportType", "update", true}, {"IncludeSubFolder", "true", true}, {"IncludeNameExt", "yes", true},
+        {"NameType", "serial", false},  {"SubCount", "ten", false},         {"SubFolderCreateType", "numbered", false},
     };
     for (const auto &c : cases) {
         QStringList lines;
@@ -49,7 +50,8 @@ TEST(TaskValues, ValueThatIsNotANumberStopsTheRun)
         const QStringList logged = logLines(log);
         EXPECT_EQ(r.exitCode, 1) << c.key << "\n" << logged.join('\n').toStdString();
         EXPECT_TRUE(logged.join('\n').contains(c.key) && logged.join('\n').contains(c.value))
-            << c.key << "\n" << logged.join('\n').toStdString();
+            << c.key << "\n"
+            << logged.join('\n').toStdString();
         EXPECT_TRUE(QDir(out).isEmpty()) << c.key;
 
         testenv::ScopedDatabase conn(db);

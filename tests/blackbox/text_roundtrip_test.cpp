@@ -14,7 +14,9 @@ TEST(TextRoundTrip, EveryDatabaseKindGivesTheSameBytes)
     const QMap<QString, QByteArray> samples = {
         {"mark.bin", "\xef\xbb\xbfwith mark\r\n"},
         {"plain.bin", "plain\nline two\r\nline three"},
-        {"letters.bin", "Gr\xc3\xbc\xc3\x9f" "e caf\xc3\xa9"},  // also in a DBF code page
+        {"letters.bin",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e caf\xc3\xa9"}, // also in a DBF code page
         {"empty.bin", QByteArray()},
     };
     for (const Backend &b : backends(my)) {
@@ -46,7 +48,11 @@ TEST(TextRoundTrip, BrokenUtf16IsNeverStoredChanged)
         QDir().mkpath(out);
         const QString table = testenv::uniqueName("qvu16");
         const QStringList logon = b.logon();
-        ASSERT_EQ(runSql(logon, dir, QStringLiteral("create table %1 (name %2, content %3)").arg(table, b.nameType, b.textType), log).exitCode, 0)
+        ASSERT_EQ(runSql(logon, dir,
+                         QStringLiteral("create table %1 (name %2, content %3)").arg(table, b.nameType, b.textType),
+                         log)
+                      .exitCode,
+                  0)
             << b.label;
         const QString imp = dir + "/imp.ilt";
         writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name"});
@@ -55,19 +61,23 @@ TEST(TextRoundTrip, BrokenUtf16IsNeverStoredChanged)
         const QStringList lines = logLines(log);
 
         const QString exp = dir + "/exp.elt";
-        writeIni(exp, {"[Export]", "Table=" + table, "LobField=content", "NameField=name", "ExtType=1", "Ext=bin",
-                       "UnloadFolder=" + out});
+        writeIni(exp,
+                 {"[Export]", "Table=" + table, "LobField=content", "NameField=name", "ExtType=1", "Ext=bin",
+                  "UnloadFolder=" + out});
         runTask(logon, exp, dir + "/exp.log");
         const QMap<QString, QByteArray> got = fileTree(out);
         EXPECT_EQ(got.keys(), QStringList{"good.bin"}) << b.label << "\n" << lines.join('\n').toStdString();
         EXPECT_EQ(got.value("good.bin"), QByteArray("A")) << b.label;
         for (const QString name : {"odd.bin", "lone.bin"}) {
             const qsizetype at = lines.indexOf(files + "/" + name);
-            ASSERT_GE(at, 0) << b.label << " " << name.toStdString() << " not reported\n" << lines.join('\n').toStdString();
-            EXPECT_TRUE(lines.value(at + 1).contains("not valid UTF-16 text")) << b.label << " " << lines.value(at + 1).toStdString();
+            ASSERT_GE(at, 0) << b.label << " " << name.toStdString() << " not reported\n"
+                             << lines.join('\n').toStdString();
+            EXPECT_TRUE(lines.value(at + 1).contains("not valid UTF-16 text"))
+                << b.label << " " << lines.value(at + 1).toStdString();
         }
         EXPECT_EQ(r.exitCode, 2) << b.label;
-        EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), 1, 2)) << b.label << "\n" << lines.join('\n').toStdString();
+        EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), 1, 2)) << b.label << "\n"
+                                                                       << lines.join('\n').toStdString();
         if (b.dropTable)
             runSql(logon, dir, "drop table " + table, dir + "/drop.log");
     }

@@ -22,7 +22,7 @@ constexpr uid_t kNobody = 65534;
 bool nobodyCanEnter(const QString &path)
 {
     for (QFileInfo info(QFileInfo(path).absoluteFilePath()); !info.isRoot(); info = QFileInfo(info.absolutePath())) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(info.absoluteFilePath().toLocal8Bit().constData(), &st) != 0)
             return false;
         const mode_t pass = st.st_uid == kNobody ? S_IXUSR : (st.st_gid == kNobody ? S_IXGRP : S_IXOTH);
@@ -36,7 +36,8 @@ bool nobodyCanEnter(const QString &path)
 // temporary folder may lie below a folder only root can enter.
 QString reachableTempBase()
 {
-    for (const QString &base : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm")})
+    for (const QString &base :
+         {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm")})
         if (QFileInfo(base).isDir() && nobodyCanEnter(base))
             return base;
     return QString();
@@ -106,15 +107,18 @@ TEST(UnreadableFolders, AreReportedNotSkipped)
     QDir().mkpath(home);
     ::chmod(home.toLocal8Bit().constData(), 0777);
     writeFile(db, {});
-    ASSERT_EQ(runSql({"source_db_type=SQLite", "sqlite_database=" + db}, dir, "create table t (name varchar(20), content blob);",
-                     dir + "/c.log").exitCode, 0);
+    ASSERT_EQ(runSql({"source_db_type=SQLite", "sqlite_database=" + db}, dir,
+                     "create table t (name varchar(20), content blob);", dir + "/c.log")
+                  .exitCode,
+              0);
     ::chmod(db.toLocal8Bit().constData(), 0666);
     writeFile(files + "/a.bin", "a");
     writeFile(files + "/locked/b.bin", "b");
     writeFile(files + "/open/c.bin", "c");
     const QString task = dir + "/imp.ilt";
-    writeIni(task, {"[SourceDB]", "DBType=SQLite", "Database=" + db, "[Import]", "Table=t", "LobField=content",
-                    "LoadFolder=" + files, "NameField=name", "IncludeSubFolder=1"});
+    writeIni(task,
+             {"[SourceDB]", "DBType=SQLite", "Database=" + db, "[Import]", "Table=t", "LobField=content",
+              "LoadFolder=" + files, "NameField=name", "IncludeSubFolder=1"});
 
     struct Case {
         const char *what;
@@ -132,6 +136,8 @@ TEST(UnreadableFolders, AreReportedNotSkipped)
         const QStringList lines = logLines(log);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << lines.join('\n').toStdString() << r.err.constData();
         EXPECT_TRUE(lines.join('\n').contains(c.locked)) << c.what << "\n" << lines.join('\n').toStdString();
-        ASSERT_EQ(runSql({"source_db_type=SQLite", "sqlite_database=" + db}, dir, "delete from t;", dir + "/d.log").exitCode, 0);
+        ASSERT_EQ(
+            runSql({"source_db_type=SQLite", "sqlite_database=" + db}, dir, "delete from t;", dir + "/d.log").exitCode,
+            0);
     }
 }

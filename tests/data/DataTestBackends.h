@@ -13,8 +13,8 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
-#include <vector>
 #include <ostream>
+#include <vector>
 
 namespace datatest {
 
@@ -24,7 +24,10 @@ using testenv::Backend;
 inline const std::vector<Backend> kBackends =
     testenv::backends({"SQLite", "PostgreSQL", "MariaDB", "OdbcPostgres", "OdbcMariaDB"});
 
-inline std::string backendName(const ::testing::TestParamInfo<Backend> &info) { return info.param.label; }
+inline std::string backendName(const ::testing::TestParamInfo<Backend> &info)
+{
+    return info.param.label;
+}
 
 class LiveTest : public ::testing::TestWithParam<Backend> {
 protected:

@@ -2,9 +2,9 @@
 // inserts and deletes seen from a separate connection, failed posts that
 // keep the row, read-only results, large objects read only on demand.
 #include "DataTestBackends.h"
-#include "support/TestFiles.h"
 #include "data/UDataGridModel.h"
 #include "data/UDataSet.h"
+#include "support/TestFiles.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -19,9 +19,13 @@ protected:
     QString people()
     {
         const QString t = table(QStringLiteral("people"));
-        exec(QStringLiteral("create table %1 (id integer primary key, name varchar(40) not null, code varchar(10) unique, note %2)")
-                 .arg(t, QString::fromLatin1(GetParam().clobType)));
-        exec(QStringLiteral("insert into %1 values (1, 'one', 'a', null), (2, 'two', 'b', 'x'), (3, 'three', 'c', null)").arg(t));
+        exec(
+            QStringLiteral(
+                "create table %1 (id integer primary key, name varchar(40) not null, code varchar(10) unique, note %2)")
+                .arg(t, QString::fromLatin1(GetParam().clobType)));
+        exec(
+            QStringLiteral("insert into %1 values (1, 'one', 'a', null), (2, 'two', 'b', 'x'), (3, 'three', 'c', null)")
+                .arg(t));
         return t;
     }
     void open(TDataSet &ds, const QString &sql)
@@ -41,12 +45,14 @@ TEST_P(DataSetTest, FirstPageShowsAfterReadingOnlyAboutAPage)
     const char server = GetParam().server;
     if (server == 'P') {
         exec(QStringLiteral("insert into %1 select n, 'n' || n, case when n % 2 = 0 then '\\x00ff'::bytea end "
-                            "from generate_series(1, 100000) n").arg(t));
+                            "from generate_series(1, 100000) n")
+                 .arg(t));
     } else {
         if (server == 'M')
             exec(QStringLiteral("set max_recursive_iterations = 100000"));
-        exec(QStringLiteral("insert into %1 with recursive c(n) as (select 1 union all select n + 1 from c where n < 100000) "
-                            "select n, %2, case when n % 2 = 0 then x'00ff' end from c")
+        exec(QStringLiteral(
+                 "insert into %1 with recursive c(n) as (select 1 union all select n + 1 from c where n < 100000) "
+                 "select n, %2, case when n % 2 = 0 then x'00ff' end from c")
                  .arg(t, server == 'S' ? QStringLiteral("'n' || n") : QStringLiteral("concat('n', n)")));
     }
     TDataSet ds;
@@ -327,7 +333,8 @@ TEST_P(DataSetTest, FailedPostRaisesTheServersMessageAndKeepsTheRow)
     ASSERT_TRUE(model.setData(model.index(1, 2), QStringLiteral("a")));
     EXPECT_FALSE(model.setData(model.index(2, 1), QStringLiteral("drei")));
     ASSERT_EQ(errors.count(), 1);
-    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QString::fromLatin1(GetParam().uniqueWords), Qt::CaseInsensitive))
+    EXPECT_TRUE(
+        errors.at(0).at(0).toString().contains(QString::fromLatin1(GetParam().uniqueWords), Qt::CaseInsensitive))
         << errors.at(0).at(0).toString().toStdString();
     EXPECT_EQ(ds.RecNo(), 2);
     EXPECT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("a"));
@@ -398,8 +405,10 @@ TEST_P(DataSetTest, LargeObjectsAreReadWholeOnlyWhenAskedFor)
     exec(QStringLiteral("insert into %1 values (1, ?, ?)").arg(t), {bytes, QStringLiteral("text \u00e9")});
     exec(QStringLiteral("insert into %1 values (2, null, null)").arg(t));
     exec(QStringLiteral("insert into %1 values (3, ?, '')").arg(t), {QByteArray("", 0)});
-    for (const QString &sql : {QStringLiteral("select * from %1 order by id").arg(t),
-                               QStringLiteral("select id, data, memo from %1 union all select id, data, memo from %1 where 1 = 0 order by 1").arg(t)}) {
+    for (const QString &sql :
+         {QStringLiteral("select * from %1 order by id").arg(t),
+          QStringLiteral("select id, data, memo from %1 union all select id, data, memo from %1 where 1 = 0 order by 1")
+              .arg(t)}) {
         TDataSet ds;
         TDataGridModel model;
         model.SetDataSet(&ds);
@@ -434,7 +443,9 @@ TEST_P(DataSetTest, NamesWithBlanksAndQuotes)
              .arg(t, id, col, q(QStringLiteral("the data")), QString::fromLatin1(GetParam().blobType)));
     exec(QStringLiteral("insert into %1 values (1, 'a', null), (2, 'b', null)").arg(t));
     TDataSet ds;
-    open(ds, QStringLiteral("select %1, %2 as %3 from %4 where %5 > 1").arg(col, q(QStringLiteral("the data")), q(QStringLiteral("d :x")), t, id));
+    open(ds,
+         QStringLiteral("select %1, %2 as %3 from %4 where %5 > 1")
+             .arg(col, q(QStringLiteral("the data")), q(QStringLiteral("d :x")), t, id));
     ASSERT_EQ(ds.RecordCount(), 1);
     ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
     ds.Edit();
@@ -442,7 +453,8 @@ TEST_P(DataSetTest, NamesWithBlanksAndQuotes)
     ds.SetValue(1, QByteArray("\x00\x01:k0", 5));
     ds.Post();
     EXPECT_EQ(text(QStringLiteral("select %1 from %2 where %3 = 2").arg(col, t, id)), QStringLiteral("c'\"d"));
-    EXPECT_EQ(scalar(QStringLiteral("select %1 from %2 where %3 = 2").arg(q(QStringLiteral("the data")), t, id)).toByteArray(),
+    EXPECT_EQ(scalar(QStringLiteral("select %1 from %2 where %3 = 2").arg(q(QStringLiteral("the data")), t, id))
+                  .toByteArray(),
               QByteArray("\x00\x01:k0", 5));
     EXPECT_EQ(text(QStringLiteral("select %1 from %2 where %3 = 1").arg(col, t, id)), QStringLiteral("a"));
     ds.Delete();
@@ -467,7 +479,8 @@ TEST_P(DataSetTest, NamesWithBlanksAndQuotes)
 TEST_P(DataSetTest, AUniqueNotNullColumnServesAsKey)
 {
     const QString t = table(QStringLiteral("uniq"));
-    exec(QStringLiteral("create table %1 (code varchar(10) not null, other varchar(10) unique, name varchar(20))").arg(t));
+    exec(QStringLiteral("create table %1 (code varchar(10) not null, other varchar(10) unique, name varchar(20))")
+             .arg(t));
     exec(QStringLiteral("create unique index %1 on %2 (code)").arg(q(testenv::uniqueName(QStringLiteral("ux"))), t));
     exec(QStringLiteral("insert into %1 values ('a', null, 'one'), ('b', null, 'two')").arg(t));
     TDataSet ds;
@@ -502,7 +515,8 @@ TEST_P(DataSetTest, AnIndexUniqueOnlyInPartNeverLetsAPostChangeTwoRows)
         GTEST_SKIP() << "MariaDB has no partial indexes";
     const QString t = table(QStringLiteral("part"));
     exec(QStringLiteral("create table %1 (code varchar(10) not null, name varchar(20))").arg(t));
-    exec(QStringLiteral("create unique index %1 on %2 (code) where code <> 'dup'").arg(q(testenv::uniqueName(QStringLiteral("ux"))), t));
+    exec(QStringLiteral("create unique index %1 on %2 (code) where code <> 'dup'")
+             .arg(q(testenv::uniqueName(QStringLiteral("ux"))), t));
     exec(QStringLiteral("insert into %1 values ('dup', 'a'), ('dup', 'b'), ('x', 'c')").arg(t));
     TDataSet ds;
     open(ds, QStringLiteral("select * from %1 order by name").arg(t));

@@ -1,10 +1,10 @@
 // The field link a field view stands on: value and type of the current
 // record's field, the edit sequence, the read-only flag, and notification.
 #include "DataTestBackends.h"
-#include "support/TestFiles.h"
 #include "data/UDataSet.h"
 #include "data/UDataSource.h"
 #include "data/UFieldDataLink.h"
+#include "support/TestFiles.h"
 
 #include <QSignalSpy>
 

@@ -3,11 +3,11 @@
 // editor's read load only what they return, a result without a key is read
 // in one pass however its rows are stepped through, and a grid scrolled to
 // the end fetches in few, growing batches.
+#include "data/UDataGridModel.h"
+#include "data/UDataSet.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 #include "support/TestEnv.h"
-#include "data/UDataGridModel.h"
-#include "data/UDataSet.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -108,15 +108,18 @@ TEST_F(LargeValues, HeadAndValueLoadOnlyWhatTheyReturn)
         const QString table = QString::fromLatin1(c.table);
         SCOPED_TRACE(c.table + (" " + c.key.toString().toStdString()));
         insert(table, c.key, c.value);
-        const QString keyColumn = table == u"nokey" ? QStringLiteral("a") : table == u"byid" ? QStringLiteral("id") : QStringLiteral("name");
-        const QString keyText = c.key.typeId() == QMetaType::QString ? u'\'' + c.key.toString() + u'\'' : c.key.toString();
+        const QString keyColumn = table == u"nokey" ? QStringLiteral("a")
+            : table == u"byid"                      ? QStringLiteral("id")
+                                                    : QStringLiteral("name");
+        const QString keyText =
+            c.key.typeId() == QMetaType::QString ? u'\'' + c.key.toString() + u'\'' : c.key.toString();
         TDataSet ds;
         open(ds, QStringLiteral("select * from %1 where %2 = %3").arg(table, keyColumn, keyText));
         ASSERT_TRUE(ds.CanModify());
         ASSERT_EQ(ds.RecordCount(), 1);
-        const QByteArray expected = c.value.isNull() ? QByteArray()
-                                    : c.value.typeId() == QMetaType::QByteArray ? c.value.toByteArray()
-                                                                                : c.value.toString().toUtf8();
+        const QByteArray expected = c.value.isNull()    ? QByteArray()
+            : c.value.typeId() == QMetaType::QByteArray ? c.value.toByteArray()
+                                                        : c.value.toString().toUtf8();
         sqlite3_memory_highwater(1);
         EXPECT_EQ(ds.ValueHead(1, 16), expected.left(16));
         EXPECT_EQ(ds.ValueHead(1, 10), expected.left(10));
@@ -158,12 +161,13 @@ TEST_F(LargeValues, AResultWithoutAKeyIsReadInOnePass)
     // Counts the rows the database computes for the result.
     static int computed = 0;
     computed = 0;
-    sqlite3_create_function(conn->SqliteHandle(), "qv_counted", 1, SQLITE_UTF8, nullptr,
-                            [](sqlite3_context *ctx, int, sqlite3_value **argv) {
-                                ++computed;
-                                sqlite3_result_value(ctx, argv[0]);
-                            },
-                            nullptr, nullptr);
+    sqlite3_create_function(
+        conn->SqliteHandle(), "qv_counted", 1, SQLITE_UTF8, nullptr,
+        [](sqlite3_context *ctx, int, sqlite3_value **argv) {
+            ++computed;
+            sqlite3_result_value(ctx, argv[0]);
+        },
+        nullptr, nullptr);
     TDataSet ds;
     ds.SetPageSize(50);
     open(ds, QStringLiteral("select qv_counted(id) as id, data from t union all select id, data from t where 0"));
@@ -194,8 +198,9 @@ TEST_F(LargeValues, AResultWithoutAKeyIsReadInOnePass)
 TEST_F(LargeValues, AGridScrolledToTheEndFetchesInGrowingBatches)
 {
     conn->ExecSQL(QStringLiteral("create table t (id integer primary key, name varchar(20))"));
-    conn->ExecSQL(QStringLiteral("insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < 200000) "
-                                 "select i, 'row ' || i from n"));
+    conn->ExecSQL(
+        QStringLiteral("insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < 200000) "
+                       "select i, 'row ' || i from n"));
     TDataSet ds;
     ds.SetPageSize(100);
     TDataGridModel model;

@@ -1,7 +1,7 @@
 // The row cache keeps values as the driver gave them (text, numbers, NULL),
 // and of a large object only its size.
-#include "platform/dac/UniQuery.h"
 #include "data/URowCache.h"
+#include "platform/dac/UniQuery.h"
 
 #include <gtest/gtest.h>
 

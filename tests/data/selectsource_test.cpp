@@ -12,7 +12,10 @@ struct SourceCase {
     const char *table;
 };
 
-void PrintTo(const SourceCase &c, std::ostream *os) { *os << c.sql; }
+void PrintTo(const SourceCase &c, std::ostream *os)
+{
+    *os << c.sql;
+}
 
 class SelectSourceTest : public ::testing::TestWithParam<SourceCase> {};
 
@@ -58,8 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SelectSourceTest, ::testing::ValuesIn(kCases));
 
 TEST(SelectSourceItems, NamesColumnsAliasesAndExpressions)
 {
-    const TSelectSource s = ParseSelectSource(
-        QStringLiteral("select *, id, t.name as n, \"Odd Col\" other, upper(name) as u, 'x' from t"), TSqlDialect::PostgreSQL);
+    const TSelectSource s =
+        ParseSelectSource(QStringLiteral("select *, id, t.name as n, \"Odd Col\" other, upper(name) as u, 'x' from t"),
+                          TSqlDialect::PostgreSQL);
     ASSERT_TRUE(s.simple);
     ASSERT_EQ(s.items.size(), 6);
     EXPECT_EQ(s.items[0].kind, TSelectItem::Star);

@@ -1,24 +1,24 @@
 // Dialect helpers: quoting, qualified names and statement forms of the nine
 // dialects, and hostile names run against the live databases.
 #include "db/UDBHelper.h"
-#include "platform/URttiUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/URttiUtil.h"
 #include "support/LiveServers.h"
 #include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
-#include <gtest/gtest.h>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-const QStringList kKeys = {QStringLiteral("Access"), QStringLiteral("DB2"),   QStringLiteral("DBF"),
-                           QStringLiteral("MsSql"),  QStringLiteral("Mysql"), QStringLiteral("ODBC"),
+const QStringList kKeys = {QStringLiteral("Access"), QStringLiteral("DB2"),      QStringLiteral("DBF"),
+                           QStringLiteral("MsSql"),  QStringLiteral("Mysql"),    QStringLiteral("ODBC"),
                            QStringLiteral("Oracle"), QStringLiteral("Postgres"), QStringLiteral("Sqlite")};
 
 std::unique_ptr<TDBHelper> helper(const QString &key)
@@ -36,37 +36,53 @@ struct QuoteCase {
 // Columns: Access, DB2, DBF, MsSql, Mysql, ODBC, Oracle, Postgres, Sqlite
 const QuoteCase kQuoteCases[] = {
     {"Order", {"[Order]", "\"Order\"", "Order", "[Order]", "`Order`", "Order", "\"Order\"", "\"Order\"", "[Order]"}},
-    {"[Order]", {"[Order]", "\"[Order]\"", "[Order]", "[Order]", "`[Order]`", "[Order]", "\"[Order]\"", "\"[Order]\"", "[Order]"}},
-    {"\"Order\"", {"[\"Order\"]", "\"Order\"", "\"Order\"", "[\"Order\"]", "`\"Order\"`", "\"Order\"", "\"Order\"", "\"Order\"", "\"Order\""}},
-    {"`Order`", {"[`Order`]", "\"`Order`\"", "\"`Order`\"", "[`Order`]", "`Order`", "`Order`", "\"`Order`\"", "\"`Order`\"", "`Order`"}},
+    {"[Order]",
+     {"[Order]", "\"[Order]\"", "[Order]", "[Order]", "`[Order]`", "[Order]", "\"[Order]\"", "\"[Order]\"", "[Order]"}},
+    {"\"Order\"",
+     {"[\"Order\"]", "\"Order\"", "\"Order\"", "[\"Order\"]", "`\"Order\"`", "\"Order\"", "\"Order\"", "\"Order\"",
+      "\"Order\""}},
+    {"`Order`",
+     {"[`Order`]", "\"`Order`\"", "\"`Order`\"", "[`Order`]", "`Order`", "`Order`", "\"`Order`\"", "\"`Order`\"",
+      "`Order`"}},
     {"a[b", {"[a[b]", "\"a[b\"", "\"a[b\"", "[a[b]", "`a[b`", "\"a[b\"", "\"a[b\"", "\"a[b\"", "[a[b]"}},
     {"a]b", {"[a]]b]", "\"a]b\"", "\"a]b\"", "[a]]b]", "`a]b`", "\"a]b\"", "\"a]b\"", "\"a]b\"", "`a]b`"}},
-    {"x\"y", {"[x\"y]", "\"x\"\"y\"", "\"x\"\"y\"", "[x\"y]", "`x\"y`", "\"x\"\"y\"", "\"x\"\"y\"", "\"x\"\"y\"", "[x\"y]"}},
+    {"x\"y",
+     {"[x\"y]", "\"x\"\"y\"", "\"x\"\"y\"", "[x\"y]", "`x\"y`", "\"x\"\"y\"", "\"x\"\"y\"", "\"x\"\"y\"", "[x\"y]"}},
     {"a`b", {"[a`b]", "\"a`b\"", "\"a`b\"", "[a`b]", "`a``b`", "\"a`b\"", "\"a`b\"", "\"a`b\"", "[a`b]"}},
-    {"my col", {"[my col]", "\"my col\"", "\"my col\"", "[my col]", "`my col`", "\"my col\"", "\"my col\"", "\"my col\"", "[my col]"}},
-    {"a;drop table t", {"[a;drop table t]", "\"a;drop table t\"", "\"a;drop table t\"", "[a;drop table t]", "`a;drop table t`",
-                        "\"a;drop table t\"", "\"a;drop table t\"", "\"a;drop table t\"", "[a;drop table t]"}},
+    {"my col",
+     {"[my col]", "\"my col\"", "\"my col\"", "[my col]", "`my col`", "\"my col\"", "\"my col\"", "\"my col\"",
+      "[my col]"}},
+    {"a;drop table t",
+     {"[a;drop table t]", "\"a;drop table t\"", "\"a;drop table t\"", "[a;drop table t]", "`a;drop table t`",
+      "\"a;drop table t\"", "\"a;drop table t\"", "\"a;drop table t\"", "[a;drop table t]"}},
     // Starts and ends like a wrapped name but a lone close character inside
     // would end it early: it must be escaped, not trusted.
-    {"[a]; drop table t; [b]", {"[[a]]; drop table t; [b]]]", "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\"",
-                                "[[a]]; drop table t; [b]]]", "`[a]; drop table t; [b]`", "\"[a]; drop table t; [b]\"",
-                                "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\"", "`[a]; drop table t; [b]`"}},
-    {"\"a\"; drop table t; \"b\"", {"[\"a\"; drop table t; \"b\"]", "\"\"\"a\"\"; drop table t; \"\"b\"\"\"",
-                                    "\"\"\"a\"\"; drop table t; \"\"b\"\"\"", "[\"a\"; drop table t; \"b\"]",
-                                    "`\"a\"; drop table t; \"b\"`", "\"\"\"a\"\"; drop table t; \"\"b\"\"\"",
-                                    "\"\"\"a\"\"; drop table t; \"\"b\"\"\"", "\"\"\"a\"\"; drop table t; \"\"b\"\"\"",
-                                    "[\"a\"; drop table t; \"b\"]"}},
-    {"`a`; drop table t; `b`", {"[`a`; drop table t; `b`]", "\"`a`; drop table t; `b`\"", "\"`a`; drop table t; `b`\"",
-                                "[`a`; drop table t; `b`]", "```a``; drop table t; ``b```", "\"`a`; drop table t; `b`\"",
-                                "\"`a`; drop table t; `b`\"", "\"`a`; drop table t; `b`\"", "[`a`; drop table t; `b`]"}},
+    {"[a]; drop table t; [b]",
+     {"[[a]]; drop table t; [b]]]", "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\"",
+      "[[a]]; drop table t; [b]]]", "`[a]; drop table t; [b]`", "\"[a]; drop table t; [b]\"",
+      "\"[a]; drop table t; [b]\"", "\"[a]; drop table t; [b]\"", "`[a]; drop table t; [b]`"}},
+    {"\"a\"; drop table t; \"b\"",
+     {"[\"a\"; drop table t; \"b\"]", "\"\"\"a\"\"; drop table t; \"\"b\"\"\"",
+      "\"\"\"a\"\"; drop table t; \"\"b\"\"\"", "[\"a\"; drop table t; \"b\"]", "`\"a\"; drop table t; \"b\"`",
+      "\"\"\"a\"\"; drop table t; \"\"b\"\"\"", "\"\"\"a\"\"; drop table t; \"\"b\"\"\"",
+      "\"\"\"a\"\"; drop table t; \"\"b\"\"\"", "[\"a\"; drop table t; \"b\"]"}},
+    {"`a`; drop table t; `b`",
+     {"[`a`; drop table t; `b`]", "\"`a`; drop table t; `b`\"", "\"`a`; drop table t; `b`\"",
+      "[`a`; drop table t; `b`]", "```a``; drop table t; ``b```", "\"`a`; drop table t; `b`\"",
+      "\"`a`; drop table t; `b`\"", "\"`a`; drop table t; `b`\"", "[`a`; drop table t; `b`]"}},
     // Properly escaped wrapped names stay as given.
-    {"[a]]b]", {"[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "[a]]b]", "`[a]]b]`", "[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "`[a]]b]`"}},
-    {"\"a\"\"b\"", {"[\"a\"\"b\"]", "\"a\"\"b\"", "\"a\"\"b\"", "[\"a\"\"b\"]", "`\"a\"\"b\"`", "\"a\"\"b\"", "\"a\"\"b\"", "\"a\"\"b\"", "\"a\"\"b\""}},
+    {"[a]]b]",
+     {"[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "[a]]b]", "`[a]]b]`", "[a]]b]", "\"[a]]b]\"", "\"[a]]b]\"", "`[a]]b]`"}},
+    {"\"a\"\"b\"",
+     {"[\"a\"\"b\"]", "\"a\"\"b\"", "\"a\"\"b\"", "[\"a\"\"b\"]", "`\"a\"\"b\"`", "\"a\"\"b\"", "\"a\"\"b\"",
+      "\"a\"\"b\"", "\"a\"\"b\""}},
     {"@var", {"[@var]", "\"@var\"", "\"@var\"", "[@var]", "`@var`", "\"@var\"", "\"@var\"", "\"@var\"", "[@var]"}},
     {"#tmp", {"[#tmp]", "\"#tmp\"", "\"#tmp\"", "[#tmp]", "`#tmp`", "\"#tmp\"", "\"#tmp\"", "\"#tmp\"", "[#tmp]"}},
     {"a$b", {"[a$b]", "\"a$b\"", "a$b", "[a$b]", "`a$b`", "a$b", "\"a$b\"", "\"a$b\"", "[a$b]"}},
     {"b]`q", {"[b]]`q]", "\"b]`q\"", "\"b]`q\"", "[b]]`q]", "`b]``q`", "\"b]`q\"", "\"b]`q\"", "\"b]`q\"", "`b]``q`"}},
-    {"Straße_1", {"[Straße_1]", "\"Straße_1\"", "Straße_1", "[Straße_1]", "`Straße_1`", "Straße_1", "\"Straße_1\"", "\"Straße_1\"", "[Straße_1]"}},
+    {"Straße_1",
+     {"[Straße_1]", "\"Straße_1\"", "Straße_1", "[Straße_1]", "`Straße_1`", "Straße_1", "\"Straße_1\"", "\"Straße_1\"",
+      "[Straße_1]"}},
 };
 
 } // namespace
@@ -93,7 +109,9 @@ TEST(DBHelper, QuoteIdentifierOfEveryDialect)
 
 TEST(DBHelper, QualifiedNamesTrimAndQuoteEachPart)
 {
-    struct Case { const char *key, *schema, *table, *expected; };
+    struct Case {
+        const char *key, *schema, *table, *expected;
+    };
     const Case cases[] = {
         {"MsSql", " dbo ", " T1 ", "[dbo].[T1]"},
         {"MsSql", "", "T1", "[T1]"},
@@ -109,15 +127,18 @@ TEST(DBHelper, QualifiedNamesTrimAndQuoteEachPart)
         {"ODBC", "dbo", "my table", "dbo.\"my table\""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(helper(QString::fromUtf8(c.key))->GetQualifiedName(QString::fromUtf8(c.schema), QString::fromUtf8(c.table)),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            helper(QString::fromUtf8(c.key))->GetQualifiedName(QString::fromUtf8(c.schema), QString::fromUtf8(c.table)),
+            QString::fromUtf8(c.expected))
             << c.key << " " << c.schema << "." << c.table;
     }
 }
 
 TEST(DBHelper, LimitRowsPerDialect)
 {
-    struct Case { const char *key, *sql, *expected; };
+    struct Case {
+        const char *key, *sql, *expected;
+    };
     const Case cases[] = {
         {"MsSql", "select * from t", "select top 10 * from t"},
         {"Access", "select * from t", "select top 10 * from t"},
@@ -134,69 +155,108 @@ TEST(DBHelper, LimitRowsPerDialect)
         {"DBF", "select * from t", "select * from t"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(helper(QString::fromUtf8(c.key))->LimitRows(QString::fromUtf8(c.sql), 10), QString::fromUtf8(c.expected)) << c.key;
+        EXPECT_EQ(helper(QString::fromUtf8(c.key))->LimitRows(QString::fromUtf8(c.sql), 10),
+                  QString::fromUtf8(c.expected))
+            << c.key;
 }
 
 TEST(DBHelper, UpsertStatements)
 {
     const QStringList cols = {QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("b")};
     const QStringList vals = {QStringLiteral(":a"), QStringLiteral(":k"), QStringLiteral(":b")};
-    EXPECT_EQ(helper(QStringLiteral("Mysql"))->BuildUpsertSQL(QStringLiteral("db"), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
-              QStringLiteral("INSERT INTO `db`.`t` (`a`,`k`,`b`)\r\nVALUES (:a,:k,:b)\r\nON DUPLICATE KEY UPDATE `a`=:a,`b`=:b"));
+    EXPECT_EQ(helper(QStringLiteral("Mysql"))
+                  ->BuildUpsertSQL(QStringLiteral("db"), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
+              QStringLiteral(
+                  "INSERT INTO `db`.`t` (`a`,`k`,`b`)\r\nVALUES (:a,:k,:b)\r\nON DUPLICATE KEY UPDATE `a`=:a,`b`=:b"));
     // Key first or last: the same update list.
     EXPECT_TRUE(helper(QStringLiteral("Mysql"))
-                    ->BuildUpsertSQL(QString(), QStringLiteral("t"), {QStringLiteral(":k"), QStringLiteral(":a"), QStringLiteral(":b")},
-                                     {QStringLiteral("k"), QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("k"))
+                    ->BuildUpsertSQL(QString(), QStringLiteral("t"),
+                                     {QStringLiteral(":k"), QStringLiteral(":a"), QStringLiteral(":b")},
+                                     {QStringLiteral("k"), QStringLiteral("a"), QStringLiteral("b")},
+                                     QStringLiteral("k"))
                     .endsWith(QStringLiteral("UPDATE `a`=:a,`b`=:b")));
-    EXPECT_EQ(helper(QStringLiteral("Sqlite"))->BuildUpsertSQL(QString(), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
+    EXPECT_EQ(helper(QStringLiteral("Sqlite"))
+                  ->BuildUpsertSQL(QString(), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
               QStringLiteral("INSERT OR REPLACE INTO [t] ([a],[k],[b])\r\nVALUES (:a,:k,:b)"));
-    EXPECT_EQ(helper(QStringLiteral("Postgres"))->BuildUpsertSQL(QStringLiteral("s"), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
-              QStringLiteral("WITH upsert AS (UPDATE \"s\".\"t\" SET \"a\"=:a,\"b\"=:b WHERE \"k\"=:k RETURNING *)\r\n"
-                             "INSERT INTO \"s\".\"t\" (\"a\",\"k\",\"b\") SELECT :a,:k,:b WHERE NOT EXISTS (SELECT * FROM upsert)"));
-    EXPECT_EQ(helper(QStringLiteral("Oracle"))->BuildUpsertSQL(QString(), QStringLiteral("T"), vals, cols, QStringLiteral("k")),
-              QStringLiteral("MERGE INTO \"T\" USING dual ON (\"k\"=:k)\r\nWHEN MATCHED THEN UPDATE SET \"a\"=:a,\"b\"=:b\r\n"
-                             "WHEN NOT MATCHED THEN INSERT (\"a\",\"k\",\"b\")\r\nVALUES (:a,:k,:b)"));
-    EXPECT_EQ(helper(QStringLiteral("MsSql"))->BuildUpsertSQL(QStringLiteral("dbo"), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
-              QStringLiteral("if not exists (select 1 from [dbo].[t] where [k]=:k)\r\n\tinsert into [dbo].[t] ([a],[k],[b]) values (:a,:k,:b)\r\n"
+    EXPECT_EQ(
+        helper(QStringLiteral("Postgres"))
+            ->BuildUpsertSQL(QStringLiteral("s"), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
+        QStringLiteral(
+            "WITH upsert AS (UPDATE \"s\".\"t\" SET \"a\"=:a,\"b\"=:b WHERE \"k\"=:k RETURNING *)\r\n"
+            "INSERT INTO \"s\".\"t\" (\"a\",\"k\",\"b\") SELECT :a,:k,:b WHERE NOT EXISTS (SELECT * FROM upsert)"));
+    EXPECT_EQ(
+        helper(QStringLiteral("Oracle"))
+            ->BuildUpsertSQL(QString(), QStringLiteral("T"), vals, cols, QStringLiteral("k")),
+        QStringLiteral("MERGE INTO \"T\" USING dual ON (\"k\"=:k)\r\nWHEN MATCHED THEN UPDATE SET \"a\"=:a,\"b\"=:b\r\n"
+                       "WHEN NOT MATCHED THEN INSERT (\"a\",\"k\",\"b\")\r\nVALUES (:a,:k,:b)"));
+    EXPECT_EQ(helper(QStringLiteral("MsSql"))
+                  ->BuildUpsertSQL(QStringLiteral("dbo"), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
+              QStringLiteral("if not exists (select 1 from [dbo].[t] where [k]=:k)\r\n\tinsert into [dbo].[t] "
+                             "([a],[k],[b]) values (:a,:k,:b)\r\n"
                              "else\r\n\tupdate [dbo].[t] set [a]=:a,[k]=:k,[b]=:b where [k]=:k"));
-    EXPECT_EQ(helper(QStringLiteral("DB2"))->BuildUpsertSQL(QString(), QStringLiteral("T"), vals, cols, QStringLiteral("k")),
-              QStringLiteral("MERGE INTO \"T\" AS tab\r\nUSING (VALUES\r\n\t(:a,:k,:b)\r\n) AS merge (\"a\",\"k\",\"b\")\r\n"
-                             "ON tab.\"k\" = merge.\"k\"\r\nWHEN MATCHED THEN\r\n\tUPDATE SET tab.\"a\"=merge.\"a\",tab.\"k\"=merge.\"k\",tab.\"b\"=merge.\"b\"\r\n"
-                             "WHEN NOT MATCHED THEN\r\n\tINSERT (\"a\",\"k\",\"b\")\r\n\tVALUES (merge.\"a\",merge.\"k\",merge.\"b\")"));
+    EXPECT_EQ(
+        helper(QStringLiteral("DB2"))->BuildUpsertSQL(QString(), QStringLiteral("T"), vals, cols, QStringLiteral("k")),
+        QStringLiteral(
+            "MERGE INTO \"T\" AS tab\r\nUSING (VALUES\r\n\t(:a,:k,:b)\r\n) AS merge (\"a\",\"k\",\"b\")\r\n"
+            "ON tab.\"k\" = merge.\"k\"\r\nWHEN MATCHED THEN\r\n\tUPDATE SET "
+            "tab.\"a\"=merge.\"a\",tab.\"k\"=merge.\"k\",tab.\"b\"=merge.\"b\"\r\n"
+            "WHEN NOT MATCHED THEN\r\n\tINSERT (\"a\",\"k\",\"b\")\r\n\tVALUES (merge.\"a\",merge.\"k\",merge.\"b\")"));
     for (const char *key : {"Access", "DBF", "ODBC"})
-        EXPECT_THROW(helper(QString::fromUtf8(key))->BuildUpsertSQL(QString(), QStringLiteral("t"), vals, cols, QStringLiteral("k")), EAbstractError);
+        EXPECT_THROW(helper(QString::fromUtf8(key))
+                         ->BuildUpsertSQL(QString(), QStringLiteral("t"), vals, cols, QStringLiteral("k")),
+                     EAbstractError);
     // A key that is not among the columns, or lists of different length, are refused.
-    EXPECT_THROW(helper(QStringLiteral("Mysql"))->BuildUpsertSQL(QString(), QStringLiteral("t"), vals, cols, QStringLiteral("K")), Exception);
-    EXPECT_THROW(helper(QStringLiteral("Mysql"))->BuildUpsertSQL(QString(), QStringLiteral("t"), vals.mid(1), cols, QStringLiteral("k")), Exception);
+    EXPECT_THROW(helper(QStringLiteral("Mysql"))
+                     ->BuildUpsertSQL(QString(), QStringLiteral("t"), vals, cols, QStringLiteral("K")),
+                 Exception);
+    EXPECT_THROW(helper(QStringLiteral("Mysql"))
+                     ->BuildUpsertSQL(QString(), QStringLiteral("t"), vals.mid(1), cols, QStringLiteral("k")),
+                 Exception);
 }
 
 TEST(DBHelper, SmallDialectAnswers)
 {
-    EXPECT_EQ(helper(QStringLiteral("Mysql"))->QuoteStringLiteral(QStringLiteral("O'Brien\\")), QStringLiteral("O\\'Brien\\\\"));
-    EXPECT_EQ(helper(QStringLiteral("Postgres"))->QuoteStringLiteral(QStringLiteral("O'Brien\\")), QStringLiteral("O''Brien\\"));
+    EXPECT_EQ(helper(QStringLiteral("Mysql"))->QuoteStringLiteral(QStringLiteral("O'Brien\\")),
+              QStringLiteral("O\\'Brien\\\\"));
+    EXPECT_EQ(helper(QStringLiteral("Postgres"))->QuoteStringLiteral(QStringLiteral("O'Brien\\")),
+              QStringLiteral("O''Brien\\"));
     EXPECT_EQ(helper(QStringLiteral("Mysql"))->GetBatchSize(), 50);
     EXPECT_EQ(helper(QStringLiteral("Sqlite"))->GetBatchSize(), 1000);
     EXPECT_FALSE(helper(QStringLiteral("Postgres"))->DialectFlagA());
     EXPECT_TRUE(helper(QStringLiteral("Oracle"))->DialectFlagD());
     EXPECT_EQ(helper(QStringLiteral("MsSql"))->GetParamExpression(QStringLiteral("p"), QStringLiteral("datetime")),
               QStringLiteral("convert(datetime,:p)"));
-    EXPECT_EQ(helper(QStringLiteral("Sqlite"))->GetParamExpression(QStringLiteral("p"), QStringLiteral("datetime")), QStringLiteral(":p"));
+    EXPECT_EQ(helper(QStringLiteral("Sqlite"))->GetParamExpression(QStringLiteral("p"), QStringLiteral("datetime")),
+              QStringLiteral(":p"));
     EXPECT_EQ(helper(QStringLiteral("Oracle"))->GetFormattedColumn(QStringLiteral("D"), QStringLiteral("yyyy")),
               QStringLiteral("to_char(\"D\",'yyyy') \"D\""));
-    EXPECT_EQ(helper(QStringLiteral("Oracle"))->GetFormattedColumn(QStringLiteral("D"), QStringLiteral("Default")), QStringLiteral("\"D\""));
+    EXPECT_EQ(helper(QStringLiteral("Oracle"))->GetFormattedColumn(QStringLiteral("D"), QStringLiteral("Default")),
+              QStringLiteral("\"D\""));
     EXPECT_EQ(helper(QStringLiteral("Oracle"))->GetTrimmedFormattedColumn(QStringLiteral("D"), QStringLiteral("99'9")),
               QStringLiteral("ltrim(to_char(\"D\",'99''9')) \"D\""));
     EXPECT_TRUE(helper(QStringLiteral("Mysql"))->CanCountRecords(nullptr, QStringLiteral("select * from t")));
-    EXPECT_FALSE(helper(QStringLiteral("Mysql"))->CanCountRecords(nullptr, QStringLiteral("select * from (SELECT 1) x")));
-    EXPECT_FALSE(helper(QStringLiteral("Oracle"))->CanCountRecords(nullptr, QStringLiteral("select * from t pivot (x)")));
+    EXPECT_FALSE(
+        helper(QStringLiteral("Mysql"))->CanCountRecords(nullptr, QStringLiteral("select * from (SELECT 1) x")));
+    EXPECT_FALSE(
+        helper(QStringLiteral("Oracle"))->CanCountRecords(nullptr, QStringLiteral("select * from t pivot (x)")));
     EXPECT_EQ(helper(QStringLiteral("MsSql"))->GetBlobTypeNames(), QStringLiteral("IMAGE, VARBINARY(MAX)"));
     EXPECT_EQ(helper(QStringLiteral("Access"))->GetClobTypeNames(), QStringLiteral("Memo"));
-    EXPECT_EQ(helper(QStringLiteral("DB2"))->GetCurrentTimeSQL(), QStringLiteral("select current time from (values 1) as test"));
+    EXPECT_EQ(helper(QStringLiteral("DB2"))->GetCurrentTimeSQL(),
+              QStringLiteral("select current time from (values 1) as test"));
 
-    struct NeedsCase { const char *key; bool needs; const char *fn; };
-    const NeedsCase needs[] = {{"Access", false, ""}, {"DB2", true, "TIMESTAMP_FORMAT"}, {"DBF", false, ""},
-                               {"MsSql", false, ""}, {"Mysql", true, "str_to_date"}, {"ODBC", false, ""},
-                               {"Postgres", true, "to_timestamp"}, {"Sqlite", false, ""}};
+    struct NeedsCase {
+        const char *key;
+        bool needs;
+        const char *fn;
+    };
+    const NeedsCase needs[] = {{"Access", false, ""},
+                               {"DB2", true, "TIMESTAMP_FORMAT"},
+                               {"DBF", false, ""},
+                               {"MsSql", false, ""},
+                               {"Mysql", true, "str_to_date"},
+                               {"ODBC", false, ""},
+                               {"Postgres", true, "to_timestamp"},
+                               {"Sqlite", false, ""}};
     for (const auto &n : needs) {
         auto h = helper(QString::fromUtf8(n.key));
         EXPECT_EQ(h->NeedsStringToDateFunction(), n.needs) << n.key;
@@ -306,7 +366,8 @@ TEST(DBHelperLive, HostileNamesOnSqliteAndDbfEngine)
     ASSERT_TRUE(q.exec(QStringLiteral("create table t (x int)")));
     ASSERT_TRUE(q.exec(QStringLiteral("insert into t values (1)")));
     for (const QString &missing : {QStringLiteral("no]such"), QStringLiteral("no such")})
-        EXPECT_FALSE(q.exec(QStringLiteral("select %1 from t").arg(helper(QStringLiteral("Sqlite"))->QuoteIdentifier(missing))))
+        EXPECT_FALSE(
+            q.exec(QStringLiteral("select %1 from t").arg(helper(QStringLiteral("Sqlite"))->QuoteIdentifier(missing))))
             << missing.toStdString();
     db.close();
 }
@@ -347,9 +408,13 @@ TEST(DBHelperLive, HostileNamesThroughOdbc)
 TEST(DBHelper, OracleDateFunctionsAndBulkLoader)
 {
     auto oracle = helper(QStringLiteral("Oracle"));
-    const std::pair<TFieldType, const char *> cases[] = {{ftDate, "to_date"}, {ftTime, "to_date"}, {ftDateTime, "to_date"},
-                                                         {ftTimeStamp, "to_timestamp"}, {ftTimeStampOffset, "to_timestamp_tz"},
-                                                         {ftString, ""}, {ftInteger, ""}};
+    const std::pair<TFieldType, const char *> cases[] = {{ftDate, "to_date"},
+                                                         {ftTime, "to_date"},
+                                                         {ftDateTime, "to_date"},
+                                                         {ftTimeStamp, "to_timestamp"},
+                                                         {ftTimeStampOffset, "to_timestamp_tz"},
+                                                         {ftString, ""},
+                                                         {ftInteger, ""}};
     for (const auto &[type, fn] : cases)
         EXPECT_EQ(oracle->GetStringToDateFunction(type), QString::fromUtf8(fn)) << int(type);
     // No Oracle client here: never the bulk loader.
@@ -373,8 +438,10 @@ TEST(DBHelper, Db2CountsUnlessTheServerIsVersion6)
         connection.ExecSQL(QStringLiteral("attach database '%1/sysibm.db' as sysibm").arg(dir));
         connection.ExecSQL(QStringLiteral("create table if not exists sysibm.sysversions (VERSIONNUMBER text)"));
         connection.ExecSQL(QStringLiteral("delete from sysibm.sysversions"));
-        connection.ExecSQL(QStringLiteral("insert into sysibm.sysversions values ('%1')").arg(QString::fromUtf8(version)));
-        EXPECT_EQ(helper(QStringLiteral("DB2"))->CanCountRecords(&connection, QStringLiteral("select 1")), canCount) << version;
+        connection.ExecSQL(
+            QStringLiteral("insert into sysibm.sysversions values ('%1')").arg(QString::fromUtf8(version)));
+        EXPECT_EQ(helper(QStringLiteral("DB2"))->CanCountRecords(&connection, QStringLiteral("select 1")), canCount)
+            << version;
     }
     // No such catalog: the version is unknown, counting stays on.
     TUniConnection plain(QStringLiteral("SQLite"));
@@ -405,7 +472,8 @@ TEST(DBHelperLive, OdbcQuotesWithTheDriversCharacter)
         // A value selected by a quoted column name is the column's value, not the name.
         QSqlQuery q(connection.SqlDatabase());
         const QString t = testenv::uniqueName(QStringLiteral("odbc"));
-        ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (%2 int)").arg(t, h->QuoteIdentifier(QStringLiteral("my col")))));
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("create table %1 (%2 int)").arg(t, h->QuoteIdentifier(QStringLiteral("my col")))));
         ASSERT_TRUE(q.exec(QStringLiteral("insert into %1 values (42)").arg(t)));
         ASSERT_TRUE(q.exec(QStringLiteral("select %2 from %1").arg(t, h->QuoteIdentifier(QStringLiteral("my col")))));
         ASSERT_TRUE(q.next());

@@ -8,8 +8,8 @@
 #include "platform/URegistry.h"
 #include "platform/dac/UniConnection.h"
 #include "shell/UCryptUtil.h"
-#include "shell/ULog.h"
 #include "shell/UFileLogAppender.h"
+#include "shell/ULog.h"
 #include "shell/UMemoryLogAppender.h"
 #include "support/Errors.h"
 #include "support/LiveServers.h"
@@ -63,7 +63,8 @@ void trustTestSshServer()
 QString sshSection()
 {
     const auto ssh = testenv::ssh();
-    return QStringLiteral("UseSSH=1\r\nSSHHost=%1\r\nSSHPort=%2\r\nSSHUserName=%3\r\nSSHPasswordEncrypted=1\r\nSSHPassword=%4\r\n")
+    return QStringLiteral(
+               "UseSSH=1\r\nSSHHost=%1\r\nSSHPort=%2\r\nSSHUserName=%3\r\nSSHPasswordEncrypted=1\r\nSSHPassword=%4\r\n")
         .arg(ssh.host)
         .arg(ssh.port)
         .arg(ssh.user, EncryptPassword(ssh.password));
@@ -119,7 +120,8 @@ TEST(DBLogon, FromTaskFileSectionReachesEveryLiveServer)
     QFile(sqliteFile).open(QIODevice::WriteOnly);
     auto serverSection = [](const QString &server, int port, const QString &user, const QString &password,
                             const QString &database) {
-        return QStringLiteral("Server=%1\r\nPort=%2\r\nUsername=%3\r\nPasswordEncrypted=1\r\nPassword=%4\r\nDatabase=%5\r\n")
+        return QStringLiteral(
+                   "Server=%1\r\nPort=%2\r\nUsername=%3\r\nPasswordEncrypted=1\r\nPassword=%4\r\nDatabase=%5\r\n")
             .arg(server)
             .arg(port)
             .arg(user, EncryptPassword(password), database);
@@ -128,8 +130,9 @@ TEST(DBLogon, FromTaskFileSectionReachesEveryLiveServer)
         {"SQLite", "DBType=Sqlite\r\nDatabase=" + sqliteFile + "\r\n"},
         {"PostgreSQL", "DBType=PostgreSQL\r\n" + serverSection(pg.host, pg.port, pg.user, pg.password, pg.database)},
         {"Mysql", "DBType=Mysql\r\n" + serverSection(my.host, my.port, limited.name, limited.password, my.database)},
-        {"ODBC", QStringLiteral("DBType=ODBC\r\nServer=%1\r\nUsername=%2\r\nPassword=%3\r\n")
-                     .arg(testenv::odbcPostgresDsn(), pg.user, pg.password)},
+        {"ODBC",
+         QStringLiteral("DBType=ODBC\r\nServer=%1\r\nUsername=%2\r\nPassword=%3\r\n")
+             .arg(testenv::odbcPostgresDsn(), pg.user, pg.password)},
     };
     for (const auto &[type, section] : cases) {
         SCOPED_TRACE(type.toStdString());
@@ -164,7 +167,8 @@ TEST(DBLogon, MySqlAfterConnectWorkIsLoggedAndNeverFailsTheLogon)
         const QString text = log.GetText();
         // Reconnected afterwards, and usable.
         EXPECT_EQ(scalar(logon.GetConnection(), QStringLiteral("select 2")), QStringLiteral("2"));
-        if (!text.contains(QStringLiteral("max_allowed_packet")) && limited.globalValue(QStringLiteral("max_allowed_packet")).toLongLong() >= wanted)
+        if (!text.contains(QStringLiteral("max_allowed_packet"))
+            && limited.globalValue(QStringLiteral("max_allowed_packet")).toLongLong() >= wanted)
             continue; // raised by another test before this logon looked
         EXPECT_TRUE(text.contains(QStringLiteral("max_allowed_packet system value: 268435456"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("max_allowed_packet set exception: "))) << text.toStdString();
@@ -182,8 +186,9 @@ TEST(DBLogon, PostgresEncodingCheckWorksForAnyDatabaseName)
     const QString dbName = testenv::uniqueName(QStringLiteral("qv'enc"));
     const QString admin = testenv::uniqueName(QStringLiteral("pgadmin"));
     auto adminExec = [&](const QString &sql) {
-        QSqlDatabase db = QSqlDatabase::contains(admin) ? QSqlDatabase::database(admin)
-                                                        : testenv::addServerDatabase(QStringLiteral("QPSQL"), pg, admin);
+        QSqlDatabase db = QSqlDatabase::contains(admin)
+            ? QSqlDatabase::database(admin)
+            : testenv::addServerDatabase(QStringLiteral("QPSQL"), pg, admin);
         if (!db.isOpen()) {
             ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         }
@@ -198,9 +203,9 @@ TEST(DBLogon, PostgresEncodingCheckWorksForAnyDatabaseName)
     TLog::GlobalLogger()->AddAppender(&log);
     {
         TDBLogon logon(QStringLiteral("PostgreSQL"));
-        const bool ok = logon.LogonFromParams({"postgres_server=" + pg.host, "postgres_port=" + QString::number(pg.port),
-                                               "postgres_username=" + pg.user, "postgres_password=" + pg.password,
-                                               "postgres_database=" + dbName});
+        const bool ok = logon.LogonFromParams(
+            {"postgres_server=" + pg.host, "postgres_port=" + QString::number(pg.port), "postgres_username=" + pg.user,
+             "postgres_password=" + pg.password, "postgres_database=" + dbName});
         EXPECT_TRUE(ok);
         logon.Logoff();
     }
@@ -224,7 +229,7 @@ TEST(DBLogon, ThroughTheSshTunnelReachesMariaDb)
                                            "PasswordEncrypted=1\r\nPassword=%3\r\nDatabase=%4\r\n")
                                 .arg(my.port)
                                 .arg(limited.name, EncryptPassword(limited.password), my.database)
-                            + sshSection();
+        + sshSection();
     TDBLogon logon(QStringLiteral("Mysql"));
     ASSERT_TRUE(logon.LogonFromIni(writeTask(section), QStringLiteral("SourceDB")));
     TUniConnection *conn = logon.GetConnection();
@@ -259,42 +264,50 @@ TEST(DBLogon, FailuresGiveClearMessages)
     });
     EXPECT_TRUE(wrongPassword.startsWith(QStringLiteral("Can not via cmd login database %1. ").arg(pg.database)))
         << wrongPassword.toStdString();
-    EXPECT_TRUE(wrongPassword.contains(QStringLiteral("password authentication failed"))) << wrongPassword.toStdString();
+    EXPECT_TRUE(wrongPassword.contains(QStringLiteral("password authentication failed")))
+        << wrongPassword.toStdString();
     EXPECT_FALSE(postgres.IsConnected());
 
     // Nothing listens on port 1.
     const QString unreachable = errorOf([&] {
-        postgres.LogonFromIni(writeTask(QStringLiteral("Server=127.0.0.1\r\nPort=1\r\nUsername=u\r\nPassword=p\r\nDatabase=nodb\r\n")),
-                              QStringLiteral("SourceDB"));
+        postgres.LogonFromIni(
+            writeTask(QStringLiteral("Server=127.0.0.1\r\nPort=1\r\nUsername=u\r\nPassword=p\r\nDatabase=nodb\r\n")),
+            QStringLiteral("SourceDB"));
     });
-    EXPECT_TRUE(unreachable.startsWith(QStringLiteral("Can not via ini login database nodb. "))) << unreachable.toStdString();
+    EXPECT_TRUE(unreachable.startsWith(QStringLiteral("Can not via ini login database nodb. ")))
+        << unreachable.toStdString();
     EXPECT_GT(unreachable.size(), QStringLiteral("Can not via ini login database nodb. ").size() + 10);
 
     // The SSH server's key is unknown and nobody can confirm it here.
     TDBLogon mysql(QStringLiteral("Mysql"));
     const QString refused = errorOf([&] {
-        mysql.LogonFromIni(writeTask(QStringLiteral("Server=x\r\nPort=%1\r\nUsername=u\r\nPassword=p\r\nDatabase=shop\r\n")
-                                         .arg(my.port)
-                                     + sshSection()),
-                           QStringLiteral("SourceDB"));
+        mysql.LogonFromIni(
+            writeTask(
+                QStringLiteral("Server=x\r\nPort=%1\r\nUsername=u\r\nPassword=p\r\nDatabase=shop\r\n").arg(my.port)
+                + sshSection()),
+            QStringLiteral("SourceDB"));
     });
-    EXPECT_TRUE(refused.startsWith(QStringLiteral("Can not via ini login database shop. At SSH connect: The host key of SSH server")))
+    EXPECT_TRUE(refused.startsWith(
+        QStringLiteral("Can not via ini login database shop. At SSH connect: The host key of SSH server")))
         << refused.toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("Connect once interactively"))) << refused.toStdString();
     EXPECT_FALSE(mysql.IsConnected());
 
     // An SSH host that does not answer.
     const QString noSsh = errorOf([&] {
-        mysql.LogonFromIni(writeTask(QStringLiteral("Port=%1\r\nDatabase=shop\r\nUseSSH=1\r\nSSHHost=127.0.0.1\r\nSSHPort=1\r\n")
-                                         .arg(my.port)),
-                           QStringLiteral("SourceDB"));
+        mysql.LogonFromIni(
+            writeTask(QStringLiteral("Port=%1\r\nDatabase=shop\r\nUseSSH=1\r\nSSHHost=127.0.0.1\r\nSSHPort=1\r\n")
+                          .arg(my.port)),
+            QStringLiteral("SourceDB"));
     });
-    EXPECT_TRUE(noSsh.startsWith(QStringLiteral("Can not via ini login database shop. At SSH connect: Can not connect to SSH server 127.0.0.1:1")))
+    EXPECT_TRUE(noSsh.startsWith(QStringLiteral(
+        "Can not via ini login database shop. At SSH connect: Can not connect to SSH server 127.0.0.1:1")))
         << noSsh.toStdString();
 
     const QString unknown = errorOf([] { TDBLogon logon(QStringLiteral("Paradox")); });
-    EXPECT_EQ(unknown, QStringLiteral("Unknown database type \"Paradox\". The database types are: Access, DB2, Sql Server, "
-                                      "Mysql, ODBC, Oracle, PostgreSQL, SQLite, DBF."));
+    EXPECT_EQ(unknown,
+              QStringLiteral("Unknown database type \"Paradox\". The database types are: Access, DB2, Sql Server, "
+                             "Mysql, ODBC, Oracle, PostgreSQL, SQLite, DBF."));
 
     // No form in the core: the dialog path says so instead of crashing.
     TDBLogon sqlite(QStringLiteral("SQLite"));
@@ -326,9 +339,9 @@ TEST(DBLogon, ConnectAndRememberSavesTheLogonUnderItsKey)
     TDBLogon failing(QStringLiteral("PostgreSQL"));
     failing.GetLogonOption()->LoadFromParams({"server=" + pg.host, "port=" + QString::number(pg.port),
                                               "username=nobody", "password=x", "database=" + pg.database});
-    EXPECT_THROW(TDBLogon::ConnectAndRemember(failing.GetLogonOption(), failing.GetConnection(),
-                                              failing.GetSSHConnection()),
-                 Exception);
+    EXPECT_THROW(
+        TDBLogon::ConnectAndRemember(failing.GetLogonOption(), failing.GetConnection(), failing.GetSSHConnection()),
+        Exception);
     failing.GetLogonOption()->GetSavedServers(saved);
     EXPECT_EQ(saved, QStringList{key});
 }
@@ -348,9 +361,9 @@ TEST(DBLogon, ALogonThatCannotBeSavedSaysSo)
         } catch (const ERegistryException &e) {
             message = e.message();
         }
-        EXPECT_EQ(message, QStringLiteral("Unable to write to ") + TRegistry::StoreFileName()
-                               + QStringLiteral(": cannot create the folder ") + config.home()
-                               + QStringLiteral("/Kelvaron"));
+        EXPECT_EQ(message,
+                  QStringLiteral("Unable to write to ") + TRegistry::StoreFileName()
+                      + QStringLiteral(": cannot create the folder ") + config.home() + QStringLiteral("/Kelvaron"));
     }
     // The connection itself stands; only remembering it failed.
     EXPECT_TRUE(logon.IsConnected());
@@ -370,7 +383,10 @@ TEST(DBLogon, AfterConnectWorkFailsTheLogonOnlyForWhatIsNoDatabaseRefusal)
     // A log file below a regular file cannot be opened, not even by root.
     QFile(dir + QStringLiteral("/file")).open(QIODevice::WriteOnly);
     const QString badLog = dir + QStringLiteral("/file/log.txt");
-    struct Case { const char *type; const char *refusalLogged; } cases[] = {
+    struct Case {
+        const char *type;
+        const char *refusalLogged;
+    } cases[] = {
         {"Mysql", "max_allowed_packet set exception: "},
         {"PostgreSQL", "server encoding ."},
     };
@@ -403,11 +419,16 @@ TEST(DBLogon, EveryTypeNameOfTheProxyAndTheLogonWindowMakesItsLogon)
 {
     // type name -> option type, connection provider
     const QList<std::tuple<QString, QString, QString>> cases = {
-        {"Access", "Access", "Access"},         {"DB2", "DB2", "DB2"},
-        {"Sql Server", "SQL Server", "SQL Server"}, {"SQL Server", "SQL Server", "SQL Server"},
-        {"Mysql", "Mysql", "MySQL"},            {"MySQL", "Mysql", "MySQL"},
-        {"ODBC", "ODBC", "ODBC"},               {"Oracle", "Oracle", "Oracle"},
-        {"PostgreSQL", "PostgreSQL", "PostgreSQL"}, {"SQLite", "Sqlite", "SQLite"},
+        {"Access", "Access", "Access"},
+        {"DB2", "DB2", "DB2"},
+        {"Sql Server", "SQL Server", "SQL Server"},
+        {"SQL Server", "SQL Server", "SQL Server"},
+        {"Mysql", "Mysql", "MySQL"},
+        {"MySQL", "Mysql", "MySQL"},
+        {"ODBC", "ODBC", "ODBC"},
+        {"Oracle", "Oracle", "Oracle"},
+        {"PostgreSQL", "PostgreSQL", "PostgreSQL"},
+        {"SQLite", "Sqlite", "SQLite"},
         {"DBF", "DBF", "DBF"},
     };
     for (const auto &[name, optionType, provider] : cases) {
@@ -432,7 +453,7 @@ TEST(DBLogon, ThroughTheSshTunnelReachesPostgres)
                                            "PasswordEncrypted=1\r\nPassword=%3\r\nDatabase=%4\r\n")
                                 .arg(pg.port)
                                 .arg(pg.user, EncryptPassword(pg.password), pg.database)
-                            + sshSection();
+        + sshSection();
     TDBLogon logon(QStringLiteral("PostgreSQL"));
     ASSERT_TRUE(logon.LogonFromIni(writeTask(section), QStringLiteral("SourceDB")));
     EXPECT_EQ(logon.GetConnection()->Port(), logon.GetSSHConnection()->LocalPort);
@@ -442,10 +463,12 @@ TEST(DBLogon, ThroughTheSshTunnelReachesPostgres)
 
     // A database refusal through the tunnel: the database's message, and the tunnel closed again.
     const QString wrong = errorOf([&] {
-        logon.LogonFromIni(writeTask(QString(section).replace(EncryptPassword(pg.password), EncryptPassword(QStringLiteral("bad")))),
-                           QStringLiteral("SourceDB"));
+        logon.LogonFromIni(
+            writeTask(QString(section).replace(EncryptPassword(pg.password), EncryptPassword(QStringLiteral("bad")))),
+            QStringLiteral("SourceDB"));
     });
-    EXPECT_TRUE(wrong.startsWith(QStringLiteral("Can not via ini login database %1. ").arg(pg.database))) << wrong.toStdString();
+    EXPECT_TRUE(wrong.startsWith(QStringLiteral("Can not via ini login database %1. ").arg(pg.database)))
+        << wrong.toStdString();
     EXPECT_TRUE(wrong.contains(QStringLiteral("password authentication failed"))) << wrong.toStdString();
     EXPECT_FALSE(logon.GetSSHConnection()->IsConnected());
 }
@@ -479,7 +502,8 @@ TEST(DBLogon, ConnectThroughTheTunnelClosesItAgainWhenTheDatabaseRefuses)
         TDBLogon::ConnectAndRemember(option, logon.GetConnection(), logon.GetSSHConnection());
         FAIL() << "no error";
     } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("password authentication failed"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("password authentication failed")))
+            << e.message().toStdString();
     }
     EXPECT_FALSE(logon.IsConnected());
     EXPECT_FALSE(logon.GetSSHConnection()->IsConnected());

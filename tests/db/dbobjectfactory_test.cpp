@@ -10,12 +10,12 @@
 #include "db/UNewTableCreator.h"
 #include "db/USqlExecutor.h"
 #include "db/UTableCreator.h"
-#include "platform/dac/UniConnection.h"
 #include "platform/UStrings.h"
+#include "platform/dac/UniConnection.h"
 #include "support/TestEnv.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -61,9 +61,12 @@ TEST(DBObjectFactory, ProxyHoldsNineTypesAndSwitchesByName)
 {
     TMultipleProxyDBObjectFactory proxy;
     EXPECT_EQ(proxy.GetDBType(), QStringLiteral("Access"));
-    EXPECT_EQ(proxy.DBTypeNames(), (QStringList{"Access", "DB2", "Sql Server", "Mysql", "ODBC", "Oracle", "PostgreSQL", "SQLite", "DBF"}));
+    EXPECT_EQ(proxy.DBTypeNames(),
+              (QStringList{"Access", "DB2", "Sql Server", "Mysql", "ODBC", "Oracle", "PostgreSQL", "SQLite", "DBF"}));
 
-    struct Case { const char *name, *factoryType, *provider, *dictionary; };
+    struct Case {
+        const char *name, *factoryType, *provider, *dictionary;
+    };
     const Case cases[] = {
         {"Access", "Access", "Access", "TAccessDBDictionary"},
         {"DB2", "DB2", "DB2", "TDB2DBDictionary"},
@@ -163,7 +166,8 @@ TEST(DBObjectFactory, CreateTableRunOnSqlite)
         // The user designs a table and presses OK.
         TTableInfo info(QString(), QStringLiteral("files"));
         info.FieldNames << QStringLiteral("id") << QStringLiteral("data") << QStringLiteral("name");
-        info.FieldTypes << QStringLiteral("id=INTEGER") << QStringLiteral("data=BLOB") << QStringLiteral("name=NVARCHAR(255)");
+        info.FieldTypes << QStringLiteral("id=INTEGER") << QStringLiteral("data=BLOB")
+                        << QStringLiteral("name=NVARCHAR(255)");
         info.PrimaryKeys << QStringLiteral("id=-1");
         info.AutoIncrements << QStringLiteral("id=-1");
         info.IndexColumns << QStringLiteral("ix_name=name");

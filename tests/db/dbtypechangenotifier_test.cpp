@@ -1,7 +1,7 @@
 // The type chosen in the logon window reaches both proxies.
 #include "db/UDBObjectFactory.h"
-#include "lob/UQuorvaneDBTypeChangeNotifier.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
+#include "lob/UQuorvaneDBTypeChangeNotifier.h"
 
 #include <gtest/gtest.h>
 

@@ -4,16 +4,20 @@
 
 TEST(DBUtil, ProviderKeysDisplayNamesAndClassNames)
 {
-    struct Case { const char *name, *key; };
-    const Case keys[] = {{"Sql Server", "MsSql"}, {"SQL Server", "MsSql"}, {"sql server", "MsSql"},
-                         {"PostgreSQL", "Postgres"}, {"MySQL", "Mysql"}, {"Mysql", "Mysql"}, {"SQLite", "Sqlite"},
-                         {"dbf", "DBF"}, {"DBF", "DBF"}, {"Oracle", "Oracle"}, {"ORACLE", "ORACLE"},
-                         {"Access", "Access"}, {"DB2", "DB2"}, {"ODBC", "ODBC"}};
+    struct Case {
+        const char *name, *key;
+    };
+    const Case keys[] = {
+        {"Sql Server", "MsSql"}, {"SQL Server", "MsSql"}, {"sql server", "MsSql"}, {"PostgreSQL", "Postgres"},
+        {"MySQL", "Mysql"},      {"Mysql", "Mysql"},      {"SQLite", "Sqlite"},    {"dbf", "DBF"},
+        {"DBF", "DBF"},          {"Oracle", "Oracle"},    {"ORACLE", "ORACLE"},    {"Access", "Access"},
+        {"DB2", "DB2"},          {"ODBC", "ODBC"}};
     for (const Case &c : keys)
         EXPECT_EQ(GetProviderKey(QString::fromUtf8(c.name)), QString::fromUtf8(c.key)) << c.name;
 
     const Case display[] = {{"MsSql", "SQL Server"}, {"Mysql", "MySQL"}, {"Postgres", "PostgreSQL"},
-                            {"Sqlite", "SQLite"}, {"MYSQL", "MYSQL"}, {"DBF", "DBF"}, {"Oracle", "Oracle"}};
+                            {"Sqlite", "SQLite"},    {"MYSQL", "MYSQL"}, {"DBF", "DBF"},
+                            {"Oracle", "Oracle"}};
     for (const Case &c : display)
         EXPECT_EQ(GetProviderDisplayName(QString::fromUtf8(c.name)), QString::fromUtf8(c.key)) << c.name;
 
@@ -31,7 +35,11 @@ TEST(DBUtil, ProviderKeysDisplayNamesAndClassNames)
 
 TEST(DBUtil, ConnectionDescription)
 {
-    struct Case { const char *user, *server; int port; const char *database, *expected; };
+    struct Case {
+        const char *user, *server;
+        int port;
+        const char *database, *expected;
+    };
     const Case cases[] = {{"sa", "srv", 1433, "sales", "sa@srv:1433:sales"},
                           {"sa", "srv", 1433, "", "sa@srv:1433"},
                           {"", "srv", 0, "", "srv"},

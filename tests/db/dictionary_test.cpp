@@ -7,8 +7,8 @@
 #include "platform/UStrings.h"
 #include "platform/dac/UniMetaData.h"
 #include "platform/dac/UniQuery.h"
-#include "support/QtPrinters.h"
 #include "support/LiveServers.h"
+#include "support/QtPrinters.h"
 #include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
@@ -82,9 +82,12 @@ TEST(DBDictionary, TypeTextsNotNullsAndDefaultsFromColumnRows)
     };
     const QStringList fieldTypes = d->GetDBFieldTypes(QString(), QStringLiteral("t"));
     const Expect expected[] = {
-        {"a", "varchar(MAX)", "varchar(-1)", "0"}, {"b", "varchar2(30)", "varchar2", "-1"},
-        {"c", "decimal(18,2)", "decimal(18,2)", "0"}, {"d", "nchar(10)", "nchar(10)", "-1"},
-        {"e", "varbinary(MAX)", "varbinary(-1)", "0"}, {"f", "int", "int", "0"},
+        {"a", "varchar(MAX)", "varchar(-1)", "0"},
+        {"b", "varchar2(30)", "varchar2", "-1"},
+        {"c", "decimal(18,2)", "decimal(18,2)", "0"},
+        {"d", "nchar(10)", "nchar(10)", "-1"},
+        {"e", "varbinary(MAX)", "varbinary(-1)", "0"},
+        {"f", "int", "int", "0"},
         {"g", "numeric", "numeric", "0"},
     };
     for (const Expect &e : expected) {
@@ -101,7 +104,8 @@ TEST(DBDictionary, IndexesAndSingleColumnUniqueFields)
 {
     TUniConnection conn(QStringLiteral("SQLite"));
     auto d = fedDictionary(conn);
-    d->rows[QStringLiteral("indexes")] = {{"ix_pair", "True"}, {"ix_one", "1"}, {"ix_plain", "False"}, {"ix_odd", "maybe"}};
+    d->rows[QStringLiteral("indexes")] = {
+        {"ix_pair", "True"}, {"ix_one", "1"}, {"ix_plain", "False"}, {"ix_odd", "maybe"}};
     d->rows[QStringLiteral("indexcolumns")] = {
         {"ix_pair", "a"}, {"ix_pair", "b"}, {"ix_one", "c"}, {"ix_plain", "d"}, {"ix_odd", "e"}};
     TTableInfo info;
@@ -120,8 +124,9 @@ TEST(DBDictionary, ProviderFactsAndAbstractOperations)
         const char *provider;
         bool schemas;
     };
-    const Case cases[] = {{"Access", false}, {"SQLite", false}, {"DBF", false}, {"ODBC", true},
-                          {"PostgreSQL", true}, {"MySQL", true}, {"SQL Server", true}, {"Oracle", true}, {"DB2", true}};
+    const Case cases[] = {{"Access", false},    {"SQLite", false},    {"DBF", false},
+                          {"ODBC", true},       {"PostgreSQL", true}, {"MySQL", true},
+                          {"SQL Server", true}, {"Oracle", true},     {"DB2", true}};
     for (const Case &c : cases) {
         TUniConnection conn(QString::fromLatin1(c.provider));
         TUniDBDictionary d;
@@ -157,7 +162,8 @@ using testenv::Backend;
 // The exact-number type each kind takes, as its dictionary names it back.
 QString amountType(const Backend &b)
 {
-    return QString::fromLatin1(b.label).contains(u"Postgre") ? QStringLiteral("numeric(18,2)") : QStringLiteral("decimal(18,2)");
+    return QString::fromLatin1(b.label).contains(u"Postgre") ? QStringLiteral("numeric(18,2)")
+                                                             : QStringLiteral("decimal(18,2)");
 }
 
 class LiveDictionary : public ::testing::TestWithParam<Backend> {
@@ -170,18 +176,20 @@ protected:
         // A hostile name: blank, single and double quote.
         table = testenv::uniqueName(QStringLiteral("qv o'd\"x"));
         view = testenv::uniqueName(QStringLiteral("qvv"));
-        conn->ExecSQL(QStringLiteral("create table %1 (id %3 primary key, %2 varchar(40) not null, amount %4, data %5, note %6)")
-                          .arg(dict.QuoteName(table), dict.QuoteName(QStringLiteral("file name")), QString::fromLatin1(b.intType),
-                               amountType(b), QString::fromLatin1(b.blobType), QString::fromLatin1(b.clobType)));
+        conn->ExecSQL(
+            QStringLiteral("create table %1 (id %3 primary key, %2 varchar(40) not null, amount %4, data %5, note %6)")
+                .arg(dict.QuoteName(table), dict.QuoteName(QStringLiteral("file name")), QString::fromLatin1(b.intType),
+                     amountType(b), QString::fromLatin1(b.blobType), QString::fromLatin1(b.clobType)));
         conn->ExecSQL(QStringLiteral("create unique index %1 on %2 (%3)")
                           .arg(dict.QuoteName(testenv::uniqueName(QStringLiteral("ux"))), dict.QuoteName(table),
                                dict.QuoteName(QStringLiteral("file name"))));
         conn->ExecSQL(QStringLiteral("create index %1 on %2 (amount, id)")
                           .arg(dict.QuoteName(testenv::uniqueName(QStringLiteral("ix"))), dict.QuoteName(table)));
-        conn->ExecSQL(QStringLiteral("create view %1 as select id, data from %2").arg(dict.QuoteName(view), dict.QuoteName(table)));
+        conn->ExecSQL(QStringLiteral("create view %1 as select id, data from %2")
+                          .arg(dict.QuoteName(view), dict.QuoteName(table)));
         schema = QString::fromLatin1(GetParam().label) == u"SQLite" ? QString()
-                 : QString::fromLatin1(GetParam().provider) == u"MySQL" ? testenv::mariadb().database
-                                                                        : QStringLiteral("public");
+            : QString::fromLatin1(GetParam().provider) == u"MySQL"  ? testenv::mariadb().database
+                                                                    : QStringLiteral("public");
     }
     void TearDown() override
     {
@@ -221,8 +229,10 @@ TEST_P(LiveDictionary, TablesViewsAndTableInfoOfAHostileName)
 
 TEST_P(LiveDictionary, RecordCountsAndUnknownTotals)
 {
-    conn->ExecSQL(QStringLiteral("insert into %1 (id, %2) values (1, 'a')").arg(dict.QuoteName(table), dict.QuoteName(QStringLiteral("file name"))));
-    conn->ExecSQL(QStringLiteral("insert into %1 (id, %2) values (2, 'b')").arg(dict.QuoteName(table), dict.QuoteName(QStringLiteral("file name"))));
+    conn->ExecSQL(QStringLiteral("insert into %1 (id, %2) values (1, 'a')")
+                      .arg(dict.QuoteName(table), dict.QuoteName(QStringLiteral("file name"))));
+    conn->ExecSQL(QStringLiteral("insert into %1 (id, %2) values (2, 'b')")
+                      .arg(dict.QuoteName(table), dict.QuoteName(QStringLiteral("file name"))));
     EXPECT_EQ(dict.GetRecordCount(dict.GetSelectAllSQL(QString(), table) + QStringLiteral(" -- trailing comment")), 2);
     EXPECT_EQ(dict.GetRecordCount(dict.GetSelectAllSQL(QString(), table) + QStringLiteral(" where id > 1;")), 1);
     EXPECT_EQ(dict.GetRecordCount(QStringLiteral("selec nonsense from")), -1);
@@ -264,9 +274,10 @@ TEST_P(LiveDictionary, SqlExecutorRaisesTheFirstFailingStatement)
     EXPECT_TRUE(exec.Execute(QStringLiteral("insert into %1 (id, %2) values (5, 'x');\ndelete from %1 where id = 5;")
                                  .arg(t, dict.QuoteName(QStringLiteral("file name")))));
     try {
-        exec.Execute(QStringLiteral("insert into %1 (id, %2) values (6, 'y');\ninsert into no_such_table_qv values (1);\n"
-                                    "insert into %1 (id, %2) values (7, 'z');")
-                         .arg(t, dict.QuoteName(QStringLiteral("file name"))));
+        exec.Execute(
+            QStringLiteral("insert into %1 (id, %2) values (6, 'y');\ninsert into no_such_table_qv values (1);\n"
+                           "insert into %1 (id, %2) values (7, 'z');")
+                .arg(t, dict.QuoteName(QStringLiteral("file name"))));
         FAIL() << "no exception";
     } catch (const Exception &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table_qv"), Qt::CaseInsensitive)) << e.what();
@@ -274,7 +285,8 @@ TEST_P(LiveDictionary, SqlExecutorRaisesTheFirstFailingStatement)
     EXPECT_EQ(dict.GetRecordCount(QStringLiteral("select * from %1 where id in (6, 7)").arg(t)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dictionary, LiveDictionary, ::testing::ValuesIn(testenv::backends({"SQLite", "PostgreSQL", "MariaDB", "OdbcPostgres"})),
+INSTANTIATE_TEST_SUITE_P(Dictionary, LiveDictionary,
+                         ::testing::ValuesIn(testenv::backends({"SQLite", "PostgreSQL", "MariaDB", "OdbcPostgres"})),
                          [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.label); });
 
 TEST(FieldTypesInfo, SqliteWithoutRowidTableFallsBackToItsColumns)

@@ -1,7 +1,6 @@
 // Logon options of the nine database types: registry store, INI sections,
 // command-line parameters and what they write into a connection.
 #include "db/UDBLogonOption.h"
-#include "platform/URttiUtil.h"
 #include "db/USSHConnection.h"
 #include "db/adapters/access/UAccessDBLogonOption.h"
 #include "db/adapters/db2/UDB2DBLogonOption.h"
@@ -14,6 +13,7 @@
 #include "db/adapters/sqlite/USqliteDBLogonOption.h"
 #include "platform/UIniFile.h"
 #include "platform/URegistry.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 #include "shell/UCryptUtil.h"
 #include "support/TestEnv.h"
@@ -34,82 +34,122 @@ struct Field {
     QString name;
     FieldRef ref;
 };
-#define FIELD(Cls, f) Field{QStringLiteral(#f), [](TDBLogonOption &o) -> QString & { return static_cast<Cls &>(o).f; }}
+#define FIELD(Cls, f)                                                                                                  \
+    Field                                                                                                              \
+    {                                                                                                                  \
+        QStringLiteral(#f), [](TDBLogonOption &o) -> QString & { return static_cast<Cls &>(o).f; }                     \
+    }
 
 struct TypeCase {
-    QString key;          // adapter key
-    QString dbType;       // GetDBType
-    QString registryKey;  // type key
-    QList<Field> fields;  // the adapter's own fields, in order
-    QStringList iniKeys;  // adapter keys written into an INI section, in order
-    QStringList iniDefaults; // read default of each INI key
-    QStringList paramKeys;   // GetParamsText keys, in order
-    QStringList paramFields; // the field each parameter carries
+    QString key;                // adapter key
+    QString dbType;             // GetDBType
+    QString registryKey;        // type key
+    QList<Field> fields;        // the adapter's own fields, in order
+    QStringList iniKeys;        // adapter keys written into an INI section, in order
+    QStringList iniDefaults;    // read default of each INI key
+    QStringList paramKeys;      // GetParamsText keys, in order
+    QStringList paramFields;    // the field each parameter carries
     QString plainDatabaseField; // field that "database=x" fills, empty when none
 };
 
 QList<TypeCase> typeCases()
 {
     return {
-        {"Access", "Access", "Software\\Kelvaron\\AccessList",
+        {"Access",
+         "Access",
+         "Software\\Kelvaron\\AccessList",
          {FIELD(TAccessDBLogonOption, Username), FIELD(TAccessDBLogonOption, Database)},
-         {"Username", "Database"}, {"", ""},
+         {"Username", "Database"},
+         {"", ""},
          {"access_username", "access_password", "access_database", "access_unicode"},
-         {"Username", "Password", "Database", "UseUnicode"}, "Database"},
-        {"DB2", "DB2", "Software\\Kelvaron\\DB2List",
+         {"Username", "Password", "Database", "UseUnicode"},
+         "Database"},
+        {"DB2",
+         "DB2",
+         "Software\\Kelvaron\\DB2List",
          {FIELD(TDB2DBLogonOption, Username), FIELD(TDB2DBLogonOption, Database), FIELD(TDB2DBLogonOption, Protocol),
           FIELD(TDB2DBLogonOption, Hostname), FIELD(TDB2DBLogonOption, Port)},
-         {"Hostname", "Port", "Username", "Database", "Protocol"}, {"", "50000", "", "", ""},
+         {"Hostname", "Port", "Username", "Database", "Protocol"},
+         {"", "50000", "", "", ""},
          {"db2_username", "db2_password", "db2_server", "db2_protocol", "db2_hostname", "db2_port", "db2_unicode"},
-         {"Username", "Password", "Database", "Protocol", "Hostname", "Port", "UseUnicode"}, ""},
-        {"DBF", "DBF", "Software\\Kelvaron\\DBFList",
+         {"Username", "Password", "Database", "Protocol", "Hostname", "Port", "UseUnicode"},
+         ""},
+        {"DBF",
+         "DBF",
+         "Software\\Kelvaron\\DBFList",
          {FIELD(TDBFDBLogonOption, Username), FIELD(TDBFDBLogonOption, Database), FIELD(TDBFDBLogonOption, DBFFormat)},
-         {"Username", "Database", "DBFFormat"}, {"", "", "dfdBaseVII"},
+         {"Username", "Database", "DBFFormat"},
+         {"", "", "dfdBaseVII"},
          {"dbf_username", "dbf_password", "dbf_database", "dbf_format", "dbf_unicode"},
-         {"Username", "Password", "Database", "DBFFormat", "UseUnicode"}, ""},
-        {"MsSql", "SQL Server", "Software\\Kelvaron\\SqlServerList",
+         {"Username", "Password", "Database", "DBFFormat", "UseUnicode"},
+         ""},
+        {"MsSql",
+         "SQL Server",
+         "Software\\Kelvaron\\SqlServerList",
          {FIELD(TMsSqlDBLogonOption, Username), FIELD(TMsSqlDBLogonOption, Server), FIELD(TMsSqlDBLogonOption, Port),
           FIELD(TMsSqlDBLogonOption, Database), FIELD(TMsSqlDBLogonOption, Authentication)},
-         {"Server", "Port", "Authentication", "Username", "Database"}, {"", "1433", "", "", ""},
+         {"Server", "Port", "Authentication", "Username", "Database"},
+         {"", "1433", "", "", ""},
          {"mssql_username", "mssql_password", "mssql_server", "mssql_port", "mssql_database", "mssql_auth"},
-         {"Username", "Password", "Server", "Port", "Database", "Authentication"}, "Database"},
-        {"Mysql", "Mysql", "Software\\Kelvaron\\MysqlList",
+         {"Username", "Password", "Server", "Port", "Database", "Authentication"},
+         "Database"},
+        {"Mysql",
+         "Mysql",
+         "Software\\Kelvaron\\MysqlList",
          {FIELD(TMysqlDBLogonOption, Username), FIELD(TMysqlDBLogonOption, Server),
           FIELD(TMysqlDBLogonOption, Database), FIELD(TMysqlDBLogonOption, Port)},
-         {"Server", "Port", "Username", "Database"}, {"", "3306", "", ""},
+         {"Server", "Port", "Username", "Database"},
+         {"", "3306", "", ""},
          {"mysql_username", "mysql_password", "mysql_server", "mysql_database", "mysql_port", "mysql_unicode"},
-         {"Username", "Password", "Server", "Database", "Port", "UseUnicode"}, "Database"},
-        {"ODBC", "ODBC", "Software\\Kelvaron\\ODBCList",
+         {"Username", "Password", "Server", "Database", "Port", "UseUnicode"},
+         "Database"},
+        {"ODBC",
+         "ODBC",
+         "Software\\Kelvaron\\ODBCList",
          {FIELD(TODBCDBLogonOption, Username), FIELD(TODBCDBLogonOption, Server)},
-         {"Username", "Server"}, {"", ""},
+         {"Username", "Server"},
+         {"", ""},
          {"ODBC_username", "ODBC_password", "ODBC_server", "ODBC_unicode"},
-         {"Username", "Password", "Server", "UseUnicode"}, ""},
-        {"Oracle", "Oracle", "Software\\Kelvaron\\OracleList",
+         {"Username", "Password", "Server", "UseUnicode"},
+         ""},
+        {"Oracle",
+         "Oracle",
+         "Software\\Kelvaron\\OracleList",
          {FIELD(TOracleDBLogonOption, Username), FIELD(TOracleDBLogonOption, Protocol),
-          FIELD(TOracleDBLogonOption, Server), FIELD(TOracleDBLogonOption, Port),
-          FIELD(TOracleDBLogonOption, Database), FIELD(TOracleDBLogonOption, Mode)},
-         {"Username", "Protocol", "Server", "Port", "Database", "Mode"}, {"", "", "", "1521", "", ""},
+          FIELD(TOracleDBLogonOption, Server), FIELD(TOracleDBLogonOption, Port), FIELD(TOracleDBLogonOption, Database),
+          FIELD(TOracleDBLogonOption, Mode)},
+         {"Username", "Protocol", "Server", "Port", "Database", "Mode"},
+         {"", "", "", "1521", "", ""},
          {"oracle_username", "oracle_password", "oracle_database", "oracle_mode", "oracle_unicode"},
-         {"Username", "Password", "Database", "Mode", "UseUnicode"}, "Database"},
-        {"Postgres", "PostgreSQL", "Software\\Kelvaron\\PostgresList",
+         {"Username", "Password", "Database", "Mode", "UseUnicode"},
+         "Database"},
+        {"Postgres",
+         "PostgreSQL",
+         "Software\\Kelvaron\\PostgresList",
          {FIELD(TPostgresDBLogonOption, Username), FIELD(TPostgresDBLogonOption, Server),
           FIELD(TPostgresDBLogonOption, Database), FIELD(TPostgresDBLogonOption, Port)},
-         {"Server", "Port", "Username", "Database"}, {"", "5432", "", ""},
+         {"Server", "Port", "Username", "Database"},
+         {"", "5432", "", ""},
          {"postgres_username", "postgres_password", "postgres_server", "postgres_database", "postgres_port",
           "postgres_unicode"},
-         {"Username", "Password", "Server", "Database", "Port", "UseUnicode"}, "Database"},
-        {"Sqlite", "Sqlite", "Software\\Kelvaron\\SqliteList",
+         {"Username", "Password", "Server", "Database", "Port", "UseUnicode"},
+         "Database"},
+        {"Sqlite",
+         "Sqlite",
+         "Software\\Kelvaron\\SqliteList",
          {FIELD(TSqliteDBLogonOption, Database)},
-         {"Database"}, {""},
+         {"Database"},
+         {""},
          {"sqlite_database", "sqlite_password", "sqlite_unicode"},
-         {"Database", "Password", "UseUnicode"}, "Database"},
+         {"Database", "Password", "UseUnicode"},
+         "Database"},
     };
 }
 
 std::unique_ptr<TDBLogonOption> create(const QString &key)
 {
-    return std::unique_ptr<TDBLogonOption>(TRttiUtil::CreateObjectAs<TDBLogonOption>(
-        QStringLiteral("U%1DBLogonOption.T%1DBLogonOption").arg(key)));
+    return std::unique_ptr<TDBLogonOption>(
+        TRttiUtil::CreateObjectAs<TDBLogonOption>(QStringLiteral("U%1DBLogonOption.T%1DBLogonOption").arg(key)));
 }
 
 QString &fieldOf(const TypeCase &c, TDBLogonOption &o, const QString &name)
@@ -131,7 +171,8 @@ void fill(const TypeCase &c, TDBLogonOption &o)
 {
     int n = 0;
     for (const Field &f : c.fields)
-        f.ref(o) = f.name == QLatin1String("Port") ? QString::number(1000 + ++n) : c.key + f.name + QString::number(++n);
+        f.ref(o) =
+            f.name == QLatin1String("Port") ? QString::number(1000 + ++n) : c.key + f.name + QString::number(++n);
     o.Password = QStringLiteral("pw-%1").arg(c.key);
     o.SavePassword = true;
     o.UseUnicode = QStringLiteral("True");
@@ -184,7 +225,8 @@ TEST(LogonOption, RegistryRoundTripOfEveryType)
         o->SetLastServer(server);
 
         // Stored form: escaped key, enciphered passwords, Booleans as numbers.
-        const QString subKey = c.registryKey + QLatin1Char('\\') + QString(server).replace(QLatin1Char('\\'), QStringLiteral("//"));
+        const QString subKey =
+            c.registryKey + QLatin1Char('\\') + QString(server).replace(QLatin1Char('\\'), QStringLiteral("//"));
         EXPECT_EQ(regValue(subKey, QStringLiteral("Password")), EncryptPassword(o->Password));
         EXPECT_EQ(regValue(subKey, QStringLiteral("SSHPassword")), EncryptPassword(QStringLiteral("ssh-secret")));
         EXPECT_EQ(regValue(subKey, QStringLiteral("PasswordEncrypted")), QStringLiteral("1"));
@@ -226,15 +268,17 @@ TEST(LogonOption, IniRoundTripOfEveryTypeWithKeyOrderAndDefaults)
         TIniFile ini(file);
         QStringList keys;
         ini.ReadSection(QStringLiteral("SourceDB"), keys);
-        EXPECT_EQ(keys, QStringList({"SavePassword", "PasswordEncrypted", "Password", "UseUnicode", "UseSSH", "DBType"})
-                            + c.iniKeys);
+        EXPECT_EQ(keys,
+                  QStringList({"SavePassword", "PasswordEncrypted", "Password", "UseUnicode", "UseSSH", "DBType"})
+                      + c.iniKeys);
         EXPECT_EQ(ini.ReadString(QStringLiteral("SourceDB"), QStringLiteral("Password"), QString()),
                   EncryptPassword(o->Password));
         EXPECT_TRUE(ini.ReadString(QStringLiteral("SourceDB"), QStringLiteral("Password"), QString())
                         .contains(QRegularExpression(QStringLiteral("^[0-9A-F]+$"))));
         EXPECT_EQ(ini.ReadString(QStringLiteral("SourceDB"), QStringLiteral("DBType"), QString()), c.dbType);
         // Saved passwords: readable by the owner only.
-        EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        EXPECT_EQ(QFileInfo(file).permissions()
+                      & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                   QFile::Permissions());
 
         auto back = create(c.key);
@@ -358,7 +402,8 @@ TEST(LogonOption, SavedLogonListEscapesBackslashesAndSkipsLastTime)
         QStringList names;
         reg.GetKeyNames(names);
         EXPECT_EQ(names, QStringList{QStringLiteral("sa@HOST//INSTANCE:1433:db")});
-        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Kelvaron\\SqlServerList\\other@H_$slash$_I:1433:db"), true));
+        ASSERT_TRUE(
+            reg.OpenKey(QStringLiteral("\\Software\\Kelvaron\\SqlServerList\\other@H_$slash$_I:1433:db"), true));
         reg.WriteString(QStringLiteral("Server"), QStringLiteral("H\\I"));
         ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Kelvaron\\SqlServerList\\LastTime"), true));
         reg.WriteString(QStringLiteral("x"), QStringLiteral("y"));
@@ -432,9 +477,15 @@ TEST(LogonOption, SshAndUnicodeDetails)
     EXPECT_EQ(dbf.GetDescription(), QStringLiteral("DBType: DBF, UseSSH: 0, UseUnicode: 0, DBFFormat: dfdBaseIII"));
 
     // UseUnicode texts that save as true.
-    for (const auto &[text, expected] : QList<QPair<QString, bool>>{
-             {"True", true}, {"TRUE", true}, {"true", true}, {"2", true}, {"-1", true},
-             {"False", false}, {"0", false}, {"", false}, {"yes", false}})
+    for (const auto &[text, expected] : QList<QPair<QString, bool>>{{"True", true},
+                                                                    {"TRUE", true},
+                                                                    {"true", true},
+                                                                    {"2", true},
+                                                                    {"-1", true},
+                                                                    {"False", false},
+                                                                    {"0", false},
+                                                                    {"", false},
+                                                                    {"yes", false}})
         EXPECT_EQ(TLogonOption::TextToBool(text), expected) << text.toStdString();
 
     // A saved MySQL logon through SSH is keyed by the SSH host.
@@ -460,7 +511,8 @@ TEST(LogonOption, SqlServerAuthentication)
                          + auth);
         TUniConnection conn(QStringLiteral("SQL Server"));
         o.ApplyToConnection(&conn);
-        EXPECT_EQ(conn.SpecificOptions().Values(QStringLiteral("Authentication")), option) << auth.join(' ').toStdString();
+        EXPECT_EQ(conn.SpecificOptions().Values(QStringLiteral("Authentication")), option)
+            << auth.join(' ').toStdString();
         EXPECT_EQ(conn.Username(), withUser ? QStringLiteral("sa") : QString());
         EXPECT_EQ(conn.Password(), withUser ? QStringLiteral("pw") : QString());
         EXPECT_EQ(conn.Port(), 1433);
@@ -503,8 +555,7 @@ TEST(LogonOption, ConnectionSettingsOfTheFileAndOracleTypes)
     sqlite.BeforeConnect(&sqliteConn);
     EXPECT_EQ(sqliteConn.SpecificOptions().Values(QStringLiteral("Direct")), QStringLiteral("True"));
     EXPECT_EQ(sqliteConn.SpecificOptions().Values(QStringLiteral("NativeDate")), QStringLiteral("False"));
-    EXPECT_EQ(sqlite.GetParamsText(),
-              QStringLiteral(" sqlite_database=\"\" sqlite_password=\"\" sqlite_unicode=\"\""));
+    EXPECT_EQ(sqlite.GetParamsText(), QStringLiteral(" sqlite_database=\"\" sqlite_password=\"\" sqlite_unicode=\"\""));
 
     // Protocol, server, port, database, mode -> connection server, Direct, ConnectMode
     const QList<std::tuple<QString, QString, QString, QString, QString, QString, QString, QString>> oracle = {

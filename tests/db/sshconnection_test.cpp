@@ -11,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
-#include <cstdio>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -19,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cstdio>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -231,7 +231,9 @@ TEST(SSHConnection, CarriesLargeValuesBothWaysIntact)
     QByteArray blob(24 * 1024 * 1024, Qt::Uninitialized);
     quint32 x = 2463534242u;
     for (char &c : blob) {
-        x ^= x << 13; x ^= x >> 17; x ^= x << 5;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
         c = char(x);
     }
     const auto my = testenv::mariadb();
@@ -255,7 +257,8 @@ TEST(SSHConnection, CarriesLargeValuesBothWaysIntact)
         const qint64 upMs = timer.restart();
         ASSERT_TRUE(q.exec(QStringLiteral("select md5(v), v from %1").arg(table)) && q.next());
         const qint64 downMs = timer.elapsed();
-        EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Md5).toHex()));
+        EXPECT_EQ(q.value(0).toString(),
+                  QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Md5).toHex()));
         EXPECT_TRUE(q.value(1).toByteArray() == blob);
         std::printf("24 MB through the tunnel: up %lld ms, down %lld ms\n", upMs, downMs);
         q.exec(QStringLiteral("drop table %1").arg(table));
@@ -306,9 +309,10 @@ TEST(SSHConnection, RefusesAnUnknownKeyWithoutAQuestionAndStoresNothing)
 TEST(SSHConnection, RefusesAKeyThatDiffersFromTheStoredOne)
 {
     // Some other ed25519 key stored for the same host and port.
-    writeKnownHosts(QStringLiteral("[%1]:%2 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGy0xQpWqHvx9yq5C0m0bqS0m0S5d8UjWw7F8Gq8oQ3p\n")
-                        .arg(testenv::ssh().host)
-                        .arg(testenv::ssh().port));
+    writeKnownHosts(
+        QStringLiteral("[%1]:%2 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIGy0xQpWqHvx9yq5C0m0bqS0m0S5d8UjWw7F8Gq8oQ3p\n")
+            .arg(testenv::ssh().host)
+            .arg(testenv::ssh().port));
     int asked = 0;
     QuestionGuard guard([&](const QString &) {
         ++asked;
@@ -332,8 +336,8 @@ TEST(SSHConnection, ReportsWrongPasswordAndUnreachableServer)
     tunnel.LocalPort = testenv::freeTcpPort();
     tunnel.Password = QStringLiteral("not-the-password");
     const QString wrong = connectError(tunnel);
-    EXPECT_TRUE(wrong.contains(QStringLiteral("SSH authentication of user \"qvtunnel\"")) &&
-                wrong.contains(QStringLiteral("user name or password")))
+    EXPECT_TRUE(wrong.contains(QStringLiteral("SSH authentication of user \"qvtunnel\""))
+                && wrong.contains(QStringLiteral("user name or password")))
         << wrong.toStdString();
     EXPECT_FALSE(tunnel.IsConnected());
 
@@ -394,7 +398,6 @@ TEST(SSHConnection, PortSearchBindsAndKeepsToItsBudget)
     EXPECT_EQ(connectError(tunnel), QStringLiteral("Can not use SSH tunneling: bing listen port error."));
 }
 
-
 TEST(SSHConnection, IdlesWithoutBusyWaitingAndNoticesALostServer)
 {
     SshRelay relay;
@@ -427,7 +430,8 @@ TEST(SSHConnection, IdlesWithoutBusyWaitingAndNoticesALostServer)
     while (tunnel.IsConnected() && timer.elapsed() < 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(tunnel.IsConnected());
-    EXPECT_TRUE(tunnel.LastChannelError().contains(QStringLiteral("was closed"))) << tunnel.LastChannelError().toStdString();
+    EXPECT_TRUE(tunnel.LastChannelError().contains(QStringLiteral("was closed")))
+        << tunnel.LastChannelError().toStdString();
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(tunnel.LocalPort));
     EXPECT_FALSE(socket.waitForConnected(2000));

@@ -13,8 +13,8 @@
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
-#include <gtest/gtest.h>
 #include <QSqlQuery>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -66,7 +66,8 @@ QStringList flags(const QStringList &lines, const QStringList &names)
 {
     QStringList out;
     for (const QString &n : names)
-        out << n + QLatin1Char('=') + (TTableCreator::ReadFlag(StringsValue(lines, n)) ? QStringLiteral("1") : QStringLiteral("0"));
+        out << n + QLatin1Char('=')
+                + (TTableCreator::ReadFlag(StringsValue(lines, n)) ? QStringLiteral("1") : QStringLiteral("0"));
     return out;
 }
 
@@ -83,13 +84,25 @@ TEST(TableCreatorDictionary, ServerTablesReadBackAsDesigned)
         const char *quotedDefault;
     };
     const Case cases[] = {
-        {"SQLite", {"INTEGER", "BLOB", "NVARCHAR(255)", "NUMERIC", "DATETIME"}, true, "",
-         {"id=integer", "body=blob", "title=nvarchar(255)", "amount=numeric", "created=datetime"}, "'it''s'"},
-        {"PostgreSQL", {"integer", "bytea", "varchar(255)", "numeric", "timestamp"}, false, "public",
-         {"id=integer", "body=bytea", "title=character varying(255)", "amount=numeric", "created=timestamp without time zone"},
+        {"SQLite",
+         {"INTEGER", "BLOB", "NVARCHAR(255)", "NUMERIC", "DATETIME"},
+         true,
+         "",
+         {"id=integer", "body=blob", "title=nvarchar(255)", "amount=numeric", "created=datetime"},
+         "'it''s'"},
+        {"PostgreSQL",
+         {"integer", "bytea", "varchar(255)", "numeric", "timestamp"},
+         false,
+         "public",
+         {"id=integer", "body=bytea", "title=character varying(255)", "amount=numeric",
+          "created=timestamp without time zone"},
          "'it''s'::character varying"},
-        {"Mysql", {"int", "longblob", "varchar(255)", "decimal(18, 2)", "datetime"}, true, "quorvane_test",
-         {"id=int", "body=longblob", "title=varchar(255)", "amount=decimal(18,2)", "created=datetime"}, "'it''s'"},
+        {"Mysql",
+         {"int", "longblob", "varchar(255)", "decimal(18, 2)", "datetime"},
+         true,
+         "quorvane_test",
+         {"id=int", "body=longblob", "title=varchar(255)", "amount=decimal(18,2)", "created=datetime"},
+         "'it''s'"},
     };
     const QStringList names = {"id", "body", "title", "amount", "created"};
     for (const Case &c : cases) {
@@ -117,8 +130,8 @@ TEST(TableCreatorDictionary, ServerTablesReadBackAsDesigned)
         }
         EXPECT_EQ(StringsValue(back->DefaultValues, QStringLiteral("title")), QString::fromUtf8(c.quotedDefault));
         EXPECT_EQ(indexShapes(*back), (QStringList{"amount:UNIQUE", "title,created:NON_UNIQUE"}));
-        factory.GetSqlExecutor()->Execute(QStringLiteral("drop table ") +
-                                          dictionary->GetQualifiedName(QString::fromUtf8(c.schema), table));
+        factory.GetSqlExecutor()->Execute(QStringLiteral("drop table ")
+                                          + dictionary->GetQualifiedName(QString::fromUtf8(c.schema), table));
     }
 }
 
@@ -177,7 +190,8 @@ TEST(TableCreatorDictionary, HostileNamesThroughTheScriptRunner)
         std::unique_ptr<TTableCreator> creator(TDBObjectFactory::CreateTableCreator(factory.GetDBType()));
         creator->SetSqlExecutor(factory.GetSqlExecutor());
         const QString table = testenv::uniqueName(QStringLiteral("h")) + QStringLiteral(";'\"`]");
-        const QString schema = factory.GetDBDictionary()->SupportsSchemas() ? factory.GetDBDictionary()->GetDefaultSchema() : QString();
+        const QString schema =
+            factory.GetDBDictionary()->SupportsSchemas() ? factory.GetDBDictionary()->GetDefaultSchema() : QString();
         TTableInfo info(schema, table);
         info.FieldNames << QStringLiteral("k") << column;
         info.FieldTypes << QStringLiteral("k=int") << column + QStringLiteral("=varchar(20)");
@@ -191,12 +205,15 @@ TEST(TableCreatorDictionary, HostileNamesThroughTheScriptRunner)
         auto back = dictionary->GetTableInfo(schema, table);
         EXPECT_EQ(back->FieldNames, (QStringList{QStringLiteral("k"), column}));
         // (SQLite adds its own index for a key that is not INTEGER.)
-        EXPECT_TRUE(indexShapes(*back).contains(column + QStringLiteral(":UNIQUE"))) << indexShapes(*back).join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(indexShapes(*back).contains(column + QStringLiteral(":UNIQUE")))
+            << indexShapes(*back).join(QLatin1Char(' ')).toStdString();
         // The default arrives as the literal text.
-        factory.GetSqlExecutor()->Execute(QStringLiteral("insert into %1 (k) values (1)").arg(dictionary->GetQualifiedName(schema, table)));
+        factory.GetSqlExecutor()->Execute(
+            QStringLiteral("insert into %1 (k) values (1)").arg(dictionary->GetQualifiedName(schema, table)));
         TUniConnection *c = factory.GetConnection();
         QSqlQuery q(c->SqlDatabase());
-        ASSERT_TRUE(q.exec(QStringLiteral("select %1 from %2").arg(dictionary->QuoteName(column), dictionary->GetQualifiedName(schema, table))));
+        ASSERT_TRUE(q.exec(QStringLiteral("select %1 from %2")
+                               .arg(dictionary->QuoteName(column), dictionary->GetQualifiedName(schema, table))));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), QStringLiteral("a'; drop table x; --"));
         q.finish();
@@ -224,7 +241,8 @@ TEST(TableCreatorDictionary, OdbcMariaDbDataSource)
     info.DefaultValues << QStringLiteral("my text=it's");
     creator->SetTableInfo(&info);
     ASSERT_TRUE(creator->CreateTable()) << creator->GetSQLText().toStdString();
-    EXPECT_TRUE(creator->SQL().startsWith(QStringLiteral("create table `") + table + QLatin1Char('`'))) << creator->SQL().toStdString();
+    EXPECT_TRUE(creator->SQL().startsWith(QStringLiteral("create table `") + table + QLatin1Char('`')))
+        << creator->SQL().toStdString();
     QSqlQuery q(c->SqlDatabase());
     ASSERT_TRUE(q.exec(QStringLiteral("insert into `%1` (`my key`) values (7)").arg(table)));
     ASSERT_TRUE(q.exec(QStringLiteral("select `my key`, `my text` from `%1`").arg(table)));

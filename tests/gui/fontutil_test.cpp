@@ -21,10 +21,14 @@ TFontText startFont()
 QString describe(const TFontText &f)
 {
     QStringList styles;
-    if (f.Font.bold()) styles << "B";
-    if (f.Font.italic()) styles << "I";
-    if (f.Font.underline()) styles << "U";
-    if (f.Font.strikeOut()) styles << "S";
+    if (f.Font.bold())
+        styles << "B";
+    if (f.Font.italic())
+        styles << "I";
+    if (f.Font.underline())
+        styles << "U";
+    if (f.Font.strikeOut())
+        styles << "S";
     return QStringLiteral("%1|%2|%3|%4|%5")
         .arg(f.Charset)
         .arg(f.Font.family())
@@ -91,19 +95,30 @@ private slots:
         // Start: 1 | Tahoma | 8 | underline | clWindowText.
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("complete") << "0, \"Arial\", 12, [], [clBlack]" << "0|Arial|12||clBlack";
+        QTest::newRow("complete") << "0, \"Arial\", 12, [], [clBlack]"
+                                  << "0|Arial|12||clBlack";
         QTest::newRow("all styles, hex colour") << "1, \"Arial\", 10, [Bold|Italic|Underline|Strikeout], [$000000FF]"
                                                 << "1|Arial|10|BIUS|clRed";
-        QTest::newRow("decimal colour") << "1, \"Arial\", 10, [Bold], [255]" << "1|Arial|10|B|clRed";
-        QTest::newRow("identifier in any case") << "1, \"Arial\", 10, [], [CLRED]" << "1|Arial|10||clRed";
-        QTest::newRow("size not a number") << "2, \"Arial\", big, [Bold], [clRed]" << "2|Arial|8|U|clWindowText";
-        QTest::newRow("charset not a number") << "x, \"Arial\", 10, [Bold], [clRed]" << "1|Tahoma|8|U|clWindowText";
-        QTest::newRow("unknown colour keeps styles") << "0, \"Arial\", 10, [Bold], [clNoSuch]" << "0|Arial|10|U|clWindowText";
-        QTest::newRow("no colour part") << "0, \"Arial\", 10, [Bold]" << "0|Arial|10|U|clWindowText";
-        QTest::newRow("only a charset") << "3," << "3|Tahoma|8|U|clWindowText";
-        QTest::newRow("no comma") << "3" << "1|Tahoma|8|U|clWindowText";
-        QTest::newRow("empty") << "" << "1|Tahoma|8|U|clWindowText";
-        QTest::newRow("unknown style names ignored") << "0, \"Arial\", 10, [Heavy|Italic], [clRed]" << "0|Arial|10|I|clRed";
+        QTest::newRow("decimal colour") << "1, \"Arial\", 10, [Bold], [255]"
+                                        << "1|Arial|10|B|clRed";
+        QTest::newRow("identifier in any case") << "1, \"Arial\", 10, [], [CLRED]"
+                                                << "1|Arial|10||clRed";
+        QTest::newRow("size not a number") << "2, \"Arial\", big, [Bold], [clRed]"
+                                           << "2|Arial|8|U|clWindowText";
+        QTest::newRow("charset not a number") << "x, \"Arial\", 10, [Bold], [clRed]"
+                                              << "1|Tahoma|8|U|clWindowText";
+        QTest::newRow("unknown colour keeps styles") << "0, \"Arial\", 10, [Bold], [clNoSuch]"
+                                                     << "0|Arial|10|U|clWindowText";
+        QTest::newRow("no colour part") << "0, \"Arial\", 10, [Bold]"
+                                        << "0|Arial|10|U|clWindowText";
+        QTest::newRow("only a charset") << "3,"
+                                        << "3|Tahoma|8|U|clWindowText";
+        QTest::newRow("no comma") << "3"
+                                  << "1|Tahoma|8|U|clWindowText";
+        QTest::newRow("empty") << ""
+                               << "1|Tahoma|8|U|clWindowText";
+        QTest::newRow("unknown style names ignored") << "0, \"Arial\", 10, [Heavy|Italic], [clRed]"
+                                                     << "0|Arial|10|I|clRed";
     }
     void read()
     {

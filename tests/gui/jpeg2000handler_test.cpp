@@ -32,7 +32,9 @@ class Jpeg2000HandlerTest : public QObject {
         if (!picture.save(in, input))
             return {};
         QProcess p;
-        p.start(QStringLiteral("opj_compress"), QStringList{QStringLiteral("-i"), in, QStringLiteral("-o"), out, QStringLiteral("-n"), QStringLiteral("3")});
+        p.start(QStringLiteral("opj_compress"),
+                QStringList{QStringLiteral("-i"), in, QStringLiteral("-o"), out, QStringLiteral("-n"),
+                            QStringLiteral("3")});
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             return {};
         QFile f(out);
@@ -95,7 +97,8 @@ private slots:
             alpha.setPixel(x, 3, qRgba(x, 0, 0, x * 5));
         QTest::newRow("jp2 file") << QStringLiteral("jp2") << Sample() << QByteArray("ppm");
         QTest::newRow("j2k code stream") << QStringLiteral("j2k") << Sample() << QByteArray("ppm");
-        QTest::newRow("grey") << QStringLiteral("jp2") << Sample().convertToFormat(QImage::Format_Grayscale8) << QByteArray("pgm");
+        QTest::newRow("grey") << QStringLiteral("jp2") << Sample().convertToFormat(QImage::Format_Grayscale8)
+                              << QByteArray("pgm");
         QTest::newRow("with alpha") << QStringLiteral("jp2") << alpha << QByteArray("png");
     }
 
@@ -157,10 +160,13 @@ private slots:
         QTest::newRow("three components") << j2k << "";
         QTest::newRow("jp2 file") << Compress(QStringLiteral("jp2")) << "";
         QTest::newRow("one component") << CompressRaw(32, 32, 1) << "";
-        QTest::newRow("five components") << CompressRaw(32, 32, 5) << "The picture has 5 components; 1 to 4 can be shown";
-        QTest::newRow("nine components") << CompressRaw(16, 16, 9) << "The picture has 9 components; 1 to 4 can be shown";
+        QTest::newRow("five components") << CompressRaw(32, 32, 5)
+                                         << "The picture has 5 components; 1 to 4 can be shown";
+        QTest::newRow("nine components") << CompressRaw(16, 16, 9)
+                                         << "The picture has 9 components; 1 to 4 can be shown";
         // 600 x 600 pixels against a limit of 1 MB (262,144 pixels of four bytes).
-        QTest::newRow("more pixels than allowed") << CompressRaw(600, 600, 3) << "The picture has 360000 pixels, more than 262144";
+        QTest::newRow("more pixels than allowed")
+            << CompressRaw(600, 600, 3) << "The picture has 360000 pixels, more than 262144";
         QTest::newRow("no JPEG 2000") << QByteArray("GIF89a....") << "Not a JPEG 2000 picture";
         QTest::newRow("header cut") << j2k.left(30) << "The JPEG 2000 header can not be read";
     }

@@ -28,17 +28,26 @@ QString Describe(const QTextDocument &doc, bool fonts = true)
             if (f.isImageFormat()) {
                 const QTextImageFormat img = f.toImageFormat();
                 const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(img.name())).value<QImage>();
-                frags << QStringLiteral("img %1x%2 %3x%4").arg(image.width()).arg(image.height())
-                             .arg(img.width() > 0 ? img.width() : image.width()).arg(img.height() > 0 ? img.height() : image.height());
+                frags << QStringLiteral("img %1x%2 %3x%4")
+                             .arg(image.width())
+                             .arg(image.height())
+                             .arg(img.width() > 0 ? img.width() : image.width())
+                             .arg(img.height() > 0 ? img.height() : image.height());
                 continue;
             }
-            if (f.fontWeight() >= QFont::DemiBold) attrs << "b";
-            if (f.fontItalic()) attrs << "i";
-            if (f.fontUnderline()) attrs << "u";
-            if (f.fontPointSize() != 12) attrs << QString::number(f.fontPointSize()) + "pt";
-            if (f.hasProperty(QTextFormat::ForegroundBrush)) attrs << f.foreground().color().name();
+            if (f.fontWeight() >= QFont::DemiBold)
+                attrs << "b";
+            if (f.fontItalic())
+                attrs << "i";
+            if (f.fontUnderline())
+                attrs << "u";
+            if (f.fontPointSize() != 12)
+                attrs << QString::number(f.fontPointSize()) + "pt";
+            if (f.hasProperty(QTextFormat::ForegroundBrush))
+                attrs << f.foreground().color().name();
             const QStringList fam = f.fontFamilies().toStringList();
-            if (fonts && !fam.isEmpty()) attrs << fam.first();
+            if (fonts && !fam.isEmpty())
+                attrs << fam.first();
             frags << it.fragment().text() + (attrs.isEmpty() ? QString() : "[" + attrs.join(',') + "]");
         }
         blocks << text + frags.join('|');
@@ -89,9 +98,11 @@ private slots:
         row("fonts and sizes", "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fswiss Courier New;}}x\\f1\\fs28 y}",
             "x[Arial]|y[14pt,Courier New]");
         row("font table without groups", "{\\rtf1{\\fonttbl\\f0 Arial;\\f1 Times;}\\f1 t}", "t[Times]");
-        row("colours", "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\cf2 blue\\cf0  auto\\cf9  bad}",
+        row("colours",
+            "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\cf2 blue\\cf0  auto\\cf9  bad}",
             "blue[#0000ff]| auto bad");
-        row("paragraphs and alignment", "{\\rtf1\\pard\\qc centre\\par\\pard\\qr right\\par\\pard\\qj just\\par\\pard left}",
+        row("paragraphs and alignment",
+            "{\\rtf1\\pard\\qc centre\\par\\pard\\qr right\\par\\pard\\qj just\\par\\pard left}",
             "C:centre / R:right / J:just / left");
         row("last paragraph keeps its alignment", "{\\rtf1\\pard\\qc only}", "C:only");
         row("empty paragraphs", "{\\rtf1 a\\par\\par b}", "a /  / b");
@@ -111,7 +122,8 @@ private slots:
         row("escapes and symbols", "{\\rtf1 a\\{b\\}c\\\\d\\tab e\\line f\\~g\\emdash}",
             "a{b}c\\d\te\u2028f\u00a0g\u2014");
         row("skipped destinations",
-            "{\\rtf1{\\*\\unknown junk}{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}x{\\field{\\*\\fldinst HYPERLINK}{\\fldrslt y}}}",
+            "{\\rtf1{\\*\\unknown junk}{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}x{\\field{\\*\\fldinst "
+            "HYPERLINK}{\\fldrslt y}}}",
             "xy");
         row("binary in a skipped group", "{\\rtf1{\\*\\blob\\bin4 }}}}}x}", "x");
         row("line breaks in the source", "{\\rtf1 a\r\nb\\\nc}", "ab / c");
@@ -154,16 +166,21 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QByteArray png = Encoded(Sample(), "PNG").toHex();
         const QByteArray jpeg = Encoded(Sample(), "JPEG").toHex();
-        QTest::newRow("png") << "{\\rtf1 a{\\pict\\pngblip\\picw8\\pich5 " + png + "}b}" << "a|img 8x5 8x5|b";
+        QTest::newRow("png") << "{\\rtf1 a{\\pict\\pngblip\\picw8\\pich5 " + png + "}b}"
+                             << "a|img 8x5 8x5|b";
         QTest::newRow("jpeg with goal size") << "{\\rtf1{\\pict\\jpegblip\\picwgoal240\\pichgoal150\n" + jpeg + "}}"
-                                           << "img 8x5 16x10";
+                                             << "img 8x5 16x10";
         QTest::newRow("shppict is shown, nonshppict not")
-            << "{\\rtf1{\\*\\shppict{\\pict\\pngblip " + png + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}}" << "img 8x5 8x5";
+            << "{\\rtf1{\\*\\shppict{\\pict\\pngblip " + png + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}}"
+            << "img 8x5 8x5";
         QTest::newRow("binary picture") << "{\\rtf1{\\pict\\pngblip\\bin" + QByteArray::number(png.size() / 2) + " "
-                + QByteArray::fromHex(png) + "}x}" << "img 8x5 8x5|x";
+                + QByteArray::fromHex(png) + "}x}"
+                                        << "img 8x5 8x5|x";
         QTest::newRow("metafile is left out") << QByteArray("{\\rtf1{\\pict\\wmetafile8 0102030405}x}") << "x";
-        QTest::newRow("cut picture") << "{\\rtf1{\\pict\\pngblip " + png.left(png.size() / 2) + "}x}" << "x";
-        QTest::newRow("odd hex digit") << "{\\rtf1{\\pict\\pngblip " + png + "f}x}" << "img 8x5 8x5|x";
+        QTest::newRow("cut picture") << "{\\rtf1{\\pict\\pngblip " + png.left(png.size() / 2) + "}x}"
+                                     << "x";
+        QTest::newRow("odd hex digit") << "{\\rtf1{\\pict\\pngblip " + png + "f}x}"
+                                       << "img 8x5 8x5|x";
         QTest::newRow("garbage picture") << QByteArray("{\\rtf1{\\pict\\jpegblip ffd8ffe0zz00}x}") << "x";
     }
 
@@ -182,17 +199,21 @@ private slots:
                                "\\pard\\qc\\fs32\\b Title\\b0\\par"
                                "\\pard\\plain\\f1 plain {\\i italic} {\\ul under} {\\cf1 red} {\\cf2\\b green}\\par"
                                "\\pard\\qr caf\\'e9 \\u955? \\{x\\} a\\\\b\\tab t\\line l\\par"
-                               "\\pard\\qj {\\pict\\pngblip\\picwgoal150\\pichgoal75 " + png + "} after}";
+                               "\\pard\\qj {\\pict\\pngblip\\picwgoal150\\pichgoal75 "
+            + png + "} after}";
         QTextDocument first;
         QVERIFY(ReadRtf(rtf, &first));
         const QByteArray written = WriteRtf(first);
         QTextDocument second;
         QVERIFY(ReadRtf(written, &second));
         QCOMPARE(Describe(second), Describe(first));
-        QCOMPARE(Describe(first), QStringLiteral("C:Title[b,16pt,Arial] / plain [Times New Roman]|italic[i,Times New Roman]| "
-                                                 "[Times New Roman]|under[u,Times New Roman]| [Times New Roman]|"
-                                                 "red[#c80a0a,Times New Roman]| [Times New Roman]|green[b,#008000,Times New Roman]"
-                                                 " / R:caf\u00e9 \u03bb {x} a\\b\tt\u2028l[Times New Roman] / J:img 8x5 10x5| after[Times New Roman]"));
+        QCOMPARE(
+            Describe(first),
+            QStringLiteral(
+                "C:Title[b,16pt,Arial] / plain [Times New Roman]|italic[i,Times New Roman]| "
+                "[Times New Roman]|under[u,Times New Roman]| [Times New Roman]|"
+                "red[#c80a0a,Times New Roman]| [Times New Roman]|green[b,#008000,Times New Roman]"
+                " / R:caf\u00e9 \u03bb {x} a\\b\tt\u2028l[Times New Roman] / J:img 8x5 10x5| after[Times New Roman]"));
         // The writer is deterministic: the same document gives the same bytes.
         QCOMPARE(WriteRtf(second), written);
         QVERIFY(!written.contains("\\'")); // nothing depends on a code page
@@ -203,8 +224,10 @@ private slots:
     void damagedCopiesAreReadSafely()
     {
         const QByteArray png = Encoded(Sample(), "PNG").toHex();
-        const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset128 A;}}{\\colortbl;\\red1\\green2\\blue3;}"
-                               "\\pard\\qc\\f0\\cf1 x\\'82\\'a0\\u955?\\uc2\\u8364\\'80\\'80{\\pict\\pngblip " + png + "}\\par}";
+        const QByteArray rtf =
+            "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset128 A;}}{\\colortbl;\\red1\\green2\\blue3;}"
+            "\\pard\\qc\\f0\\cf1 x\\'82\\'a0\\u955?\\uc2\\u8364\\'80\\'80{\\pict\\pngblip "
+            + png + "}\\par}";
         QRandomGenerator random(15);
         for (int round = 0; round < 3000; ++round) {
             QByteArray copy = rtf;
@@ -251,7 +274,8 @@ private slots:
         c.insertImage(img);
         QTextDocument back;
         QVERIFY(ReadRtf(WriteRtf(doc), &back));
-        QCOMPARE(Describe(back, false), QStringLiteral("Bold [b,10pt]|odd font [b,10pt]|blue \u4e2d{}[u,10pt,#0000ff] / C:img 8x5 8x5"));
+        QCOMPARE(Describe(back, false),
+                 QStringLiteral("Bold [b,10pt]|odd font [b,10pt]|blue \u4e2d{}[u,10pt,#0000ff] / C:img 8x5 8x5"));
         QTextCursor odd(&back);
         odd.setPosition(7);
         QCOMPARE(odd.charFormat().fontFamilies().toStringList(), QStringList{QStringLiteral("\u5fae\u8f6f{Font}")});

@@ -51,12 +51,12 @@ private slots:
         picture.fill(Qt::red);
         QVERIFY(picture.save(dir + "/local.png"));
         const QString remote = QStringLiteral("http://127.0.0.1:%1/x.png").arg(server.serverPort());
-        const QString html = QStringLiteral(
-            "<html><head><link rel=\"stylesheet\" href=\"file://%2/style.css\"></head><body>"
-            "<table><tr><td>cell 1</td><td>cell 2</td></tr></table>"
-            "<img src=\"%1\"><img src=\"file:///etc/passwd\"><img src=\"file://%2/local.png\">"
-            "<img src=\"local.png\"><a href=\"file:///etc/passwd\">link</a></body></html>")
-                                 .arg(remote, dir);
+        const QString html =
+            QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"file://%2/style.css\"></head><body>"
+                           "<table><tr><td>cell 1</td><td>cell 2</td></tr></table>"
+                           "<img src=\"%1\"><img src=\"file:///etc/passwd\"><img src=\"file://%2/local.png\">"
+                           "<img src=\"local.png\"><a href=\"file:///etc/passwd\">link</a></body></html>")
+                .arg(remote, dir);
         TSafeTextBrowser browser;
         browser.setSearchPaths({dir});
         browser.document()->setBaseUrl(QUrl::fromLocalFile(dir + "/"));

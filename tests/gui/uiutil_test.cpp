@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
 #include "gui/UUIUtil.h"
+#include "platform/Exceptions.h"
 
 #include <QComboBox>
 #include <QLineEdit>

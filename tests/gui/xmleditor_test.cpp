@@ -159,24 +159,37 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         const QByteArray e = "<r a=\"1\" b=\"2\"><e/></r>";
-        QTest::newRow("empty element name") << e << 0 << 0 << "" << "\"\" is not a valid element name.";
-        QTest::newRow("element name with a tab") << e << 0 << 0 << "e\tf" << "\"e\tf\" is not a valid element name.";
-        QTest::newRow("element name starting with -") << e << 0 << 0 << "-e" << "\"-e\" is not a valid element name.";
+        QTest::newRow("empty element name") << e << 0 << 0 << ""
+                                            << "\"\" is not a valid element name.";
+        QTest::newRow("element name with a tab") << e << 0 << 0 << "e\tf"
+                                                 << "\"e\tf\" is not a valid element name.";
+        QTest::newRow("element name starting with -") << e << 0 << 0 << "-e"
+                                                      << "\"-e\" is not a valid element name.";
         QTest::newRow("element name with a lone surrogate")
-            << e << 0 << 0 << QString(QChar(0xD800)) << QString("\"" + QString(QChar(0xD800)) + "\" is not a valid element name.");
-        QTest::newRow("element text with a control character")
-            << e << 0 << 1 << "a\x01" "b" << "\"a\x01" "b\" holds a character XML cannot hold (U+0001).";
-        QTest::newRow("element text with U+FFFE") << e << 0 << 1 << QString("x") + QChar(0xFFFE)
-                                                  << QString("\"x") + QChar(0xFFFE) + "\" holds a character XML cannot hold (U+FFFE).";
-        QTest::newRow("comment with --") << QByteArray("<r><!--c--></r>") << 0 << 1 << "a--"
-                                         << "The comment \"a--\" cannot be written: a comment cannot hold \"--\" or end with \"-\".";
+            << e << 0 << 0 << QString(QChar(0xD800))
+            << QString("\"" + QString(QChar(0xD800)) + "\" is not a valid element name.");
+        QTest::newRow("element text with a control character") << e << 0 << 1
+                                                               << "a\x01"
+                                                                  "b"
+                                                               << "\"a\x01"
+                                                                  "b\" holds a character XML cannot hold (U+0001).";
+        QTest::newRow("element text with U+FFFE")
+            << e << 0 << 1 << QString("x") + QChar(0xFFFE)
+            << QString("\"x") + QChar(0xFFFE) + "\" holds a character XML cannot hold (U+FFFE).";
+        QTest::newRow("comment with --")
+            << QByteArray("<r><!--c--></r>") << 0 << 1 << "a--"
+            << "The comment \"a--\" cannot be written: a comment cannot hold \"--\" or end with \"-\".";
         QTest::newRow("pi holding ?>") << QByteArray("<r><?p d?></r>") << 0 << 1 << "x ?> y"
                                        << "The processing instruction \"x ?> y\" cannot hold \"?>\".";
         QTest::newRow("pi named xml") << QByteArray("<r><?p d?></r>") << 0 << 0 << "XmL"
                                       << "\"XmL\" is not a valid processing instruction name.";
-        QTest::newRow("attribute name empty") << e << 1 << 0 << "" << "\"\" is not a valid attribute name.";
-        QTest::newRow("attribute name taken") << e << 1 << 0 << "b" << "The element already has an attribute \"b\".";
-        QTest::newRow("attribute value with NUL") << e << 1 << 1 << QString(QChar(0)) << QString("\"") + QChar(0) + "\" holds a character XML cannot hold (U+0000).";
+        QTest::newRow("attribute name empty") << e << 1 << 0 << ""
+                                              << "\"\" is not a valid attribute name.";
+        QTest::newRow("attribute name taken") << e << 1 << 0 << "b"
+                                              << "The element already has an attribute \"b\".";
+        QTest::newRow("attribute value with NUL")
+            << e << 1 << 1 << QString(QChar(0))
+            << QString("\"") + QChar(0) + "\" holds a character XML cannot hold (U+0000).";
     }
 
     void editsTheDocumentCannotHoldAreRefused()
@@ -189,7 +202,8 @@ private slots:
         TFixture f(xml);
         QSignalSpy refused(&f.Editor, &TXmlEditor::EditRefused);
         f.Select(f.Root());
-        QAbstractItemModel *m = model == 0 ? static_cast<QAbstractItemModel *>(f.Editor.TreeModel()) : f.Editor.AttributeModel();
+        QAbstractItemModel *m =
+            model == 0 ? static_cast<QAbstractItemModel *>(f.Editor.TreeModel()) : f.Editor.AttributeModel();
         const QModelIndex cell = model == 0 ? m->index(0, column, f.Root()) : m->index(0, column);
         QVERIFY(!m->setData(cell, typed));
         QCOMPARE(refused.count(), 1);
@@ -262,7 +276,8 @@ private slots:
                  QByteArray("<?xml version=\"1.0\"?><!--note--><a><element/><!----><c/><element/><b>1</b></a>"));
         QVERIFY(f.Editor.DeleteElement());
         QVERIFY(!f.Editor.CurrentNode());
-        QCOMPARE(f.Editor.Save(), QByteArray("<?xml version=\"1.0\"?><!--note--><a><element/><!----><element/><b>1</b></a>"));
+        QCOMPARE(f.Editor.Save(),
+                 QByteArray("<?xml version=\"1.0\"?><!--note--><a><element/><!----><element/><b>1</b></a>"));
     }
 
     void documentCommentAndStylesheet_data()
@@ -326,7 +341,8 @@ private slots:
         QString message;
         for (const char *bad : {"", "<c x=\"2\"", "<c/><d/>", "text", "<c><d></c>"})
             QVERIFY2(!f.Editor.ApplySource(QString::fromUtf8(bad), &message), bad);
-        QCOMPARE(message, QStringLiteral("The source is not one well-formed element: Start-end tags mismatch at offset 8."));
+        QCOMPARE(message,
+                 QStringLiteral("The source is not one well-formed element: Start-end tags mismatch at offset 8."));
         QCOMPARE(f.Changed.count(), 0);
         QVERIFY(f.Editor.ApplySource(QStringLiteral("<c y=\"3\"><e/></c>")));
         QCOMPARE(f.Editor.Save(), QByteArray("<a><b>1</b><c y=\"3\"><e/></c></a>"));
@@ -380,7 +396,8 @@ private slots:
         QVERIFY(f.Editor.CurrentSource().isEmpty());
         f.Editor.SetCurrentNode(f.Editor.Doc().RootElement());
         const QString source = f.Editor.CurrentSource();
-        QVERIFY2(source.startsWith(QStringLiteral("<a>")) && source.endsWith(QStringLiteral("\u00e9</a>\r\n")), qPrintable(source));
+        QVERIFY2(source.startsWith(QStringLiteral("<a>")) && source.endsWith(QStringLiteral("\u00e9</a>\r\n")),
+                 qPrintable(source));
     }
 
     void tellsWhenTheEncodingCannotKeepACharacter()
@@ -395,11 +412,15 @@ private slots:
 
     void keepsCommentsPisAndDoctype()
     {
-        const QByteArray xml = "<?xml version=\"1.0\"?><!DOCTYPE a><?pi data?><a z=\"1\" a=\"2\"><!--c--><![CDATA[x<y]]></a>";
+        const QByteArray xml =
+            "<?xml version=\"1.0\"?><!DOCTYPE a><?pi data?><a z=\"1\" a=\"2\"><!--c--><![CDATA[x<y]]></a>";
         TFixture f(xml);
-        QCOMPARE(f.Editor.Save(), QByteArray("<?xml version=\"1.0\"?><!DOCTYPE a><?pi data?><a z=\"1\" a=\"2\"><!--c--><![CDATA[x<y]]></a>"));
+        QCOMPARE(
+            f.Editor.Save(),
+            QByteArray("<?xml version=\"1.0\"?><!DOCTYPE a><?pi data?><a z=\"1\" a=\"2\"><!--c--><![CDATA[x<y]]></a>"));
         QCOMPARE(Rows(f.Editor.TreeModel()), (QStringList{"Xml=version=\"1.0\"", "Doctype=a", "Pi=data", "A="}));
-        QCOMPARE(Rows(f.Editor.TreeModel(), f.Editor.TreeModel()->index(3, 0)), (QStringList{"Comment=c", "Cdata=x<y"}));
+        QCOMPARE(Rows(f.Editor.TreeModel(), f.Editor.TreeModel()->index(3, 0)),
+                 (QStringList{"Comment=c", "Cdata=x<y"}));
     }
 };
 

@@ -36,7 +36,8 @@ Target target(const char *title, const LimitedMariaDbUser *my = nullptr)
 {
     const testenv::Backend &k = testenv::backend(title);
     const QString file = QLatin1String(k.label) == QLatin1String("DBF") ? testenv::makeTempDir("dbf") : QString();
-    return {k.title, testenv::cmdLogon(k, file, my), QString::fromLatin1(k.blobType), QString::fromLatin1(k.nameType), k};
+    return {k.title, testenv::cmdLogon(k, file, my), QString::fromLatin1(k.blobType), QString::fromLatin1(k.nameType),
+            k};
 }
 
 // extraExport: one more export task whose select the server cannot count
@@ -44,89 +45,109 @@ Target target(const char *title, const LimitedMariaDbUser *my = nullptr)
 // must still read the select to its end.
 void run(const Target &t, const QMap<QString, QByteArray> &samples, bool uncountableSelect = false)
 {
-        const QString dir = testenv::makeTempDir("srv");
-        const QString files = dir + "/files", out = dir + "/out", log = dir + "/run.log";
+    const QString dir = testenv::makeTempDir("srv");
+    const QString files = dir + "/files", out = dir + "/out", log = dir + "/run.log";
+    for (auto it = samples.begin(); it != samples.end(); ++it)
+        writeFile(files + "/" + it.key(), it.value());
+    QDir().mkpath(out);
+    const QString table = testenv::uniqueName("qvcl");
+
+    RunResult r = runSql(
+        t.logon, dir, QStringLiteral("create table %1 (name %2, content %3)").arg(table, t.nameType, t.lobType), log);
+    ASSERT_EQ(r.exitCode, 0) << t.label << logLines(log).join('\n').toStdString();
+
+    const QString imp = dir + "/imp.ilt";
+    writeIni(imp,
+             {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
+              "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
+    QFile::remove(log);
+    r = runTask(t.logon, imp, log);
+    const QStringList importLog = logLines(log);
+    EXPECT_EQ(r.exitCode, 0) << t.label << importLog.join('\n').toStdString();
+    ASSERT_FALSE(importLog.isEmpty()) << t.label;
+    EXPECT_EQ(importLog.first(), "[info]\t" + imp);
+    EXPECT_TRUE(isSummary(importLog.last(), samples.size())) << t.label << importLog.last().toStdString();
+
+    if (t.canCheck()) {
+        QSqlDatabase c = t.open(testenv::uniqueName("chk"));
+        ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec("select name, content from " + table)) << q.lastError().text().toStdString();
+        QMap<QString, QByteArray> rows;
+        while (q.next())
+            rows[q.value(0).toString() + ".bin"] = q.value(1).toByteArray();
+        EXPECT_EQ(rows, samples) << t.label << " keys: " << rows.keys().join("|").toStdString();
         for (auto it = samples.begin(); it != samples.end(); ++it)
-            writeFile(files + "/" + it.key(), it.value());
-        QDir().mkpath(out);
-        const QString table = testenv::uniqueName("qvcl");
+            EXPECT_EQ(rows.value(it.key()).size(), it.value().size()) << t.label << " " << it.key().toStdString();
+    }
 
-        RunResult r = runSql(t.logon, dir, QStringLiteral("create table %1 (name %2, content %3)").arg(table, t.nameType, t.lobType), log);
-        ASSERT_EQ(r.exitCode, 0) << t.label << logLines(log).join('\n').toStdString();
+    const QString exp = dir + "/exp.elt";
+    writeIni(exp,
+             {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
+              "ExtType=1", "Ext=.bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
+    QFile::remove(log);
+    r = runTask(t.logon, exp, log);
+    const QStringList exportLog = logLines(log);
+    EXPECT_EQ(r.exitCode, 0) << t.label << exportLog.join('\n').toStdString();
+    ASSERT_EQ(exportLog.size(), 2) << t.label << exportLog.join('\n').toStdString();
+    EXPECT_TRUE(isSummary(exportLog.last(), samples.size())) << t.label << exportLog.last().toStdString();
+    // DBF pads character columns: names come back with trailing blanks trimmed by the reader.
+    EXPECT_EQ(fileTree(out), samples) << t.label;
 
-        const QString imp = dir + "/imp.ilt";
-        writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
-                       "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
+    if (uncountableSelect) {
+        const QString out2 = dir + "/out2";
+        QDir().mkpath(out2);
+        const QString exp2 = dir + "/exp2.elt";
+        writeIni(exp2,
+                 {"[Export]", "FromType=1", "Query=select content, name, name from " + table, "LobField=content",
+                  "NameType=0", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out2});
         QFile::remove(log);
-        r = runTask(t.logon, imp, log);
-        const QStringList importLog = logLines(log);
-        EXPECT_EQ(r.exitCode, 0) << t.label << importLog.join('\n').toStdString();
-        ASSERT_FALSE(importLog.isEmpty()) << t.label;
-        EXPECT_EQ(importLog.first(), "[info]\t" + imp);
-        EXPECT_TRUE(isSummary(importLog.last(), samples.size())) << t.label << importLog.last().toStdString();
+        r = runTask(t.logon, exp2, log);
+        EXPECT_EQ(r.exitCode, 0) << t.label << logLines(log).join('\n').toStdString();
+        EXPECT_EQ(fileTree(out2), samples) << t.label << " (select that cannot be counted)";
+    }
 
-        if (t.canCheck()) {
-            QSqlDatabase c = t.open(testenv::uniqueName("chk"));
-            ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
-            QSqlQuery q(c);
-            ASSERT_TRUE(q.exec("select name, content from " + table)) << q.lastError().text().toStdString();
-            QMap<QString, QByteArray> rows;
-            while (q.next())
-                rows[q.value(0).toString() + ".bin"] = q.value(1).toByteArray();
-            EXPECT_EQ(rows, samples) << t.label << " keys: " << rows.keys().join("|").toStdString();
-            for (auto it = samples.begin(); it != samples.end(); ++it)
-                EXPECT_EQ(rows.value(it.key()).size(), it.value().size()) << t.label << " " << it.key().toStdString();
-        }
-
-        const QString exp = dir + "/exp.elt";
-        writeIni(exp, {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0",
-                       "NameField=name", "ExtType=1", "Ext=.bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
-        QFile::remove(log);
-        r = runTask(t.logon, exp, log);
-        const QStringList exportLog = logLines(log);
-        EXPECT_EQ(r.exitCode, 0) << t.label << exportLog.join('\n').toStdString();
-        ASSERT_EQ(exportLog.size(), 2) << t.label << exportLog.join('\n').toStdString();
-        EXPECT_TRUE(isSummary(exportLog.last(), samples.size())) << t.label << exportLog.last().toStdString();
-        // DBF pads character columns: names come back with trailing blanks trimmed by the reader.
-        EXPECT_EQ(fileTree(out), samples) << t.label;
-
-        if (uncountableSelect) {
-            const QString out2 = dir + "/out2";
-            QDir().mkpath(out2);
-            const QString exp2 = dir + "/exp2.elt";
-            writeIni(exp2, {"[Export]", "FromType=1", "Query=select content, name, name from " + table, "LobField=content",
-                            "NameType=0", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out2});
-            QFile::remove(log);
-            r = runTask(t.logon, exp2, log);
-            EXPECT_EQ(r.exitCode, 0) << t.label << logLines(log).join('\n').toStdString();
-            EXPECT_EQ(fileTree(out2), samples) << t.label << " (select that cannot be counted)";
-        }
-
-        if (QString(t.label) != "DBF")
-            runSql(t.logon, dir, "drop table " + table, log);
+    if (QString(t.label) != "DBF")
+        runSql(t.logon, dir, "drop table " + table, log);
 }
 
 const QMap<QString, QByteArray> &binarySamples()
 {
-    static const QMap<QString, QByteArray> samples = {
-        {"a.bin", randomBytes(70000, 1)}, {"b.bin", QByteArray("\x00\x01\x02\xff\r\n", 6)}, {"empty.bin", QByteArray()}};
+    static const QMap<QString, QByteArray> samples = {{"a.bin", randomBytes(70000, 1)},
+                                                      {"b.bin", QByteArray("\x00\x01\x02\xff\r\n", 6)},
+                                                      {"empty.bin", QByteArray()}};
     return samples;
 }
 
 }
 
-TEST(ServerRun, PostgreSQL) { run(target("PostgreSQL"), binarySamples()); }
+TEST(ServerRun, PostgreSQL)
+{
+    run(target("PostgreSQL"), binarySamples());
+}
 TEST(ServerRun, MariaDB)
 {
     const LimitedMariaDbUser user;
     run(target("MariaDB", &user), binarySamples(), true);
 }
-TEST(ServerRun, OdbcPostgreSQL) { run(target("ODBC PostgreSQL"), binarySamples()); }
+TEST(ServerRun, OdbcPostgreSQL)
+{
+    run(target("ODBC PostgreSQL"), binarySamples());
+}
 // Text names through the MariaDB ODBC driver once arrived with a trailing NUL.
-TEST(ServerRun, OdbcMariaDB) { run(target("ODBC MariaDB"), binarySamples()); }
-TEST(ServerRun, OdbcSqlite) { run(target("ODBC SQLite"), binarySamples()); }
+TEST(ServerRun, OdbcMariaDB)
+{
+    run(target("ODBC MariaDB"), binarySamples());
+}
+TEST(ServerRun, OdbcSqlite)
+{
+    run(target("ODBC SQLite"), binarySamples());
+}
 // DBF memo fields hold text.
-TEST(ServerRun, Dbf) { run(target("DBF"), {{"t1.bin", "first memo\r\nline two"}, {"t2.bin", QByteArray(5000, 'x')}}); }
+TEST(ServerRun, Dbf)
+{
+    run(target("DBF"), {{"t1.bin", "first memo\r\nline two"}, {"t2.bin", QByteArray(5000, 'x')}});
+}
 
 // An export task whose Query runs a second statement after its select: the
 // servers that take several statements in one text would run it. The task
@@ -142,18 +163,25 @@ TEST(ServerRun, ExportQueryWithASecondStatementChangesNothing)
                          QStringLiteral("create table %1 (name varchar(20), content bytea);\n"
                                         "insert into %1 values ('a', 'abc');\n"
                                         "create table %2 (x integer);\n"
-                                        "insert into %2 values (1);\n").arg(docs, kept), log).exitCode, 0)
+                                        "insert into %2 values (1);\n")
+                             .arg(docs, kept),
+                         log)
+                      .exitCode,
+                  0)
             << label << logLines(log).join('\n').toStdString();
         const QString query = QStringLiteral("select name, content from %1; delete from %2").arg(docs, kept);
         const QString exp = dir + "/exp.elt";
-        writeIni(exp, {"[Export]", "FromType=1", "Query=" + query, "LobField=content", "NameField=name", "ExtType=1",
-                       "Ext=bin", "UnloadFolder=" + out});
+        writeIni(exp,
+                 {"[Export]", "FromType=1", "Query=" + query, "LobField=content", "NameField=name", "ExtType=1",
+                  "Ext=bin", "UnloadFolder=" + out});
         QFile::remove(log);
         const RunResult r = runTask(t.logon, exp, log);
         const QStringList lines = logLines(log);
         EXPECT_EQ(r.exitCode, 1) << label << lines.join('\n').toStdString();
-        EXPECT_TRUE(lines.contains("The export task's Query holds more than one statement (or a quote or comment that is "
-                                   "never closed) and was not run (an export only reads data): " + query))
+        EXPECT_TRUE(
+            lines.contains("The export task's Query holds more than one statement (or a quote or comment that is "
+                           "never closed) and was not run (an export only reads data): "
+                           + query))
             << label << lines.join('\n').toStdString();
         EXPECT_TRUE(fileTree(out).isEmpty()) << label;
 
@@ -184,13 +212,18 @@ TEST(ServerRun, OdbcTextWithANulCharacterIsStoredWholeOrTheFileFails)
         writeFile(files + "/good.txt", good);
         writeFile(files + "/nul.txt", withNul);
         const QString table = testenv::uniqueName("qvnul");
-        ASSERT_EQ(runSql(t.logon, dir, QStringLiteral("create table %1 (name %2, content %3)").arg(table, t.nameType, QString::fromLatin1(t.kind.clobType)), log)
-                      .exitCode, 0)
+        ASSERT_EQ(runSql(t.logon, dir,
+                         QStringLiteral("create table %1 (name %2, content %3)")
+                             .arg(table, t.nameType, QString::fromLatin1(t.kind.clobType)),
+                         log)
+                      .exitCode,
+                  0)
             << c.label << logLines(log).join('\n').toStdString();
 
         const QString imp = dir + "/imp.ilt";
-        writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
-                       "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=txt"});
+        writeIni(imp,
+                 {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
+                  "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=txt"});
         QFile::remove(log);
         const RunResult r = runTask(t.logon, imp, log);
         const QStringList lines = logLines(log);
@@ -203,7 +236,8 @@ TEST(ServerRun, OdbcTextWithANulCharacterIsStoredWholeOrTheFileFails)
             EXPECT_EQ(r.exitCode, 2) << shown;
             EXPECT_TRUE(isSummary(lines.last(), 1, 1)) << shown;
             const QString failed = lines.join('\n');
-            EXPECT_TRUE(failed.contains("nul.txt") && failed.contains("NUL character") && failed.contains("text column"))
+            EXPECT_TRUE(failed.contains("nul.txt") && failed.contains("NUL character")
+                        && failed.contains("text column"))
                 << shown;
         }
 
@@ -215,7 +249,8 @@ TEST(ServerRun, OdbcTextWithANulCharacterIsStoredWholeOrTheFileFails)
                 db.setDatabaseName(testenv::serversDir() + "/odbc_sqlite.db");
             ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral("select name, %1 from %2").arg(QString::fromLatin1(t.kind.bytesOf).arg("content"), table)))
+            ASSERT_TRUE(q.exec(QStringLiteral("select name, %1 from %2")
+                                   .arg(QString::fromLatin1(t.kind.bytesOf).arg("content"), table)))
                 << q.lastError().text().toStdString();
             while (q.next())
                 stored[q.value(0).toString()] = q.value(1).toString().toLower();
@@ -244,18 +279,21 @@ TEST(ServerRun, ExportQueryCallingAProcedureWritesTheFiles)
         ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (name varchar(20), content longblob)").arg(docs)))
             << q.lastError().text().toStdString();
         ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1 values (?, ?)").arg(docs)));
-        for (const auto &[name, value] : {std::pair{"big", big}, std::pair{"small", small}, std::pair{"skipped", small}}) {
+        for (const auto &[name, value] :
+             {std::pair{"big", big}, std::pair{"small", small}, std::pair{"skipped", small}}) {
             q.addBindValue(QString::fromLatin1(name));
             q.addBindValue(value);
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         }
         ASSERT_TRUE(q.exec(QStringLiteral("create procedure %1(in n int) select name, content from %2 "
-                                          "where name <> 'skipped' limit n").arg(proc, docs)))
+                                          "where name <> 'skipped' limit n")
+                               .arg(proc, docs)))
             << q.lastError().text().toStdString();
     }
     const QString exp = dir + "/exp.elt";
-    writeIni(exp, {"[Export]", "FromType=1", "Query=CALL " + proc + "(10)", "LobField=content", "NameType=0",
-                   "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
+    writeIni(exp,
+             {"[Export]", "FromType=1", "Query=CALL " + proc + "(10)", "LobField=content", "NameType=0",
+              "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
     const RunResult r = runTask(testenv::myLogon(testenv::mariadb().user, testenv::mariadb().password), exp, log);
     const QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << lines.join('\n').toStdString();
@@ -301,8 +339,11 @@ TEST(ServerRun, PostgreSQLExportGivesEveryByteValueExactly)
                   .exitCode,
               0)
         << logLines(log).join('\n').toStdString();
-    const QMap<QString, QByteArray> want = {{"all.bin", all}, {"reversed.bin", reversed}, {"nul.bin", QByteArray(1, '\0')},
-                                            {"empty.bin", {}}, {"null.bin", {}}};
+    const QMap<QString, QByteArray> want = {{"all.bin", all},
+                                            {"reversed.bin", reversed},
+                                            {"nul.bin", QByteArray(1, '\0')},
+                                            {"empty.bin", {}},
+                                            {"null.bin", {}}};
     const struct {
         const char *how;
         QStringList source;
@@ -314,8 +355,10 @@ TEST(ServerRun, PostgreSQLExportGivesEveryByteValueExactly)
         const QString out = dir + "/" + c.how;
         QDir().mkpath(out);
         const QString exp = dir + "/exp.elt";
-        writeIni(exp, QStringList{"[Export]"} + c.source
-                          + QStringList{"LobField=content", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
+        writeIni(
+            exp,
+            QStringList{"[Export]"} + c.source
+                + QStringList{"LobField=content", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
         QFile::remove(log);
         const RunResult r = runTask(t.logon, exp, log);
         EXPECT_EQ(r.exitCode, 0) << c.how << "\n" << logLines(log).join('\n').toStdString();

@@ -43,9 +43,17 @@ struct SqliteRun : ::testing::Test {
     {
         const QString path = dir + "/" + testenv::uniqueName("imp") + ".ilt";
         QStringList lines = sourceDb();
-        lines << "[Import]" << "Schema=" << "Table=" + table << "LobField=content" << "LoadFolder=" + folder
-              << "IncludeSubFolder=0" << "NameField=name" << "HasFolderField=0" << "FolderField="
-              << "IncludeNameExt=1" << "ImportType=0" << "ExtType=0" << "Ext=";
+        lines << "[Import]"
+              << "Schema="
+              << "Table=" + table << "LobField=content"
+              << "LoadFolder=" + folder << "IncludeSubFolder=0"
+              << "NameField=name"
+              << "HasFolderField=0"
+              << "FolderField="
+              << "IncludeNameExt=1"
+              << "ImportType=0"
+              << "ExtType=0"
+              << "Ext=";
         if (!extra.isEmpty())
             lines << extra.split('|');
         writeIni(path, lines);
@@ -57,10 +65,21 @@ struct SqliteRun : ::testing::Test {
     QString exportTask(const QString &out, const QMap<QString, QString> &overrides)
     {
         return writeTask(dir, "exp", "elt", sourceDb(), "Export",
-                         {{"FromType", "0"}, {"Schema", ""}, {"Table", "docs"}, {"Where", ""}, {"Query", ""},
-                          {"LobField", "content"}, {"NameType", "0"}, {"NameField", "name"}, {"ExtType", "1"},
-                          {"ExtField", ""}, {"Ext", ""}, {"UnloadFolder", out}, {"SubFolderCreateType", "0"},
-                          {"SubCount", "100"}, {"SubField", ""}},
+                         {{"FromType", "0"},
+                          {"Schema", ""},
+                          {"Table", "docs"},
+                          {"Where", ""},
+                          {"Query", ""},
+                          {"LobField", "content"},
+                          {"NameType", "0"},
+                          {"NameField", "name"},
+                          {"ExtType", "1"},
+                          {"ExtField", ""},
+                          {"Ext", ""},
+                          {"UnloadFolder", out},
+                          {"SubFolderCreateType", "0"},
+                          {"SubCount", "100"},
+                          {"SubField", ""}},
                          overrides);
     }
 
@@ -127,7 +146,8 @@ TEST_F(SqliteRun, SqlScriptLogsItsLines)
 
 TEST_F(SqliteRun, FailingSqlStatementExitsWithOne)
 {
-    const RunResult r = sql("create table t2 (id integer);\ninsert into no_such_table values (1);\ncreate table t3 (id integer);", log);
+    const RunResult r =
+        sql("create table t2 (id integer);\ninsert into no_such_table values (1);\ncreate table t3 (id integer);", log);
     EXPECT_EQ(r.exitCode, 1);
     const QStringList lines = logLines(log);
     bool found = false;
@@ -157,10 +177,14 @@ TEST_F(SqliteRun, ImportThenExportGivesTheSameBytes)
     // gives "name." which a query-type task avoids by splitting name and extension).
     const QString out = dir + "/out";
     QDir().mkpath(out);
-    const QString exp = exportTask(out, {{"FromType", "1"},
-        {"Query", "select content, substr(name, 1, instr(name, '.') - 1) as base, "
-                  "substr(name, instr(name, '.') + 1) as ext from docs"},
-        {"NameField", "base"}, {"ExtType", "0"}, {"ExtField", "ext"}});
+    const QString exp = exportTask(out,
+                                   {{"FromType", "1"},
+                                    {"Query",
+                                     "select content, substr(name, 1, instr(name, '.') - 1) as base, "
+                                     "substr(name, instr(name, '.') + 1) as ext from docs"},
+                                    {"NameField", "base"},
+                                    {"ExtType", "0"},
+                                    {"ExtField", "ext"}});
     QFile::remove(log);
     r = runQuorvane({"task=" + exp, "logfile=" + log});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
@@ -176,10 +200,16 @@ TEST_F(SqliteRun, ExportBySerialIntoNumberedSubFolders)
     importSamples();
     const QString out = dir + "/num";
     QDir().mkpath(out);
-    const RunResult r = runQuorvane({"task=" + exportTask(out, {{"NameType", "1"}, {"Ext", ".bin"},
-        {"Where", "1=1 order by name"}, {"SubFolderCreateType", "1"}, {"SubCount", "3"}}), "logfile=" + log});
+    const RunResult r = runQuorvane({"task="
+                                         + exportTask(out,
+                                                      {{"NameType", "1"},
+                                                       {"Ext", ".bin"},
+                                                       {"Where", "1=1 order by name"},
+                                                       {"SubFolderCreateType", "1"},
+                                                       {"SubCount", "3"}}),
+                                     "logfile=" + log});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    const QStringList names = samples.keys();  // sorted like "order by name" for these names
+    const QStringList names = samples.keys(); // sorted like "order by name" for these names
     QMap<QString, QByteArray> expected;
     for (int i = 0; i < names.size(); ++i) {
         const int n = i + 1;
@@ -195,8 +225,10 @@ TEST_F(SqliteRun, SubCountZeroFailsEveryRowWithExitTwo)
     const QString out = dir + "/zero";
     QDir().mkpath(out);
     QFile::remove(log);
-    const RunResult r = runQuorvane({"task=" + exportTask(out, {{"NameType", "1"}, {"Ext", "bin"},
-        {"SubFolderCreateType", "1"}, {"SubCount", "0"}}), "logfile=" + log});
+    const RunResult r = runQuorvane(
+        {"task="
+             + exportTask(out, {{"NameType", "1"}, {"Ext", "bin"}, {"SubFolderCreateType", "1"}, {"SubCount", "0"}}),
+         "logfile=" + log});
     EXPECT_EQ(r.exitCode, 2) << r.err.constData();
     EXPECT_TRUE(fileTree(out).isEmpty());
     const QStringList lines = logLines(log);
@@ -230,12 +262,13 @@ TEST_F(SqliteRun, HostileNamesStayInsideTheTargetFolder)
     const QString root = dir + "/jail";
     const QString out = root + "/a/b/out";
     QDir().mkpath(out);
-    const RunResult r = runQuorvane({"task=" + exportTask(out, {{"Table", "hostile"}, {"Ext", "x"},
-        {"SubFolderCreateType", "2"}, {"SubField", "sub"}}), "logfile=" + log});
+    const RunResult r = runQuorvane(
+        {"task="
+             + exportTask(out, {{"Table", "hostile"}, {"Ext", "x"}, {"SubFolderCreateType", "2"}, {"SubField", "sub"}}),
+         "logfile=" + log});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData() << logLines(log).join('\n').toStdString();
     const QMap<QString, QByteArray> expected = {
-        {"__/__/up/.._.._escaped.x", "0"}, {"abs/x/_tmp_abs.x", "1"}, {"_/...x", "2"},
-        {"_etc/ok.x", "3"}, {".x", "4"}};
+        {"__/__/up/.._.._escaped.x", "0"}, {"abs/x/_tmp_abs.x", "1"}, {"_/...x", "2"}, {"_etc/ok.x", "3"}, {".x", "4"}};
     EXPECT_EQ(fileTree(out), expected);
     // Nothing landed beside or above the target folder.
     EXPECT_EQ(fileTree(root).size(), expected.size());
@@ -249,8 +282,8 @@ TEST_F(SqliteRun, UnwritableNameFailsOnlyThatRow)
     exec("insert into docs values ('short', x'02')");
     const QString out = dir + "/long";
     QDir().mkpath(out);
-    const RunResult r = runQuorvane({"task=" + exportTask(out, {{"Ext", "bin"}, {"Where", "1=1 order by length(name) desc"}}),
-                               "logfile=" + log});
+    const RunResult r = runQuorvane(
+        {"task=" + exportTask(out, {{"Ext", "bin"}, {"Where", "1=1 order by length(name) desc"}}), "logfile=" + log});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(fileTree(out), (QMap<QString, QByteArray>{{"short.bin", "\x02"}}));
     const QStringList lines = logLines(log);
@@ -302,16 +335,24 @@ TEST_F(SqliteRun, CommandLineErrors)
         const char *what;
         QStringList args;
         int exitCode;
-        QStringList lines;  // the whole log file
+        QStringList lines; // the whole log file
     } cases[] = {
-        {"no database type", {"task=" + missing}, 1,
+        {"no database type",
+         {"task=" + missing},
+         1,
          {"[error]\tException on TQuorvaneCmdLineProcessor.ParseDBType, source_db_type not defined."}},
         {"unknown database type", {"source_db_type=Foo", logon, "task=" + task}, 1, {"[error]\tException on logon."}},
-        {"missing task file", {"source_db_type=SQLite", logon, "task=" + missing}, 1,
+        {"missing task file",
+         {"source_db_type=SQLite", logon, "task=" + missing},
+         1,
          {"[error]\ttask file: " + missing + " not exists."}},
-        {"no logon anywhere", {"source_db_type=SQLite", "task=" + missing}, 1,
+        {"no logon anywhere",
+         {"source_db_type=SQLite", "task=" + missing},
+         1,
          {"[error]\tCan not logon Source DB, no cmd params, no ini values."}},
-        {"extension case", {"source_db_type=SQLite", logon, "task=" + upper}, 1,
+        {"extension case",
+         {"source_db_type=SQLite", logon, "task=" + upper},
+         1,
          {"[info]\t" + upper, "[error]\tinvalid task file."}},
         {"logon only", {"source_db_type=SQLite", logon}, 0, {}},
     };

@@ -4,8 +4,8 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(CmdLineProcessor, ParamsAreNameValueLinesLookedUpWithoutCase)
 {
     ScriptedProcessor p;
     ASSERT_TRUE(p.ParseParams({"TASK=a.ilt", "task=b.ilt", "noequals", "LogFile=  ", "x=1=2"}));
-    EXPECT_EQ(p.ParamValue("task"), "a.ilt");  // the first one counts
+    EXPECT_EQ(p.ParamValue("task"), "a.ilt"); // the first one counts
     EXPECT_EQ(p.ParamValue("x"), "1=2");
     EXPECT_EQ(p.ParamValue("noequals"), "");
     EXPECT_EQ(p.LogFile(), "");
@@ -62,10 +62,26 @@ TEST(CmdLineProcessor, LogsInfoAndErrorButNotDebugToTheLogFile)
 
 TEST(CmdLineProcessor, ExitCodeFollowsTheOutcome)
 {
-    struct Case { const char *what; std::function<bool(ScriptedProcessor &)> body; bool result; int exitCode; } cases[] = {
+    struct Case {
+        const char *what;
+        std::function<bool(ScriptedProcessor &)> body;
+        bool result;
+        int exitCode;
+    } cases[] = {
         {"clean", [](ScriptedProcessor &) { return true; }, true, 0},
-        {"item errors", [](ScriptedProcessor &s) { s.ItemErrors(); return true; }, true, 2},
-        {"failed wins over item errors", [](ScriptedProcessor &s) { s.ItemErrors(); s.Fail(); return true; }, true, 1},
+        {"item errors",
+         [](ScriptedProcessor &s) {
+             s.ItemErrors();
+             return true;
+         },
+         true, 2},
+        {"failed wins over item errors",
+         [](ScriptedProcessor &s) {
+             s.ItemErrors();
+             s.Fail();
+             return true;
+         },
+         true, 1},
         {"raises", [](ScriptedProcessor &) -> bool { throw Exception("boom"); }, false, 1},
     };
     for (const auto &c : cases) {
@@ -102,7 +118,7 @@ TEST(CmdLineProcessor, TheAppenderLeavesTheCmdlineLoggerWithTheProcessor)
         EXPECT_EQ(logger->Appenders.size(), before + 2);
     }
     EXPECT_EQ(logger->Appenders.size(), before);
-    logger->LogError("nobody listens");  // must not touch a freed appender
+    logger->LogError("nobody listens"); // must not touch a freed appender
 }
 
 TEST(CmdLineProcessor, AnUnwritableLogFileFailsTheRunAndStopsIt)

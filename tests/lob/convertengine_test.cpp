@@ -1,17 +1,17 @@
-#include "support/QtPrinters.h"
 #include "lob/UIterativeConverter.h"
 #include "lob/ULogConvertOutputer.h"
 #include "platform/Exceptions.h"
 #include "shell/ULog.h"
 #include "shell/ULogAppender.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -76,7 +76,11 @@ public:
     QStringList events;
     void Note(const char *what, TConvertStatus &s)
     {
-        events << QStringLiteral("%1 %2/%3/%4").arg(QLatin1String(what)).arg(s.TotalCount).arg(s.ProcessedCount).arg(s.ErrorCount);
+        events << QStringLiteral("%1 %2/%3/%4")
+                      .arg(QLatin1String(what))
+                      .arg(s.TotalCount)
+                      .arg(s.ProcessedCount)
+                      .arg(s.ErrorCount);
     }
     void ConvertError(TConvertStatus &s) override { Note("error", s); }
     void ConvertMessage(TConvertStatus &s) override { Note("message", s); }
@@ -117,9 +121,12 @@ TEST(ConvertEngine, EventOrderAndCountsWithErrors)
     out.SetConvertStatus(&conv.Status());
     out.Prepare();
     EXPECT_TRUE(conv.Execute());
-    EXPECT_EQ(out.events, (QStringList{"start 4/0/0", "progress 4/1/0", "error 4/1/1", "progress 4/1/1",
-                                       "progress 4/2/1", "progress 4/3/1", "finish 4/3/1"}));
-    EXPECT_EQ(conv.calls, (QStringList{"Init", "BeforeConvert", "item 1", "item 2", "item 3", "item 4", "AfterConvert", "Cleanup"}));
+    EXPECT_EQ(out.events,
+              (QStringList{"start 4/0/0", "progress 4/1/0", "error 4/1/1", "progress 4/1/1", "progress 4/2/1",
+                           "progress 4/3/1", "finish 4/3/1"}));
+    EXPECT_EQ(
+        conv.calls,
+        (QStringList{"Init", "BeforeConvert", "item 1", "item 2", "item 3", "item 4", "AfterConvert", "Cleanup"}));
     EXPECT_EQ(conv.Status().ErrorLog, QStringLiteral("Serial: 2\r\nbad item 2"));
 }
 
@@ -131,12 +138,11 @@ TEST(ConvertEngine, EmptySourceAndTotals)
         int items, total, processed;
     };
     const Case cases[] = {
-        {0, 0, {}, 0, 0, 0},
-        {5, 3, {}, 3, 3, 3},   // never more than counted
-        {5, 0, {}, 0, 0, 0},   // a total of 0 converts nothing, even with items left
-        {3, 10, {}, 3, 3, 3},  // wrong count, no errors: the total follows what was done
-        {3, 10, {1}, 3, 10, 2}, // with an error the counted total stays
-        {4, -1, {}, 4, 4, 4},  // unknown total: the loop runs to the end
+        {0, 0, {}, 0, 0, 0},    {5, 3, {}, 3, 3, 3}, // never more than counted
+        {5, 0, {}, 0, 0, 0},                         // a total of 0 converts nothing, even with items left
+        {3, 10, {}, 3, 3, 3},                        // wrong count, no errors: the total follows what was done
+        {3, 10, {1}, 3, 10, 2},                      // with an error the counted total stays
+        {4, -1, {}, 4, 4, 4},                        // unknown total: the loop runs to the end
     };
     for (const Case &c : cases) {
         TFakeConverter conv;
@@ -178,8 +184,9 @@ TEST(ConvertEngine, SevenFailingItemsReachTheOutputerAllAndTheGlobalLogFiveTimes
     EXPECT_EQ(conv.Status().ErrorCount, 7);
     EXPECT_EQ(conv.Status().ProcessedCount, 3);
     EXPECT_EQ(conv.LoggedErrorCount(), 5);
-    EXPECT_EQ(global.lines, (QStringList{"[error]\tbad item 1", "[error]\tbad item 2", "[error]\tbad item 4",
-                                         "[error]\tbad item 5", "[error]\tbad item 6"}));
+    EXPECT_EQ(global.lines,
+              (QStringList{"[error]\tbad item 1", "[error]\tbad item 2", "[error]\tbad item 4", "[error]\tbad item 5",
+                           "[error]\tbad item 6"}));
 
     const QStringList lines = LogFileLines(logFile);
     ASSERT_EQ(lines.size(), 15) << lines.join(u'\n').toStdString();
@@ -224,7 +231,8 @@ TEST(ConvertEngine, FinishLineOfACleanRun)
     status.ProcessedCount = 12;
     status.ErrorCount = 2;
     status.StartTick = TConvertStatus::TickCount() - 3723000;
-    EXPECT_EQ(TLogConvertOutputer::FinishLine(status), QStringLiteral("12 records    Elapsed: 01:02:03.  2 rows can not convert."));
+    EXPECT_EQ(TLogConvertOutputer::FinishLine(status),
+              QStringLiteral("12 records    Elapsed: 01:02:03.  2 rows can not convert."));
 }
 
 TEST(ConvertEngine, StopFromAPendingEventEndsTheRunAfterTheCurrentItem)
@@ -249,7 +257,8 @@ TEST(ConvertEngine, StopFromAPendingEventEndsTheRunAfterTheCurrentItem)
     out.Prepare();
     EXPECT_TRUE(conv.Execute());
     EXPECT_TRUE(conv.StopRequested());
-    EXPECT_EQ(conv.calls, (QStringList{"Init", "BeforeConvert", "item 1", "item 2", "item 3", "AfterConvert", "Cleanup"}));
+    EXPECT_EQ(conv.calls,
+              (QStringList{"Init", "BeforeConvert", "item 1", "item 2", "item 3", "AfterConvert", "Cleanup"}));
     EXPECT_EQ(out.events.last(), QStringLiteral("finish 10/3/0")) << "a stopped run keeps its counted total";
 }
 
@@ -309,8 +318,9 @@ TEST(ConvertEngine, FailureThatNoLaterItemEscapesStopsTheRunWithOneLineAndTheSum
     out.Prepare();
     EXPECT_FALSE(conv.Execute());
     EXPECT_EQ(conv.calls, (QStringList{"Init", "BeforeConvert", "item 1", "item 2", "item 3", "item 4", "Cleanup"}));
-    EXPECT_EQ(out.events, (QStringList{"start 6/0/0", "error 6/0/1", "progress 6/0/1", "progress 6/1/1", "progress 6/2/1",
-                                       "message 6/2/1", "finish 6/2/1"}));
+    EXPECT_EQ(out.events,
+              (QStringList{"start 6/0/0", "error 6/0/1", "progress 6/0/1", "progress 6/1/1", "progress 6/2/1",
+                           "message 6/2/1", "finish 6/2/1"}));
     // The driver's message on one line; the counted total stays.
     EXPECT_EQ(conv.Status().Message,
               QStringLiteral("The run stopped: server closed the connection unexpectedly. 2 records are converted."));
@@ -328,6 +338,7 @@ TEST(ConvertEngine, FailureThatNoLaterItemEscapesStopsTheRunWithOneLineAndTheSum
     QStringList lines = LogFileLines(logFile);
     for (QString &l : lines)
         l.remove(kStamp);
-    EXPECT_EQ(lines, (QStringList{"The run stopped: server closed the connection unexpectedly. 1 records are converted.",
-                                  "1 records    Elapsed: 00:00:00"}));
+    EXPECT_EQ(lines,
+              (QStringList{"The run stopped: server closed the connection unexpectedly. 1 records are converted.",
+                           "1 records    Elapsed: 00:00:00"}));
 }

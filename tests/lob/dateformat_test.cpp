@@ -3,8 +3,8 @@
 #include "lob/UDateLocaleTranslator.h"
 #include "platform/Exceptions.h"
 
-#include <gtest/gtest.h>
 #include "support/QtPrinters.h"
+#include <gtest/gtest.h>
 
 #include <QSet>
 
@@ -34,8 +34,10 @@ TEST(DateFormatDetector, HoldsEightyEightDistinctRowsInOrder)
     }
     EXPECT_EQ(patterns.size(), 88);
     EXPECT_EQ(masks.size(), 88);
-    EXPECT_EQ(formats.first(),
-              QStringLiteral(R"(^([1|2][0-9]|3[0-1]|0?[0-9])/([^\d\s\-\\]*)/(\d{4}):(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$=dd/mon/yyyy:hh24:mi:ss TZR)"));
+    EXPECT_EQ(
+        formats.first(),
+        QStringLiteral(
+            R"(^([1|2][0-9]|3[0-1]|0?[0-9])/([^\d\s\-\\]*)/(\d{4}):(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$=dd/mon/yyyy:hh24:mi:ss TZR)"));
     EXPECT_EQ(formats[25].section(u'=', 1), QStringLiteral("yyyy.mm.dd hh24:mi:ss.fff"));
     EXPECT_TRUE(formats[25].startsWith(QStringLiteral(R"(^(\d{4}).(1[0-2]|0?[0-9]).)")));
     EXPECT_EQ(formats[58], QStringLiteral("^ISODATE=ISODate"));
@@ -49,11 +51,11 @@ TEST(DateFormatDetector, DetectsTheFirstMatchingRow)
         const char *mask;
     } cases[] = {
         {"20190506", "yyyymmdd"},
-        {"190506", "yymmdd"},            // middle pair a month, last a day
-        {"201905", "yyyymm"},            // 19 is no month: falls to row 38
+        {"190506", "yymmdd"}, // middle pair a month, last a day
+        {"201905", "yyyymm"}, // 19 is no month: falls to row 38
         {"06.05.2019", "dd.mm.yyyy"},
-        {"05-06-2019", "dd-mm-yyyy"},    // row 7 before row 12
-        {"05/06/2019", "mm/dd/yyyy"},    // row 3 before row 5
+        {"05-06-2019", "dd-mm-yyyy"}, // row 7 before row 12
+        {"05/06/2019", "mm/dd/yyyy"}, // row 3 before row 5
         {"25/06/2019", "dd/mm/yyyy"},
         {"4321", "Excel Date"},
         {"0.25", "Excel Time"},
@@ -114,7 +116,8 @@ TEST(DateFormatParser, ParsesDetectedTexts)
         const QString text = QString::fromUtf8(c.text);
         const QString mask = parser.Detect(text);
         ASSERT_NE(mask, TDateFormatDetector::CannotDetect) << c.text;
-        EXPECT_EQ(Iso(parser.Parse(text, mask)), QString::fromLatin1(c.expected)) << c.text << " as " << qPrintable(mask);
+        EXPECT_EQ(Iso(parser.Parse(text, mask)), QString::fromLatin1(c.expected))
+            << c.text << " as " << qPrintable(mask);
     }
 }
 
@@ -164,13 +167,17 @@ TEST(DateFormatParser, GroupTextsAreThePatternsGroups)
 
     // They follow the layout of each parse, also when layouts alternate.
     const QStringList zoned = parser.GroupTexts();
-    EXPECT_EQ(Iso(parser.Parse(QStringLiteral("20190506"), QStringLiteral("yyyymmdd"))), QStringLiteral("2019-05-06 00:00:00.000"));
-    EXPECT_EQ(parser.GroupTexts(), (QStringList{QStringLiteral(R"((\d{4}))"), QStringLiteral("(1[0-2]|0[0-9])"),
-                                                QStringLiteral("([1|2][0-9]|3[0-1]|0[0-9])")}));
-    EXPECT_EQ(Iso(parser.Parse(QStringLiteral("2019-01-02 03:04:05+01:00"), QStringLiteral("yyyy-mm-dd hh24:mi:ssTZR"))),
-              QStringLiteral("2019-01-02 03:04:05.000"));
+    EXPECT_EQ(Iso(parser.Parse(QStringLiteral("20190506"), QStringLiteral("yyyymmdd"))),
+              QStringLiteral("2019-05-06 00:00:00.000"));
+    EXPECT_EQ(parser.GroupTexts(),
+              (QStringList{QStringLiteral(R"((\d{4}))"), QStringLiteral("(1[0-2]|0[0-9])"),
+                           QStringLiteral("([1|2][0-9]|3[0-1]|0[0-9])")}));
+    EXPECT_EQ(
+        Iso(parser.Parse(QStringLiteral("2019-01-02 03:04:05+01:00"), QStringLiteral("yyyy-mm-dd hh24:mi:ssTZR"))),
+        QStringLiteral("2019-01-02 03:04:05.000"));
     EXPECT_EQ(parser.GroupTexts(), zoned);
-    EXPECT_EQ(Iso(parser.Parse(QStringLiteral("20200229"), QStringLiteral("YYYYMMDD"))), QStringLiteral("2020-02-29 00:00:00.000"));
+    EXPECT_EQ(Iso(parser.Parse(QStringLiteral("20200229"), QStringLiteral("YYYYMMDD"))),
+              QStringLiteral("2020-02-29 00:00:00.000"));
     EXPECT_EQ(parser.GroupTexts().size(), 3);
 }
 

@@ -5,8 +5,8 @@
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "lob/ULobMerger.h"
-#include "platform/Exceptions.h"
 #include "lob/UQuorvane.h"
+#include "platform/Exceptions.h"
 #include "support/CmdLineRun.h"
 #include "support/SmallFileSystem.h"
 
@@ -65,8 +65,9 @@ TEST(FullFileSystem, ExportLeavesOnlyWholeFiles)
     writeFile(out + "/b3.bin", "old b3");
 
     const QString task = dir + "/exp.elt";
-    writeIni(task, {"[Export]", "FromType=1", "Query=select name, content from docs order by id", "LobField=content",
-                    "NameType=0", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
+    writeIni(task,
+             {"[Export]", "FromType=1", "Query=select name, content from docs order by id", "LobField=content",
+              "NameType=0", "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
     const RunResult r = runTask({"source_db_type=SQLite", "sqlite_database=" + db}, task, log);
     const QStringList lines = logLines(log);
     const std::string shown = lines.join('\n').toStdString();
@@ -89,9 +90,8 @@ TEST(FullFileSystem, ExportLeavesOnlyWholeFiles)
         }
     }
     for (const QString &file : files.keys())
-        EXPECT_TRUE(file == "b3.bin" || std::any_of(rows.begin(), rows.end(), [&](const Row &row) {
-                        return row.name + ".bin" == file;
-                    }))
+        EXPECT_TRUE(file == "b3.bin"
+                    || std::any_of(rows.begin(), rows.end(), [&](const Row &row) { return row.name + ".bin" == file; }))
             << "left behind: " << file.toStdString();
 }
 
@@ -102,8 +102,9 @@ TEST(FullFileSystem, MergeThatDoesNotFitLeavesTheOlderFile)
     testenv::SmallFileSystem fs("1m");
     QV_REQUIRE_MOUNTED(fs);
     const QString dir = testenv::makeTempDir("fullmerge"), target = fs.path + "/merged.bin";
-    const QString db = MakeDatabase(dir, {{"a", randomBytes(400000, 1)}, {"b", randomBytes(400000, 2)},
-                                          {"c", randomBytes(400000, 3)}, {"d", "small"}});
+    const QString db = MakeDatabase(
+        dir,
+        {{"a", randomBytes(400000, 1)}, {"b", randomBytes(400000, 2)}, {"c", randomBytes(400000, 3)}, {"d", "small"}});
     writeFile(target, "older merge");
 
     TVarnell *app = TQuorvane::Instance();

@@ -8,8 +8,8 @@
 #include "lob/UQuorvane.h"
 #include "support/CmdLineRun.h"
 #include "support/LiveServers.h"
-#include "support/TestBackends.h"
 #include "support/QtPrinters.h"
+#include "support/TestBackends.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -54,14 +54,16 @@ protected:
         QSqlDatabase db = testenv::checkDatabase(s, conn);
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (id integer, %2 varchar(100), %3 %4)")
-                               .arg(quoted(table, QChar::fromLatin1(s.quote)), quoted(nameCol, QChar::fromLatin1(s.quote)), quoted(lobCol, QChar::fromLatin1(s.quote)), QString::fromLatin1(s.blobType))))
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("create table %1 (id integer, %2 varchar(100), %3 %4)")
+                       .arg(quoted(table, QChar::fromLatin1(s.quote)), quoted(nameCol, QChar::fromLatin1(s.quote)),
+                            quoted(lobCol, QChar::fromLatin1(s.quote)), QString::fromLatin1(s.blobType))))
             << q.lastError().text().toStdString();
         values = {{"one", QByteArray("\x00first\r\n", 8)}, {"three", testenv::randomBytes(30000, 7)}};
         const QList<std::pair<QString, QVariant>> rows = {
             {"one", values["one"]}, {"two", QVariant(QMetaType(QMetaType::QByteArray))}, {"three", values["three"]}};
-        ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1 values (?, ?, ?)")
-                                  .arg(quoted(table, QChar::fromLatin1(s.quote)))))
+        ASSERT_TRUE(
+            q.prepare(QStringLiteral("insert into %1 values (?, ?, ?)").arg(quoted(table, QChar::fromLatin1(s.quote)))))
             << q.lastError().text().toStdString();
         int id = 0;
         for (const auto &[name, value] : rows) {
@@ -92,9 +94,10 @@ TEST_P(QuotedNames, ExportWritesEveryValueUnderItsName)
     const QString out = dir + "/out", log = dir + "/run.log";
     QDir().mkpath(out);
     const QString task = dir + "/exp.elt";
-    writeIni(task, {"[Export]", "FromType=0", "Table=" + table, "LobField=" + lobCol, "NameType=0",
-                    "NameField=" + nameCol, "ExtType=1", "Ext=bin", "UnloadFolder=" + out,
-                    "Where=" + quoted(lobCol, QChar::fromLatin1(s.quote)) + " is not null", "SubFolderCreateType=0"});
+    writeIni(task,
+             {"[Export]", "FromType=0", "Table=" + table, "LobField=" + lobCol, "NameType=0", "NameField=" + nameCol,
+              "ExtType=1", "Ext=bin", "UnloadFolder=" + out,
+              "Where=" + quoted(lobCol, QChar::fromLatin1(s.quote)) + " is not null", "SubFolderCreateType=0"});
     const RunResult r = runTask(logon(), task, log);
     const QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << lines.join('\n').toStdString();
@@ -125,5 +128,7 @@ TEST_P(QuotedNames, MergeWritesTheColumnsValues)
     EXPECT_EQ(readFile(target), values["one"] + "\r\n" + values["three"] + "\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, QuotedNames, ::testing::ValuesIn(testenv::backends({"OdbcMariaDB", "OdbcPostgres", "MariaDB", "PostgreSQL"})),
+INSTANTIATE_TEST_SUITE_P(Sources, QuotedNames,
+                         ::testing::ValuesIn(testenv::backends({"OdbcMariaDB", "OdbcPostgres", "MariaDB",
+                                                                "PostgreSQL"})),
                          [](const auto &info) { return std::string(info.param.label); });

@@ -1,5 +1,5 @@
-#include "support/QtPrinters.h"
 #include "lob/UFolderScanner.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

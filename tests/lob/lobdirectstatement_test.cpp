@@ -33,8 +33,14 @@ public:
             ::munmap(const_cast<char *>(m_data), size_t(kSize));
 #endif
     }
-    QByteArray Bytes() const { return QByteArray::fromRawData(m_data, kSize); }
-    bool Valid() const { return m_data != nullptr; }
+    QByteArray Bytes() const
+    {
+        return QByteArray::fromRawData(m_data, kSize);
+    }
+    bool Valid() const
+    {
+        return m_data != nullptr;
+    }
 
 private:
     const char *m_data = nullptr;

@@ -8,11 +8,15 @@ using namespace lobexport;
 
 TEST(ExportNaming, FileNameCleaning)
 {
-    struct Case { const char *name; const char *ext; const char *file; } cases[] = {
+    struct Case {
+        const char *name;
+        const char *ext;
+        const char *file;
+    } cases[] = {
         {"a/b:c?", "txt", "a_b_c_.txt"},
         {"x\\y", "bin", "x_y.bin"},
         {"line\r\nbreak\"q\"", "txt", "linebreakq.txt"},
-        {"", "txt", ".txt"},               // NULL/empty names share one file
+        {"", "txt", ".txt"}, // NULL/empty names share one file
         {"report", "", "report."},
         {"ctype", "image/png", "ctype.image.png"},
         {"ctype", "a\\b", "ctype.ab"},
@@ -73,10 +77,13 @@ TEST(ExportNaming, SubCountBelowOneIsAClearError)
 
 TEST(ExportNaming, SubFolderValueStaysBelowTarget)
 {
-    struct Case { const char *value; const char *path; } cases[] = {
+    struct Case {
+        const char *value;
+        const char *path;
+    } cases[] = {
         {"plain", "plain"},
         {"a/b", "a_b"},
-        {"a\\b", "a/b"},                 // backslash nests, as task files written on Windows expect
+        {"a\\b", "a/b"}, // backslash nests, as task files written on Windows expect
         {"\\abs\\x", "abs/x"},
         {"C:\\Windows", "C_/Windows"},
         {"..", "__"},

@@ -34,7 +34,8 @@ TEST(LobImporterFatal, DatabaseFullStopsTheRunAndTheStopLineMatchesTheTable)
     QStringList names;
     for (int i = 1; i <= 60; ++i) {
         names << QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
-        testenv::writeFile(folder + u'/' + names.last() + QStringLiteral(".bin"), testenv::randomBytes(3000, quint32(i)));
+        testenv::writeFile(folder + u'/' + names.last() + QStringLiteral(".bin"),
+                           testenv::randomBytes(3000, quint32(i)));
     }
     auto conn = OpenSqlite(db);
     conn->ExecSQL(QStringLiteral("create table t (name varchar(20), content blob)"));
@@ -62,7 +63,9 @@ TEST(LobImporterFatal, DatabaseFullStopsTheRunAndTheStopLineMatchesTheTable)
     EXPECT_EQ(importer.Status().ErrorCount, 0);
 
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral(R"(^The run stopped: (.+)\. (\d+) records are stored; nothing is stored from file (.+) on\.$)"))
+        QRegularExpression(
+            QStringLiteral(
+                R"(^The run stopped: (.+)\. (\d+) records are stored; nothing is stored from file (.+) on\.$)"))
             .match(importer.Status().Message);
     ASSERT_TRUE(m.hasMatch()) << importer.Status().Message.toStdString();
     EXPECT_TRUE(m.captured(1).contains(QStringLiteral("full"))) << m.captured(1).toStdString();
@@ -92,12 +95,14 @@ TEST(LobImporterFatal, CommitRefusedByTheServerLosesThatBatchAndStopsTheRun)
     auto conn = testenv::connectBackend(QStringLiteral("PostgreSQL"), QStringLiteral("PostgreSQL"), QString());
     const QString table = testenv::uniqueName(QStringLiteral("qv_commitfail"));
     conn->ExecSQL(QStringLiteral("create table %1 (name varchar(20), content bytea, "
-                                 "constraint %1_u unique (name) deferrable initially deferred)").arg(table));
+                                 "constraint %1_u unique (name) deferrable initially deferred)")
+                      .arg(table));
     const QString folder = testenv::makeTempDir(QStringLiteral("commitfail")) + QStringLiteral("/files");
     QStringList names;
     for (int i = 1; i <= 12; ++i) {
         names << QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
-        testenv::writeFile(folder + u'/' + names.last() + QStringLiteral(".bin"), testenv::randomBytes(100, quint32(i)));
+        testenv::writeFile(folder + u'/' + names.last() + QStringLiteral(".bin"),
+                           testenv::randomBytes(100, quint32(i)));
     }
     // Stored under the name f07 as well: the second batch (files 6 to 10) breaks the key at its commit.
     testenv::writeFile(folder + QStringLiteral("/f07.copy.bin"), QByteArray("copy"));

@@ -1,17 +1,17 @@
 // The importer end to end against live databases, through the converter API.
 #include "lob/LobTestBackends.h"
-#include "support/QtPrinters.h"
 #include "lob/ULobImportSession.h"
 #include "lob/ULobImporter.h"
 #include "lob/ULogConvertOutputer.h"
 #include "shell/ULog.h"
 #include "shell/ULogAppender.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QRegularExpression>
-#include <QCoreApplication>
 #include <QTimer>
 
 using namespace lobtest;
@@ -118,14 +118,18 @@ protected:
     TConvertStatus m_status;
 };
 
-QString Native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString Native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 }
 
 TEST_P(LobImporterLive, InsertsTextNamesFolderAndExactBytes)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (name %2, data %3, folder %2)").arg(m_table, Type(b.nameType), Type(b.blobType)));
+    Exec(QStringLiteral("create table %1 (name %2, data %3, folder %2)")
+             .arg(m_table, Type(b.nameType), Type(b.blobType)));
     const QString in = m_dir + QStringLiteral("/in");
     const QByteArray binary = RandomBytes(70000, 1);
     const QByteArray bom = QByteArray("\xEF\xBB\xBFna\xC3\xAFve text\r\nline 2\r\n");
@@ -217,12 +221,14 @@ TEST_P(LobImporterLive, LongTextFilesAreCheckedWholeAsUtf8)
     for (const QString &name : broken) {
         const QString file = Native(in + u'/' + name + QStringLiteral(".txt"));
         if (keepsAnyBytes) {
-            EXPECT_EQ(QByteArray::fromHex(rows.value(name).value(0)), files.value(name)) << name.toStdString() << " stored changed";
+            EXPECT_EQ(QByteArray::fromHex(rows.value(name).value(0)), files.value(name))
+                << name.toStdString() << " stored changed";
         } else {
             EXPECT_FALSE(rows.contains(name)) << name.toStdString();
             const QStringList reported = out.errors.filter(file + QStringLiteral("\r\n"));
             ASSERT_EQ(reported.size(), 1) << name.toStdString() << " not reported";
-            EXPECT_TRUE(reported[0].endsWith(QStringLiteral("not valid UTF-8 or UTF-16 text and cannot be stored in a text column")))
+            EXPECT_TRUE(reported[0].endsWith(
+                QStringLiteral("not valid UTF-8 or UTF-16 text and cannot be stored in a text column")))
                 << reported[0].toStdString();
         }
     }
@@ -241,7 +247,8 @@ TEST_P(LobImporterLive, LongTextFilesAreCheckedWholeAsUtf8)
     } else if (label == u"PostgreSQL") {
         EXPECT_EQ(out.errors.size(), broken.size());
         for (const QString &e : out.errors)
-            EXPECT_TRUE(e.endsWith(QStringLiteral("\r\nThe file is not valid UTF-8 or UTF-16 text and cannot be stored in a text column")))
+            EXPECT_TRUE(e.endsWith(
+                QStringLiteral("\r\nThe file is not valid UTF-8 or UTF-16 text and cannot be stored in a text column")))
                 << e.toStdString();
     }
 }
@@ -266,7 +273,8 @@ TEST_P(LobImporterLive, IntegerNamesAndTheirErrors)
     ASSERT_TRUE(Run(task, out));
     EXPECT_EQ(out.events, (QStringList{"start 3", "error", "finish 3/2/1"}));
     ASSERT_EQ(out.errors.size(), 1);
-    EXPECT_EQ(out.errors[0], Native(in + QStringLiteral("/abc.jpg")) + QStringLiteral("\r\n\"abc\" can not insert to field \"id\""));
+    EXPECT_EQ(out.errors[0],
+              Native(in + QStringLiteral("/abc.jpg")) + QStringLiteral("\r\n\"abc\" can not insert to field \"id\""));
     const auto rows = Rows(QStringLiteral("id"), {QStringLiteral("data")});
     EXPECT_EQ(rows.keys(), (QStringList{"15", "7"}));
     EXPECT_EQ(rows.value(QStringLiteral("15")).value(0), QByteArray("fifteen"));
@@ -302,26 +310,41 @@ TEST_P(LobImporterLive, DateNamesParseOrFailTheFileNeverAsADefaultDate)
     const QString f3 = Native(in + QStringLiteral("/2019-13-45.bin"));
     const QString f4 = Native(in + QStringLiteral("/2020-02-30.bin"));
     const QString f5 = Native(in + QStringLiteral("/20190508.bin"));
-    EXPECT_EQ(out.errors, (QStringList{
-        f0 + QStringLiteral("\r\nThe file name \"0 notadate\" is not a date in a known format (file \"%1\").").arg(f0),
-        f3 + QStringLiteral("\r\nThe file name \"2019-13-45\" does not fit the date format \"yyyy-mm-dd\" of this run (file \"%1\").").arg(f3),
-        f5 + QStringLiteral("\r\nThe file name \"20190508\" does not fit the date format \"yyyy-mm-dd\" of this run (file \"%1\").").arg(f5),
-        f4 + QStringLiteral("\r\nThe file name \"2020-02-30\" is not a valid date in the format \"yyyy-mm-dd\" (file \"%1\"): Invalid argument to date encode: 2020-02-30 00:00:00").arg(f4),
-    }));
+    EXPECT_EQ(
+        out.errors,
+        (QStringList{
+            f0
+                + QStringLiteral("\r\nThe file name \"0 notadate\" is not a date in a known format (file \"%1\").")
+                      .arg(f0),
+            f3
+                + QStringLiteral("\r\nThe file name \"2019-13-45\" does not fit the date format \"yyyy-mm-dd\" of this "
+                                 "run (file \"%1\").")
+                      .arg(f3),
+            f5
+                + QStringLiteral("\r\nThe file name \"20190508\" does not fit the date format \"yyyy-mm-dd\" of this "
+                                 "run (file \"%1\").")
+                      .arg(f5),
+            f4
+                + QStringLiteral("\r\nThe file name \"2020-02-30\" is not a valid date in the format \"yyyy-mm-dd\" "
+                                 "(file \"%1\"): Invalid argument to date encode: 2020-02-30 00:00:00")
+                      .arg(f4),
+        }));
     auto other = Connect(b, m_dir);
     TUniQuery q(other.get());
     q.SetSQL(QStringLiteral("select d, data from ") + m_table + QStringLiteral(" order by d"));
     q.Open();
     QStringList got;
     for (; !q.Eof(); q.Next())
-        got << q.Fields()[0].AsDateTime().date().toString(Qt::ISODate) + u'=' + QString::fromLatin1(q.Fields()[1].AsBytes());
+        got << q.Fields()[0].AsDateTime().date().toString(Qt::ISODate) + u'='
+                + QString::fromLatin1(q.Fields()[1].AsBytes());
     EXPECT_EQ(got, (QStringList{"2019-05-06=may 6", "2019-05-07=may 7"}));
 }
 
 TEST_P(LobImporterLive, UpdateMatchesRowsByNameAndSetsTheFolder)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (id %2, data %3, folder %4)").arg(m_table, Type(b.intType), Type(b.blobType), Type(b.nameType)));
+    Exec(QStringLiteral("create table %1 (id %2, data %3, folder %4)")
+             .arg(m_table, Type(b.intType), Type(b.blobType), Type(b.nameType)));
     Exec(QStringLiteral("insert into %1 (id) values (1)").arg(m_table));
     Exec(QStringLiteral("insert into %1 (id) values (2)").arg(m_table));
     Exec(QStringLiteral("insert into %1 (id, data) values (3, null)").arg(m_table));
@@ -347,7 +370,8 @@ TEST_P(LobImporterLive, UpdateMatchesRowsByNameAndSetsTheFolder)
 TEST_P(LobImporterLive, SevenFailingFilesNeverTakeTheOthersWithThem)
 {
     const Backend &b = GetParam();
-    Exec(QStringLiteral("create table %1 (id %2 primary key, data %3)").arg(m_table, Type(b.intType), Type(b.blobType)));
+    Exec(
+        QStringLiteral("create table %1 (id %2 primary key, data %3)").arg(m_table, Type(b.intType), Type(b.blobType)));
     const QString in = m_dir + QStringLiteral("/in");
     // Ten files; seven of them hit a key that is already taken.
     for (int id = 10; id < 20; ++id) {
@@ -380,7 +404,8 @@ TEST_P(LobImporterLive, SevenFailingFilesNeverTakeTheOthersWithThem)
     QFile f(m_dir + QStringLiteral("/seven.log"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromLocal8Bit(f.readAll());
-    EXPECT_TRUE(text.endsWith(QStringLiteral("3 records    Elapsed: 00:00:00.  7 rows can not convert.\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("3 records    Elapsed: 00:00:00.  7 rows can not convert.\r\n")))
+        << text.toStdString();
 }
 
 TEST_P(LobImporterLive, StopMidRunCommitsWhatWasReportedProcessed)
@@ -421,7 +446,8 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
     } cases[] = {
         {[&](TLobImportSession &t) { t.LoadFolder = in + QStringLiteral("/missing"); },
          QStringLiteral("The folder \"%1\" does not exist.").arg(Native(in + QStringLiteral("/missing")))},
-        {[&](TLobImportSession &t) { t.LoadFolder = TTaskSession::SelectADirectory; }, QStringLiteral("No folder is set for the import.")},
+        {[&](TLobImportSession &t) { t.LoadFolder = TTaskSession::SelectADirectory; },
+         QStringLiteral("No folder is set for the import.")},
         {[&](TLobImportSession &t) { t.LoadFolder.clear(); }, QStringLiteral("No folder is set for the import.")},
         {[&](TLobImportSession &t) { t.LoadFolder = in + QStringLiteral("/a.bin"); },
          QStringLiteral("\"%1\" is not a folder.").arg(Native(in + QStringLiteral("/a.bin")))},
@@ -429,7 +455,7 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
     };
     for (const auto &c : cases) {
         TLobImportSession task;
-    Fill(task, QStringLiteral("name"), in);
+        Fill(task, QStringLiteral("name"), in);
         c.change(task);
         TRecordingOutputer out;
         try {
@@ -456,7 +482,8 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
         EXPECT_TRUE(Run(task, out));
         EXPECT_EQ(out.events, (QStringList{"start 1", "error", "finish 1/0/1"}));
         ASSERT_EQ(out.errors.size(), 1);
-        EXPECT_TRUE(out.errors[0].startsWith(Native(in + QStringLiteral("/a.bin")) + QStringLiteral("\r\n"))) << out.errors[0].toStdString();
+        EXPECT_TRUE(out.errors[0].startsWith(Native(in + QStringLiteral("/a.bin")) + QStringLiteral("\r\n")))
+            << out.errors[0].toStdString();
         EXPECT_TRUE(out.errors[0].contains(QStringLiteral("nosuchcolumn"))) << out.errors[0].toStdString();
     } else {
         EXPECT_THROW(Run(task, out), EDatabaseError);
@@ -471,7 +498,8 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
     TRecordingOutputer out2;
     EXPECT_TRUE(Run(task2, out2));
     ASSERT_EQ(out2.errors.size(), 1);
-    EXPECT_TRUE(out2.errors[0].endsWith(QStringLiteral("\r\nData type is not supported"))) << out2.errors[0].toStdString();
+    EXPECT_TRUE(out2.errors[0].endsWith(QStringLiteral("\r\nData type is not supported")))
+        << out2.errors[0].toStdString();
     EXPECT_TRUE(Rows(QStringLiteral("name"), {QStringLiteral("data")}).isEmpty());
 }
 
@@ -502,7 +530,8 @@ TEST(LobImporterFiles, AFileRemovedDuringTheRunFailsAloneAndTheRestIsStored)
     ASSERT_TRUE(importer.Execute());
     ASSERT_EQ(out.errors.size(), 1);
     const QString gone = Native(dir + QStringLiteral("/in/b.bin"));
-    EXPECT_TRUE(out.errors[0].startsWith(gone + QStringLiteral("\r\nCannot open file \"") + gone)) << out.errors[0].toStdString();
+    EXPECT_TRUE(out.errors[0].startsWith(gone + QStringLiteral("\r\nCannot open file \"") + gone))
+        << out.errors[0].toStdString();
     EXPECT_EQ(out.events.last(), QStringLiteral("finish 3/2/1"));
     TUniQuery q(conn.get());
     q.SetSQL(QStringLiteral("select count(*) from docs"));

@@ -4,8 +4,8 @@
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "lob/ULobMerger.h"
-#include "platform/Exceptions.h"
 #include "lob/UQuorvane.h"
+#include "platform/Exceptions.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -138,9 +138,11 @@ TEST_F(MergerSqlite, ATargetThatCannotBeWrittenIsAnError)
     bool finished = false;
     m->Status().OnFinish = [&finished](TConvertStatus &) { finished = true; };
     EXPECT_FALSE(m->Execute());
-    EXPECT_TRUE(m->Status().Message.startsWith("The run stopped: Cannot write file \"/dev/full\". No space left on device."))
+    EXPECT_TRUE(
+        m->Status().Message.startsWith("The run stopped: Cannot write file \"/dev/full\". No space left on device."))
         << m->Status().Message.toStdString();
-    EXPECT_TRUE(m->Status().Message.endsWith("the file \"/dev/full\" is not written.")) << m->Status().Message.toStdString();
+    EXPECT_TRUE(m->Status().Message.endsWith("the file \"/dev/full\" is not written."))
+        << m->Status().Message.toStdString();
     EXPECT_TRUE(finished);
     EXPECT_FALSE(m->TargetStream);
 }
@@ -155,7 +157,8 @@ TEST_F(MergerSqlite, EveryKindOfValueIsCopiedAsTheSelectGivesIt)
         c.setDatabaseName(db);
         ASSERT_TRUE(c.open());
         QSqlQuery q(c);
-        ASSERT_TRUE(q.exec("insert into t values (4, 42), (5, 2.5), (6, 'gr\xc3\xbc\xc3\x9f" "e'), (7, x'')"));
+        ASSERT_TRUE(q.exec("insert into t values (4, 42), (5, 2.5), (6, 'gr\xc3\xbc\xc3\x9f"
+                           "e'), (7, x'')"));
         q.prepare("insert into t values (8, ?)");
         q.addBindValue(big);
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
@@ -163,6 +166,9 @@ TEST_F(MergerSqlite, EveryKindOfValueIsCopiedAsTheSelectGivesIt)
     const QString target = dir + "/kinds.bin";
     auto m = merger("id > 3 order by id", target);
     EXPECT_TRUE(m->Execute());
-    EXPECT_EQ(readFile(target), QByteArray("42\r\n2.5\r\ngr\xc3\xbc\xc3\x9f" "e\r\n\r\n") + big + "\r\n");
+    EXPECT_EQ(readFile(target),
+              QByteArray("42\r\n2.5\r\ngr\xc3\xbc\xc3\x9f"
+                         "e\r\n\r\n")
+                  + big + "\r\n");
     EXPECT_EQ(m->Status().ErrorCount, 0);
 }

@@ -1,23 +1,27 @@
+#include "db/UDBObjectFactory.h"
 #include "lob/ULobExporter.h"
 #include "lob/ULobImporter.h"
 #include "lob/UMsSqlLobImporter.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
+#include "lob/UQuorvane.h"
 #include "lob/USessionExecutor.h"
 #include "lob/UVarnellSessionObjectFactory.h"
 #include "platform/Exceptions.h"
-#include "db/UDBObjectFactory.h"
 #include "platform/dac/UniQuery.h"
-#include "lob/UQuorvane.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
 TEST(LobObjectFactory, ImageIndexPerDatabaseType)
 {
-    struct Case { const char *type; TFieldType field; const char *index; } cases[] = {
-        {"MySQL", ftMemo, "5"}, {"MySQL", ftBlob, "1"}, {"PostgreSQL", ftWideMemo, "1"},
-        {"Oracle", ftBlob, "4"}, {"Oracle", ftMemo, "3"}, {"Oracle", ftOraClob, "2"},
-        {"oracle", ftOraBlob, "1"}, {"Oracle", ftWideMemo, "1"}, {"DBF", ftMemo, "5"},
+    struct Case {
+        const char *type;
+        TFieldType field;
+        const char *index;
+    } cases[] = {
+        {"MySQL", ftMemo, "5"},      {"MySQL", ftBlob, "1"},      {"PostgreSQL", ftWideMemo, "1"},
+        {"Oracle", ftBlob, "4"},     {"Oracle", ftMemo, "3"},     {"Oracle", ftOraClob, "2"},
+        {"oracle", ftOraBlob, "1"},  {"Oracle", ftWideMemo, "1"}, {"DBF", ftMemo, "5"},
         {"Sql Server", ftMemo, "5"},
     };
     TMultipleProxyLobObjectFactory proxy;
@@ -45,20 +49,24 @@ TEST(LobObjectFactory, PerTypeFactoryClasses)
         TLobObjectFactory *factory = proxy.GetCurrentFactory();
         ASSERT_NE(factory, nullptr) << type;
         const bool mssql = QString(type).compare("Sql Server", Qt::CaseInsensitive) == 0;
-        EXPECT_EQ(factory->ClassName(), mssql ? "TMsSqlLobObjectFactory"
-                                              : (QString(type) == "Oracle" ? "TOracleLobObjectFactory" : "TLobObjectFactory"))
+        EXPECT_EQ(factory->ClassName(),
+                  mssql ? "TMsSqlLobObjectFactory"
+                        : (QString(type) == "Oracle" ? "TOracleLobObjectFactory" : "TLobObjectFactory"))
             << type;
     }
-    EXPECT_EQ(proxy.TypeNames(), (QStringList{"Access", "DB2", "MySQL", "PostgreSQL", "SQLite", "ODBC", "SQL Server",
-                                              "Oracle", "DBF"}));
+    EXPECT_EQ(proxy.TypeNames(),
+              (QStringList{"Access", "DB2", "MySQL", "PostgreSQL", "SQLite", "ODBC", "SQL Server", "Oracle", "DBF"}));
 }
 
 TEST(SessionObjectFactory, TaskKindsByExactExtension)
 {
     TVarnellSessionObjectFactory f(nullptr, nullptr);
-    struct Case { const char *name; bool valid; } cases[] = {
-        {"a.ilt", true}, {"a.elt", true}, {"/x/y.z/a.b.ilt", true}, {"A.ILT", false}, {"a.Elt", false},
-        {"a.ilt.bak", false}, {"ilt", false}, {"a.ilt/", false}, {"", false},
+    struct Case {
+        const char *name;
+        bool valid;
+    } cases[] = {
+        {"a.ilt", true},      {"a.elt", true}, {"/x/y.z/a.b.ilt", true}, {"A.ILT", false}, {"a.Elt", false},
+        {"a.ilt.bak", false}, {"ilt", false},  {"a.ilt/", false},        {"", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(f.IsValidTaskFile(c.name), c.valid) << c.name;

@@ -1,10 +1,10 @@
 // The SQL Server importer's identity switch, checked without a server: the
 // run goes to SQLite, the identity statements are recorded.
 #include "lob/LobTestBackends.h"
-#include "support/QtPrinters.h"
 #include "lob/UConvertOutputer.h"
 #include "lob/ULobImportSession.h"
 #include "lob/UMsSqlLobImporter.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,9 @@ TEST(MsSqlLobImporter, IdentityInsertFramesTheRun)
     Fixture f;
     // The name column compares without regard to case.
     EXPECT_TRUE(f.Run({QStringLiteral("id"), QStringLiteral("OTHER")}));
-    EXPECT_EQ(gTrace, (QStringList{"identity query", "SET IDENTITY_INSERT [dbo].[docs] ON", "start", "file", "file",
-                                   "finish", "SET IDENTITY_INSERT [dbo].[docs] OFF"}));
+    EXPECT_EQ(gTrace,
+              (QStringList{"identity query", "SET IDENTITY_INSERT [dbo].[docs] ON", "start", "file", "file", "finish",
+                           "SET IDENTITY_INSERT [dbo].[docs] OFF"}));
 }
 
 TEST(MsSqlLobImporter, NoSwitchWithoutAnIdentityNameColumn)
@@ -92,7 +93,9 @@ TEST(MsSqlLobImporter, NoSwitchWithoutAnIdentityNameColumn)
     EXPECT_EQ(gTrace, (QStringList{"identity query", "start", "file", "file", "finish"}));
     // A switch that fails is ignored, and nothing is switched off that was never on.
     EXPECT_TRUE(f.Run({QStringLiteral("ID")}, true));
-    EXPECT_EQ(gTrace, (QStringList{"identity query", "SET IDENTITY_INSERT [dbo].[docs] ON", "start", "file", "file", "finish"}));
+    EXPECT_EQ(
+        gTrace,
+        (QStringList{"identity query", "SET IDENTITY_INSERT [dbo].[docs] ON", "start", "file", "file", "finish"}));
 }
 
 TEST(MsSqlLobImporter, IdentityInsertIsSwitchedOffAfterAFailedRun)
@@ -100,7 +103,9 @@ TEST(MsSqlLobImporter, IdentityInsertIsSwitchedOffAfterAFailedRun)
     Fixture f;
     f.task.FolderField = QStringLiteral("nosuchcolumn"); // the statement fails before the first file
     EXPECT_THROW(f.Run({QStringLiteral("ID")}), EDatabaseError);
-    EXPECT_EQ(gTrace, (QStringList{"identity query", "SET IDENTITY_INSERT [dbo].[docs] ON", "SET IDENTITY_INSERT [dbo].[docs] OFF"}));
+    EXPECT_EQ(
+        gTrace,
+        (QStringList{"identity query", "SET IDENTITY_INSERT [dbo].[docs] ON", "SET IDENTITY_INSERT [dbo].[docs] OFF"}));
 }
 
 TEST(MsSqlLobImporter, IdentityQueryBindsSchemaAndTable)

@@ -49,7 +49,10 @@ protected:
         auto other = Connect(kBackends[1], m_dir);
         other->ExecSQL(QStringLiteral("drop table if exists ") + m_table);
     }
-    QString File(int id) const { return QDir::toNativeSeparators(m_dir + QStringLiteral("/in/%1.bin").arg(id, 3, 10, QChar(u'0'))); }
+    QString File(int id) const
+    {
+        return QDir::toNativeSeparators(m_dir + QStringLiteral("/in/%1.bin").arg(id, 3, 10, QChar(u'0')));
+    }
     // id -> data, read on a fresh connection so only committed rows show.
     QMap<int, QByteArray> Rows() const
     {
@@ -59,7 +62,8 @@ protected:
         q.Open();
         QMap<int, QByteArray> rows;
         for (; !q.Eof(); q.Next())
-            rows.insert(q.Fields()[0].AsInteger(), q.Fields()[1].IsNull() ? QByteArray("<null>") : q.Fields()[1].AsBytes());
+            rows.insert(q.Fields()[0].AsInteger(),
+                        q.Fields()[1].IsNull() ? QByteArray("<null>") : q.Fields()[1].AsBytes());
         return rows;
     }
     void Fill(TLobImportSession &task, int importType) const
@@ -76,7 +80,10 @@ protected:
     QString m_table;
 };
 
-QByteArray Content(int id, bool bad) { return RandomBytes(bad ? 77 : 60 + id % 7, quint32(id)); }
+QByteArray Content(int id, bool bad)
+{
+    return RandomBytes(bad ? 77 : 60 + id % 7, quint32(id));
+}
 
 }
 
@@ -93,11 +100,13 @@ TEST_F(PgImportQueue, FailingRowsAnywhereInTheChunksFailAloneAndTheRestIsStoredO
         const char *setup; // %1: the table
     } cases[] = {
         // Insert: the bad rows' keys are taken already.
-        {"insert", 0, "create table %1 (id integer primary key, data bytea);"
-                      "insert into %1 (id) select unnest(array[0, 63, 64, 65, 130, 299])"},
+        {"insert", 0,
+         "create table %1 (id integer primary key, data bytea);"
+         "insert into %1 (id) select unnest(array[0, 63, 64, 65, 130, 299])"},
         // Update: every key is there, the bad rows break a check.
-        {"update", 1, "create table %1 (id integer primary key, data bytea check (octet_length(data) <> 77));"
-                      "insert into %1 (id) select generate_series(0, 299)"},
+        {"update", 1,
+         "create table %1 (id integer primary key, data bytea check (octet_length(data) <> 77));"
+         "insert into %1 (id) select generate_series(0, 299)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -155,9 +164,10 @@ TEST_F(PgImportQueue, ALostConnectionEndsTheRunAndTheBatchItTookBackIsKnown)
     out.Prepare();
     // The run stops with one line that says what is stored and from which file on nothing is.
     EXPECT_FALSE(importer.Execute());
-    EXPECT_TRUE(importer.Status().Message.startsWith(QStringLiteral("The run stopped: "))) << importer.Status().Message.toStdString();
-    EXPECT_TRUE(importer.Status().Message.endsWith(QStringLiteral(". 100 records are stored; nothing is stored from file ") + File(100)
-                                                   + QStringLiteral(" on.")))
+    EXPECT_TRUE(importer.Status().Message.startsWith(QStringLiteral("The run stopped: ")))
+        << importer.Status().Message.toStdString();
+    EXPECT_TRUE(importer.Status().Message.endsWith(
+        QStringLiteral(". 100 records are stored; nothing is stored from file ") + File(100) + QStringLiteral(" on.")))
         << importer.Status().Message.toStdString();
     EXPECT_EQ(importer.Status().ProcessedCount, 100);
 
@@ -176,8 +186,10 @@ TEST_F(PgImportQueue, ARowATriggerDropsIsAnErrorNotAStoredFile)
     // Every fiftieth row vanishes without an error: the server reports 0 rows.
     m_conn->ExecSQL(QStringLiteral("create table %1 (id integer primary key, data bytea)").arg(m_table));
     m_conn->ExecSQL(QStringLiteral("create function %1_skip() returns trigger language plpgsql as "
-                                   "$$ begin if mod(new.id, 50) = 7 then return null; end if; return new; end $$").arg(m_table));
-    m_conn->ExecSQL(QStringLiteral("create trigger %1_t before insert on %1 for each row execute function %1_skip()").arg(m_table));
+                                   "$$ begin if mod(new.id, 50) = 7 then return null; end if; return new; end $$")
+                        .arg(m_table));
+    m_conn->ExecSQL(
+        QStringLiteral("create trigger %1_t before insert on %1 for each row execute function %1_skip()").arg(m_table));
     TLobImportSession task;
     Fill(task, 0);
     TLobImporter importer(m_conn.get());
@@ -191,7 +203,8 @@ TEST_F(PgImportQueue, ARowATriggerDropsIsAnErrorNotAStoredFile)
     EXPECT_EQ(out.finish, QStringLiteral("150/147/3"));
     ASSERT_EQ(out.errors.size(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(out.errors[i], File(7 + 50 * i) + QStringLiteral("\r\nThe row was not inserted.")) << out.errors[i].toStdString();
+        EXPECT_EQ(out.errors[i], File(7 + 50 * i) + QStringLiteral("\r\nThe row was not inserted."))
+            << out.errors[i].toStdString();
     EXPECT_EQ(importer.CommittedRows(), 147);
     EXPECT_EQ(Rows().size(), 147);
 }

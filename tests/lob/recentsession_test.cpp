@@ -1,12 +1,12 @@
 // The copy of the running task that an interactive import leaves in the
 // per-user folder, and its absence on the command line.
 #include "lob/LobTestBackends.h"
-#include "support/QtPrinters.h"
 #include "lob/ULobImportSession.h"
 #include "lob/ULobImporter.h"
 #include "shell/UApp.h"
 #include "shell/ULog.h"
 #include "shell/ULogAppender.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ public:
 
 QString RecentFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvane/recent.ilt");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Quorvane/recent.ilt");
 }
 
 QByteArray ReadAll(const QString &path)

@@ -11,22 +11,22 @@
 #include "lob/ULobImportSessionExecutor.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
 #include "lob/UOutputer.h"
+#include "lob/UVarnellSessionObjectFactory.h"
 #include "platform/Exceptions.h"
+#include "shell/UApp.h"
 #include "shell/UExceptionReport.h"
 #include "shell/UExceptionStat.h"
 #include "shell/ULog.h"
 #include "shell/UMemoryLogAppender.h"
-#include "lob/UVarnellSessionObjectFactory.h"
-#include "shell/UApp.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -78,7 +78,8 @@ protected:
         dir = testenv::makeTempDir(QStringLiteral("exec"));
         db = dir + QStringLiteral("/e.db");
         {
-            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), testenv::uniqueName(QStringLiteral("e")));
+            QSqlDatabase c =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), testenv::uniqueName(QStringLiteral("e")));
             c.setDatabaseName(db);
             ASSERT_TRUE(c.open());
             QSqlQuery q(c);
@@ -161,10 +162,12 @@ TEST_F(SessionExecutor, AFailedRunIsLoggedOutputAndReported)
         QString logPrefix;
         QString report;
     } cases[] = {
-        {"import", [this]() -> std::unique_ptr<TSessionExecutor> { return sessions.CreateImportExecutor(); }, &importTask,
-         QStringLiteral("In TLobImportSessionExecutor.Execute, "), QStringLiteral("Lob Import Has Exception.")},
-        {"export", [this]() -> std::unique_ptr<TSessionExecutor> { return sessions.CreateExportExecutor(); }, &exportTask,
-         QStringLiteral("In TLobExportSessionExecutor.Execute, "), QStringLiteral("Lob Export Has Exception.")},
+        {"import", [this]() -> std::unique_ptr<TSessionExecutor> { return sessions.CreateImportExecutor(); },
+         &importTask, QStringLiteral("In TLobImportSessionExecutor.Execute, "),
+         QStringLiteral("Lob Import Has Exception.")},
+        {"export", [this]() -> std::unique_ptr<TSessionExecutor> { return sessions.CreateExportExecutor(); },
+         &exportTask, QStringLiteral("In TLobExportSessionExecutor.Execute, "),
+         QStringLiteral("Lob Export Has Exception.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,7 +247,8 @@ TEST_F(SessionExecutor, AWrongTaskOrOutputerRunsNothing)
          QStringLiteral("Invalid class typecast: the task is not an import task")},
         {"import task to the exporter", exporter.get(), &importTask, &out,
          QStringLiteral("Invalid class typecast: the task is not an export task")},
-        {"no task", importer.get(), nullptr, &out, QStringLiteral("Invalid class typecast: the task is not an import task")},
+        {"no task", importer.get(), nullptr, &out,
+         QStringLiteral("Invalid class typecast: the task is not an import task")},
         {"plain outputer", exporter.get(), &exportTask, &plain,
          QStringLiteral("Invalid class typecast: the outputer of TLobExportSessionExecutor is not a TConvertOutputer")},
     };

@@ -80,10 +80,16 @@ TEST(SqliteExportPieces, EveryKindOfValueComesOutAsTheOrdinarySelectGivesIt)
         ins.Execute();
         conn->ExecSQL(QStringLiteral("insert into %1 (id, name, data) values (2, 'null', NULL), (3, 'number', 42), "
                                      "(4, 'real', 2.5), (5, 'text', 'gr\u00fc\u00dfe'), (6, 'empty', X''), "
-                                     "(7, 'left out', X'01')").arg(table));
-        const QMap<QString, QByteArray> expected = {
-            {"big.bin", big}, {"null.bin", ""}, {"number.bin", "42"}, {"real.bin", "2.5"},
-            {"text.bin", "gr\xc3\xbc\xc3\x9f" "e"}, {"empty.bin", ""}};
+                                     "(7, 'left out', X'01')")
+                          .arg(table));
+        const QMap<QString, QByteArray> expected = {{"big.bin", big},
+                                                    {"null.bin", ""},
+                                                    {"number.bin", "42"},
+                                                    {"real.bin", "2.5"},
+                                                    {"text.bin",
+                                                     "gr\xc3\xbc\xc3\x9f"
+                                                     "e"},
+                                                    {"empty.bin", ""}};
 
         // The same rows through a query task, which always takes the ordinary select.
         for (const bool fromTable : {true, false}) {

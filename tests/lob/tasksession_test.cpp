@@ -1,16 +1,16 @@
 #include "db/UDBHelper.h"
-#include "platform/URttiUtil.h"
-#include "support/QtPrinters.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobImportSession.h"
 #include "platform/Exceptions.h"
 #include "platform/UMruList.h"
+#include "platform/URegistry.h"
+#include "platform/URttiUtil.h"
+#include "shell/ULog.h"
+#include "shell/UMemoryLogAppender.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 #include "support/UnwritableConfig.h"
-#include "platform/URegistry.h"
-#include "shell/ULog.h"
-#include "shell/UMemoryLogAppender.h"
 
 #include <gtest/gtest.h>
 
@@ -25,29 +25,28 @@ using testenv::writeFile;
 
 // A task file as a user or an older version left it: CR LF, logon sections
 // around the task's section, keys in another order and case.
-const QByteArray kHandWrittenIlt =
-    "; made by hand\r\n"
-    "[SourceDB]\r\n"
-    "DBType=PostgreSQL\r\n"
-    "Server=127.0.0.1\r\n"
-    "\r\n"
-    "[import]\r\n"
-    "table=docs\r\n"
-    "Schema=public\r\n"
-    "LobField = content \r\n"
-    "LoadFolder=/data/in box\r\n"
-    "IncludeSubFolder=1\r\n"
-    "NameField=name\r\n"
-    "HasFolderField=1\r\n"
-    "FolderField=folder\r\n"
-    "IncludeNameExt=0\r\n"
-    "ImportType=1\r\n"
-    "ExtType=1\r\n"
-    "Ext=.jpg\r\n"
-    "Unknown=kept\r\n"
-    "\r\n"
-    "[TargetDB]\r\n"
-    "DBType=SQLite\r\n";
+const QByteArray kHandWrittenIlt = "; made by hand\r\n"
+                                   "[SourceDB]\r\n"
+                                   "DBType=PostgreSQL\r\n"
+                                   "Server=127.0.0.1\r\n"
+                                   "\r\n"
+                                   "[import]\r\n"
+                                   "table=docs\r\n"
+                                   "Schema=public\r\n"
+                                   "LobField = content \r\n"
+                                   "LoadFolder=/data/in box\r\n"
+                                   "IncludeSubFolder=1\r\n"
+                                   "NameField=name\r\n"
+                                   "HasFolderField=1\r\n"
+                                   "FolderField=folder\r\n"
+                                   "IncludeNameExt=0\r\n"
+                                   "ImportType=1\r\n"
+                                   "ExtType=1\r\n"
+                                   "Ext=.jpg\r\n"
+                                   "Unknown=kept\r\n"
+                                   "\r\n"
+                                   "[TargetDB]\r\n"
+                                   "DBType=SQLite\r\n";
 
 }
 
@@ -128,7 +127,8 @@ TEST(LobImportSession, SavingOverAFileKeepsABackupAndTheOtherSections)
 
     EXPECT_EQ(readFile(path + QStringLiteral(".bak")), kHandWrittenIlt);
     const QByteArray saved = readFile(path);
-    EXPECT_TRUE(saved.startsWith("; made by hand\r\n[SourceDB]\r\nDBType=PostgreSQL\r\nServer=127.0.0.1\r\n")) << saved.constData();
+    EXPECT_TRUE(saved.startsWith("; made by hand\r\n[SourceDB]\r\nDBType=PostgreSQL\r\nServer=127.0.0.1\r\n"))
+        << saved.constData();
     EXPECT_TRUE(saved.contains("\r\n[TargetDB]\r\nDBType=SQLite")) << saved.constData();
     EXPECT_TRUE(saved.contains("Unknown=kept\r\n"));
     EXPECT_TRUE(saved.contains("ImportType=0\r\n"));
@@ -296,7 +296,8 @@ TEST(LobExportSession, SubFolderSettingOfOlderFiles)
         EXPECT_EQ(task.SubCount, -3);
         task.SaveToFile(path);
         // The old key is never written: a file keeps what it had, no more.
-        EXPECT_EQ(readFile(path).count("CreateSubFolder="), QByteArray(c.section).count("CreateSubFolder=")) << c.section;
+        EXPECT_EQ(readFile(path).count("CreateSubFolder="), QByteArray(c.section).count("CreateSubFolder="))
+            << c.section;
         TLobExportSession back;
         back.LoadFromFile(path);
         EXPECT_EQ(back.SubFolderCreateType, c.expected) << c.section;
@@ -353,7 +354,8 @@ TEST(LobExportSession, BlankTest)
 
 TEST(LobExportSession, BuildQueryFromTheTableSettings)
 {
-    std::unique_ptr<TDBHelper> pg(TRttiUtil::CreateObjectAs<TDBHelper>(QStringLiteral("UPostgresDBHelper.TPostgresDBHelper")));
+    std::unique_ptr<TDBHelper> pg(
+        TRttiUtil::CreateObjectAs<TDBHelper>(QStringLiteral("UPostgresDBHelper.TPostgresDBHelper")));
     TLobExportSession task;
     task.Schema = QStringLiteral("s");
     task.Table = QStringLiteral("t");
@@ -387,15 +389,16 @@ TEST(LobImportSession, NumberValuesAreReadOrRefused)
         bool loads;
         int importType;
     } cases[] = {
-        {"1", true, 1},     {" 1 ", true, 1},   {"0x1", true, 1},   {"$1", true, 1},
-        {"", true, 0},      {"-0", true, 0},    {"update", false, 0}, {"1x", false, 0},
-        {"true", false, 0}, {"1.0", false, 0},
+        {"1", true, 1},  {" 1 ", true, 1},     {"0x1", true, 1}, {"$1", true, 1},    {"", true, 0},
+        {"-0", true, 0}, {"update", false, 0}, {"1x", false, 0}, {"true", false, 0}, {"1.0", false, 0},
     };
     const QString dir = testenv::makeTempDir();
     int n = 0;
     for (const auto &c : cases) {
         const QString path = dir + QStringLiteral("/n%1.ilt").arg(++n);
-        writeFile(path, QByteArray("[Import]\r\nTable=t\r\nImportType=") + c.value + "\r\nIncludeSubFolder=" + c.value + "\r\n");
+        writeFile(path,
+                  QByteArray("[Import]\r\nTable=t\r\nImportType=") + c.value + "\r\nIncludeSubFolder=" + c.value
+                      + "\r\n");
         TLobImportSession task;
         if (c.loads) {
             EXPECT_NO_THROW(task.LoadFromFile(path)) << c.value;
@@ -407,7 +410,8 @@ TEST(LobImportSession, NumberValuesAreReadOrRefused)
                 ADD_FAILURE() << c.value << " was taken as a number";
             } catch (const Exception &e) {
                 // The first bad key read names itself, its section, its file and its value.
-                EXPECT_TRUE(e.message().contains(QStringLiteral("[Import]")) && e.message().contains(QFileInfo(path).absoluteFilePath())
+                EXPECT_TRUE(e.message().contains(QStringLiteral("[Import]"))
+                            && e.message().contains(QFileInfo(path).absoluteFilePath())
                             && e.message().contains(QStringLiteral("\"%1\"").arg(c.value)))
                     << e.message().toStdString();
             }
@@ -481,8 +485,9 @@ TEST(LobExportSession, QueriesThatChangeDataAreNotRun)
         s.CheckQueryReads();
         ADD_FAILURE() << "a delete was let through";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The export task's Query changes data or schema (or does not begin with a "
-                                              "statement) and was not run (an export only reads data): delete from t"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The export task's Query changes data or schema (or does not begin with a "
+                                 "statement) and was not run (an export only reads data): delete from t"));
     }
     s.Query = QStringLiteral("call list_docs()");
     EXPECT_NO_THROW(s.CheckQueryReads());
@@ -506,18 +511,18 @@ TEST(LobExportSession, ASecondStatementIsNeverRun)
         {"select a from t -- ; delete from t", false},
         {"select a /* ; delete from t */ from t", false},
         {"select $$a$$, $q$ ' $q$ from t where x = $1", false},
-        {"select a from t where f = 'C:\\docs\\'", false},       // backslash kept as it is
-        {"select a from t where f = 'it\\'s'", false},              // MySQL's escaped quote
+        {"select a from t where f = 'C:\\docs\\'", false}, // backslash kept as it is
+        {"select a from t where f = 'it\\'s'", false},     // MySQL's escaped quote
         {"select a from t; delete from u", true},
         {"select a from t;delete from u;", true},
         {"select a from t; -- x\n delete from u", true},
         {"select ';'; drop table u", true},
-        {"select $$'$$; delete from u", true},                      // a $$ string holding a quote
+        {"select $$'$$; delete from u", true}, // a $$ string holding a quote
         {"select $x$'$x$; delete from u; select '", true},
-        {"select E'\\''; delete from u; --'", true},                // escaped quote read both ways
-        {"select 1 # '\n; delete from u", true},                    // MySQL comment
-        {"select 1 --1; delete from u", true},                      // no MySQL comment without a blank
-        {"select '; delete from u", true},                          // never closed
+        {"select E'\\''; delete from u; --'", true}, // escaped quote read both ways
+        {"select 1 # '\n; delete from u", true},     // MySQL comment
+        {"select 1 --1; delete from u", true},       // no MySQL comment without a blank
+        {"select '; delete from u", true},           // never closed
         {"select a /* ; delete from u", true},
         {"select $$;$$", true}, // read the MySQL way it is two statements: refused, to be safe
     };
@@ -530,9 +535,10 @@ TEST(LobExportSession, ASecondStatementIsNeverRun)
         s.CheckQueryReads();
         ADD_FAILURE() << "a second statement was let through";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The export task's Query holds more than one statement (or a quote or comment "
-                                              "that is never closed) and was not run (an export only reads data): "
-                                              "select a from t; delete from u"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The export task's Query holds more than one statement (or a quote or comment "
+                                 "that is never closed) and was not run (an export only reads data): "
+                                 "select a from t; delete from u"));
     }
     s.Query = QStringLiteral("select a from t where b = ';'");
     EXPECT_NO_THROW(s.CheckQueryReads());

@@ -22,14 +22,19 @@ using testenv::readFile;
 TEST(IniFile, ReadsCaseInsensitivelyAndTrimsValues)
 {
     const QString path = writeFile(QStringLiteral("a.ini"),
-        "; leading comment\r\n[Import]\r\n  TableName =  lobs  \r\nFolder=C:\\data\\in\r\n"
-        "[import]\r\nTableName=second\r\n[Other]\nkey=v\n");
+                                   "; leading comment\r\n[Import]\r\n  TableName =  lobs  \r\nFolder=C:\\data\\in\r\n"
+                                   "[import]\r\nTableName=second\r\n[Other]\nkey=v\n");
     TIniFile ini(path);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("IMPORT"), QStringLiteral("tablename"), QStringLiteral("d")), QStringLiteral("lobs"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Import"), QStringLiteral("Folder"), QString()), QStringLiteral("C:\\data\\in"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Import"), QStringLiteral("Missing"), QStringLiteral("dflt")), QStringLiteral("dflt"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Nope"), QStringLiteral("x"), QStringLiteral("dflt")), QStringLiteral("dflt"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("other"), QStringLiteral("KEY"), QString()), QStringLiteral("v")); // LF-only lines
+    EXPECT_EQ(ini.ReadString(QStringLiteral("IMPORT"), QStringLiteral("tablename"), QStringLiteral("d")),
+              QStringLiteral("lobs"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Import"), QStringLiteral("Folder"), QString()),
+              QStringLiteral("C:\\data\\in"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Import"), QStringLiteral("Missing"), QStringLiteral("dflt")),
+              QStringLiteral("dflt"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Nope"), QStringLiteral("x"), QStringLiteral("dflt")),
+              QStringLiteral("dflt"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("other"), QStringLiteral("KEY"), QString()),
+              QStringLiteral("v")); // LF-only lines
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("OTHER")));
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("import"), QStringLiteral("FOLDER")));
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("import"), QStringLiteral("nothing")));
@@ -50,7 +55,8 @@ TEST(IniFile, ReadsCaseInsensitivelyAndTrimsValues)
 
 TEST(IniFile, NumbersAndBooleans)
 {
-    const QString path = writeFile(QStringLiteral("n.ini"), "[s]\r\na=42\r\nb=0x1F\r\nc=abc\r\nt=1\r\nf=0\r\nw=True\r\nn=-7\r\n");
+    const QString path =
+        writeFile(QStringLiteral("n.ini"), "[s]\r\na=42\r\nb=0x1F\r\nc=abc\r\nt=1\r\nf=0\r\nw=True\r\nn=-7\r\n");
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("s"), QStringLiteral("a"), 0), 42);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("s"), QStringLiteral("b"), 0), 31);
@@ -124,8 +130,11 @@ TEST(IniFile, BadWritesFailClearlyAndLeaveTheFile)
 {
     const QString path = writeFile(QStringLiteral("b.ini"), "[S]\r\nk=v\r\n");
     TIniFile ini(path);
-    struct Case { QString section, key, value, expect; } cases[] = {
-        {QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("two\r\nlines"), QStringLiteral("contains a line break")},
+    struct Case {
+        QString section, key, value, expect;
+    } cases[] = {
+        {QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("two\r\nlines"),
+         QStringLiteral("contains a line break")},
         {QStringLiteral("S"), QStringLiteral("a=b"), QStringLiteral("v"), QStringLiteral("invalid key name")},
         {QStringLiteral("S"), QString(), QStringLiteral("v"), QStringLiteral("invalid key name")},
         {QStringLiteral("A]B"), QStringLiteral("k"), QStringLiteral("v"), QStringLiteral("invalid section name")},
@@ -135,14 +144,16 @@ TEST(IniFile, BadWritesFailClearlyAndLeaveTheFile)
             ini.WriteString(c.section, c.key, c.value);
             ADD_FAILURE() << "no error for " << c.key.toStdString();
         } catch (const EIniFileException &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Unable to write to ") + path)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Unable to write to ") + path))
+                << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(c.expect)) << e.message().toStdString();
         }
     }
     EXPECT_EQ(readFile(path), QByteArray("[S]\r\nk=v\r\n"));
 
     TIniFile inMissingFolder(path + QStringLiteral("/../nofolder/x/y.ini"));
-    EXPECT_THROW(inMissingFolder.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")), EIniFileException);
+    EXPECT_THROW(inMissingFolder.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")),
+                 EIniFileException);
 }
 
 TEST(IniFile, AFullDiskFailsTheWriteAndLeavesTheFile)
@@ -175,12 +186,14 @@ TEST(IniFile, NewFilesAreOwnerOnly)
     ini.WriteString(QStringLiteral("SourceDB"), QStringLiteral("Password"), QStringLiteral("00FF"));
     const auto perms = QFileInfo(path).permissions();
     EXPECT_TRUE((perms & QFileDevice::ReadOwner) && (perms & QFileDevice::WriteOwner));
-    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+    EXPECT_FALSE(
+        perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
     EXPECT_EQ(readFile(path), QByteArray("[SourceDB]\r\nPassword=00FF\r\n"));
 
     // An existing shared file is narrowed when the writer asks for it.
     const QString shared = writeFile(QStringLiteral("shared.ilt"), "[Import]\r\na=1\r\n");
-    QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    QFile::setPermissions(
+        shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
     TIniFile task(shared);
     task.WriteString(QStringLiteral("Import"), QStringLiteral("a"), QStringLiteral("2"));
     EXPECT_TRUE(QFileInfo(shared).permissions() & QFileDevice::ReadOther);
@@ -197,9 +210,12 @@ TEST(MyIniFile, ReadsLongValuesUpToTheLimit)
                                    "[Export]\r\nWhere=" + v10k.toLatin1() + "\r\nQuery=" + vLong.toLatin1() + "\r\n");
     TMyIniFile ini(path);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Export"), QStringLiteral("Where"), QString()), v10k);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Export"), QStringLiteral("Query"), QString()).size(), TMyIniFile::MaxValueLength);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Export"), QStringLiteral("None"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Export"), QStringLiteral("Query"), QString()).size(),
+              TMyIniFile::MaxValueLength);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Export"), QStringLiteral("None"), QStringLiteral("d")),
+              QStringLiteral("d"));
     // Writes through it are the plain INI writes.
     ini.WriteString(QStringLiteral("Export"), QStringLiteral("Where"), QStringLiteral("id > 3"));
-    EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("Export"), QStringLiteral("Where"), QString()), QStringLiteral("id > 3"));
+    EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("Export"), QStringLiteral("Where"), QString()),
+              QStringLiteral("id > 3"));
 }

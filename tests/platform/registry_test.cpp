@@ -39,7 +39,8 @@ TEST(Registry, ReadingAMissingValueCreatesItEmpty)
 TEST(Registry, KeyPathsCompareCaseInsensitivelyAndKeepTheirSpelling)
 {
     const QString name = testenv::uniqueName(QStringLiteral("case"));
-    WriteRegString(QStringLiteral("Software\\Kelvaron\\") + name, QStringLiteral("tempfolder"), QStringLiteral("/tmp/a"));
+    WriteRegString(QStringLiteral("Software\\Kelvaron\\") + name, QStringLiteral("tempfolder"),
+                   QStringLiteral("/tmp/a"));
     EXPECT_EQ(ReadRegString(QStringLiteral("Software\\kelvaron\\") + name.toUpper(), QStringLiteral("TempFolder")),
               QStringLiteral("/tmp/a"));
     TRegistry reg;
@@ -104,7 +105,8 @@ TEST(Registry, StoreFileIsOwnerOnly)
     const QFileInfo info(TRegistry::StoreFileName());
     ASSERT_TRUE(info.exists());
     EXPECT_TRUE(info.filePath().endsWith(QStringLiteral("/Kelvaron/registry.ini")));
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     EXPECT_FALSE(info.permissions() & others);
 }
 
@@ -142,9 +144,9 @@ struct WarningCatcher {
         return l;
     }
     QtMessageHandler previous;
-    WarningCatcher() : previous(qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-        lines().append(m);
-    }))
+    WarningCatcher()
+        : previous(
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { lines().append(m); }))
     {
         lines().clear();
     }
@@ -167,15 +169,19 @@ TEST(Registry, EveryWriterHearsThatTheStoreCannotBeWritten)
     testenv::UnwritableConfigHome config;
     const QString store = TRegistry::StoreFileName();
     ASSERT_EQ(store, config.home() + QStringLiteral("/Kelvaron/registry.ini"));
-    const QString expected = QStringLiteral("Unable to write to ") + store + QStringLiteral(": cannot create the folder ")
-                             + config.home() + QStringLiteral("/Kelvaron");
+    const QString expected = QStringLiteral("Unable to write to ") + store
+        + QStringLiteral(": cannot create the folder ") + config.home() + QStringLiteral("/Kelvaron");
     const QString key = uniqueKey();
     TMruList list(key + QStringLiteral("\\ImportLobTasks"));
-    struct Case { const char *what; std::function<void()> write; } cases[] = {
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+    } cases[] = {
         {"WriteRegString", [&] { WriteRegString(key, QStringLiteral("font"), QStringLiteral("Mono,10")); }},
         {"recent list entry", [&] { list.AddString(QStringLiteral("/tasks/a.ilt")); }},
         {"recent list cleared", [&] { list.Clear(); }},
-        {"TRegistry::CloseKey", [&] {
+        {"TRegistry::CloseKey",
+         [&] {
              TRegistry reg;
              reg.OpenKey(key, true);
              reg.WriteInteger(QStringLiteral("n"), 1);
@@ -258,16 +264,21 @@ TEST(Strings, NameValueLines)
     EXPECT_EQ(lines.last(), QStringLiteral("user=sa"));
     SetStringsValue(lines, QStringLiteral("server"), QString());
     EXPECT_EQ(StringsIndexOfName(lines, QStringLiteral("Server")), -1);
-    EXPECT_EQ(StringsNames(lines), (QStringList{QString(), QStringLiteral("PORT"), QStringLiteral("where"), QStringLiteral("user")}));
+    EXPECT_EQ(StringsNames(lines),
+              (QStringList{QString(), QStringLiteral("PORT"), QStringLiteral("where"), QStringLiteral("user")}));
 }
 
 TEST(Strings, SplitTextLines)
 {
-    struct Case { QString text; QStringList lines; } cases[] = {
+    struct Case {
+        QString text;
+        QStringList lines;
+    } cases[] = {
         {QString(), {}},
         {QStringLiteral("a"), {QStringLiteral("a")}},
         {QStringLiteral("a\r\n"), {QStringLiteral("a")}},
-        {QStringLiteral("a\r\nb\nc\rd"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}},
+        {QStringLiteral("a\r\nb\nc\rd"),
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}},
         {QStringLiteral("\n\r\n\r"), {QString(), QString(), QString()}},
         {QStringLiteral("a\n\rb"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
         {QStringLiteral(" x \t\r\n"), {QStringLiteral(" x \t")}},
@@ -279,10 +290,17 @@ TEST(Strings, SplitTextLines)
 TEST(Registry, ValuesRoundTripExactly)
 {
     const QString key = uniqueKey();
-    const QStringList values{QStringLiteral("a, b, c"), QStringLiteral("  padded  "), QStringLiteral("\"quoted\""),
-                             QStringLiteral("@Invalid()"), QStringLiteral("@Variant(abc)"), QStringLiteral("C:\\data\\lob\\"),
-                             QStringLiteral("two\r\nlines"), QStringLiteral("semi;colon=eq#hash"), QStringLiteral("\u00e9\u4e2d\U0001F600"),
-                             QString(), QStringLiteral("%41%")};
+    const QStringList values{QStringLiteral("a, b, c"),
+                             QStringLiteral("  padded  "),
+                             QStringLiteral("\"quoted\""),
+                             QStringLiteral("@Invalid()"),
+                             QStringLiteral("@Variant(abc)"),
+                             QStringLiteral("C:\\data\\lob\\"),
+                             QStringLiteral("two\r\nlines"),
+                             QStringLiteral("semi;colon=eq#hash"),
+                             QStringLiteral("\u00e9\u4e2d\U0001F600"),
+                             QString(),
+                             QStringLiteral("%41%")};
     for (int i = 0; i < values.size(); ++i)
         WriteRegString(key, QStringLiteral("v%1").arg(i), values.at(i));
     for (int i = 0; i < values.size(); ++i)
@@ -290,7 +308,8 @@ TEST(Registry, ValuesRoundTripExactly)
     // Value names with separators and markers of the store itself.
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(key, true));
-    for (const QString &name : {QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("%k"), QStringLiteral("%d"), QString()}) {
+    for (const QString &name :
+         {QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("%k"), QStringLiteral("%d"), QString()}) {
         reg.WriteString(name, QStringLiteral("value of ") + name);
         EXPECT_EQ(reg.ReadString(name), QStringLiteral("value of ") + name) << name.toStdString();
     }

@@ -1,9 +1,7 @@
 #include "db/UDBLogon.h"
 #include "db/UDBLogonOption.h"
 #include "db/UDBObjectFactory.h"
-#include "platform/dac/UniConnection.h"
 #include "db/UDBTypeChangeNotifier.h"
-#include "platform/URttiUtil.h"
 #include "db/adapters/sqlite/USqliteDBDictionary.h"
 #include "db/adapters/sqlite/USqliteDBHelper.h"
 #include "db/adapters/sqlite/USqliteDBLogonOption.h"
@@ -11,8 +9,11 @@
 #include "lob/ULobCmdLineProcessor.h"
 #include "lob/ULogonBatchFileCreator.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
+#include "lob/UQuorvane.h"
 #include "lob/USessionManager.h"
 #include "lob/UVarnellSessionObjectFactory.h"
+#include "platform/URttiUtil.h"
+#include "platform/dac/UniConnection.h"
 #include "shell/UApp.h"
 #include "shell/UDebugHelper.h"
 #include "shell/UExceptionReport.h"
@@ -20,7 +21,6 @@
 #include "shell/UFileLogAppender.h"
 #include "shell/ULog.h"
 #include "shell/UMemoryLogAppender.h"
-#include "lob/UQuorvane.h"
 #include "shell/USystemUtil.h"
 #include "support/Errors.h"
 #include "support/TestEnv.h"
@@ -32,9 +32,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,8 +141,10 @@ TEST_F(AppTest, ModeChoiceByParameterCount)
 
 TEST_F(AppTest, ApplicationNameAndExceptionLogFolder)
 {
-    struct Case { const char *path, *name; } cases[] = {
-        {"C:/tools/Tool.exe", "Tool"}, {"/opt/TOOL.EXE", "TOOL.EXE"}, {"a.exe.exe", "a.exe"},
+    struct Case {
+        const char *path, *name;
+    } cases[] = {
+        {"C:/tools/Tool.exe", "Tool"},     {"/opt/TOOL.EXE", "TOOL.EXE"}, {"a.exe.exe", "a.exe"},
         {"/usr/bin/quorvane", "quorvane"}, {"/x/my.exe.tool", "my.tool"},
     };
     for (const Case &c : cases)
@@ -188,8 +190,13 @@ TEST_F(AppTest, CommandLineRunExitCodes)
         {"completed", {"x=1"}, [] { return true; }, false, 0, "", true},
         {"run reports failure", {"x=1"}, [] { return false; }, false, 1, "", true},
         // Raised inside the run: logged on "cmdline", which without a log file writes to stderr.
-        {"run raises", {"x=1"}, []() -> bool { throw Exception(QStringLiteral("disk gone")); }, false, 1,
-         "[error]\tdisk gone\n", true},
+        {"run raises",
+         {"x=1"},
+         []() -> bool { throw Exception(QStringLiteral("disk gone")); },
+         false,
+         1,
+         "[error]\tdisk gone\n",
+         true},
         // An exception escaping the command-line run: logged, told on stderr, exit code 1.
         {"escaping exception", {"x=1"}, [] { return true; }, true, 1, "task blew up\n", false},
     };
@@ -216,7 +223,8 @@ TEST_F(AppTest, CommandLineRunExitCodes)
         app.reset();
         EXPECT_EQ(AppInstance, nullptr);
         const QString log = TDebugHelper::GetDebugLogText();
-        EXPECT_TRUE(log.contains(QStringLiteral("\t[debug]\tStart ") + appName + QStringLiteral("\r\n"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("\t[debug]\tStart ") + appName + QStringLiteral("\r\n")))
+            << log.toStdString();
         if (c.failCreation) {
             EXPECT_TRUE(log.contains(QStringLiteral("\t[debug]\ttask blew up\r\n"))) << log.toStdString();
         }
@@ -338,7 +346,8 @@ TEST_F(AppTest, LogonDialogSwitchesBothProxies)
     TQuorvane::SetLogonDialog({});
     EXPECT_EQ(shown, app->DBObjectFactory.get());
     EXPECT_EQ(app->DBObjectFactory->GetDBType(), QStringLiteral("SQLite"));
-    EXPECT_EQ(static_cast<TMultipleProxyLobObjectFactory *>(app->LobObjectFactory.get())->DBType, QStringLiteral("SQLite"));
+    EXPECT_EQ(static_cast<TMultipleProxyLobObjectFactory *>(app->LobObjectFactory.get())->DBType,
+              QStringLiteral("SQLite"));
 }
 
 TEST_F(AppTest, SystemInfoLines)

@@ -9,9 +9,15 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray hexBytes(const char *hex) { return QByteArray::fromHex(hex); }
+QByteArray hexBytes(const char *hex)
+{
+    return QByteArray::fromHex(hex);
+}
 
-QString md5Hex(const QByteArray &data) { return MD5DigestToHex(MD5Bytes(data)); }
+QString md5Hex(const QByteArray &data)
+{
+    return MD5DigestToHex(MD5Bytes(data));
+}
 
 QString desHex(const char *keyHex, const char *blockHex, int mode)
 {
@@ -36,7 +42,10 @@ QByteArray runOpenssl(const QStringList &args, const QByteArray &input)
 
 TEST(MD5, Rfc1321TestSuite)
 {
-    struct Case { QByteArray in; const char *digest; } cases[] = {
+    struct Case {
+        QByteArray in;
+        const char *digest;
+    } cases[] = {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
         {"a", "0cc175b9c0f1b6a831c399e269772661"},
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
@@ -70,7 +79,8 @@ TEST(MD5, StringDigestHashesOnlyAsManyBytesAsCharacters)
 {
     // "abc" hashes the first three bytes of its UTF-16 form: a, 0, b.
     EXPECT_EQ(MD5String(QStringLiteral("abc")),
-              QString::fromLatin1(QCryptographicHash::hash(QByteArray("a\0b", 3), QCryptographicHash::Md5).toHex().toUpper()));
+              QString::fromLatin1(
+                  QCryptographicHash::hash(QByteArray("a\0b", 3), QCryptographicHash::Md5).toHex().toUpper()));
     EXPECT_EQ(MD5String(QStringLiteral("80716")), QStringLiteral("18F7A3C834F92FD1111E1E649EB0DF9D"));
     EXPECT_EQ(PasswordKeyText(), QStringLiteral("18F7A3C834F92FD1111E1E649EB0DF9D"));
     EXPECT_EQ(MD5String(QString()), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
@@ -78,7 +88,9 @@ TEST(MD5, StringDigestHashesOnlyAsManyBytesAsCharacters)
 
 TEST(DES, PublishedVectors)
 {
-    struct Case { const char *key, *plain, *cipher; } cases[] = {
+    struct Case {
+        const char *key, *plain, *cipher;
+    } cases[] = {
         {"133457799BBCDFF1", "0123456789ABCDEF", "85E813540F0AB405"},
         {"0123456789ABCDEF", "4E6F772069732074", "3FA40E8A984D4815"},
         {"0E329232EA6D0D73", "8787878787878787", "0000000000000000"},
@@ -99,22 +111,33 @@ TEST(DES, PublishedVectors)
 TEST(PasswordCipher, StoredFormMatchesAnIndependentComputation)
 {
     // Key: the first 8 characters of MD5 over "8",0,"0",0,"7", taken as bytes.
-    const QByteArray digest = runOpenssl({QStringLiteral("md5"), QStringLiteral("-r")}, QByteArray("8\0" "0\0" "7", 5));
+    const QByteArray digest = runOpenssl({QStringLiteral("md5"), QStringLiteral("-r")},
+                                         QByteArray("8\0"
+                                                    "0\0"
+                                                    "7",
+                                                    5));
     const QByteArray keyText = digest.left(32).toUpper();
     ASSERT_EQ(keyText, QByteArray("18F7A3C834F92FD1111E1E649EB0DF9D"));
     const QString keyHex = QString::fromLatin1(keyText.left(8).toHex());
 
-    const QString passwords[] = {QStringLiteral("secret"), QStringLiteral("12345678"), QStringLiteral("123456789"),
-                                 QStringLiteral("p\u00e4ss w\u00f6rd!"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
-                                 QStringLiteral("quorvane"), QString(40, QLatin1Char('x'))};
+    const QString passwords[] = {QStringLiteral("secret"),
+                                 QStringLiteral("12345678"),
+                                 QStringLiteral("123456789"),
+                                 QStringLiteral("p\u00e4ss w\u00f6rd!"),
+                                 QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                                 QStringLiteral("quorvane"),
+                                 QString(40, QLatin1Char('x'))};
     for (const QString &pw : passwords) {
         QByteArray plain = pw.toLatin1();
         while (plain.size() % 8)
             plain.append('\0');
-        const QByteArray expected = runOpenssl({QStringLiteral("enc"), QStringLiteral("-des-ecb"), QStringLiteral("-K"), keyHex,
-                                                QStringLiteral("-nopad"), QStringLiteral("-provider"), QStringLiteral("legacy"),
-                                                QStringLiteral("-provider"), QStringLiteral("default")},
-                                               plain).toHex().toUpper();
+        const QByteArray expected =
+            runOpenssl({QStringLiteral("enc"), QStringLiteral("-des-ecb"), QStringLiteral("-K"), keyHex,
+                        QStringLiteral("-nopad"), QStringLiteral("-provider"), QStringLiteral("legacy"),
+                        QStringLiteral("-provider"), QStringLiteral("default")},
+                       plain)
+                .toHex()
+                .toUpper();
         const QString stored = EncryptPassword(pw);
         EXPECT_EQ(stored, QString::fromLatin1(expected)) << pw.toStdString();
         EXPECT_EQ(DecryptPassword(stored), pw);
@@ -169,5 +192,6 @@ TEST(PasswordCipher, WideCharactersAreRefusedWhenStored)
         EXPECT_FALSE(e.message().contains(QStringLiteral("pw"))); // no password text in messages
     }
     // Latin-1 characters stay exactly as they were.
-    EXPECT_EQ(DecryptPassword(EncryptPassword(QStringLiteral("\u00ff\u00e9\u00a3"))), QStringLiteral("\u00ff\u00e9\u00a3"));
+    EXPECT_EQ(DecryptPassword(EncryptPassword(QStringLiteral("\u00ff\u00e9\u00a3"))),
+              QStringLiteral("\u00ff\u00e9\u00a3"));
 }

@@ -18,13 +18,18 @@ using testenv::readFile;
 
 TEST(StringUtil, SplitText)
 {
-    struct Case { QString text, delim; QStringList expect; } cases[] = {
+    struct Case {
+        QString text, delim;
+        QStringList expect;
+    } cases[] = {
         {QStringLiteral("  a b  "), QStringLiteral(" "), {QStringLiteral("a"), QStringLiteral("b")}},
         {QStringLiteral("a,,b"), QStringLiteral(","), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
         {QStringLiteral("a,"), QStringLiteral(","), {QStringLiteral("a"), QString()}},
         {QString(), QStringLiteral(","), {QString()}},
         {QStringLiteral("\t x , y \r\n"), QStringLiteral(","), {QStringLiteral("x "), QStringLiteral(" y")}},
-        {QStringLiteral("C:\\data\\lob"), QStringLiteral("\\"), {QStringLiteral("C:"), QStringLiteral("data"), QStringLiteral("lob")}},
+        {QStringLiteral("C:\\data\\lob"),
+         QStringLiteral("\\"),
+         {QStringLiteral("C:"), QStringLiteral("data"), QStringLiteral("lob")}},
         // Only the delimiter's first character is skipped after a piece.
         {QStringLiteral("a::b"), QStringLiteral("::"), {QStringLiteral("a"), QStringLiteral(":b")}},
     };
@@ -56,7 +61,9 @@ TEST(StringUtil, CuttingRoutines)
 
 TEST(FileUtil, FileNames)
 {
-    struct Case { QString in, removeExt, base; } cases[] = {
+    struct Case {
+        QString in, removeExt, base;
+    } cases[] = {
         {QStringLiteral("report.txt"), QStringLiteral("report"), QStringLiteral("report")},
         {QStringLiteral("notes"), QStringLiteral("notes"), QStringLiteral("notes")},
         {QStringLiteral("x.txt.txt"), QStringLiteral("x.txt"), QStringLiteral("x.txt")},
@@ -96,7 +103,8 @@ TEST(FileUtil, SaveLoadAndTryCreate)
     // Line ends of any kind come back as CR LF; a UTF-8 signature is honoured.
     QFile f(dir + QStringLiteral("/mixed.txt"));
     f.open(QIODevice::WriteOnly);
-    f.write("\xEF\xBB\xBF" "a\nb\r\nc\rd\xC3\xA9");
+    f.write("\xEF\xBB\xBF"
+            "a\nb\r\nc\rd\xC3\xA9");
     f.close();
     EXPECT_EQ(LoadTextFromFile(f.fileName()), QStringLiteral("a\r\nb\r\nc\r\nd\u00e9\r\n"));
     EXPECT_THROW(LoadTextFromFile(dir + QStringLiteral("/none.txt")), EInOutError);
@@ -107,7 +115,9 @@ TEST(FileUtil, SaveLoadAndTryCreate)
 
 TEST(FileUtil, WithCrLfLineEnds)
 {
-    struct Case { QString text, expect; } cases[] = {
+    struct Case {
+        QString text, expect;
+    } cases[] = {
         {QString(), QString()},
         {QStringLiteral("a"), QStringLiteral("a\r\n")},
         {QStringLiteral("a\r\n"), QStringLiteral("a\r\n")},
@@ -137,9 +147,12 @@ TEST(FileUtil, CreateFolderPath)
 
 TEST(TimeUtil, ElapsedAndRemaining)
 {
-    struct Case { double ms; const char *text; } cases[] = {
+    struct Case {
+        double ms;
+        const char *text;
+    } cases[] = {
         {3723000, "01:02:03"}, {360000000, "100:00:00"}, {59600, "00:00:60"}, {0, "00:00:00"},
-        {2500, "00:00:02"}, {3500, "00:00:04"}, {61499, "00:01:01"},
+        {2500, "00:00:02"},    {3500, "00:00:04"},       {61499, "00:01:01"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatElapsedTime(c.ms), QString::fromLatin1(c.text)) << c.ms;

@@ -1,5 +1,5 @@
-#include "platform/URttiUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/URttiUtil.h"
 #include "shell/UDebugHelper.h"
 #include "shell/UFileLogAppender.h"
 #include "shell/ULog.h"
@@ -24,7 +24,10 @@ public:
 using testenv::readFile;
 
 // A locale whose short time format separates with ".".
-QLocale dotLocale() { return QLocale(QLocale::Finnish, QLocale::Finland); }
+QLocale dotLocale()
+{
+    return QLocale(QLocale::Finnish, QLocale::Finland);
+}
 }
 
 TEST(Logging, MessageLineTagsAndLevelThresholds)
@@ -43,8 +46,11 @@ TEST(Logging, MessageLineTagsAndLevelThresholds)
     logger->LogAt(7, QStringLiteral("odd"));
     EXPECT_EQ(at[3].lines, QStringList{QStringLiteral("[debug]\todd")});
 
-    struct Case { quint8 level; const char *line; } cases[] = {
-        {0, "[debug]\tx"}, {1, "[info]\tx"}, {2, "[warn]\tx"}, {3, "[error]\tx"}, {4, "[fatal]\tx"}, {5, "[debug]\tx"}};
+    struct Case {
+        quint8 level;
+        const char *line;
+    } cases[] = {{0, "[debug]\tx"}, {1, "[info]\tx"},  {2, "[warn]\tx"},
+                 {3, "[error]\tx"}, {4, "[fatal]\tx"}, {5, "[debug]\tx"}};
     for (const Case &c : cases)
         EXPECT_EQ(TLogger::FormatLogText(c.level, QStringLiteral("x")), QString::fromLatin1(c.line));
 
@@ -99,9 +105,9 @@ TEST(Logging, FileLinesAreAppendedWithStampAndCrLf)
     AppendLogLine(QString(), QStringLiteral("nowhere")); // no file, no error
 
     const QString text = QString::fromLocal8Bit(readFile(file));
-    const QRegularExpression re(QStringLiteral(
-        "^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}\\] first\r\n"
-        "\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\\] \\[info\\]\tcaf\u00e9\r\n$"));
+    const QRegularExpression re(
+        QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}\\] first\r\n"
+                       "\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\\] \\[info\\]\tcaf\u00e9\r\n$"));
     EXPECT_TRUE(re.match(text).hasMatch()) << text.toStdString();
 
     TFileLogAppender silent;
@@ -116,7 +122,8 @@ TEST(Logging, FileLinesAreAppendedWithStampAndCrLf)
     } catch (const EInOutError &e) {
         EXPECT_TRUE(e.message().contains(bad)) << e.message().toStdString();
     }
-    EXPECT_THROW(AppendLogLine(dir + QLatin1Char('/') + QString(300, QLatin1Char('L')), QStringLiteral("x")), EInOutError);
+    EXPECT_THROW(AppendLogLine(dir + QLatin1Char('/') + QString(300, QLatin1Char('L')), QStringLiteral("x")),
+                 EInOutError);
 }
 
 TEST(Logging, ConcurrentWritersNeverInterleave)
@@ -180,7 +187,8 @@ TEST(Logging, MemoryLineFormat)
     TMemoryLogAppender log;
     log.Locale = dotLocale();
     log.Append(QStringLiteral("[info]\thello"));
-    const QRegularExpression re(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}\t\\[info\\]\thello\r\n$"));
+    const QRegularExpression re(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}\t\\[info\\]\thello\r\n$"));
     EXPECT_TRUE(re.match(log.GetText()).hasMatch()) << log.GetText().toStdString();
 }
 
@@ -196,7 +204,8 @@ TEST(Logging, DebugLogIsAttachedToGlobalAndCatchesClassLookupErrors)
     EXPECT_TRUE(TDebugHelper::GetDebugLogText().contains(QStringLiteral("\t[debug]\tmarker-debug\r\n")));
 
     EXPECT_THROW(TRttiUtil::CreateObjectByName(QStringLiteral("UNope.TNope")), Exception);
-    EXPECT_TRUE(TDebugHelper::GetDebugLogText().contains(QStringLiteral("\t[error]\tCan not find class type: UNope.TNope\r\n")));
+    EXPECT_TRUE(TDebugHelper::GetDebugLogText().contains(
+        QStringLiteral("\t[error]\tCan not find class type: UNope.TNope\r\n")));
 
     TDebugHelper::ClearDebugLog();
     EXPECT_EQ(TDebugHelper::GetDebugLogText(), QString());

@@ -31,7 +31,11 @@ TEST(ScriptFile, TextComesBackAsWritten)
         {"UTF-8", letters.toUtf8(), letters},
         {"UTF-8 mark removed", "\xEF\xBB\xBF" + letters.toUtf8(), letters},
         {"a second mark stays text", "\xEF\xBB\xBF\xEF\xBB\xBFx", QString(QChar(0xFEFF)) + "x"},
-        {"UTF-16 LE", QByteArray("\xFF\xFE" "a\0\n\0\xAC\x20", 8), QString::fromUtf8("a\n€")},
+        {"UTF-16 LE",
+         QByteArray("\xFF\xFE"
+                    "a\0\n\0\xAC\x20",
+                    8),
+         QString::fromUtf8("a\n€")},
         {"UTF-16 BE", QByteArray("\xFE\xFF\0a\0\n\x20\xAC", 8), QString::fromUtf8("a\n€")},
         {"empty file", QByteArray(), QString()},
     };
@@ -45,9 +49,14 @@ TEST(ScriptFile, BytesThatAreNotTextAreRefused)
         const char *what;
         QByteArray bytes;
     } cases[] = {
-        {"Latin-1 letters", "insert into t values ('Gr\xFC\xDF" "e');"},
+        {"Latin-1 letters",
+         "insert into t values ('Gr\xFC\xDF"
+         "e');"},
         {"cut-off UTF-8 character at the end", "abc\xE2\x82"},
-        {"UTF-16 with an odd byte count", QByteArray("\xFF\xFE" "a\0b", 5)},
+        {"UTF-16 with an odd byte count",
+         QByteArray("\xFF\xFE"
+                    "a\0b",
+                    5)},
         {"UTF-16 lone surrogate", QByteArray("\xFF\xFE\x00\xD8", 4)},
     };
     for (const auto &c : cases) {

@@ -16,9 +16,13 @@
 
 TEST(VersionUtil, SplitReadsWholeNumbers)
 {
-    struct Case { QString text, major, minor, release, build; } cases[] = {
-        {QStringLiteral("6.3.1.190110"), QStringLiteral("6"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("190110")},
-        {QStringLiteral("10.2.0.1"), QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("1")},
+    struct Case {
+        QString text, major, minor, release, build;
+    } cases[] = {
+        {QStringLiteral("6.3.1.190110"), QStringLiteral("6"), QStringLiteral("3"), QStringLiteral("1"),
+         QStringLiteral("190110")},
+        {QStringLiteral("10.2.0.1"), QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("0"),
+         QStringLiteral("1")},
         {QStringLiteral("x.x.x.x"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x")},
         {QStringLiteral(".5.6.7"), QStringLiteral("x"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")},
         {QStringLiteral("12.34"), QStringLiteral("12"), QStringLiteral("34"), QStringLiteral("x"), QString()},
@@ -26,7 +30,8 @@ TEST(VersionUtil, SplitReadsWholeNumbers)
     for (const Case &c : cases) {
         QString a, b, r, d;
         SplitVersion(c.text, a, b, r, d);
-        EXPECT_EQ(QStringList({a, b, r, d}), QStringList({c.major, c.minor, c.release, c.build})) << c.text.toStdString();
+        EXPECT_EQ(QStringList({a, b, r, d}), QStringList({c.major, c.minor, c.release, c.build}))
+            << c.text.toStdString();
     }
 }
 
@@ -34,7 +39,8 @@ TEST(VersionUtil, ProgramAndOtherFiles)
 {
     const QString self = QCoreApplication::applicationFilePath();
     const QString version = GetFileVersionText(self);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(version).hasMatch()) << version.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(version).hasMatch())
+        << version.toStdString();
     EXPECT_TRUE(version.startsWith(QStringLiteral(QV_VERSION)));
     QString a, b, r, d;
     SplitVersion(version, a, b, r, d);
@@ -44,15 +50,19 @@ TEST(VersionUtil, ProgramAndOtherFiles)
 
     EXPECT_EQ(GetFileVersionText(QStringLiteral("/bin/sh")), QStringLiteral("x.x.x.x"));
     EXPECT_EQ(GetMajorMinorVersion(QStringLiteral("/bin/sh")), QStringLiteral("x.x"));
-    EXPECT_TRUE(GetFileVersionBuild(QStringLiteral("/no/such/file")).startsWith(QStringLiteral("GetFileVersionInfo failed: (2) ")));
-    EXPECT_TRUE(GetFileVersionBuild(QStringLiteral("/bin/sh")).startsWith(QStringLiteral("GetFileVersionInfo failed: (")));
+    EXPECT_TRUE(GetFileVersionBuild(QStringLiteral("/no/such/file"))
+                    .startsWith(QStringLiteral("GetFileVersionInfo failed: (2) ")));
+    EXPECT_TRUE(
+        GetFileVersionBuild(QStringLiteral("/bin/sh")).startsWith(QStringLiteral("GetFileVersionInfo failed: (")));
 }
 
 TEST(SystemUtil, ArchitecturesAndSystemText)
 {
     const QString os = GetOSVersionText();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^.+ \\(Version \\d+\\.\\d+, Build \\d+, (32|64)-bit Edition\\)$"))
-                    .match(os).hasMatch()) << os.toStdString();
+                    .match(os)
+                    .hasMatch())
+        << os.toStdString();
     EXPECT_EQ(IsOS64Bit(), os.contains(QLatin1String("64")));
     EXPECT_EQ(GetOSArch(), IsOS64Bit() ? QStringLiteral("x64") : QStringLiteral("x86"));
     EXPECT_EQ(GetAppArch(), sizeof(void *) == 8 ? QStringLiteral("x64") : QStringLiteral("x86"));
@@ -66,7 +76,8 @@ TEST(SystemUtil, ArchitecturesAndSystemText)
 
     EXPECT_EQ(GetDecimalSeparator(QLocale(QLocale::German, QLocale::Germany)), QLatin1Char(','));
     EXPECT_EQ(GetDecimalSeparator(QLocale::c()), QLatin1Char('.'));
-    EXPECT_EQ(GetSystemLanguage(QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("English (United States)"));
+    EXPECT_EQ(GetSystemLanguage(QLocale(QLocale::English, QLocale::UnitedStates)),
+              QStringLiteral("English (United States)"));
 }
 
 TEST(SystemUtil, OfficeValuesAreCreatedEmptyWhenRead)
@@ -75,8 +86,8 @@ TEST(SystemUtil, OfficeValuesAreCreatedEmptyWhenRead)
     EXPECT_EQ(GetExcelVersion(), QString());
     EXPECT_EQ(GetAccessArch(), QStringLiteral("x86"));
     TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\Kelvaron\\")
-                                + GetFileBaseName(QCoreApplication::applicationFilePath()), false));
+    ASSERT_TRUE(reg.OpenKey(
+        QStringLiteral("Software\\Kelvaron\\") + GetFileBaseName(QCoreApplication::applicationFilePath()), false));
     EXPECT_TRUE(reg.ValueExists(QStringLiteral("AccessPath")));
     EXPECT_TRUE(reg.ValueExists(QStringLiteral("ExcelPath")));
     reg.WriteString(QStringLiteral("AccessPath"), QStringLiteral("/no/such/msaccess.exe"));
@@ -131,8 +142,8 @@ TEST(SystemUtil, AddToUserPathThatCannotBeStoredRaises)
     testenv::UnwritableConfigHome config;
     const QString dir = config.home() + QStringLiteral("/environment.d");
     EXPECT_EQ(inOutErrorOf([&] { AddToUserPath(folder); }),
-              QStringLiteral("Unable to write to ") + dir + QStringLiteral("/60-quorvane-path.conf: cannot create the folder ")
-                  + dir);
+              QStringLiteral("Unable to write to ") + dir
+                  + QStringLiteral("/60-quorvane-path.conf: cannot create the folder ") + dir);
     // Nothing was stored, so the process does not pretend otherwise.
     EXPECT_EQ(qgetenv("PATH"), before);
 }
@@ -164,7 +175,7 @@ TEST(SystemUtil, AddToUserPathOnce)
     AddToUserPath(folder);
     AddToUserPath(folder);
     const QString conf = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                         + QStringLiteral("/environment.d/60-quorvane-path.conf");
+        + QStringLiteral("/environment.d/60-quorvane-path.conf");
     QFile f(conf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString line = QString::fromLocal8Bit(f.readAll());
@@ -184,7 +195,8 @@ TEST(SystemUtil, AddToUserPathOnce)
     f.close();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLocal8Bit(f.readAll()),
-              QStringLiteral("PATH=${PATH}:") + folder + QLatin1Char(':') + longer + QLatin1Char(':') + shorter + QLatin1Char('\n'));
+              QStringLiteral("PATH=${PATH}:") + folder + QLatin1Char(':') + longer + QLatin1Char(':') + shorter
+                  + QLatin1Char('\n'));
     EXPECT_EQ(QString::fromLocal8Bit(qgetenv("PATH")).split(QLatin1Char(':')).count(shorter), 1);
     qputenv("PATH", before);
 }

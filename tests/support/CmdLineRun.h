@@ -16,8 +16,8 @@
 namespace cmdline {
 
 using testenv::fileTree;
-using testenv::readFile;
 using testenv::randomBytes;
+using testenv::readFile;
 using testenv::writeFile;
 using testenv::writeIni;
 
@@ -85,8 +85,7 @@ inline QStringList logLines(const QString &path)
     QStringList lines = text.split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    static const QRegularExpression stamp(
-        QStringLiteral(R"(^\[\d{4}-\d{2}-\d{2} \d{2}.\d{2}.\d{2}.\d{3}\] )"));
+    static const QRegularExpression stamp(QStringLiteral(R"(^\[\d{4}-\d{2}-\d{2} \d{2}.\d{2}.\d{2}.\d{3}\] )"));
     for (QString &l : lines)
         l.remove(stamp);
     return lines;

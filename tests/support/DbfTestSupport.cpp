@@ -14,7 +14,10 @@ Conn::Conn(const QString &folder, dbf::Format format)
     dbf::DbfEngine::attach(m_db, folder, format);
 }
 
-Conn::~Conn() { sqlite3_close(m_db); }
+Conn::~Conn()
+{
+    sqlite3_close(m_db);
+}
 
 namespace {
 void bindAll(sqlite3 *db, sqlite3_stmt *st, const QVariantList &binds)
@@ -71,7 +74,10 @@ QList<QVariantList> Conn::query(const QString &sql, const QVariantList &binds)
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER: row << qlonglong(sqlite3_column_int64(st, c)); break;
             case SQLITE_FLOAT: row << sqlite3_column_double(st, c); break;
-            case SQLITE_TEXT: row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)); break;
+            case SQLITE_TEXT:
+                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                         sqlite3_column_bytes(st, c));
+                break;
             case SQLITE_BLOB: {
                 const void *p = sqlite3_column_blob(st, c);
                 row << QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(st, c));

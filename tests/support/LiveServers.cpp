@@ -57,7 +57,8 @@ std::unique_ptr<TUniConnection> connectBackend(const QString &label, const QStri
     return c;
 }
 
-std::unique_ptr<TUniConnection> backendConnection(const QString &label, const QString &provider, const QString &sqliteFile)
+std::unique_ptr<TUniConnection> backendConnection(const QString &label, const QString &provider,
+                                                  const QString &sqliteFile)
 {
     auto c = std::make_unique<TUniConnection>(provider);
     if (label == u"SQLite")
@@ -80,14 +81,14 @@ std::unique_ptr<TUniConnection> backendConnection(const QString &label, const QS
 QStringList pgLogon(const QString &password, int port)
 {
     const Server s = postgres();
-    return {"source_db_type=PostgreSQL", "postgres_server=" + s.host, "postgres_port=" + QString::number(port),
+    return {"source_db_type=PostgreSQL",   "postgres_server=" + s.host,     "postgres_port=" + QString::number(port),
             "postgres_username=" + s.user, "postgres_password=" + password, "postgres_database=" + s.database};
 }
 
 QStringList myLogon(const QString &user, const QString &password, int port)
 {
     const Server s = mariadb();
-    return {"source_db_type=Mysql", "mysql_server=" + s.host, "mysql_port=" + QString::number(port),
+    return {"source_db_type=Mysql",   "mysql_server=" + s.host,     "mysql_port=" + QString::number(port),
             "mysql_username=" + user, "mysql_password=" + password, "mysql_database=" + s.database};
 }
 
@@ -96,8 +97,7 @@ QStringList odbcLogon(const QString &dsn, const QString &password)
     return {"source_db_type=ODBC", "ODBC_server=" + dsn, "ODBC_username=quorvane", "ODBC_password=" + password};
 }
 
-LimitedMariaDbUser::LimitedMariaDbUser()
-    : name(uniqueName("qvlim")), password("qvlim-pw"), m_conn(uniqueName("adm"))
+LimitedMariaDbUser::LimitedMariaDbUser() : name(uniqueName("qvlim")), password("qvlim-pw"), m_conn(uniqueName("adm"))
 {
     for (const char *host : {"%", "localhost"}) {
         run(QStringLiteral("create user '%1'@'%2' identified by '%3'").arg(name, host, password));

@@ -39,9 +39,11 @@ void useSqliteFile(TUniConnection &connection, const QString &file);
 // A connected connection of the given provider to one of the machine's
 // backends by its label: "SQLite" (the file sqliteFile), "PostgreSQL",
 // "MariaDB", "OdbcPostgres", "OdbcMariaDB", "OdbcSqlite".
-std::unique_ptr<TUniConnection> connectBackend(const QString &label, const QString &provider, const QString &sqliteFile);
+std::unique_ptr<TUniConnection> connectBackend(const QString &label, const QString &provider,
+                                               const QString &sqliteFile);
 // The same, pointed at the backend but not connected yet.
-std::unique_ptr<TUniConnection> backendConnection(const QString &label, const QString &provider, const QString &sqliteFile);
+std::unique_ptr<TUniConnection> backendConnection(const QString &label, const QString &provider,
+                                                  const QString &sqliteFile);
 
 // The program's command-line logon parameters for each server kind.
 QStringList pgLogon(const QString &password = postgres().password, int port = postgres().port);

@@ -26,6 +26,6 @@ private:
 }
 
 // Skips the test with the reason when the file system could not be mounted.
-#define QV_REQUIRE_MOUNTED(fs) \
-    if (!(fs).mounted()) \
+#define QV_REQUIRE_MOUNTED(fs)                                                                                         \
+    if (!(fs).mounted())                                                                                               \
     GTEST_SKIP() << "no small file system for this test: " << (fs).reason.toStdString()

@@ -24,9 +24,9 @@ struct Backend {
     const char *blobType;
     const char *clobType;
     const char *dateType;
-    const char *bytesOf; // SQL giving a text column's stored bytes in hexadecimal (%1: the column)
-    char quote;          // identifier quote
-    char server = 0;     // 'S'QLite, 'P'ostgreSQL or 'M'ariaDB behind it, whichever client; 0 for DBF
+    const char *bytesOf;       // SQL giving a text column's stored bytes in hexadecimal (%1: the column)
+    char quote;                // identifier quote
+    char server = 0;           // 'S'QLite, 'P'ostgreSQL or 'M'ariaDB behind it, whichever client; 0 for DBF
     const char *qtDriver = ""; // the Qt SQL driver of a check connection
     const char *autoKey = "";  // an integer key the database numbers itself
     // Words of the server's message for a NOT NULL and a UNIQUE violation.
@@ -35,22 +35,25 @@ struct Backend {
 };
 
 inline const Backend kBackends[] = {
-    {"SQLite", "SQLite", "SQLite", "SQLite", "integer", "varchar(200)", "blob", "text", "date", "hex(cast(%1 as blob))", '"',
-     'S', "QSQLITE", "integer primary key", "NOT NULL", "UNIQUE"},
+    {"SQLite", "SQLite", "SQLite", "SQLite", "integer", "varchar(200)", "blob", "text", "date", "hex(cast(%1 as blob))",
+     '"', 'S', "QSQLITE", "integer primary key", "NOT NULL", "UNIQUE"},
     {"PostgreSQL", "PostgreSQL", "PostgreSQL", "PostgreSQL", "integer", "varchar(200)", "bytea", "text", "date",
      "encode(convert_to(%1, 'UTF8'), 'hex')", '"', 'P', "QPSQL", "serial primary key", "null value", "duplicate key"},
-    {"MariaDB", "MariaDB", "MySQL", "Mysql", "int", "varchar(200)", "longblob", "longtext character set utf8mb4", "date", "hex(%1)", '`',
-     'M', "QMYSQL", "int auto_increment primary key", "cannot be null", "Duplicate entry"},
+    {"MariaDB", "MariaDB", "MySQL", "Mysql", "int", "varchar(200)", "longblob", "longtext character set utf8mb4",
+     "date", "hex(%1)", '`', 'M', "QMYSQL", "int auto_increment primary key", "cannot be null", "Duplicate entry"},
     {"OdbcPostgres", "ODBC PostgreSQL", "ODBC", "ODBC", "integer", "varchar(200)", "bytea", "text", "date",
      "encode(convert_to(%1, 'UTF8'), 'hex')", '"', 'P', "QPSQL", "serial primary key", "null value", "duplicate key"},
-    {"OdbcMariaDB", "ODBC MariaDB", "ODBC", "ODBC", "int", "varchar(200)", "longblob", "longtext character set utf8mb4", "date",
-     "hex(%1)", '`', 'M', "QMYSQL", "int auto_increment primary key", "cannot be null", "Duplicate entry"},
-    {"OdbcSqlite", "ODBC SQLite", "ODBC", "ODBC", "integer", "varchar(200)", "blob", "text", "date", "hex(cast(%1 as blob))", '"',
-     'S', "QSQLITE", "integer primary key", "NOT NULL", "UNIQUE"},
+    {"OdbcMariaDB", "ODBC MariaDB", "ODBC", "ODBC", "int", "varchar(200)", "longblob", "longtext character set utf8mb4",
+     "date", "hex(%1)", '`', 'M', "QMYSQL", "int auto_increment primary key", "cannot be null", "Duplicate entry"},
+    {"OdbcSqlite", "ODBC SQLite", "ODBC", "ODBC", "integer", "varchar(200)", "blob", "text", "date",
+     "hex(cast(%1 as blob))", '"', 'S', "QSQLITE", "integer primary key", "NOT NULL", "UNIQUE"},
     {"DBF", "DBF", "DBF", "DBF", "numeric(10)", "char(60)", "memo", "memo", "date", "", '"'},
 };
 
-inline void PrintTo(const Backend &b, std::ostream *os) { *os << b.label; }
+inline void PrintTo(const Backend &b, std::ostream *os)
+{
+    *os << b.label;
+}
 
 // The kinds of these labels, in the order given; a label not in the table fails the test.
 std::vector<Backend> backends(std::initializer_list<const char *> labels);

@@ -42,25 +42,47 @@ Server ssh()
             env("QV_SSH_PASSWORD", "qvtunnel-pw"), QString()};
 }
 
-QString odbcPostgresDsn() { return QStringLiteral("qv_pg"); }
-QString odbcMariaDbDsn() { return QStringLiteral("qv_my"); }
-QString odbcSqliteDsn() { return QStringLiteral("qv_sqlite"); }
-QString serversDir() { return env("QV_SERVERS_DIR", "/tmp/qv-servers"); }
+QString odbcPostgresDsn()
+{
+    return QStringLiteral("qv_pg");
+}
+QString odbcMariaDbDsn()
+{
+    return QStringLiteral("qv_my");
+}
+QString odbcSqliteDsn()
+{
+    return QStringLiteral("qv_sqlite");
+}
+QString serversDir()
+{
+    return env("QV_SERVERS_DIR", "/tmp/qv-servers");
+}
 
-QString homeDir() { return g_home; }
+QString homeDir()
+{
+    return g_home;
+}
 
-void setHome(const QString &home) { g_home = home; }
+void setHome(const QString &home)
+{
+    g_home = home;
+}
 
 QString makeTempDir(const QString &prefix)
 {
-    const QString path = QDir(g_home).filePath(QStringLiteral("%1-%2").arg(prefix).arg(g_counter.fetchAndAddOrdered(1)));
+    const QString path =
+        QDir(g_home).filePath(QStringLiteral("%1-%2").arg(prefix).arg(g_counter.fetchAndAddOrdered(1)));
     QDir().mkpath(path);
     return path;
 }
 
 QString uniqueName(const QString &prefix)
 {
-    return QStringLiteral("%1_%2_%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddOrdered(1));
+    return QStringLiteral("%1_%2_%3")
+        .arg(prefix)
+        .arg(QCoreApplication::applicationPid())
+        .arg(g_counter.fetchAndAddOrdered(1));
 }
 
 }

@@ -19,10 +19,10 @@ Server mariadb();
 // The sshd on loopback with a password user; it forwards to MariaDB.
 Server ssh();
 // ODBC data source names configured in the test odbc.ini (ODBCINI/ODBCSYSINI set by main).
-QString odbcPostgresDsn();   // "qv_pg"
-QString odbcMariaDbDsn();    // "qv_my"
-QString odbcSqliteDsn();     // "qv_sqlite" (database file below serversDir())
-QString serversDir();        // QV_SERVERS_DIR, default /tmp/qv-servers
+QString odbcPostgresDsn(); // "qv_pg"
+QString odbcMariaDbDsn();  // "qv_my"
+QString odbcSqliteDsn();   // "qv_sqlite" (database file below serversDir())
+QString serversDir();      // QV_SERVERS_DIR, default /tmp/qv-servers
 
 // The private HOME of this test process (created by main, removed at exit).
 QString homeDir();

@@ -3,7 +3,7 @@
 namespace {
 QString kindName(TPromptKind kind)
 {
-    static const char *const names[] = {"Information", "Warning", "Error", "Question", "InputText",
+    static const char *const names[] = {"Information", "Warning",  "Error",  "Question", "InputText",
                                         "OpenFile",    "SaveFile", "Folder", "Font"};
     return QString::fromLatin1(names[static_cast<int>(kind)]);
 }
@@ -14,13 +14,15 @@ const TScriptedPromptService::TAnswer *TScriptedPromptService::take(const TPromp
     Calls.append(call);
     if (OnCall)
         OnCall(call);
-    const QString described = kindName(call.kind) + QStringLiteral(" \"") + call.title + QStringLiteral("\": ") + call.text;
+    const QString described =
+        kindName(call.kind) + QStringLiteral(" \"") + call.title + QStringLiteral("\": ") + call.text;
     if (m_script.isEmpty()) {
         Unexpected << described;
         return nullptr;
     }
     if (m_script.constFirst().kind != call.kind) {
-        Unexpected << described + QStringLiteral(" (expected ") + kindName(m_script.constFirst().kind) + QLatin1Char(')');
+        Unexpected << described + QStringLiteral(" (expected ") + kindName(m_script.constFirst().kind)
+                + QLatin1Char(')');
         return nullptr;
     }
     m_current = m_script.takeFirst();
@@ -72,8 +74,8 @@ QString TScriptedPromptService::Folder(QWidget *, const QString &title, const QS
 
 bool TScriptedPromptService::Font(QWidget *, const QString &title, QFont &font, TColor *color)
 {
-    const TAnswer *answer = take({TPromptKind::Font, title, {}, {}, {}, {}, {}, font.toString(),
-                                  color ? ColorToString(*color) : QString(), {}});
+    const TAnswer *answer = take(
+        {TPromptKind::Font, title, {}, {}, {}, {}, {}, font.toString(), color ? ColorToString(*color) : QString(), {}});
     if (!answer || !answer->ok)
         return false;
     font = answer->font;
@@ -89,4 +91,7 @@ TScopedScriptedPrompts::TScopedScriptedPrompts()
     m_previous = SetPromptService(std::move(service));
 }
 
-TScopedScriptedPrompts::~TScopedScriptedPrompts() { SetPromptService(std::move(m_previous)); }
+TScopedScriptedPrompts::~TScopedScriptedPrompts()
+{
+    SetPromptService(std::move(m_previous));
+}

@@ -18,8 +18,8 @@ struct TPromptCall {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QString filter;
     QString defaultExt;
-    QString value; // the file name, folder or input text handed in
-    QString color; // the colour handed to a font dialog (its text), empty without one
+    QString value;                                // the file name, folder or input text handed in
+    QString color;                                // the colour handed to a font dialog (its text), empty without one
     QMessageBox::Icon icon = QMessageBox::NoIcon; // a question's picture
 };
 

@@ -2,13 +2,15 @@
 // HOME/XDG tree so no test touches the real user's files or settings.
 #include "support/TestEnv.h"
 
-#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
-namespace testenv { void setHome(const QString &home); }
+namespace testenv {
+void setHome(const QString &home);
+}
 
 int main(int argc, char **argv)
 {
@@ -19,7 +21,8 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", h + "/.local/share");
     qputenv("XDG_CACHE_HOME", h + "/.cache");
     qputenv("XDG_DOCUMENTS_DIR", h + "/Documents");
-    const QByteArray servers = qgetenv("QV_SERVERS_DIR").isEmpty() ? QByteArray("/tmp/qv-servers") : qgetenv("QV_SERVERS_DIR");
+    const QByteArray servers =
+        qgetenv("QV_SERVERS_DIR").isEmpty() ? QByteArray("/tmp/qv-servers") : qgetenv("QV_SERVERS_DIR");
     if (qgetenv("ODBCSYSINI").isEmpty())
         qputenv("ODBCSYSINI", servers);
     if (qgetenv("ODBCINI").isEmpty())

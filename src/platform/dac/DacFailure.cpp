@@ -33,8 +33,7 @@ bool IsFatalMysqlError(int code)
     case 2013: // CR_SERVER_LOST
     case 2055: // CR_SERVER_LOST_EXTENDED
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -44,10 +43,8 @@ bool IsFatalSqliteCode(int code)
     case SQLITE_FULL:
     case SQLITE_IOERR:
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return true;
-    default:
-        return false;
+    case SQLITE_NOTADB: return true;
+    default: return false;
     }
 }
 
@@ -105,8 +102,7 @@ TFailureReach ClassifyFileFailure(int error)
     case EDQUOT:
 #endif
         return TFailureReach::Run;
-    default:
-        return TFailureReach::Item;
+    default: return TFailureReach::Item;
     }
 }
 
@@ -120,7 +116,8 @@ void RaiseDatabaseError(const QString &message, TProviderKind kind, const QStrin
 
 void RaiseDatabaseError(const QString &message, const QString &nativeCode, const TUniConnection *connection)
 {
-    RaiseDatabaseError(message, connection ? connection->ProviderKind() : TProviderKind::Unknown, nativeCode, connection);
+    RaiseDatabaseError(message, connection ? connection->ProviderKind() : TProviderKind::Unknown, nativeCode,
+                       connection);
 }
 
 void RaiseDatabaseError(const QString &message, const QSqlError &error, const TUniConnection *connection)

@@ -19,14 +19,16 @@ enum class TFailureReach {
 // error number (MySQL/MariaDB) or the result code (SQLite). connection, when
 // given, adds its own state: a link that is down, or a transaction it holds
 // open that the database has ended.
-TFailureReach ClassifyFailure(TProviderKind kind, const QString &nativeCode, const TUniConnection *connection = nullptr);
+TFailureReach ClassifyFailure(TProviderKind kind, const QString &nativeCode,
+                              const TUniConnection *connection = nullptr);
 // errno of a failed file write or read: a full disk, a quota, an I/O error.
 TFailureReach ClassifyFileFailure(int error);
 
 // Raises EDatabaseError with the message, or EFatalDatabaseError when the failure reaches the whole run.
 [[noreturn]] void RaiseDatabaseError(const QString &message, TProviderKind kind, const QString &nativeCode,
                                      const TUniConnection *connection = nullptr);
-[[noreturn]] void RaiseDatabaseError(const QString &message, const QString &nativeCode, const TUniConnection *connection);
+[[noreturn]] void RaiseDatabaseError(const QString &message, const QString &nativeCode,
+                                     const TUniConnection *connection);
 [[noreturn]] void RaiseDatabaseError(const QString &message, const QSqlError &error, const TUniConnection *connection);
 // Raises EInOutError with the message, or EFatalInOutError for a full disk and the like.
 [[noreturn]] void RaiseFileError(const QString &message, int error);

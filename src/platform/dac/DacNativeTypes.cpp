@@ -55,18 +55,42 @@ TColumnType postgresType(const QSqlField &field, bool wide)
     TColumnType c;
     c.native = field.typeID();
     c.size = field.length() > 0 ? field.length() : 0;
-    struct Entry { int oid; TFieldType type; const char *name; };
+    struct Entry {
+        int oid;
+        TFieldType type;
+        const char *name;
+    };
     static const Entry entries[] = {
-        {16, ftBoolean, "bool"},         {17, ftBlob, "bytea"},          {18, ftFixedChar, "char"},
-        {19, ftString, "name"},          {20, ftLargeint, "int8"},       {21, ftSmallint, "int2"},
-        {23, ftInteger, "int4"},         {25, ftMemo, "text"},           {26, ftLargeint, "oid"},
-        {114, ftMemo, "json"},           {142, ftMemo, "xml"},           {700, ftFloat, "float4"},
-        {701, ftFloat, "float8"},        {790, ftCurrency, "money"},     {1042, ftFixedChar, "bpchar"},
-        {1043, ftString, "varchar"},     {1082, ftDate, "date"},         {1083, ftTime, "time"},
-        {1114, ftDateTime, "timestamp"}, {1184, ftDateTime, "timestamptz"}, {1186, ftString, "interval"},
-        {1266, ftTime, "timetz"},        {1700, ftBCD, "numeric"},       {2950, ftGuid, "uuid"},
-        {3802, ftMemo, "jsonb"},         {869, ftString, "inet"},        {650, ftString, "cidr"},
-        {1560, ftString, "bit"},         {1562, ftString, "varbit"},     {705, ftMemo, "unknown"},
+        {16, ftBoolean, "bool"},
+        {17, ftBlob, "bytea"},
+        {18, ftFixedChar, "char"},
+        {19, ftString, "name"},
+        {20, ftLargeint, "int8"},
+        {21, ftSmallint, "int2"},
+        {23, ftInteger, "int4"},
+        {25, ftMemo, "text"},
+        {26, ftLargeint, "oid"},
+        {114, ftMemo, "json"},
+        {142, ftMemo, "xml"},
+        {700, ftFloat, "float4"},
+        {701, ftFloat, "float8"},
+        {790, ftCurrency, "money"},
+        {1042, ftFixedChar, "bpchar"},
+        {1043, ftString, "varchar"},
+        {1082, ftDate, "date"},
+        {1083, ftTime, "time"},
+        {1114, ftDateTime, "timestamp"},
+        {1184, ftDateTime, "timestamptz"},
+        {1186, ftString, "interval"},
+        {1266, ftTime, "timetz"},
+        {1700, ftBCD, "numeric"},
+        {2950, ftGuid, "uuid"},
+        {3802, ftMemo, "jsonb"},
+        {869, ftString, "inet"},
+        {650, ftString, "cidr"},
+        {1560, ftString, "bit"},
+        {1562, ftString, "varbit"},
+        {705, ftMemo, "unknown"},
     };
     for (const Entry &e : entries)
         if (e.oid == c.native) {
@@ -87,24 +111,75 @@ TColumnType mysqlType(const QSqlField &field, bool wide)
     const bool binary = field.metaType().id() == QMetaType::QByteArray;
     switch (c.native) {
     case 0:
-    case 246: c.type = ftBCD; c.nativeName = QStringLiteral("DECIMAL"); break;
-    case 1: c.type = ftSmallint; c.nativeName = QStringLiteral("TINYINT"); break;
-    case 2: c.type = ftSmallint; c.nativeName = QStringLiteral("SMALLINT"); break;
-    case 3: c.type = ftInteger; c.nativeName = QStringLiteral("INT"); break;
-    case 9: c.type = ftInteger; c.nativeName = QStringLiteral("MEDIUMINT"); break;
-    case 8: c.type = ftLargeint; c.nativeName = QStringLiteral("BIGINT"); break;
-    case 4: c.type = ftFloat; c.nativeName = QStringLiteral("FLOAT"); break;
-    case 5: c.type = ftFloat; c.nativeName = QStringLiteral("DOUBLE"); break;
-    case 7: c.type = ftDateTime; c.nativeName = QStringLiteral("TIMESTAMP"); break;
-    case 12: c.type = ftDateTime; c.nativeName = QStringLiteral("DATETIME"); break;
+    case 246:
+        c.type = ftBCD;
+        c.nativeName = QStringLiteral("DECIMAL");
+        break;
+    case 1:
+        c.type = ftSmallint;
+        c.nativeName = QStringLiteral("TINYINT");
+        break;
+    case 2:
+        c.type = ftSmallint;
+        c.nativeName = QStringLiteral("SMALLINT");
+        break;
+    case 3:
+        c.type = ftInteger;
+        c.nativeName = QStringLiteral("INT");
+        break;
+    case 9:
+        c.type = ftInteger;
+        c.nativeName = QStringLiteral("MEDIUMINT");
+        break;
+    case 8:
+        c.type = ftLargeint;
+        c.nativeName = QStringLiteral("BIGINT");
+        break;
+    case 4:
+        c.type = ftFloat;
+        c.nativeName = QStringLiteral("FLOAT");
+        break;
+    case 5:
+        c.type = ftFloat;
+        c.nativeName = QStringLiteral("DOUBLE");
+        break;
+    case 7:
+        c.type = ftDateTime;
+        c.nativeName = QStringLiteral("TIMESTAMP");
+        break;
+    case 12:
+        c.type = ftDateTime;
+        c.nativeName = QStringLiteral("DATETIME");
+        break;
     case 10:
-    case 14: c.type = ftDate; c.nativeName = QStringLiteral("DATE"); break;
-    case 11: c.type = ftTime; c.nativeName = QStringLiteral("TIME"); break;
-    case 13: c.type = ftSmallint; c.nativeName = QStringLiteral("YEAR"); break;
-    case 16: c.type = ftLargeint; c.nativeName = QStringLiteral("BIT"); break;
-    case 245: c.type = ftMemo; c.nativeName = QStringLiteral("JSON"); break;
-    case 247: c.type = ftString; c.nativeName = QStringLiteral("ENUM"); break;
-    case 248: c.type = ftString; c.nativeName = QStringLiteral("SET"); break;
+    case 14:
+        c.type = ftDate;
+        c.nativeName = QStringLiteral("DATE");
+        break;
+    case 11:
+        c.type = ftTime;
+        c.nativeName = QStringLiteral("TIME");
+        break;
+    case 13:
+        c.type = ftSmallint;
+        c.nativeName = QStringLiteral("YEAR");
+        break;
+    case 16:
+        c.type = ftLargeint;
+        c.nativeName = QStringLiteral("BIT");
+        break;
+    case 245:
+        c.type = ftMemo;
+        c.nativeName = QStringLiteral("JSON");
+        break;
+    case 247:
+        c.type = ftString;
+        c.nativeName = QStringLiteral("ENUM");
+        break;
+    case 248:
+        c.type = ftString;
+        c.nativeName = QStringLiteral("SET");
+        break;
     case 249:
     case 250:
     case 251:
@@ -121,7 +196,10 @@ TColumnType mysqlType(const QSqlField &field, bool wide)
         c.type = binary ? ftBytes : ftFixedChar;
         c.nativeName = binary ? QStringLiteral("BINARY") : QStringLiteral("CHAR");
         break;
-    case 255: c.type = ftBlob; c.nativeName = QStringLiteral("GEOMETRY"); break;
+    case 255:
+        c.type = ftBlob;
+        c.nativeName = QStringLiteral("GEOMETRY");
+        break;
     default: c.type = binary ? ftBlob : ftString; break;
     }
     c.type = widen(c.type, wide);
@@ -138,8 +216,8 @@ QString odbcTypeName(const QVariant &statementHandle, int column)
         return QString();
     SQLWCHAR buffer[128] = {0};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(column + 1), SQL_DESC_TYPE_NAME, buffer, sizeof(buffer) - sizeof(SQLWCHAR),
-                                        &length, nullptr)))
+    if (!SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(column + 1), SQL_DESC_TYPE_NAME, buffer,
+                                        sizeof(buffer) - sizeof(SQLWCHAR), &length, nullptr)))
         return QString();
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer)).trimmed();
 }
@@ -157,32 +235,92 @@ TColumnType OdbcColumnType(const QSqlField &field, const QString &driverTypeName
     // with no length or a huge one.
     const bool unlimited = length <= 0 || length > 8000;
     switch (c.native) {
-    case SQL_CHAR: c.type = ftFixedChar; c.nativeName = QStringLiteral("CHAR"); break;
-    case SQL_VARCHAR: c.type = unlimited ? ftMemo : ftString; c.nativeName = QStringLiteral("VARCHAR"); break;
-    case SQL_LONGVARCHAR: c.type = ftMemo; c.nativeName = QStringLiteral("LONGVARCHAR"); break;
-    case SQL_WCHAR: c.type = ftFixedChar; c.nativeName = QStringLiteral("WCHAR"); break;
-    case SQL_WVARCHAR: c.type = unlimited ? ftMemo : ftString; c.nativeName = QStringLiteral("WVARCHAR"); break;
-    case SQL_WLONGVARCHAR: c.type = ftMemo; c.nativeName = QStringLiteral("WLONGVARCHAR"); break;
-    case SQL_BINARY: c.type = ftBytes; c.nativeName = QStringLiteral("BINARY"); break;
-    case SQL_VARBINARY: c.type = unlimited ? ftBlob : ftVarBytes; c.nativeName = QStringLiteral("VARBINARY"); break;
-    case SQL_LONGVARBINARY: c.type = ftBlob; c.nativeName = QStringLiteral("LONGVARBINARY"); break;
-    case SQL_BIT: c.type = ftBoolean; c.nativeName = QStringLiteral("BIT"); break;
-    case SQL_TINYINT: c.type = ftSmallint; c.nativeName = QStringLiteral("TINYINT"); break;
-    case SQL_SMALLINT: c.type = ftSmallint; c.nativeName = QStringLiteral("SMALLINT"); break;
-    case SQL_INTEGER: c.type = ftInteger; c.nativeName = QStringLiteral("INTEGER"); break;
-    case SQL_BIGINT: c.type = ftLargeint; c.nativeName = QStringLiteral("BIGINT"); break;
+    case SQL_CHAR:
+        c.type = ftFixedChar;
+        c.nativeName = QStringLiteral("CHAR");
+        break;
+    case SQL_VARCHAR:
+        c.type = unlimited ? ftMemo : ftString;
+        c.nativeName = QStringLiteral("VARCHAR");
+        break;
+    case SQL_LONGVARCHAR:
+        c.type = ftMemo;
+        c.nativeName = QStringLiteral("LONGVARCHAR");
+        break;
+    case SQL_WCHAR:
+        c.type = ftFixedChar;
+        c.nativeName = QStringLiteral("WCHAR");
+        break;
+    case SQL_WVARCHAR:
+        c.type = unlimited ? ftMemo : ftString;
+        c.nativeName = QStringLiteral("WVARCHAR");
+        break;
+    case SQL_WLONGVARCHAR:
+        c.type = ftMemo;
+        c.nativeName = QStringLiteral("WLONGVARCHAR");
+        break;
+    case SQL_BINARY:
+        c.type = ftBytes;
+        c.nativeName = QStringLiteral("BINARY");
+        break;
+    case SQL_VARBINARY:
+        c.type = unlimited ? ftBlob : ftVarBytes;
+        c.nativeName = QStringLiteral("VARBINARY");
+        break;
+    case SQL_LONGVARBINARY:
+        c.type = ftBlob;
+        c.nativeName = QStringLiteral("LONGVARBINARY");
+        break;
+    case SQL_BIT:
+        c.type = ftBoolean;
+        c.nativeName = QStringLiteral("BIT");
+        break;
+    case SQL_TINYINT:
+        c.type = ftSmallint;
+        c.nativeName = QStringLiteral("TINYINT");
+        break;
+    case SQL_SMALLINT:
+        c.type = ftSmallint;
+        c.nativeName = QStringLiteral("SMALLINT");
+        break;
+    case SQL_INTEGER:
+        c.type = ftInteger;
+        c.nativeName = QStringLiteral("INTEGER");
+        break;
+    case SQL_BIGINT:
+        c.type = ftLargeint;
+        c.nativeName = QStringLiteral("BIGINT");
+        break;
     case SQL_REAL:
     case SQL_FLOAT:
-    case SQL_DOUBLE: c.type = ftFloat; c.nativeName = QStringLiteral("DOUBLE"); break;
+    case SQL_DOUBLE:
+        c.type = ftFloat;
+        c.nativeName = QStringLiteral("DOUBLE");
+        break;
     case SQL_DECIMAL:
-    case SQL_NUMERIC: c.type = ftBCD; c.nativeName = QStringLiteral("NUMERIC"); break;
+    case SQL_NUMERIC:
+        c.type = ftBCD;
+        c.nativeName = QStringLiteral("NUMERIC");
+        break;
     case SQL_TYPE_DATE:
-    case SQL_DATE: c.type = ftDate; c.nativeName = QStringLiteral("DATE"); break;
+    case SQL_DATE:
+        c.type = ftDate;
+        c.nativeName = QStringLiteral("DATE");
+        break;
     case SQL_TYPE_TIME:
-    case SQL_TIME: c.type = ftTime; c.nativeName = QStringLiteral("TIME"); break;
+    case SQL_TIME:
+        c.type = ftTime;
+        c.nativeName = QStringLiteral("TIME");
+        break;
     case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP: c.type = ftDateTime; c.nativeName = QStringLiteral("TIMESTAMP"); break;
-    case SQL_GUID: c.type = ftGuid; c.nativeName = QStringLiteral("GUID"); break;
+    case SQL_TIMESTAMP:
+        c.type = ftDateTime;
+        c.nativeName = QStringLiteral("TIMESTAMP");
+        break;
+    case SQL_GUID:
+        c.type = ftGuid;
+        c.nativeName = QStringLiteral("GUID");
+        break;
     default: {
         const TFieldType t = fromMetaType(field.metaType().id());
         c.type = t == ftUnknown ? ftString : t;
@@ -195,11 +333,13 @@ TColumnType OdbcColumnType(const QSqlField &field, const QString &driverTypeName
         c.nativeName = typeName;
         const bool binaryKind = c.type == ftBytes || c.type == ftVarBytes || c.type == ftBlob;
         const bool textKind = c.type == ftString || c.type == ftFixedChar || c.type == ftMemo;
-        if (binaryKind && (typeName.contains(u"blob") || typeName == u"bytea" || typeName == u"image"
-                           || typeName.startsWith(u"long")))
+        if (binaryKind
+            && (typeName.contains(u"blob") || typeName == u"bytea" || typeName == u"image"
+                || typeName.startsWith(u"long")))
             c.type = ftBlob;
-        else if (textKind && (typeName.contains(u"text") || typeName.contains(u"clob") || typeName == u"memo"
-                              || typeName == u"ntext" || typeName.startsWith(u"long")))
+        else if (textKind
+                 && (typeName.contains(u"text") || typeName.contains(u"clob") || typeName == u"memo"
+                     || typeName == u"ntext" || typeName.startsWith(u"long")))
             c.type = ftMemo;
     }
     c.type = widen(c.type, wide);

@@ -301,7 +301,8 @@ void TOdbcStatement::describeResult()
         SQLWCHAR name[512] = {0};
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        if (!SQL_SUCCEEDED(SQLDescribeColW(stmt, SQLUSMALLINT(c), name, 511, &nameLength, &type, &size, &digits, &nullable)))
+        if (!SQL_SUCCEEDED(
+                SQLDescribeColW(stmt, SQLUSMALLINT(c), name, 511, &nameLength, &type, &size, &digits, &nullable)))
             fail(QStringLiteral("The result could not be described"));
         QSqlField field(QString::fromUtf16(reinterpret_cast<const char16_t *>(name)),
                         QMetaType(isBinarySqlType(type) ? QMetaType::QByteArray : QMetaType::QString));
@@ -347,8 +348,8 @@ bool TOdbcStatement::FetchRow(QVariantList &row)
             char chunk[65536];
             for (bool first = true;; first = false) {
                 SQLLEN ind = 0;
-                const SQLRETURN g = SQLGetData(stmt, SQLUSMALLINT(c), binary ? SQL_C_BINARY : SQL_C_WCHAR, chunk,
-                                               sizeof(chunk), &ind);
+                const SQLRETURN g =
+                    SQLGetData(stmt, SQLUSMALLINT(c), binary ? SQL_C_BINARY : SQL_C_WCHAR, chunk, sizeof(chunk), &ind);
                 if (g == SQL_NO_DATA)
                     break;
                 if (!SQL_SUCCEEDED(g))
@@ -384,8 +385,7 @@ bool TOdbcStatement::FetchRow(QVariantList &row)
                 // A leading byte-order mark stays part of the text.
                 QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
                 row << QString(decode(bytes));
-            }
-            else if (binary)
+            } else if (binary)
                 row << bytes;
             else
                 row << (text.isNull() ? QStringLiteral("") : text); // empty, not NULL

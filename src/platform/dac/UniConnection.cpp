@@ -305,7 +305,8 @@ QString TUniConnection::OdbcConnectionString() const
             parts << QStringLiteral("PORT=%1").arg(port);
         if (!m_database.isEmpty())
             parts << QStringLiteral("DATABASE=") + odbcValue(m_database);
-        const bool windowsAuth = m_options.Values(QStringLiteral("Authentication")).compare(u"auWindows", Qt::CaseInsensitive) == 0;
+        const bool windowsAuth =
+            m_options.Values(QStringLiteral("Authentication")).compare(u"auWindows", Qt::CaseInsensitive) == 0;
         if (windowsAuth) {
             parts << QStringLiteral("Trusted_Connection=Yes");
         } else {
@@ -360,7 +361,8 @@ void TUniConnection::openSqlite(QSqlDatabase &db, bool inMemory)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     db.setDatabaseName(inMemory ? QStringLiteral(":memory:") : m_database);
     if (!db.open())
-        fail(db, QStringLiteral("Can not open SQLite database \"%1\": %2").arg(m_database, dac::ErrorText(db.lastError())));
+        fail(db,
+             QStringLiteral("Can not open SQLite database \"%1\": %2").arg(m_database, dac::ErrorText(db.lastError())));
     if (!inMemory) {
         // The driver opens lazily; reading the schema tells a non-database file.
         QSqlQuery probe(db);
@@ -382,35 +384,37 @@ void TUniConnection::Connect()
     const QString title = providerTitle(kind);
     const QString driver = QtDriverName(kind);
     if (!QSqlDatabase::isDriverAvailable(driver))
-        throw EDatabaseError(QStringLiteral("Can not connect to %1: the Qt database driver \"%2\" for %1 is not installed on this machine.")
-                                 .arg(title, driver));
+        throw EDatabaseError(
+            QStringLiteral(
+                "Can not connect to %1: the Qt database driver \"%2\" for %1 is not installed on this machine.")
+                .arg(title, driver));
 
     if (kind == TProviderKind::SQLite) {
         if (m_database.trimmed().isEmpty())
             throw EDatabaseError(QStringLiteral("Can not open SQLite database: no database file given"));
         if (!m_options.Values(QStringLiteral("EncryptionKey")).isEmpty())
-            throw EDatabaseError(QStringLiteral("Can not open SQLite database \"%1\": encrypted databases are not supported by this SQLite library")
-                                     .arg(m_database));
+            throw EDatabaseError(
+                QStringLiteral(
+                    "Can not open SQLite database \"%1\": encrypted databases are not supported by this SQLite library")
+                    .arg(m_database));
         const bool create = m_options.BoolValue(QStringLiteral("ForceCreateDatabase"));
         if (m_database != u":memory:" && !create && !QFileInfo::exists(m_database))
-            throw EDatabaseError(QStringLiteral("Can not open SQLite database \"%1\": the file does not exist").arg(m_database));
+            throw EDatabaseError(
+                QStringLiteral("Can not open SQLite database \"%1\": the file does not exist").arg(m_database));
     }
     TOpenHook hook;
     if (kind == TProviderKind::DBF) {
         QMutexLocker lock(&g_hookMutex);
         hook = openHooks().value(QStringLiteral("dbf"));
         if (!hook)
-            throw EDatabaseError(QStringLiteral("Can not connect to DBF: the DBF engine is not available in this build"));
+            throw EDatabaseError(
+                QStringLiteral("Can not connect to DBF: the DBF engine is not available in this build"));
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connectionName);
     switch (kind) {
-    case TProviderKind::SQLite:
-        openSqlite(db, false);
-        break;
-    case TProviderKind::DBF:
-        openSqlite(db, true);
-        break;
+    case TProviderKind::SQLite: openSqlite(db, false); break;
+    case TProviderKind::DBF: openSqlite(db, true); break;
     case TProviderKind::PostgreSQL:
     case TProviderKind::MySQL: {
         const bool pg = kind == TProviderKind::PostgreSQL;
@@ -419,7 +423,8 @@ void TUniConnection::Connect()
         db.setDatabaseName(m_database);
         db.setUserName(m_username);
         db.setPassword(m_password);
-        db.setConnectOptions(pg ? QStringLiteral("connect_timeout=15") : QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
+        db.setConnectOptions(pg ? QStringLiteral("connect_timeout=15")
+                                : QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
         if (!db.open())
             fail(db, QStringLiteral("Can not connect to %1: %2").arg(title, dac::ErrorText(db.lastError())));
         break;
@@ -441,9 +446,12 @@ void TUniConnection::Connect()
         if (!db.open()) {
             const QString error = dac::ErrorText(db.lastError());
             if (kind == TProviderKind::Access)
-                fail(db, QStringLiteral("Can not connect to Access database \"%1\" through the ODBC driver \"%2\": %3")
-                         .arg(m_database, m_options.Values(QStringLiteral("OdbcDriver")).isEmpty() ? accessDriverName()
-                                                                                                    : m_options.Values(QStringLiteral("OdbcDriver")),
+                fail(db,
+                     QStringLiteral("Can not connect to Access database \"%1\" through the ODBC driver \"%2\": %3")
+                         .arg(m_database,
+                              m_options.Values(QStringLiteral("OdbcDriver")).isEmpty()
+                                  ? accessDriverName()
+                                  : m_options.Values(QStringLiteral("OdbcDriver")),
                               error));
             fail(db, QStringLiteral("Can not connect to %1: %2").arg(title, error));
         }
@@ -469,8 +477,7 @@ void TUniConnection::Connect()
         if (!db.open())
             fail(db, QStringLiteral("Can not connect to DB2: %1").arg(dac::ErrorText(db.lastError())));
         break;
-    case TProviderKind::Unknown:
-        break;
+    case TProviderKind::Unknown: break;
     }
     m_connected = true;
     m_inTransaction = false;
@@ -625,8 +632,8 @@ void TUniConnection::Commit()
         return;
     keepPendingResults();
     if (!db.commit())
-        dac::RaiseDatabaseError(QStringLiteral("Can not commit: %1").arg(dac::ErrorText(db.lastError())), db.lastError(),
-                                this);
+        dac::RaiseDatabaseError(QStringLiteral("Can not commit: %1").arg(dac::ErrorText(db.lastError())),
+                                db.lastError(), this);
     m_inTransaction = false;
 }
 
@@ -659,14 +666,14 @@ void TUniConnection::Savepoint(const QString &name)
 {
     const QString n = savepointName(name);
     ExecSQL(ProviderKind() == TProviderKind::SQLServer ? QStringLiteral("SAVE TRANSACTION ") + n
-                                                         : QStringLiteral("SAVEPOINT ") + n);
+                                                       : QStringLiteral("SAVEPOINT ") + n);
 }
 
 void TUniConnection::RollbackToSavepoint(const QString &name)
 {
     const QString n = savepointName(name);
     ExecSQL(ProviderKind() == TProviderKind::SQLServer ? QStringLiteral("ROLLBACK TRANSACTION ") + n
-                                                         : QStringLiteral("ROLLBACK TO SAVEPOINT ") + n);
+                                                       : QStringLiteral("ROLLBACK TO SAVEPOINT ") + n);
 }
 
 void TUniConnection::ReleaseSavepoint(const QString &name)

@@ -7,9 +7,9 @@
 #include "platform/TObject.h"
 #include "platform/dac/UniSqlText.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <QList>
 #include <QStringList>
 #include <functional>
 

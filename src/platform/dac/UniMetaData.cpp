@@ -61,16 +61,16 @@ QStringList columnsOf(const QString &kind)
         return {QStringLiteral("TABLE_CATALOG"), QStringLiteral("TABLE_SCHEMA"), QStringLiteral("TABLE_NAME"),
                 QStringLiteral("TABLE_TYPE")};
     if (k == u"columns")
-        return {QStringLiteral("TABLE_CATALOG"), QStringLiteral("TABLE_SCHEMA"), QStringLiteral("TABLE_NAME"),
-                QStringLiteral("COLUMN_NAME"), QStringLiteral("POSITION"), QStringLiteral("DATA_TYPE"),
-                QStringLiteral("DATA_LENGTH"), QStringLiteral("DATA_PRECISION"), QStringLiteral("DATA_SCALE"),
-                QStringLiteral("NULLABLE"), QStringLiteral("DEFAULT_VALUE")};
+        return {QStringLiteral("TABLE_CATALOG"), QStringLiteral("TABLE_SCHEMA"),   QStringLiteral("TABLE_NAME"),
+                QStringLiteral("COLUMN_NAME"),   QStringLiteral("POSITION"),       QStringLiteral("DATA_TYPE"),
+                QStringLiteral("DATA_LENGTH"),   QStringLiteral("DATA_PRECISION"), QStringLiteral("DATA_SCALE"),
+                QStringLiteral("NULLABLE"),      QStringLiteral("DEFAULT_VALUE")};
     if (k == u"indexes")
         return {QStringLiteral("TABLE_CATALOG"), QStringLiteral("TABLE_SCHEMA"), QStringLiteral("TABLE_NAME"),
                 QStringLiteral("INDEX_NAME"), QStringLiteral("UNIQUE")};
     if (k == u"indexcolumns")
         return {QStringLiteral("TABLE_CATALOG"), QStringLiteral("TABLE_SCHEMA"), QStringLiteral("TABLE_NAME"),
-                QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMN_NAME"), QStringLiteral("COLUMN_POSITION"),
+                QStringLiteral("INDEX_NAME"),    QStringLiteral("COLUMN_NAME"),  QStringLiteral("COLUMN_POSITION"),
                 QStringLiteral("SORT_ORDER")};
     if (k == u"specialcolumns")
         return {QStringLiteral("TABLE_CATALOG"), QStringLiteral("TABLE_SCHEMA"), QStringLiteral("TABLE_NAME"),
@@ -82,9 +82,8 @@ QStringList columnsOf(const QString &kind)
 
 QStringList sqliteTables(TUniConnection *c, const QString &table, TableKind kind)
 {
-    QString sql = QStringLiteral(
-        "select name, type from (select name, type from sqlite_master union all "
-        "select name, type from sqlite_temp_master) where ");
+    QString sql = QStringLiteral("select name, type from (select name, type from sqlite_master union all "
+                                 "select name, type from sqlite_temp_master) where ");
     if (kind == TableKind::Table)
         sql += QStringLiteral("type = 'table'");
     else if (kind == TableKind::View)
@@ -104,7 +103,7 @@ QStringList sqliteTables(TUniConnection *c, const QString &table, TableKind kind
     QStringList names;
     while (!rows.Eof()) {
         names << rows.FieldByName(QStringLiteral("name")).AsString() + u'\t'
-                     + rows.FieldByName(QStringLiteral("type")).AsString();
+                + rows.FieldByName(QStringLiteral("type")).AsString();
         rows.Next();
     }
     return names;
@@ -140,7 +139,8 @@ void sqliteRead(TUniConnection *c, const QString &kind, const TSpecificOptions &
                     const QString declared = q.FieldByName(QStringLiteral("type")).AsString().trimmed();
                     QString base = declared;
                     QVariant length, precision, scale;
-                    static const QRegularExpression re(QStringLiteral("^([^(]*)\\(\\s*([0-9]+)\\s*(?:,\\s*([0-9]+)\\s*)?\\)"));
+                    static const QRegularExpression re(
+                        QStringLiteral("^([^(]*)\\(\\s*([0-9]+)\\s*(?:,\\s*([0-9]+)\\s*)?\\)"));
                     const auto m = re.match(declared);
                     if (m.hasMatch()) {
                         base = m.captured(1).trimmed();
@@ -152,9 +152,10 @@ void sqliteRead(TUniConnection *c, const QString &kind, const TSpecificOptions &
                             length = m.captured(2);
                         }
                     }
-                    out.addRow({QString(), QString(), t, name, q.FieldByName(QStringLiteral("cid")).AsInteger() + 1, base,
-                                length, precision, scale,
-                                q.FieldByName(QStringLiteral("notnull")).AsInteger() ? QStringLiteral("0") : QStringLiteral("1"),
+                    out.addRow({QString(), QString(), t, name, q.FieldByName(QStringLiteral("cid")).AsInteger() + 1,
+                                base, length, precision, scale,
+                                q.FieldByName(QStringLiteral("notnull")).AsInteger() ? QStringLiteral("0")
+                                                                                     : QStringLiteral("1"),
                                 textOrNull(q.FieldByName(QStringLiteral("dflt_value")).Value())});
                 } else {
                     const int pk = q.FieldByName(QStringLiteral("pk")).AsInteger();
@@ -177,20 +178,24 @@ void sqliteRead(TUniConnection *c, const QString &kind, const TSpecificOptions &
             while (!q.Eof()) {
                 const QString index = q.FieldByName(QStringLiteral("name")).AsString();
                 if (k == u"indexes")
-                    out.addRow({QString(), QString(), t, index, q.FieldByName(QStringLiteral("unique")).AsInteger() != 0});
+                    out.addRow(
+                        {QString(), QString(), t, index, q.FieldByName(QStringLiteral("unique")).AsInteger() != 0});
                 indexes << index;
                 q.Next();
             }
             if (k == u"indexcolumns") {
                 for (const QString &index : std::as_const(indexes)) {
                     TUniQuery cols(c);
-                    cols.SetSQL(QStringLiteral("select seqno, name, \"desc\" from pragma_index_xinfo(:i) where key = 1 order by seqno"));
+                    cols.SetSQL(QStringLiteral(
+                        "select seqno, name, \"desc\" from pragma_index_xinfo(:i) where key = 1 order by seqno"));
                     cols.ParamByName(QStringLiteral("i")).SetAsString(index);
                     cols.Open();
                     while (!cols.Eof()) {
-                        out.addRow({QString(), QString(), t, index, textOrNull(cols.FieldByName(QStringLiteral("name")).Value()),
+                        out.addRow({QString(), QString(), t, index,
+                                    textOrNull(cols.FieldByName(QStringLiteral("name")).Value()),
                                     cols.FieldByName(QStringLiteral("seqno")).AsInteger() + 1,
-                                    cols.FieldByName(QStringLiteral("desc")).AsInteger() ? QStringLiteral("DESC") : QStringLiteral("ASC")});
+                                    cols.FieldByName(QStringLiteral("desc")).AsInteger() ? QStringLiteral("DESC")
+                                                                                         : QStringLiteral("ASC")});
                         cols.Next();
                     }
                 }
@@ -213,7 +218,8 @@ void postgresRead(TUniConnection *c, const QString &kind, const TSpecificOptions
         where += QStringLiteral(" and n.nspname = :s");
         binds << qMakePair(QStringLiteral("s"), schema);
     } else {
-        where += QStringLiteral(" and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_toast%'");
+        where += QStringLiteral(
+            " and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_toast%'");
     }
     if (!table.isEmpty()) {
         where += QStringLiteral(" and t.relname = :t");
@@ -223,8 +229,8 @@ void postgresRead(TUniConnection *c, const QString &kind, const TSpecificOptions
     if (k == u"tables") {
         const TableKind tk = tableKind(r.Values(QStringLiteral("TABLE_TYPE")));
         const QString kinds = tk == TableKind::Table ? QStringLiteral("'r','p','f'")
-                              : tk == TableKind::View ? QStringLiteral("'v','m'")
-                                                      : QStringLiteral("'r','p','f','v','m'");
+            : tk == TableKind::View                  ? QStringLiteral("'v','m'")
+                                                     : QStringLiteral("'r','p','f','v','m'");
         sql = QStringLiteral("select current_database(), n.nspname, t.relname, "
                              "case when t.relkind in ('v','m') then 'VIEW' else 'TABLE' end "
                              "from pg_class t join pg_namespace n on n.oid = t.relnamespace "
@@ -234,7 +240,8 @@ void postgresRead(TUniConnection *c, const QString &kind, const TSpecificOptions
         sql = QStringLiteral(
                   "select current_database(), n.nspname, t.relname, a.attname, a.attnum, "
                   "case ty.typname when 'bpchar' then 'char' else ty.typname end, "
-                  "case when ty.typname in ('varchar','bpchar','bit','varbit') and a.atttypmod > 4 then a.atttypmod - 4 end, "
+                  "case when ty.typname in ('varchar','bpchar','bit','varbit') and a.atttypmod > 4 then a.atttypmod - "
+                  "4 end, "
                   "case when ty.typname = 'numeric' and a.atttypmod > 4 then ((a.atttypmod - 4) >> 16) & 65535 end, "
                   "case when ty.typname = 'numeric' and a.atttypmod > 4 then (a.atttypmod - 4) & 65535 end, "
                   "case when a.attnotnull then 0 else 1 end, pg_get_expr(d.adbin, d.adrelid) "
@@ -259,7 +266,8 @@ void postgresRead(TUniConnection *c, const QString &kind, const TSpecificOptions
                              "join pg_attribute a on a.attrelid = t.oid and a.attnum = k.attnum "
                              "where %3%4 order by n.nspname, t.relname, i.relname, k.ord")
                   .arg(keys ? QString() : QStringLiteral("i.relname, "),
-                       keys ? QString() : QStringLiteral(", case when ix.indoption[k.ord - 1] & 1 = 1 then 'DESC' else 'ASC' end"),
+                       keys ? QString()
+                            : QStringLiteral(", case when ix.indoption[k.ord - 1] & 1 = 1 then 'DESC' else 'ASC' end"),
                        keys ? QStringLiteral("ix.indisprimary") : QStringLiteral("true"), where);
     }
     readRows(c, sql, binds, out);
@@ -298,12 +306,13 @@ void mysqlRead(TUniConnection *c, const QString &kind, const TSpecificOptions &r
                              "from information_schema.tables where 1=1%1 order by table_schema, table_name")
                   .arg(where);
     } else if (k == u"columns") {
-        sql = QStringLiteral("select table_catalog, table_schema, table_name, column_name, ordinal_position, data_type, "
-                             "character_maximum_length, numeric_precision, numeric_scale, "
-                             "case is_nullable when 'YES' then 1 else 0 end, column_default "
-                             "from information_schema.columns where 1=1%1 "
-                             "order by table_schema, table_name, ordinal_position")
-                  .arg(where);
+        sql =
+            QStringLiteral("select table_catalog, table_schema, table_name, column_name, ordinal_position, data_type, "
+                           "character_maximum_length, numeric_precision, numeric_scale, "
+                           "case is_nullable when 'YES' then 1 else 0 end, column_default "
+                           "from information_schema.columns where 1=1%1 "
+                           "order by table_schema, table_name, ordinal_position")
+                .arg(where);
     } else if (k == u"indexes") {
         sql = QStringLiteral("select table_catalog, table_schema, table_name, index_name, max(non_unique) = 0 "
                              "from information_schema.statistics where 1=1%1 "
@@ -366,15 +375,16 @@ public:
         SQLWCHAR buffer[512];
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc = SQLGetData(m_stmt, SQLUSMALLINT(column), SQL_C_WCHAR, buffer, sizeof(buffer), &indicator);
+            const SQLRETURN rc =
+                SQLGetData(m_stmt, SQLUSMALLINT(column), SQL_C_WCHAR, buffer, sizeof(buffer), &indicator);
             if (rc == SQL_NO_DATA)
                 break;
             check(rc);
             if (indicator == SQL_NULL_DATA)
                 return QVariant();
             const qsizetype chars = (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof(buffer)))
-                                        ? qsizetype(sizeof(buffer) / sizeof(SQLWCHAR) - 1)
-                                        : qsizetype(indicator / SQLLEN(sizeof(SQLWCHAR)));
+                ? qsizetype(sizeof(buffer) / sizeof(SQLWCHAR) - 1)
+                : qsizetype(indicator / SQLLEN(sizeof(SQLWCHAR)));
             out += QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), chars);
             if (rc != SQL_SUCCESS_WITH_INFO)
                 break;
@@ -423,9 +433,7 @@ void odbcRead(TUniConnection *c, const QString &kind, const TSpecificOptions &r,
     const QString k = kind.toLower();
     const QString schema = restrictionName(r, QStringLiteral("TABLE_SCHEMA"));
     const QString table = restrictionName(r, QStringLiteral("TABLE_NAME"));
-    auto sameName = [](const QVariant &v, const QString &want) {
-        return want.isEmpty() || v.toString() == want;
-    };
+    auto sameName = [](const QVariant &v, const QString &want) { return want.isEmpty() || v.toString() == want; };
     const bool sqlServer = c->ProviderKind() == TProviderKind::SQLServer;
 
     if (k == u"tables") {
@@ -433,14 +441,16 @@ void odbcRead(TUniConnection *c, const QString &kind, const TSpecificOptions &r,
         OdbcArg s(schema.isEmpty() ? QString() : odbcPattern(hdbc, schema));
         OdbcArg t(table.isEmpty() ? QString() : odbcPattern(hdbc, table));
         const TableKind tk = tableKind(r.Values(QStringLiteral("TABLE_TYPE")));
-        OdbcArg type(tk == TableKind::Table ? QStringLiteral("TABLE") : tk == TableKind::View ? QStringLiteral("VIEW")
-                                                                                            : QStringLiteral("TABLE,VIEW"));
+        OdbcArg type(tk == TableKind::Table      ? QStringLiteral("TABLE")
+                         : tk == TableKind::View ? QStringLiteral("VIEW")
+                                                 : QStringLiteral("TABLE,VIEW"));
         st.check(SQLTablesW(st.handle(), nullptr, 0, s.ptr(), s.len(), t.ptr(), t.len(), type.ptr(), type.len()));
         while (st.fetch()) {
             const QVariant sch = st.text(2), name = st.text(3), ty = st.text(4);
             if (!sameName(sch, schema) || !sameName(name, table))
                 continue;
-            out.addRow({st.text(1), sch, name, ty.toString().toUpper() == u"VIEW" ? QStringLiteral("VIEW") : QStringLiteral("TABLE")});
+            out.addRow({st.text(1), sch, name,
+                        ty.toString().toUpper() == u"VIEW" ? QStringLiteral("VIEW") : QStringLiteral("TABLE")});
         }
         return;
     }
@@ -524,9 +534,7 @@ void odbcRead(TUniConnection *c, const QString &kind, const TSpecificOptions &r,
 
 } // namespace
 
-TUniMetaData::TUniMetaData(TUniConnection *connection) : m_connection(connection)
-{
-}
+TUniMetaData::TUniMetaData(TUniConnection *connection) : m_connection(connection) {}
 
 TUniMetaData::~TUniMetaData() = default;
 

@@ -96,7 +96,7 @@ void TUniQuery::Prepare()
     m_connection->keepPendingResults(this);
     if (usesDirectOdbc()) {
         m_odbc = std::make_unique<dac::TOdbcStatement>(m_connection->OdbcHandle(), m_parsed.text,
-                                                        !m_parsed.positions.isEmpty());
+                                                       !m_parsed.positions.isEmpty());
         m_prepared = true;
         return;
     }

@@ -6,9 +6,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -21,7 +21,10 @@ struct pg_result;
 struct sqlite3_stmt;
 class QSqlRecord;
 class QSqlField;
-namespace dac { class TOdbcStatement; struct TColumnType; }
+namespace dac {
+class TOdbcStatement;
+struct TColumnType;
+}
 
 // True when the bytes after a UTF-16 byte-order mark are whole, well-paired
 // UTF-16 (Qt's decoder passes a cut last unit and lone surrogates silently).
@@ -66,13 +69,25 @@ public:
     void SaveToFile(const QString &fileName) const;
 
     // Filled by the layer.
-    void setValue(QVariant value) { m_value = std::move(value); m_sizeOnly = -1; }
+    void setValue(QVariant value)
+    {
+        m_value = std::move(value);
+        m_sizeOnly = -1;
+    }
     // A value that is there, known only by its byte size.
-    void setSizeOnly(qint64 size) { m_value = QVariant(); m_sizeOnly = size; }
+    void setSizeOnly(qint64 size)
+    {
+        m_value = QVariant();
+        m_sizeOnly = size;
+    }
     bool SizeOnly() const { return m_sizeOnly >= 0; }
     void setSize(int size) { m_size = size; }
     void setRequired(bool required) { m_required = required; }
-    void setNative(int type, const QString &name) { m_nativeType = type; m_nativeTypeName = name; }
+    void setNative(int type, const QString &name)
+    {
+        m_nativeType = type;
+        m_nativeTypeName = name;
+    }
 
 private:
     QString m_name;
@@ -135,9 +150,9 @@ public:
     void SetAsDate(const QDate &value);
     void SetAsTime(const QTime &value);
     QByteArray AsBytes() const { return m_value.toByteArray(); }
-    void SetAsBytes(const QByteArray &value);  // ftVarBytes
-    void SetAsBlob(const QByteArray &value);   // ftBlob
-    void SetAsMemo(const QString &value);      // ftMemo
+    void SetAsBytes(const QByteArray &value); // ftVarBytes
+    void SetAsBlob(const QByteArray &value);  // ftBlob
+    void SetAsMemo(const QString &value);     // ftMemo
 
     // Loads the value from a file's bytes as a large object of the given type.
     // Binary kinds keep the bytes unchanged. Text kinds take the bytes as
@@ -209,7 +224,7 @@ public:
     // re-reads the parameters (values of names that stay are kept).
     QString SQLText() const { return m_sql; }
     void SetSQL(const QString &sql);
-    void AddSQL(const QString &line);  // appends a line
+    void AddSQL(const QString &line); // appends a line
     void ClearSQL() { SetSQL(QString()); }
 
     TUniParams &Params() { return m_params; }

@@ -1,6 +1,6 @@
 // Fields of a query's current row and their typed reading.
-#include "platform/dac/UniQuery.h"
 #include "platform/UWholeFileWriter.h"
+#include "platform/dac/UniQuery.h"
 
 // ---- TUniField ------------------------------------------------------------------
 
@@ -16,7 +16,7 @@ QString TUniField::AsString() const
     case QMetaType::QByteArray: {
         const QByteArray bytes = m_value.toByteArray();
         return IsTextBlobFieldType(m_type) || IsStringFieldType(m_type) ? QString::fromUtf8(bytes)
-                                                                         : QString::fromLatin1(bytes);
+                                                                        : QString::fromLatin1(bytes);
     }
     case QMetaType::Bool: return m_value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QDateTime: return m_value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));

@@ -48,7 +48,8 @@ QVariant mysqlValue(QMetaType type, const char *raw, unsigned long length)
         return QByteArray(raw, qsizetype(length));
     if (type.id() == QMetaType::QString) {
         // A leading UTF-8 byte-order mark stays part of the text.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         return QString(decoder.decode(QByteArrayView(raw, qsizetype(length))));
     }
     QString val = QString::fromUtf8(raw, qsizetype(length));

@@ -44,18 +44,78 @@ void TUniParam::SetValue(const QVariant &value)
     }
 }
 
-void TUniParam::SetAsString(const QString &value) { m_type = ftString; m_rawText = false; m_value = value; }
-void TUniParam::SetAsWideString(const QString &value) { m_type = ftWideString; m_rawText = false; m_value = value; }
-void TUniParam::SetAsInteger(int value) { m_type = ftInteger; m_rawText = false; m_value = value; }
-void TUniParam::SetAsLargeInt(qint64 value) { m_type = ftLargeint; m_rawText = false; m_value = value; }
-void TUniParam::SetAsFloat(double value) { m_type = ftFloat; m_rawText = false; m_value = value; }
-void TUniParam::SetAsBoolean(bool value) { m_type = ftBoolean; m_rawText = false; m_value = value; }
-void TUniParam::SetAsDateTime(const QDateTime &value) { m_type = ftDateTime; m_rawText = false; m_value = value; }
-void TUniParam::SetAsDate(const QDate &value) { m_type = ftDate; m_rawText = false; m_value = value; }
-void TUniParam::SetAsTime(const QTime &value) { m_type = ftTime; m_rawText = false; m_value = value; }
-void TUniParam::SetAsBytes(const QByteArray &value) { m_type = ftVarBytes; m_rawText = false; m_value = value; }
-void TUniParam::SetAsBlob(const QByteArray &value) { m_type = ftBlob; m_rawText = false; m_value = value; }
-void TUniParam::SetAsMemo(const QString &value) { m_type = ftMemo; m_rawText = false; m_value = value; }
+void TUniParam::SetAsString(const QString &value)
+{
+    m_type = ftString;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsWideString(const QString &value)
+{
+    m_type = ftWideString;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsInteger(int value)
+{
+    m_type = ftInteger;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsLargeInt(qint64 value)
+{
+    m_type = ftLargeint;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsFloat(double value)
+{
+    m_type = ftFloat;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsBoolean(bool value)
+{
+    m_type = ftBoolean;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsDateTime(const QDateTime &value)
+{
+    m_type = ftDateTime;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsDate(const QDate &value)
+{
+    m_type = ftDate;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsTime(const QTime &value)
+{
+    m_type = ftTime;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsBytes(const QByteArray &value)
+{
+    m_type = ftVarBytes;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsBlob(const QByteArray &value)
+{
+    m_type = ftBlob;
+    m_rawText = false;
+    m_value = value;
+}
+void TUniParam::SetAsMemo(const QString &value)
+{
+    m_type = ftMemo;
+    m_rawText = false;
+    m_value = value;
+}
 
 void TUniParam::LoadFromBytes(const QByteArray &bytes, TFieldType blobType)
 {
@@ -75,9 +135,11 @@ void TUniParam::LoadFromBytes(const QByteArray &bytes, TFieldType blobType)
         const bool le = bytes.startsWith("\xFF\xFE");
         // Text that claims UTF-16 but is not would be stored changed (cut or replaced).
         if (!IsValidUtf16(QByteArrayView(bytes).sliced(2), le))
-            throw EDatabaseError(QStringLiteral("The value begins with a UTF-16 byte-order mark but is not valid UTF-16 text "
-                                                "(odd byte count or broken surrogate pair); it is not valid UTF-8 or UTF-16 text"));
-        auto decoder = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+            throw EDatabaseError(
+                QStringLiteral("The value begins with a UTF-16 byte-order mark but is not valid UTF-16 text "
+                               "(odd byte count or broken surrogate pair); it is not valid UTF-8 or UTF-16 text"));
+        auto decoder =
+            QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
         QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
         if (!decoder.hasError()) {
             m_value = text.isNull() ? QStringLiteral("") : text;
@@ -85,7 +147,8 @@ void TUniParam::LoadFromBytes(const QByteArray &bytes, TFieldType blobType)
         }
     } else {
         // A UTF-8 byte-order mark stays part of the text, so the bytes come back unchanged.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString text = decoder.decode(bytes);
         if (!decoder.hasError()) {
             m_value = text.isNull() ? QStringLiteral("") : text;
@@ -122,11 +185,20 @@ QVariant TUniParam::boundValue(TProviderKind provider) const
         if (IsBytesFieldType(m_type))
             return QVariant(QMetaType(QMetaType::QByteArray));
         switch (m_type) {
-        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
-            return QVariant(QMetaType(QMetaType::Int));
-        case ftLargeint: case ftLongWord: return QVariant(QMetaType(QMetaType::LongLong));
-        case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle:
-            return QVariant(QMetaType(QMetaType::Double));
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftShortint:
+        case ftByte: return QVariant(QMetaType(QMetaType::Int));
+        case ftLargeint:
+        case ftLongWord: return QVariant(QMetaType(QMetaType::LongLong));
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+        case ftFMTBcd:
+        case ftExtended:
+        case ftSingle: return QVariant(QMetaType(QMetaType::Double));
         case ftBoolean: return QVariant(QMetaType(QMetaType::Bool));
         default: return QVariant(QMetaType(QMetaType::QString));
         }
@@ -137,8 +209,10 @@ QVariant TUniParam::boundValue(TProviderKind provider) const
         if (m_rawText) {
             if (sqlite)
                 return m_value; // SQLite keeps any bytes in any column
-            throw EDatabaseError(QStringLiteral("Parameter '%1': the value is not valid UTF-8 or UTF-16 text and cannot be stored in a text column")
-                                     .arg(m_name));
+            throw EDatabaseError(
+                QStringLiteral(
+                    "Parameter '%1': the value is not valid UTF-8 or UTF-16 text and cannot be stored in a text column")
+                    .arg(m_name));
         }
         const QString text = m_value.toString();
         // SQLite drops a byte-order mark at the start of text bound as UTF-16:

@@ -16,11 +16,21 @@ QMetaType pgValueType(Oid oid)
     switch (oid) {
     case 16: return QMetaType(QMetaType::Bool);
     case 20: return QMetaType(QMetaType::LongLong);
-    case 21: case 23: case 24: case 28: case 29: return QMetaType(QMetaType::Int); // oid (26) arrives as text
-    case 700: case 701: case 1700: return QMetaType(QMetaType::Double);
-    case 702: case 703: case 1082: return QMetaType(QMetaType::QDate);
-    case 1083: case 1266: return QMetaType(QMetaType::QTime);
-    case 1114: case 1184: return QMetaType(QMetaType::QDateTime);
+    case 21:
+    case 23:
+    case 24:
+    case 28:
+    case 29: return QMetaType(QMetaType::Int); // oid (26) arrives as text
+    case 700:
+    case 701:
+    case 1700: return QMetaType(QMetaType::Double);
+    case 702:
+    case 703:
+    case 1082: return QMetaType(QMetaType::QDate);
+    case 1083:
+    case 1266: return QMetaType(QMetaType::QTime);
+    case 1114:
+    case 1184: return QMetaType(QMetaType::QDateTime);
     case 17: return QMetaType(QMetaType::QByteArray);
     default: return QMetaType(QMetaType::QString);
     }
@@ -28,9 +38,12 @@ QMetaType pgValueType(Oid oid)
 
 int hexNibble(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -81,10 +94,19 @@ QByteArray pgBytes(const char *raw, qsizetype length)
 bool pgBinaryReadable(Oid oid)
 {
     switch (oid) {
-    case 16: case 17: case 18: case 19: case 20: case 21: case 23: case 25: case 114: case 705: case 1042: case 1043:
-        return true;
-    default:
-        return false;
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 23:
+    case 25:
+    case 114:
+    case 705:
+    case 1042:
+    case 1043: return true;
+    default: return false;
     }
 }
 
@@ -117,7 +139,8 @@ QVariant pgValue(Oid oid, const char *raw, qsizetype length, bool binary)
     switch (type.id()) {
     case QMetaType::Bool: return QVariant(raw[0] == 't');
     case QMetaType::QString: {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         return QString(decoder.decode(QByteArrayView(raw, length)));
     }
     case QMetaType::LongLong: {
@@ -131,10 +154,14 @@ QVariant pgValue(Oid oid, const char *raw, qsizetype length, bool binary)
         bool ok = false;
         double d = QByteArray::fromRawData(raw, length).toDouble(&ok);
         if (!ok) {
-            if (qstricmp(raw, "NaN") == 0) d = qQNaN();
-            else if (qstricmp(raw, "Infinity") == 0) d = qInf();
-            else if (qstricmp(raw, "-Infinity") == 0) d = -qInf();
-            else return QVariant();
+            if (qstricmp(raw, "NaN") == 0)
+                d = qQNaN();
+            else if (qstricmp(raw, "Infinity") == 0)
+                d = qInf();
+            else if (qstricmp(raw, "-Infinity") == 0)
+                d = -qInf();
+            else
+                return QVariant();
         }
         return QVariant(d);
     }

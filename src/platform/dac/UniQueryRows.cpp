@@ -1,8 +1,8 @@
 // Reading a query's result: field description, rows from the Qt driver
 // (raw values where its decoding loses bytes), navigation and counting.
-#include "platform/dac/UniQuery.h"
 #include "platform/dac/DacInternal.h"
 #include "platform/dac/DacOdbcStatement.h"
+#include "platform/dac/UniQuery.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -47,13 +47,15 @@ void TUniQuery::readRow()
     const TProviderKind kind = m_connection->ProviderKind();
     if (kind == TProviderKind::PostgreSQL && m_query->result()) {
         const QVariant handle = m_query->result()->handle();
-        if (handle.isValid() && (qstrcmp(handle.typeName(), "pg_result*") == 0 || qstrcmp(handle.typeName(), "PGresult*") == 0))
+        if (handle.isValid()
+            && (qstrcmp(handle.typeName(), "pg_result*") == 0 || qstrcmp(handle.typeName(), "PGresult*") == 0))
             pg = *static_cast<PGresult *const *>(handle.constData());
     } else if (kind == TProviderKind::MySQL && m_parsed.positions.isEmpty() && m_query->result()) {
         // Statements without parameters are not prepared: the handle is the
         // buffered result, positioned on the current row.
         const QVariant handle = m_query->result()->handle();
-        if (handle.isValid() && (qstrcmp(handle.typeName(), "MYSQL_RES*") == 0 || qstrcmp(handle.typeName(), "st_mysql_res*") == 0)) {
+        if (handle.isValid()
+            && (qstrcmp(handle.typeName(), "MYSQL_RES*") == 0 || qstrcmp(handle.typeName(), "st_mysql_res*") == 0)) {
             MYSQL_RES *res = *static_cast<MYSQL_RES *const *>(handle.constData());
             if (res && res->current_row) {
                 myRow = res->current_row;
@@ -78,7 +80,8 @@ void TUniQuery::readRow()
         }
         if (myRow && myLengths && value.typeId() == QMetaType::QString && unsigned(i) < myCount) {
             const char *raw = myRow[i];
-            if (raw && myLengths[i] >= 3 && qstrncmp(raw, "\xEF\xBB\xBF", 3) == 0 && !value.toString().startsWith(QChar(0xFEFF)))
+            if (raw && myLengths[i] >= 3 && qstrncmp(raw, "\xEF\xBB\xBF", 3) == 0
+                && !value.toString().startsWith(QChar(0xFEFF)))
                 value = QString(QChar(0xFEFF)) + value.toString();
         }
         m_fields[i].setValue(std::move(value));

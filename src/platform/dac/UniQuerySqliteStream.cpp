@@ -2,8 +2,8 @@
 // the statement is stepped here, so a large value is neither copied by the
 // driver nor, where only its length is asked, loaded by SQLite. Values of
 // the other columns come as the Qt driver gives them.
-#include "platform/dac/UniQuery.h"
 #include "platform/dac/DacInternal.h"
+#include "platform/dac/UniQuery.h"
 
 #include <QSqlField>
 
@@ -15,19 +15,17 @@ namespace {
 QVariant liteValue(sqlite3_stmt *stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
     case SQLITE_BLOB: {
         const void *data = sqlite3_column_blob(stmt, column);
         return QVariant(QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(stmt, column)));
     }
     default: {
         const void *text = sqlite3_column_text16(stmt, column);
-        return QVariant(QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(stmt, column) / int(sizeof(QChar))));
+        return QVariant(
+            QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(stmt, column) / int(sizeof(QChar))));
     }
     }
 }
@@ -87,7 +85,8 @@ bool TUniQuery::startSqliteStream()
     for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(u'"');
         const char *declared = sqlite3_column_decltype(stmt, i);
-        const QMetaType valueType = declared ? QMetaType() : liteExpressionType(m_liteStepped ? sqlite3_column_type(stmt, i) : -1);
+        const QMetaType valueType =
+            declared ? QMetaType() : liteExpressionType(m_liteStepped ? sqlite3_column_type(stmt, i) : -1);
         QSqlField column(name, valueType);
         const dac::TColumnType type = declared ? dac::SqliteDeclaredType(QString::fromUtf8(declared), wide)
                                                : dac::DescribeColumn(kind, column, QVariant(), i, wide);

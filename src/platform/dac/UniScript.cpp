@@ -1,8 +1,6 @@
 #include "platform/dac/UniScript.h"
 
-TUniScript::TUniScript(TUniConnection *connection) : m_connection(connection)
-{
-}
+TUniScript::TUniScript(TUniConnection *connection) : m_connection(connection) {}
 
 TUniScript::~TUniScript() = default;
 

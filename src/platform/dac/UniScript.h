@@ -12,8 +12,8 @@ public:
     // Called for a failing statement with its error and text. The action
     // starts as eaFail: raise the error from Execute. eaAbort stops quietly,
     // eaContinue goes on with the next statement. The handler may also throw.
-    using TErrorHandler = std::function<void(TUniScript &script, const EDatabaseError &error,
-                                             const QString &statement, TErrorAction &action)>;
+    using TErrorHandler = std::function<void(TUniScript &script, const EDatabaseError &error, const QString &statement,
+                                             TErrorAction &action)>;
 
     explicit TUniScript(TUniConnection *connection = nullptr);
     ~TUniScript() override;

@@ -56,10 +56,13 @@ qsizetype skipNonCode(const QString &s, qsizetype i, TSqlDialect dialect)
     } else if (c == u'"') {
         close = c;
         backslash = dialect == TSqlDialect::MySQL;
-    } else if (c == u'`' && (dialect == TSqlDialect::MySQL || dialect == TSqlDialect::SQLite || dialect == TSqlDialect::Generic)) {
+    } else if (c == u'`'
+               && (dialect == TSqlDialect::MySQL || dialect == TSqlDialect::SQLite
+                   || dialect == TSqlDialect::Generic)) {
         close = c;
-    } else if (c == u'[' && (dialect == TSqlDialect::SQLServer || dialect == TSqlDialect::Access
-                             || dialect == TSqlDialect::SQLite || dialect == TSqlDialect::Generic)) {
+    } else if (c == u'['
+               && (dialect == TSqlDialect::SQLServer || dialect == TSqlDialect::Access || dialect == TSqlDialect::SQLite
+                   || dialect == TSqlDialect::Generic)) {
         close = u']';
     } else if (dialect == TSqlDialect::PostgreSQL) {
         const qsizetype tag = dollarTagLength(s, i);
@@ -96,12 +99,33 @@ bool isParamNameChar(QChar c)
     if (c.isSpace())
         return false;
     switch (c.unicode()) {
-    case ',': case ';': case '(': case ')': case '=': case '<': case '>': case '+': case '-':
-    case '*': case '/': case '|': case '\'': case '"': case '[': case ']': case '!': case '?':
-    case ':': case '{': case '}': case '%': case '^': case '&': case '~': case '`':
-        return false;
-    default:
-        return true;
+    case ',':
+    case ';':
+    case '(':
+    case ')':
+    case '=':
+    case '<':
+    case '>':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '|':
+    case '\'':
+    case '"':
+    case '[':
+    case ']':
+    case '!':
+    case '?':
+    case ':':
+    case '{':
+    case '}':
+    case '%':
+    case '^':
+    case '&':
+    case '~':
+    case '`': return false;
+    default: return true;
     }
 }
 
@@ -214,19 +238,21 @@ BlockKind blockKind(const QString &head, TSqlDialect dialect)
     const QStringList w = leadingWords(head, 12, dialect);
     if (w.isEmpty())
         return BlockKind::None;
-    const bool separatorDialect = dialect == TSqlDialect::Oracle || dialect == TSqlDialect::SQLServer
-                                  || dialect == TSqlDialect::DB2;
+    const bool separatorDialect =
+        dialect == TSqlDialect::Oracle || dialect == TSqlDialect::SQLServer || dialect == TSqlDialect::DB2;
     if (w.first() == u"BEGIN" || w.first() == u"DECLARE")
         return separatorDialect ? BlockKind::SeparatorOnly : BlockKind::Counted;
     if (w.first() != u"CREATE" && w.first() != u"ALTER")
         return BlockKind::None;
-    static const QStringList routines = {QStringLiteral("PROCEDURE"), QStringLiteral("PROC"), QStringLiteral("FUNCTION"),
-                                         QStringLiteral("TRIGGER"), QStringLiteral("PACKAGE"), QStringLiteral("TYPE")};
+    static const QStringList routines = {QStringLiteral("PROCEDURE"), QStringLiteral("PROC"),
+                                         QStringLiteral("FUNCTION"),  QStringLiteral("TRIGGER"),
+                                         QStringLiteral("PACKAGE"),   QStringLiteral("TYPE")};
     for (int k = 1; k < w.size(); ++k) {
         if (routines.contains(w.at(k)))
             return separatorDialect ? BlockKind::SeparatorOnly : BlockKind::Counted;
         if (w.at(k) == u"TABLE" || w.at(k) == u"INDEX" || w.at(k) == u"VIEW" || w.at(k) == u"SEQUENCE")
-            return (dialect == TSqlDialect::SQLServer && w.at(k) == u"VIEW") ? BlockKind::SeparatorOnly : BlockKind::None;
+            return (dialect == TSqlDialect::SQLServer && w.at(k) == u"VIEW") ? BlockKind::SeparatorOnly
+                                                                             : BlockKind::None;
     }
     return BlockKind::None;
 }
@@ -321,8 +347,8 @@ QStringList SplitSqlScript(const QString &script, TSqlDialect dialect)
             blockDecided = true;
         }
         if (QStringView(script).mid(i).startsWith(delimiter)) {
-            const bool splits = block == BlockKind::None || (block == BlockKind::Counted && depth <= 0)
-                                || delimiter != u";";
+            const bool splits =
+                block == BlockKind::None || (block == BlockKind::Counted && depth <= 0) || delimiter != u";";
             if (splits) {
                 i += delimiter.size();
                 flush();
@@ -364,8 +390,9 @@ bool SqlLooksLikeQuery(const QString &sql)
     const QStringList w = leadingWords(sql, 1, TSqlDialect::Generic);
     if (w.isEmpty())
         return false;
-    static const QStringList rowKeywords = {QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("VALUES"),
-                                            QStringLiteral("SHOW"), QStringLiteral("PRAGMA"), QStringLiteral("EXPLAIN"),
-                                            QStringLiteral("DESCRIBE"), QStringLiteral("DESC"), QStringLiteral("TABLE")};
+    static const QStringList rowKeywords = {
+        QStringLiteral("SELECT"),   QStringLiteral("WITH"),   QStringLiteral("VALUES"),
+        QStringLiteral("SHOW"),     QStringLiteral("PRAGMA"), QStringLiteral("EXPLAIN"),
+        QStringLiteral("DESCRIBE"), QStringLiteral("DESC"),   QStringLiteral("TABLE")};
     return rowKeywords.contains(w.first());
 }

@@ -27,7 +27,8 @@ bool tableExists(sqlite3 *db, const QString &name)
 {
     sqlite3_stmt *st = nullptr;
     bool found = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE lower(name) = lower(?1)", -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE lower(name) = lower(?1)", -1, &st, nullptr)
+        == SQLITE_OK) {
         const QByteArray n = name.toUtf8();
         sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         found = sqlite3_step(st) == SQLITE_ROW;
@@ -40,8 +41,11 @@ bool tableExists(sqlite3 *db, const QString &name)
 
 struct Token {
     enum Kind { Word, Quoted, Number, String, Punct, End } kind = End;
-    QString text;    // identifier text without quotes, or the punctuation
-    bool is(const char *word) const { return kind == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+    QString text; // identifier text without quotes, or the punctuation
+    bool is(const char *word) const
+    {
+        return kind == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
     bool isPunct(char c) const { return kind == Punct && text == QLatin1Char(c); }
     bool isName() const { return kind == Word || kind == Quoted; }
 };
@@ -51,12 +55,18 @@ QList<Token> tokenize(const QString &sql)
     QList<Token> out;
     const qsizetype n = sql.size();
     qsizetype i = 0;
-    auto fail = [&](const QString &what) { throw EDatabaseError(QStringLiteral("Cannot read the statement: %1").arg(what)); };
+    auto fail = [&](const QString &what) {
+        throw EDatabaseError(QStringLiteral("Cannot read the statement: %1").arg(what));
+    };
     while (i < n) {
         const QChar c = sql[i];
-        if (c.isSpace()) { ++i; continue; }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
         if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n')) ++i;
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
             continue;
         }
         if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
@@ -70,9 +80,14 @@ QList<Token> tokenize(const QString &sql)
             QString text;
             qsizetype j = i + 1;
             for (;;) {
-                if (j >= n) fail(QStringLiteral("a quote is not closed"));
+                if (j >= n)
+                    fail(QStringLiteral("a quote is not closed"));
                 if (sql[j] == close) {
-                    if (close != QLatin1Char(']') && j + 1 < n && sql[j + 1] == close) { text += close; j += 2; continue; }
+                    if (close != QLatin1Char(']') && j + 1 < n && sql[j + 1] == close) {
+                        text += close;
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 text += sql[j++];
@@ -82,13 +97,17 @@ QList<Token> tokenize(const QString &sql)
             i = j + 1;
         } else if (c.isLetter() || c == QLatin1Char('_') || c.unicode() > 127) {
             qsizetype j = i;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$') || sql[j].unicode() > 127)) ++j;
+            while (j < n
+                   && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')
+                       || sql[j].unicode() > 127))
+                ++j;
             t.kind = Token::Word;
             t.text = sql.mid(i, j - i);
             i = j;
         } else if (c.isDigit()) {
             qsizetype j = i;
-            while (j < n && (sql[j].isDigit() || sql[j] == QLatin1Char('.'))) ++j;
+            while (j < n && (sql[j].isDigit() || sql[j] == QLatin1Char('.')))
+                ++j;
             t.kind = Token::Number;
             t.text = sql.mid(i, j - i);
             i = j;
@@ -127,7 +146,8 @@ QString firstWord(const QString &sql)
     return sql.mid(i, j - i).toUpper();
 }
 
-const char *kTypeList = "Varchar(n), Memo, Blob, Numeric(p,s), Integer, Double, Float, DateTime, Date, Currency, Logical, General";
+const char *kTypeList =
+    "Varchar(n), Memo, Blob, Numeric(p,s), Integer, Double, Float, DateTime, Date, Currency, Logical, General";
 
 // C of the given width (254 when none).
 void characterField(FieldSpec *s, const QList<int> &args)
@@ -135,7 +155,9 @@ void characterField(FieldSpec *s, const QList<int> &args)
     s->type = 'C';
     s->length = args.isEmpty() ? 254 : args[0];
     if (s->length < 1 || s->length > 254)
-        throw EDatabaseError(QStringLiteral("Column %1: a DBF character field is 1 to 254 characters wide, not %2").arg(s->name).arg(s->length));
+        throw EDatabaseError(QStringLiteral("Column %1: a DBF character field is 1 to 254 characters wide, not %2")
+                                 .arg(s->name)
+                                 .arg(s->length));
 }
 
 // N, or F for the floating types (dBase III has only N), of the given width
@@ -147,9 +169,14 @@ void numberField(FieldSpec *s, const QString &t, const QList<int> &args, bool db
     s->length = args.isEmpty() ? (floating ? 20 : 18) : args[0];
     s->decimals = args.size() > 1 ? args[1] : (args.isEmpty() && floating ? 10 : 0);
     if (s->length < 1 || s->length > 20)
-        throw EDatabaseError(QStringLiteral("Column %1: a DBF number field is 1 to 20 characters wide, not %2").arg(s->name).arg(s->length));
+        throw EDatabaseError(QStringLiteral("Column %1: a DBF number field is 1 to 20 characters wide, not %2")
+                                 .arg(s->name)
+                                 .arg(s->length));
     if (s->decimals < 0 || s->decimals > 15 || (s->decimals > 0 && s->decimals > s->length - 2))
-        throw EDatabaseError(QStringLiteral("Column %1: %2 decimals do not fit a number field %3 wide").arg(s->name).arg(s->decimals).arg(s->length));
+        throw EDatabaseError(QStringLiteral("Column %1: %2 decimals do not fit a number field %3 wide")
+                                 .arg(s->name)
+                                 .arg(s->decimals)
+                                 .arg(s->length));
 }
 
 FieldSpec mapType(const QString &column, const QString &typeName, const QList<int> &args, Format format)
@@ -162,14 +189,15 @@ FieldSpec mapType(const QString &column, const QString &typeName, const QList<in
     s.name = column;
     auto tooMany = [&](int max) {
         if (args.size() > max)
-            throw EDatabaseError(QStringLiteral("The type %1 of column %2 takes at most %3 sizes").arg(typeName, column).arg(max));
+            throw EDatabaseError(
+                QStringLiteral("The type %1 of column %2 takes at most %3 sizes").arg(typeName, column).arg(max));
     };
     auto needs = [&](const QString &what) {
         throw EDatabaseError(QStringLiteral("Column %1: the type %2 needs %3; a %4 table cannot hold it")
                                  .arg(column, typeName, what, formatName(format)));
     };
-    static const QSet<QString> chars = {"char", "character", "varchar", "nchar", "nvarchar", "varchar2", "nvarchar2",
-                                        "string", "character varying", "text(n)"};
+    static const QSet<QString> chars = {"char",      "character", "varchar",           "nchar",  "nvarchar", "varchar2",
+                                        "nvarchar2", "string",    "character varying", "text(n)"};
     if (chars.contains(t)) {
         tooMany(1);
         characterField(&s, args);
@@ -184,22 +212,47 @@ FieldSpec mapType(const QString &column, const QString &typeName, const QList<in
     if (!args.isEmpty())
         throw EDatabaseError(QStringLiteral("The type %1 of column %2 takes no size").arg(typeName, column));
     if (t == "integer" || t == "int" || t == "smallint") {
-        if (vfp) { s.type = 'I'; s.length = 4; }
-        else { s.type = 'N'; s.length = 11; }
+        if (vfp) {
+            s.type = 'I';
+            s.length = 4;
+        } else {
+            s.type = 'N';
+            s.length = 11;
+        }
         return s;
     }
-    if (t == "bigint") { s.type = 'N'; s.length = 20; return s; }
+    if (t == "bigint") {
+        s.type = 'N';
+        s.length = 20;
+        return s;
+    }
     if (t == "double" || t == "double precision") {
-        if (vfp) { s.type = 'B'; s.length = 8; }
-        else { s.type = dbase3 ? 'N' : 'F'; s.length = 20; s.decimals = 10; }
+        if (vfp) {
+            s.type = 'B';
+            s.length = 8;
+        } else {
+            s.type = dbase3 ? 'N' : 'F';
+            s.length = 20;
+            s.decimals = 10;
+        }
         return s;
     }
     if (t == "currency" || t == "money") {
-        if (vfp) { s.type = 'Y'; s.length = 8; }
-        else { s.type = 'N'; s.length = 20; s.decimals = 4; }
+        if (vfp) {
+            s.type = 'Y';
+            s.length = 8;
+        } else {
+            s.type = 'N';
+            s.length = 20;
+            s.decimals = 4;
+        }
         return s;
     }
-    if (t == "date") { s.type = 'D'; s.length = 8; return s; }
+    if (t == "date") {
+        s.type = 'D';
+        s.length = 8;
+        return s;
+    }
     if (t == "datetime" || t == "timestamp") {
         if (!vfp)
             needs(QStringLiteral("the Visual FoxPro format (choose it as the DBF format of the logon), or use Date"));
@@ -207,7 +260,11 @@ FieldSpec mapType(const QString &column, const QString &typeName, const QList<in
         s.length = 8;
         return s;
     }
-    if (t == "logical" || t == "boolean" || t == "bool" || t == "bit") { s.type = 'L'; s.length = 1; return s; }
+    if (t == "logical" || t == "boolean" || t == "bool" || t == "bit") {
+        s.type = 'L';
+        s.length = 1;
+        return s;
+    }
     if (t == "memo" || t == "text" || t == "clob" || t == "ntext" || t == "longtext") {
         s.type = 'M';
         s.length = memoWidth;
@@ -238,7 +295,9 @@ QString validTableName(const QString &name)
         throw EDatabaseError(QStringLiteral("A DBF table needs a name"));
     for (QChar c : name) {
         if (c.unicode() < 0x20 || bad.contains(c))
-            throw EDatabaseError(QStringLiteral("The table name %1 holds the character '%2', which a file name cannot hold").arg(name, QString(c)));
+            throw EDatabaseError(
+                QStringLiteral("The table name %1 holds the character '%2', which a file name cannot hold")
+                    .arg(name, QString(c)));
     }
     return name;
 }
@@ -255,9 +314,11 @@ QList<QList<Token>> columnDefinitions(const QList<Token> &tk, qsizetype pos, con
         const Token &t = tk[pos];
         if (t.kind == Token::End)
             refuse(QStringLiteral("The column list of CREATE TABLE %1 is not closed").arg(name));
-        if (t.isPunct('(')) ++depth;
+        if (t.isPunct('('))
+            ++depth;
         if (t.isPunct(')')) {
-            if (depth == 0) break;
+            if (depth == 0)
+                break;
             --depth;
         }
         if (t.isPunct(',') && depth == 0) {
@@ -269,9 +330,11 @@ QList<QList<Token>> columnDefinitions(const QList<Token> &tk, qsizetype pos, con
     }
     items.append(cur);
     ++pos;
-    while (tk[pos].isPunct(';')) ++pos;
+    while (tk[pos].isPunct(';'))
+        ++pos;
     if (tk[pos].kind != Token::End) {
-        refuse(QStringLiteral("CREATE TABLE %1: \"%2\" after the column list is not supported on DBF tables (no table options, one statement at a time)")
+        refuse(QStringLiteral("CREATE TABLE %1: \"%2\" after the column list is not supported on DBF tables (no table "
+                              "options, one statement at a time)")
                    .arg(name, tk[pos].text));
     }
     return items;
@@ -286,19 +349,24 @@ FieldSpec columnSpec(const QList<Token> &item, const QString &table, QSet<QStrin
     if (item.isEmpty())
         refuse(QStringLiteral("CREATE TABLE %1 has an empty column definition").arg(table));
     const Token &first = item[0];
-    if (first.is("CONSTRAINT") || first.is("PRIMARY") || first.is("UNIQUE") || first.is("CHECK") || first.is("FOREIGN")) {
+    if (first.is("CONSTRAINT") || first.is("PRIMARY") || first.is("UNIQUE") || first.is("CHECK")
+        || first.is("FOREIGN")) {
         const bool key = first.is("PRIMARY") || (first.is("CONSTRAINT") && item.size() > 2 && item[2].is("PRIMARY"));
-        refuse(key ? QStringLiteral("DBF tables cannot have a primary key: no index file enforces it. Create table %1 without the key; nothing was created.").arg(table)
-                   : QStringLiteral("DBF tables cannot have table constraints (%1); nothing was created.").arg(first.text));
+        refuse(key ? QStringLiteral("DBF tables cannot have a primary key: no index file enforces it. Create table %1 "
+                                    "without the key; nothing was created.")
+                         .arg(table)
+                   : QStringLiteral("DBF tables cannot have table constraints (%1); nothing was created.")
+                         .arg(first.text));
     }
     if (!first.isName())
         refuse(QStringLiteral("CREATE TABLE %1: a column definition starts with \"%2\"").arg(table, first.text));
     const QString column = first.text;
     qsizetype i = 1;
     QStringList typeWords;
-    while (i < item.size() && item[i].kind == Token::Word && !item[i].is("NOT") && !item[i].is("NULL") && !item[i].is("DEFAULT")
-           && !item[i].is("PRIMARY") && !item[i].is("UNIQUE") && !item[i].is("CHECK") && !item[i].is("REFERENCES")
-           && !item[i].is("CONSTRAINT") && !item[i].is("COLLATE") && !item[i].is("GENERATED") && !item[i].is("AS"))
+    while (i < item.size() && item[i].kind == Token::Word && !item[i].is("NOT") && !item[i].is("NULL")
+           && !item[i].is("DEFAULT") && !item[i].is("PRIMARY") && !item[i].is("UNIQUE") && !item[i].is("CHECK")
+           && !item[i].is("REFERENCES") && !item[i].is("CONSTRAINT") && !item[i].is("COLLATE")
+           && !item[i].is("GENERATED") && !item[i].is("AS"))
         typeWords << item[i++].text;
     QList<int> args;
     if (i < item.size() && item[i].isPunct('(')) {
@@ -321,23 +389,34 @@ FieldSpec columnSpec(const QList<Token> &item, const QString &table, QSet<QStrin
         ++i;
     }
     if (typeWords.isEmpty())
-        refuse(QStringLiteral("Column %1 of table %2 needs a type; the types are %3").arg(column, table, QLatin1String(kTypeList)));
+        refuse(QStringLiteral("Column %1 of table %2 needs a type; the types are %3")
+                   .arg(column, table, QLatin1String(kTypeList)));
     for (; i < item.size(); ++i) {
         if (item[i].is("NULL"))
             continue;
         if (item[i].is("NOT") && i + 1 < item.size() && item[i + 1].is("NULL"))
-            refuse(QStringLiteral("DBF fields cannot refuse empty values: NOT NULL on column %1 is not supported; nothing was created.").arg(column));
+            refuse(QStringLiteral("DBF fields cannot refuse empty values: NOT NULL on column %1 is not supported; "
+                                  "nothing was created.")
+                       .arg(column));
         if (item[i].is("PRIMARY"))
-            refuse(QStringLiteral("DBF tables cannot have a primary key: no index file enforces it. Create table %1 without the key; nothing was created.").arg(table));
+            refuse(QStringLiteral("DBF tables cannot have a primary key: no index file enforces it. Create table %1 "
+                                  "without the key; nothing was created.")
+                       .arg(table));
         if (item[i].is("DEFAULT"))
-            refuse(QStringLiteral("DBF fields have no default values: DEFAULT on column %1 is not supported; nothing was created.").arg(column));
-        refuse(QStringLiteral("Column %1: \"%2\" is not supported on DBF tables; nothing was created.").arg(column, item[i].text));
+            refuse(QStringLiteral(
+                       "DBF fields have no default values: DEFAULT on column %1 is not supported; nothing was created.")
+                       .arg(column));
+        refuse(QStringLiteral("Column %1: \"%2\" is not supported on DBF tables; nothing was created.")
+                   .arg(column, item[i].text));
     }
     if (column.size() > 10)
-        refuse(QStringLiteral("The field name %1 is longer than 10 characters, the limit of DBF field names").arg(column));
+        refuse(
+            QStringLiteral("The field name %1 is longer than 10 characters, the limit of DBF field names").arg(column));
     for (QChar c : column) {
         if (c.unicode() > 127 || c.unicode() < 0x21)
-            refuse(QStringLiteral("The field name %1 holds the character '%2'; DBF field names are plain ASCII without blanks").arg(column, QString(c)));
+            refuse(QStringLiteral(
+                       "The field name %1 holds the character '%2'; DBF field names are plain ASCII without blanks")
+                       .arg(column, QString(c)));
     }
     if (names->contains(column.toUpper()))
         refuse(QStringLiteral("Table %1 names the column %2 twice").arg(table, column.toUpper()));
@@ -350,7 +429,8 @@ bool dbfFileExists(const QDir &dir, const QString &name)
 {
     for (const QString &entry : dir.entryList(QDir::Files)) {
         const QFileInfo e(entry);
-        if (e.completeBaseName().compare(name, Qt::CaseInsensitive) == 0 && e.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0)
+        if (e.completeBaseName().compare(name, Qt::CaseInsensitive) == 0
+            && e.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -371,13 +451,15 @@ void createTable(ConnectionState *state, const QList<Token> &tk, qsizetype pos)
         if (!tk[pos + 1].isName())
             refuse(QStringLiteral("CREATE TABLE needs a table name"));
         if (name.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0)
-            refuse(QStringLiteral("DBF tables have no schemas: create the table as %1 without %2.").arg(tk[pos + 1].text, name));
+            refuse(QStringLiteral("DBF tables have no schemas: create the table as %1 without %2.")
+                       .arg(tk[pos + 1].text, name));
         name = tk[pos + 1].text;
         pos += 2;
     }
     validTableName(name);
     if (tk[pos].is("AS"))
-        refuse(QStringLiteral("CREATE TABLE ... AS SELECT is not supported on DBF tables; create the table, then INSERT ... SELECT"));
+        refuse(QStringLiteral(
+            "CREATE TABLE ... AS SELECT is not supported on DBF tables; create the table, then INSERT ... SELECT"));
     if (!tk[pos].isPunct('('))
         refuse(QStringLiteral("CREATE TABLE %1 needs its column list in parentheses").arg(name));
     ++pos;
@@ -388,7 +470,9 @@ void createTable(ConnectionState *state, const QList<Token> &tk, qsizetype pos)
     for (const QList<Token> &item : items) {
         for (const Token &t : item) {
             if (t.is("PRIMARY"))
-                refuse(QStringLiteral("DBF tables cannot have a primary key: no index file enforces it. Create table %1 without the key; nothing was created.").arg(name));
+                refuse(QStringLiteral("DBF tables cannot have a primary key: no index file enforces it. Create table "
+                                      "%1 without the key; nothing was created.")
+                           .arg(name));
         }
     }
 
@@ -407,7 +491,8 @@ void createTable(ConnectionState *state, const QList<Token> &tk, qsizetype pos)
     const QString path = dir.filePath(name + QStringLiteral(".dbf"));
     DbfTable::create(path, state->format, specs);
     try {
-        execInternal(state, QStringLiteral("CREATE VIRTUAL TABLE %1 USING dbf(%2)").arg(quoteIdent(name), sqlString(path)));
+        execInternal(state,
+                     QStringLiteral("CREATE VIRTUAL TABLE %1 USING dbf(%2)").arg(quoteIdent(name), sqlString(path)));
     } catch (...) {
         // No half-made table left behind.
         if (auto t = DbfTable::open(path))
@@ -441,7 +526,9 @@ void DbfEngine::attach(sqlite3 *db, const QString &folder, Format createFormat)
             continue;
         }
         try {
-            execInternal(state, QStringLiteral("CREATE VIRTUAL TABLE %1 USING dbf(%2)").arg(quoteIdent(name), sqlString(dir.filePath(entry))));
+            execInternal(state,
+                         QStringLiteral("CREATE VIRTUAL TABLE %1 USING dbf(%2)")
+                             .arg(quoteIdent(name), sqlString(dir.filePath(entry))));
         } catch (const Exception &ex) {
             state->skipped << QStringLiteral("%1: %2").arg(entry, ex.message());
         }
@@ -488,8 +575,9 @@ bool DbfEngine::executeSpecial(sqlite3 *db, const QString &sql)
     qsizetype pos = 0;
     if (tk[pos].is("ROLLBACK")) {
         if (state->writtenInTransaction && !sqlite3_get_autocommit(db))
-            throw EDatabaseError(QStringLiteral("ROLLBACK cannot undo changes to DBF tables: they are written to the files at once. "
-                                                "The changes stay; end the transaction with COMMIT"));
+            throw EDatabaseError(
+                QStringLiteral("ROLLBACK cannot undo changes to DBF tables: they are written to the files at once. "
+                               "The changes stay; end the transaction with COMMIT"));
         return false;
     }
     if (tk[pos].is("CREATE")) {
@@ -501,13 +589,15 @@ bool DbfEngine::executeSpecial(sqlite3 *db, const QString &sql)
             return true;
         }
         if (tk[pos].is("UNIQUE") || tk[pos].is("INDEX"))
-            throw EDatabaseError(QStringLiteral("Indexes of DBF tables are not supported here: CREATE INDEX did not run and no index was created"));
+            throw EDatabaseError(QStringLiteral(
+                "Indexes of DBF tables are not supported here: CREATE INDEX did not run and no index was created"));
         if (tk[pos].is("VIEW"))
             throw EDatabaseError(QStringLiteral("DBF folders cannot hold views: CREATE VIEW did not run"));
         if (tk[pos].is("TRIGGER"))
             throw EDatabaseError(QStringLiteral("DBF tables cannot have triggers: CREATE TRIGGER did not run"));
         if (tk[pos].is("VIRTUAL"))
-            throw EDatabaseError(QStringLiteral("CREATE VIRTUAL TABLE is not supported on a DBF folder; use CREATE TABLE"));
+            throw EDatabaseError(
+                QStringLiteral("CREATE VIRTUAL TABLE is not supported on a DBF folder; use CREATE TABLE"));
         return false;
     }
     if (tk[pos].is("ALTER"))

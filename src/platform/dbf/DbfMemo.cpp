@@ -12,23 +12,24 @@ namespace {
 const char kDBase4Mark[4] = {'\xFF', '\xFF', '\x08', '\x00'};
 const int kHeaderSize = 512;
 const quint32 kFoxProBlockSize = 64;
-bool hasDBase4Mark(const QByteArray &head) { return head.size() >= 8 && memcmp(head.constData(), kDBase4Mark, 4) == 0; }
+bool hasDBase4Mark(const QByteArray &head)
+{
+    return head.size() >= 8 && memcmp(head.constData(), kDBase4Mark, 4) == 0;
+}
 }
 
-MemoFile::MemoFile(const QString &path, MemoKind kind, bool readOnly)
-    : m_path(path), m_file(path), m_kind(kind)
+MemoFile::MemoFile(const QString &path, MemoKind kind, bool readOnly) : m_path(path), m_file(path), m_kind(kind)
 {
     // Unbuffered, as the table file: refused bytes must not reach the file later.
     if (!m_file.open((readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered))
-        fail(QStringLiteral("Cannot open the memo file %1: %2").arg(QDir::toNativeSeparators(path), m_file.errorString()));
+        fail(QStringLiteral("Cannot open the memo file %1: %2")
+                 .arg(QDir::toNativeSeparators(path), m_file.errorString()));
     const QByteArray header = m_file.read(kHeaderSize);
     if (header.size() < 8)
         fail(QStringLiteral("The memo file %1 is too short to be a memo file").arg(QDir::toNativeSeparators(path)));
     const auto *h = reinterpret_cast<const uchar *>(header.constData());
     switch (kind) {
-    case MemoKind::DBase3:
-        m_blockSize = 512;
-        break;
+    case MemoKind::DBase3: m_blockSize = 512; break;
     case MemoKind::DBase4:
         m_blockSize = header.size() >= 22 ? qFromLittleEndian<quint16>(h + 20) : 0;
         if (m_blockSize == 0)
@@ -46,13 +47,12 @@ void MemoFile::create(const QString &path, MemoKind kind, const QString &tableBa
 {
     QFile f(path);
     if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Cannot create the memo file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot create the memo file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
     QByteArray header(kHeaderSize, '\0');
     auto *h = reinterpret_cast<uchar *>(header.data());
     switch (kind) {
-    case MemoKind::DBase3:
-        qToLittleEndian<quint32>(1, h);
-        break;
+    case MemoKind::DBase3: qToLittleEndian<quint32>(1, h); break;
     case MemoKind::DBase4: {
         qToLittleEndian<quint32>(1, h);
         const QByteArray name = tableBaseName.toLatin1().toUpper().left(8);
@@ -66,7 +66,8 @@ void MemoFile::create(const QString &path, MemoKind kind, const QString &tableBa
         break;
     }
     if (f.write(header) != header.size() || !f.flush())
-        throw EInOutError(QStringLiteral("Cannot write the memo file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot write the memo file %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
 }
 
 void MemoFile::fail(const QString &message) const
@@ -77,13 +78,15 @@ void MemoFile::fail(const QString &message) const
 void MemoFile::seekOrFail(qint64 pos)
 {
     if (!m_file.seek(pos))
-        fail(QStringLiteral("Cannot seek in the memo file %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+        fail(QStringLiteral("Cannot seek in the memo file %1: %2")
+                 .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
 }
 
 void MemoFile::writeOrFail(const QByteArray &bytes)
 {
     if (!bytes.isEmpty() && m_file.write(bytes) != bytes.size())
-        fail(QStringLiteral("Cannot write the memo file %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+        fail(QStringLiteral("Cannot write the memo file %1: %2")
+                 .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
 }
 
 void MemoFile::writeOrFail(const QByteArray &head, const QByteArray &data, const QByteArray &tail)
@@ -107,7 +110,9 @@ QByteArray MemoFile::read(quint32 block, bool *binary)
     const qint64 pos = qint64(block) * m_blockSize;
     const qint64 fileSize = m_file.size();
     if (pos >= fileSize)
-        fail(QStringLiteral("Memo block %1 lies beyond the end of the memo file %2").arg(block).arg(QDir::toNativeSeparators(m_path)));
+        fail(QStringLiteral("Memo block %1 lies beyond the end of the memo file %2")
+                 .arg(block)
+                 .arg(QDir::toNativeSeparators(m_path)));
     seekOrFail(pos);
     QByteArray head = m_file.read(8);
     const auto *h = reinterpret_cast<const uchar *>(head.constData());
@@ -147,10 +152,15 @@ QByteArray MemoFile::readContent(quint32 block, quint32 length, qint64 fileSize)
 {
     const qint64 pos = qint64(block) * m_blockSize;
     if (qint64(length) > fileSize - pos - 8)
-        fail(QStringLiteral("Memo block %1 of %2 claims %3 bytes beyond the end of the file").arg(block).arg(QDir::toNativeSeparators(m_path)).arg(length));
+        fail(QStringLiteral("Memo block %1 of %2 claims %3 bytes beyond the end of the file")
+                 .arg(block)
+                 .arg(QDir::toNativeSeparators(m_path))
+                 .arg(length));
     const QByteArray data = m_file.read(length);
     if (data.size() != qsizetype(length))
-        fail(QStringLiteral("Cannot read memo block %1 of %2: %3").arg(block).arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+        fail(QStringLiteral("Cannot read memo block %1 of %2: %3")
+                 .arg(block)
+                 .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
     return data;
 }
 
@@ -216,8 +226,9 @@ void MemoFile::setNextFreeBlock(quint32 block)
 QString MemoFile::refusal(const QByteArray &data) const
 {
     if (m_kind == MemoKind::DBase3 && data.contains('\x1A'))
-        return QStringLiteral("a dBase III memo holds text only, and this value contains the byte 1A (hex) that ends a dBase III memo; "
-                              "store it in a dBase IV or FoxPro table instead");
+        return QStringLiteral(
+            "a dBase III memo holds text only, and this value contains the byte 1A (hex) that ends a dBase III memo; "
+            "store it in a dBase IV or FoxPro table instead");
     if (qint64(data.size()) > 0xFFFFFFF0LL)
         return QStringLiteral("a memo value of %1 bytes is too large for a memo file").arg(data.size());
     return QString();
@@ -233,9 +244,7 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
     QByteArray head;
     QByteArray tail;
     switch (m_kind) {
-    case MemoKind::DBase3:
-        tail = QByteArray("\x1A\x1A", 2);
-        break;
+    case MemoKind::DBase3: tail = QByteArray("\x1A\x1A", 2); break;
     case MemoKind::DBase4:
         head = QByteArray(kDBase4Mark, 4) + QByteArray(4, '\0');
         qToLittleEndian<quint32>(quint32(data.size() + 8), head.data() + 4);
@@ -274,7 +283,8 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
         }
     }
     if (!m_file.flush())
-        fail(QStringLiteral("Cannot write the memo file %1: %2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+        fail(QStringLiteral("Cannot write the memo file %1: %2")
+                 .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
     return block;
 }
 

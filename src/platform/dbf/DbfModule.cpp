@@ -22,18 +22,24 @@ struct VTab {
 
 struct Cursor {
     sqlite3_vtab_cursor base;
-    quint32 recno = 0;      // current record
-    quint32 last = 0;       // last record of this scan
-    QByteArray buf;         // records bufFirst .. bufFirst + bufCount - 1
+    quint32 recno = 0; // current record
+    quint32 last = 0;  // last record of this scan
+    QByteArray buf;    // records bufFirst .. bufFirst + bufCount - 1
     quint32 bufFirst = 0;
     int bufCount = 0;
     bool eof = true;
-    int matchColumn = -1;   // scan only records whose character field holds matchBytes
+    int matchColumn = -1; // scan only records whose character field holds matchBytes
     QByteArray matchBytes;
 };
 
-VTab *vtabOf(sqlite3_vtab *v) { return reinterpret_cast<VTab *>(v); }
-Cursor *cursorOf(sqlite3_vtab_cursor *c) { return reinterpret_cast<Cursor *>(c); }
+VTab *vtabOf(sqlite3_vtab *v)
+{
+    return reinterpret_cast<VTab *>(v);
+}
+Cursor *cursorOf(sqlite3_vtab_cursor *c)
+{
+    return reinterpret_cast<Cursor *>(c);
+}
 
 void setError(sqlite3_vtab *v, const QString &message)
 {
@@ -41,7 +47,10 @@ void setError(sqlite3_vtab *v, const QString &message)
     v->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
 }
 
-char *mprintf(const QString &message) { return sqlite3_mprintf("%s", message.toUtf8().constData()); }
+char *mprintf(const QString &message)
+{
+    return sqlite3_mprintf("%s", message.toUtf8().constData());
+}
 
 QString unquoteArg(const char *arg)
 {
@@ -78,13 +87,15 @@ int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
         *err = mprintf(QStringLiteral("%1 has no columns").arg(QDir::toNativeSeparators(path)));
         return SQLITE_ERROR;
     }
-    const QByteArray ddl = (QStringLiteral("CREATE TABLE x(") + cols.join(QLatin1Char(',')) + QLatin1Char(')')).toUtf8();
+    const QByteArray ddl =
+        (QStringLiteral("CREATE TABLE x(") + cols.join(QLatin1Char(',')) + QLatin1Char(')')).toUtf8();
     const bool wasInternal = state->internal;
     state->internal = true;
     const int rc = sqlite3_declare_vtab(db, ddl.constData());
     state->internal = wasInternal;
     if (rc != SQLITE_OK) {
-        *err = mprintf(QStringLiteral("Cannot present %1 as a table: %2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(sqlite3_errmsg(db))));
+        *err = mprintf(QStringLiteral("Cannot present %1 as a table: %2")
+                           .arg(QDir::toNativeSeparators(path), QString::fromUtf8(sqlite3_errmsg(db))));
         return rc;
     }
     auto *v = new VTab();
@@ -175,12 +186,14 @@ void seekLive(VTab *v, Cursor *c)
     while (c->recno <= c->last) {
         if (c->recno < c->bufFirst || c->recno >= c->bufFirst + quint32(c->bufCount)) {
             c->bufFirst = c->recno;
-            c->bufCount = v->table->readRecords(c->recno, int(std::min<quint32>(quint32(chunk), c->last - c->recno + 1)), c->buf);
+            c->bufCount =
+                v->table->readRecords(c->recno, int(std::min<quint32>(quint32(chunk), c->last - c->recno + 1)), c->buf);
             if (c->bufCount <= 0)
                 break;
         }
         const char *rec = c->buf.constData() + qsizetype(c->recno - c->bufFirst) * recLen;
-        if (!DbfTable::isDeleted(rec) && (c->matchColumn < 0 || v->table->holdsText(rec, c->matchColumn, c->matchBytes))) {
+        if (!DbfTable::isDeleted(rec)
+            && (c->matchColumn < 0 || v->table->holdsText(rec, c->matchColumn, c->matchBytes))) {
             c->eof = false;
             return;
         }
@@ -198,7 +211,8 @@ int filter(sqlite3_vtab_cursor *cur, int idxNum, const char *idxStr, int argc, s
     c->matchColumn = -1;
     if (idxNum == 2 && argc == 1 && idxStr && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         const int col = atoi(idxStr);
-        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                                               sqlite3_value_bytes(argv[0]));
         if (col >= 0 && col < v->table->columnCount() && v->table->storedText(col, text, &c->matchBytes))
             c->matchColumn = col;
     }
@@ -227,7 +241,10 @@ int next(sqlite3_vtab_cursor *cur)
     return SQLITE_OK;
 }
 
-int eof(sqlite3_vtab_cursor *cur) { return cursorOf(cur)->eof ? 1 : 0; }
+int eof(sqlite3_vtab_cursor *cur)
+{
+    return cursorOf(cur)->eof ? 1 : 0;
+}
 
 void resultOf(sqlite3_context *ctx, const QVariant &value)
 {
@@ -236,12 +253,8 @@ void resultOf(sqlite3_context *ctx, const QVariant &value)
         return;
     }
     switch (value.typeId()) {
-    case QMetaType::LongLong:
-        sqlite3_result_int64(ctx, value.toLongLong());
-        return;
-    case QMetaType::Double:
-        sqlite3_result_double(ctx, value.toDouble());
-        return;
+    case QMetaType::LongLong: sqlite3_result_int64(ctx, value.toLongLong()); return;
+    case QMetaType::Double: sqlite3_result_double(ctx, value.toDouble()); return;
     case QMetaType::QByteArray: {
         const QByteArray b = value.toByteArray();
         sqlite3_result_blob64(ctx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
@@ -311,7 +324,8 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
         // An insert: appending reads the header's record count itself.
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
             if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
-                throw EDatabaseError(QStringLiteral("The rowid of a DBF table is its record number, which cannot be chosen"));
+                throw EDatabaseError(
+                    QStringLiteral("The rowid of a DBF table is its record number, which cannot be chosen"));
             QByteArray rec = t.blankRecord();
             QList<QPair<int, QVariant>> values;
             for (int i = 0; i < columns && i < t.columnCount(); ++i) {
@@ -325,11 +339,13 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
         }
         const sqlite3_int64 oldId = sqlite3_value_int64(argv[0]);
         if (sqlite3_value_type(argv[1]) != SQLITE_NULL && sqlite3_value_int64(argv[1]) != oldId)
-            throw EDatabaseError(QStringLiteral("The rowid of a DBF table is its record number, which cannot be changed"));
+            throw EDatabaseError(
+                QStringLiteral("The rowid of a DBF table is its record number, which cannot be changed"));
         QByteArray rec;
         t.refresh();
         if (!t.readRecord(quint32(oldId), rec))
-            throw EDatabaseError(QStringLiteral("Record %1 of %2 does not exist").arg(oldId).arg(QDir::toNativeSeparators(t.path())));
+            throw EDatabaseError(
+                QStringLiteral("Record %1 of %2 does not exist").arg(oldId).arg(QDir::toNativeSeparators(t.path())));
         QList<QPair<int, QVariant>> values;
         for (int i = 0; i < columns && i < t.columnCount(); ++i) {
             if (!sqlite3_value_nochange(argv[2 + i]))
@@ -402,8 +418,9 @@ int guard(void *p, int action, const char *a, const char *, const char *, const 
         }
         // The files were written at once; a rollback could not undo it.
         if (op == QLatin1String("ROLLBACK") && state->writtenInTransaction) {
-            state->lastRefusal = QStringLiteral("ROLLBACK cannot undo changes to DBF tables: they are written to the files at once. "
-                                                "The changes stay; end the transaction with COMMIT");
+            state->lastRefusal =
+                QStringLiteral("ROLLBACK cannot undo changes to DBF tables: they are written to the files at once. "
+                               "The changes stay; end the transaction with COMMIT");
             return SQLITE_DENY;
         }
         return SQLITE_OK;
@@ -417,7 +434,8 @@ int guard(void *p, int action, const char *a, const char *, const char *, const 
     case SQLITE_ALTER_TABLE: what = QStringLiteral("ALTER TABLE"); break;
     default: return SQLITE_OK;
     }
-    state->lastRefusal = QStringLiteral("%1 %2 is not supported on DBF tables: it would not change the DBF files").arg(what, QString::fromUtf8(a ? a : ""));
+    state->lastRefusal = QStringLiteral("%1 %2 is not supported on DBF tables: it would not change the DBF files")
+                             .arg(what, QString::fromUtf8(a ? a : ""));
     return SQLITE_DENY;
 }
 
@@ -438,7 +456,8 @@ bool belongsTo(ConnectionState *state, sqlite3 *db)
     bool same = false;
     const bool wasInternal = state->internal;
     state->internal = true;
-    if (sqlite3_prepare_v2(db, "SELECT dbf_engine_state()", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "SELECT dbf_engine_state()", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
         same = quintptr(sqlite3_column_int64(st, 0)) == reinterpret_cast<quintptr>(state);
     sqlite3_finalize(st);
     state->internal = wasInternal;
@@ -477,9 +496,11 @@ ConnectionState *registerModule(sqlite3 *db)
     // The module owns the state from here: it is freed when the connection closes.
     int rc = sqlite3_create_module_v2(db, "dbf", &g_module, state, destroyState);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "dbf_engine_state", 0, SQLITE_UTF8, state, stateFunction, nullptr, nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, "dbf_engine_state", 0, SQLITE_UTF8, state, stateFunction, nullptr, nullptr,
+                                        nullptr);
     if (rc != SQLITE_OK)
-        throw EDatabaseError(QStringLiteral("Cannot register the DBF module: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        throw EDatabaseError(
+            QStringLiteral("Cannot register the DBF module: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
     sqlite3_set_authorizer(db, guard, state);
     return state;
 }

@@ -14,7 +14,7 @@ struct ConnectionState {
     sqlite3 *db = nullptr;
     QString folder;
     Format format = Format::DBase4;
-    bool internal = false;   // the engine itself is running DDL
+    bool internal = false; // the engine itself is running DDL
     QString lastRefusal;
     bool writtenInTransaction = false; // a file changed since BEGIN
     QStringList skipped;

@@ -18,10 +18,19 @@ namespace dbf {
 
 namespace {
 
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
-bool isVfpVersion(quint8 v) { return v == 0x30 || v == 0x31 || v == 0x32; }
-bool isFoxProVersion(quint8 v) { return isVfpVersion(v) || v == 0xF5 || v == 0xFB; }
+bool isVfpVersion(quint8 v)
+{
+    return v == 0x30 || v == 0x31 || v == 0x32;
+}
+bool isFoxProVersion(quint8 v)
+{
+    return isVfpVersion(v) || v == 0xF5 || v == 0xFB;
+}
 
 // Language driver byte to a character set name the converters know.
 const char *codecForDriver(quint8 ldid)
@@ -29,17 +38,46 @@ const char *codecForDriver(quint8 ldid)
     switch (ldid) {
     case 0x01: return "IBM437";
     case 0x02: return "IBM850";
-    case 0x03: case 0x57: case 0x58: case 0x59: return "windows-1252";
-    case 0x08: case 0x09: case 0x0B: case 0x0D: case 0x0E: case 0x0F:
-    case 0x10: case 0x11: case 0x14: case 0x15: case 0x16: case 0x17:
-    case 0x18: case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1D:
-    case 0x1F: case 0x22: case 0x23: case 0x24: case 0x25: case 0x37:
-    case 0x40: case 0x26: return nullptr; // DOS variants: kept as 8-bit bytes
-    case 0x13: case 0x7B: return "Shift_JIS";
-    case 0x4D: case 0x7A: return "GBK";
-    case 0x4E: case 0x79: return "windows-949";
-    case 0x4F: case 0x78: return "Big5";
-    case 0x50: case 0x7C: return "windows-874";
+    case 0x03:
+    case 0x57:
+    case 0x58:
+    case 0x59: return "windows-1252";
+    case 0x08:
+    case 0x09:
+    case 0x0B:
+    case 0x0D:
+    case 0x0E:
+    case 0x0F:
+    case 0x10:
+    case 0x11:
+    case 0x14:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+    case 0x18:
+    case 0x19:
+    case 0x1A:
+    case 0x1B:
+    case 0x1C:
+    case 0x1D:
+    case 0x1F:
+    case 0x22:
+    case 0x23:
+    case 0x24:
+    case 0x25:
+    case 0x37:
+    case 0x40:
+    case 0x26: return nullptr; // DOS variants: kept as 8-bit bytes
+    case 0x13:
+    case 0x7B: return "Shift_JIS";
+    case 0x4D:
+    case 0x7A: return "GBK";
+    case 0x4E:
+    case 0x79: return "windows-949";
+    case 0x4F:
+    case 0x78: return "Big5";
+    case 0x50:
+    case 0x7C: return "windows-874";
     case 0x64: return "IBM852";
     case 0x65: return "IBM866";
     case 0x66: return "IBM865";
@@ -60,14 +98,20 @@ const char *codecForDriver(quint8 ldid)
 bool isMemoType(char type, quint8 version)
 {
     switch (type) {
-    case 'M': case 'G': case 'P': case 'W': return true;
+    case 'M':
+    case 'G':
+    case 'P':
+    case 'W': return true;
     case 'B': return !isVfpVersion(version);
     default: return false;
     }
 }
 
 // Binary memo types: content is kept as bytes.
-bool isBinaryMemoType(char type) { return type == 'G' || type == 'P' || type == 'W' || type == 'B'; }
+bool isBinaryMemoType(char type)
+{
+    return type == 'G' || type == 'P' || type == 'W' || type == 'B';
+}
 
 // A memo whose bytes hold control characters other than tab, CR, LF and
 // form feed is binary content, whatever the field type says.
@@ -271,8 +315,14 @@ QVariant dateValue(const QByteArray &raw)
 QVariant logicalValue(char c)
 {
     switch (c) {
-    case 'T': case 't': case 'Y': case 'y': return qlonglong(1);
-    case 'F': case 'f': case 'N': case 'n': return qlonglong(0);
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y': return qlonglong(1);
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n': return qlonglong(0);
     default: return QVariant();
     }
 }
@@ -311,12 +361,12 @@ bool binaryFieldValue(const char *p, const FieldDef &f, bool visualFoxPro, QVari
                 return true;
             }
             const QDateTime dt(QDate::fromJulianDay(day), QTime(0, 0).addMSecs(ms));
-            *value = dt.toString(ms % 1000 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            *value = dt.toString(ms % 1000 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (f.type == 'B' && visualFoxPro && f.length == 8) {
         double d;
@@ -356,7 +406,9 @@ struct FieldWriter {
             text = QByteArray::number(isInt ? double(n) : d, 'f', f.decimals);
         if (text.size() > f.length)
             fail(QStringLiteral("The number %1 does not fit column %2 of %3 (width %4, %5 decimals)")
-                     .arg(valueText(v), f.name, fileName()).arg(f.length).arg(f.decimals));
+                     .arg(valueText(v), f.name, fileName())
+                     .arg(f.length)
+                     .arg(f.decimals));
         put(text.rightJustified(f.length, ' '));
     }
 
@@ -365,7 +417,9 @@ struct FieldWriter {
     {
         if (bytes.size() > f.length)
             fail(QStringLiteral("The value for column %1 of %2 is %3 characters long; the column holds %4")
-                     .arg(f.name, fileName()).arg(bytes.size()).arg(f.length));
+                     .arg(f.name, fileName())
+                     .arg(bytes.size())
+                     .arg(f.length));
         blank();
         put(bytes);
     }
@@ -459,7 +513,9 @@ struct FieldWriter {
             if (!ok)
                 notA(QStringLiteral("a whole number"));
             if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-                fail(QStringLiteral("The number %1 does not fit the integer column %2 of %3").arg(n).arg(f.name, fileName()));
+                fail(QStringLiteral("The number %1 does not fit the integer column %2 of %3")
+                         .arg(n)
+                         .arg(f.name, fileName()));
         }
         qToLittleEndian<qint32>(qint32(n), reinterpret_cast<uchar *>(p));
     }
@@ -485,7 +541,8 @@ struct FieldWriter {
         } else {
             const double scaled = std::round(d * 10000.0);
             if (std::fabs(scaled) > 9.2e18)
-                fail(QStringLiteral("The number %1 does not fit the currency column %2 of %3").arg(valueText(v), f.name, fileName()));
+                fail(QStringLiteral("The number %1 does not fit the currency column %2 of %3")
+                         .arg(valueText(v), f.name, fileName()));
             qToLittleEndian<qint64>(qint64(scaled), reinterpret_cast<uchar *>(p));
         }
     }
@@ -543,10 +600,19 @@ void DbfTable::fail(const QString &message) const
     throw EDatabaseError(message);
 }
 
-QString DbfTable::fileName() const { return QFileInfo(m_path).fileName(); }
+QString DbfTable::fileName() const
+{
+    return QFileInfo(m_path).fileName();
+}
 
-bool DbfTable::isFoxPro() const { return isFoxProVersion(m_version); }
-bool DbfTable::isVisualFoxPro() const { return isVfpVersion(m_version); }
+bool DbfTable::isFoxPro() const
+{
+    return isFoxProVersion(m_version);
+}
+bool DbfTable::isVisualFoxPro() const
+{
+    return isVfpVersion(m_version);
+}
 
 std::unique_ptr<DbfTable> DbfTable::open(const QString &path)
 {
@@ -557,7 +623,8 @@ std::unique_ptr<DbfTable> DbfTable::open(const QString &path)
     // linger in a buffer to land in the file at some later write.
     if (!t->m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         if (!t->m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw EInOutError(QStringLiteral("Cannot open the DBF file %1: %2").arg(native(path), t->m_file.errorString()));
+            throw EInOutError(
+                QStringLiteral("Cannot open the DBF file %1: %2").arg(native(path), t->m_file.errorString()));
         t->m_readOnly = true;
     }
     t->readHeader();
@@ -572,10 +639,13 @@ void DbfTable::readHeader()
         fail(QStringLiteral("%1 is not a DBF file: it is shorter than a DBF header").arg(native(m_path)));
     const auto *h = reinterpret_cast<const uchar *>(head.constData());
     m_version = h[0];
-    static const QList<quint8> known = {0x02, 0x03, 0x04, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8B, 0x8C, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
+    static const QList<quint8> known = {0x02, 0x03, 0x04, 0x30, 0x31, 0x32, 0x43, 0x63,
+                                        0x83, 0x8B, 0x8C, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
     m_dbase7 = m_version == 0x04 || m_version == 0x8C;
     if (!known.contains(m_version))
-        fail(QStringLiteral("%1 is not a DBF file (unknown version byte %2)").arg(native(m_path)).arg(m_version, 2, 16, QLatin1Char('0')));
+        fail(QStringLiteral("%1 is not a DBF file (unknown version byte %2)")
+                 .arg(native(m_path))
+                 .arg(m_version, 2, 16, QLatin1Char('0')));
     m_recordCount = qFromLittleEndian<quint32>(h + 4);
     m_headerLength = qFromLittleEndian<quint16>(h + 8);
     m_recordLength = qFromLittleEndian<quint16>(h + 10);
@@ -684,11 +754,13 @@ QString DbfTable::declaredType(int i) const
     case 'N': return QStringLiteral("NUMERIC(%1,%2)").arg(f.length).arg(f.decimals);
     case 'F': return QStringLiteral("FLOAT(%1,%2)").arg(f.length).arg(f.decimals);
     case 'D': return QStringLiteral("DATE");
-    case 'T': case '@': return QStringLiteral("DATETIME");
+    case 'T':
+    case '@': return QStringLiteral("DATETIME");
     case 'L': return QStringLiteral("LOGICAL");
     case 'M': return QStringLiteral("MEMO");
     case 'G': return QStringLiteral("GENERAL");
-    case 'P': case 'W': return QStringLiteral("BLOB");
+    case 'P':
+    case 'W': return QStringLiteral("BLOB");
     case 'B': return isVisualFoxPro() ? QStringLiteral("DOUBLE") : QStringLiteral("BLOB");
     case 'O': return QStringLiteral("DOUBLE");
     case 'I': return QStringLiteral("INTEGER");
@@ -697,7 +769,10 @@ QString DbfTable::declaredType(int i) const
     }
 }
 
-bool DbfTable::isMemoColumn(int i) const { return isMemoType(column(i).type, m_version); }
+bool DbfTable::isMemoColumn(int i) const
+{
+    return isMemoType(column(i).type, m_version);
+}
 
 quint32 DbfTable::refresh()
 {
@@ -747,8 +822,10 @@ QByteArray DbfTable::encode(const QString &text, const FieldDef &f) const
     if (m_codecName.isEmpty()) {
         for (QChar c : text) {
             if (c.unicode() > 0xFF)
-                fail(QStringLiteral("The character '%1' of the value for column %2 cannot be stored in %3, which holds 8-bit Latin-1 text")
-                         .arg(c).arg(f.name, fileName()));
+                fail(QStringLiteral("The character '%1' of the value for column %2 cannot be stored in %3, which holds "
+                                    "8-bit Latin-1 text")
+                         .arg(c)
+                         .arg(f.name, fileName()));
         }
         return text.toLatin1();
     }
@@ -824,14 +901,11 @@ QVariant DbfTable::value(const char *rec, int column)
             --n;
         return decode(QByteArrayView(p, n));
     }
-    case 'N': case 'F':
-        return numberValue(raw);
-    case 'D':
-        return dateValue(raw);
-    case 'L':
-        return logicalValue(p[0]);
-    default:
-        break;
+    case 'N':
+    case 'F': return numberValue(raw);
+    case 'D': return dateValue(raw);
+    case 'L': return logicalValue(p[0]);
+    default: break;
     }
     QVariant fixed;
     if (binaryFieldValue(p, f, isVisualFoxPro(), &fixed))
@@ -847,7 +921,8 @@ QVariant DbfTable::value(const char *rec, int column)
         if (data.startsWith("\xEF\xBB\xBF")) {
             // Text written with a UTF-8 byte-order mark is stored as those bytes;
             // the mark says how to read it back (mark kept).
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            QStringDecoder utf8(QStringDecoder::Utf8,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
             const QString text = utf8.decode(data);
             if (!utf8.hasError())
                 return text;
@@ -905,17 +980,11 @@ void DbfTable::setValue(QByteArray &rec, int column, const QVariant &v)
         else
             w.characters(v.typeId() == QMetaType::QByteArray ? v.toByteArray() : encode(valueText(v), f));
         return;
-    case 'N': case 'F':
-        w.number();
-        return;
-    case 'D':
-        w.date();
-        return;
-    case 'L':
-        w.logical();
-        return;
-    default:
-        break;
+    case 'N':
+    case 'F': w.number(); return;
+    case 'D': w.date(); return;
+    case 'L': w.logical(); return;
+    default: break;
     }
 
     if (f.length == 4 && f.type == 'I') {
@@ -1033,7 +1102,8 @@ void DbfTable::writeHeaderCount()
     h[2] = uchar(today.day());
     qToLittleEndian<quint32>(m_recordCount, h + 3);
     if (!m_file.seek(1) || m_file.write(reinterpret_cast<const char *>(h), 7) != 7)
-        throw EInOutError(QStringLiteral("Cannot write the header of %1: %2").arg(native(m_path), m_file.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot write the header of %1: %2").arg(native(m_path), m_file.errorString()));
 }
 
 quint32 DbfTable::appendRecord(const QByteArray &rec)
@@ -1110,13 +1180,16 @@ void DbfTable::create(const QString &path, Format format, const QList<FieldSpec>
         recordLength += s.length;
     }
     if (recordLength > 65535)
-        throw EDatabaseError(QStringLiteral("The columns of table %1 need %2 bytes per record; a DBF record holds at most 65535")
-                                 .arg(fi.completeBaseName()).arg(recordLength));
+        throw EDatabaseError(
+            QStringLiteral("The columns of table %1 need %2 bytes per record; a DBF record holds at most 65535")
+                .arg(fi.completeBaseName())
+                .arg(recordLength));
 
     const bool vfp = format == Format::VisualFoxPro;
     QByteArray header = newHeader(format, fields, hasMemo, recordLength);
 
-    const QString memoPath = fi.dir().filePath(fi.completeBaseName() + (format == Format::FoxPro2 || vfp ? QStringLiteral(".fpt") : QStringLiteral(".dbt")));
+    const QString memoPath = fi.dir().filePath(
+        fi.completeBaseName() + (format == Format::FoxPro2 || vfp ? QStringLiteral(".fpt") : QStringLiteral(".dbt")));
     if (hasMemo && QFileInfo::exists(memoPath))
         throw EDatabaseError(QStringLiteral("Cannot create table %1: the memo file %2 already exists")
                                  .arg(fi.completeBaseName(), native(memoPath)));
@@ -1134,8 +1207,9 @@ void DbfTable::create(const QString &path, Format format, const QList<FieldSpec>
     if (hasMemo) {
         try {
             MemoFile::create(memoPath,
-                             format == Format::DBase3 ? MemoKind::DBase3
-                                 : format == Format::DBase4 ? MemoKind::DBase4 : MemoKind::FoxPro,
+                             format == Format::DBase3       ? MemoKind::DBase3
+                                 : format == Format::DBase4 ? MemoKind::DBase4
+                                                            : MemoKind::FoxPro,
                              fi.completeBaseName());
         } catch (...) {
             QFile::remove(path);

@@ -1,6 +1,5 @@
 #include "ui/dialogs/UNotifyUpdateDlg.h"
 
-
 #include "gui/UHyperLink.h"
 #include "shell/UNotifyUpdate.h"
 #include "shell/URegistryUtil.h"
@@ -103,9 +102,15 @@ QPointer<TUpdateCheck> TNotifyUpdateDlg::Run(bool onDemand)
     return running;
 }
 
-QPointer<TUpdateCheck> TNotifyUpdateDlg::NotifyUpdate() { return Run(false); }
+QPointer<TUpdateCheck> TNotifyUpdateDlg::NotifyUpdate()
+{
+    return Run(false);
+}
 
-QPointer<TUpdateCheck> TNotifyUpdateDlg::CheckUpdate() { return Run(true); }
+QPointer<TUpdateCheck> TNotifyUpdateDlg::CheckUpdate()
+{
+    return Run(true);
+}
 
 void InstallNotifyUpdate()
 {

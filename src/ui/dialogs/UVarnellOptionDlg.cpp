@@ -1,7 +1,7 @@
 #include "ui/dialogs/UVarnellOptionDlg.h"
 
-#include "lob/UVarnellSettings.h"
 #include "gui/UCommandGuard.h"
+#include "lob/UVarnellSettings.h"
 
 #include <QCheckBox>
 #include <QFrame>

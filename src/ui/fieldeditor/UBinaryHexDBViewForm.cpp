@@ -1,8 +1,7 @@
 #include "ui/fieldeditor/UBinaryHexDBViewForm.h"
 
-#include "gui/UHexEditor.h"
 #include "data/UFieldDataLink.h"
-
+#include "gui/UHexEditor.h"
 
 void TBinaryHexDBViewForm::BindField(TFieldDataLink *link)
 {

@@ -1,8 +1,8 @@
 #include "ui/fieldeditor/UBlobTypeUtil.h"
 
+#include "data/UFieldDataLink.h"
 #include "gui/UContentFormat.h"
 #include "gui/UJpeg2000Handler.h"
-#include "data/UFieldDataLink.h"
 
 bool IsRtfField(const TFieldDataLink &link)
 {

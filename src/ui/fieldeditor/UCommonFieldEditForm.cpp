@@ -1,9 +1,9 @@
 #include "ui/fieldeditor/UCommonFieldEditForm.h"
 
+#include "data/UFieldDataLink.h"
 #include "gui/UCommandGuard.h"
 #include "ui/fieldeditor/UDBViewForm.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "data/UFieldDataLink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +18,8 @@
 
 namespace {
 
-QAction *MakeAction(QObject *parent, const QString &name, const QString &text, QStyle::StandardPixmap icon = QStyle::SP_CustomBase)
+QAction *MakeAction(QObject *parent, const QString &name, const QString &text,
+                    QStyle::StandardPixmap icon = QStyle::SP_CustomBase)
 {
     auto *action = new QAction(text, parent);
     action->setObjectName(name);
@@ -28,8 +29,8 @@ QAction *MakeAction(QObject *parent, const QString &name, const QString &text, Q
 }
 
 // The standard edit commands act on the focused text control.
-void AddEditAction(QMenu *menu, QWidget *window, const QString &name, const QString &text, QKeySequence::StandardKey key,
-                   const char *slot)
+void AddEditAction(QMenu *menu, QWidget *window, const QString &name, const QString &text,
+                   QKeySequence::StandardKey key, const char *slot)
 {
     QAction *action = MakeAction(window, name, text);
     action->setShortcut(key);
@@ -71,8 +72,8 @@ TCommonFieldEditForm::TCommonFieldEditForm(QWidget *parent) : TFieldEditForm(par
     mniSearchFind = MakeAction(this, QStringLiteral("mniSearchFind"), QStringLiteral("Find"));
     mniSearchFindNext = MakeAction(this, QStringLiteral("mniSearchFindNext"), QStringLiteral("Find Next"));
     mniSearchReplace = MakeAction(this, QStringLiteral("mniSearchReplace"), QStringLiteral("Replace"));
-    for (QAction *a : {btnSearchFind, btnSearchFindNext, btnSearchReplace, mniSearchFind, mniSearchFindNext,
-                       mniSearchReplace})
+    for (QAction *a :
+         {btnSearchFind, btnSearchFindNext, btnSearchReplace, mniSearchFind, mniSearchFindNext, mniSearchReplace})
         a->setEnabled(false);
     // The menu shows the view's keys; the view's own actions take them, so
     // these answer only while the menu itself has the focus.
@@ -91,7 +92,8 @@ TCommonFieldEditForm::TCommonFieldEditForm(QWidget *parent) : TFieldEditForm(par
     AddEditAction(edit, this, QStringLiteral("Cut1"), QStringLiteral("Cu&t"), QKeySequence::Cut, "cut");
     AddEditAction(edit, this, QStringLiteral("Copy1"), QStringLiteral("&Copy"), QKeySequence::Copy, "copy");
     AddEditAction(edit, this, QStringLiteral("Paste1"), QStringLiteral("&Paste"), QKeySequence::Paste, "paste");
-    AddEditAction(edit, this, QStringLiteral("SelectAll1"), QStringLiteral("Select &All"), QKeySequence::SelectAll, "selectAll");
+    AddEditAction(edit, this, QStringLiteral("SelectAll1"), QStringLiteral("Select &All"), QKeySequence::SelectAll,
+                  "selectAll");
     AddEditAction(edit, this, QStringLiteral("Undo1"), QStringLiteral("&Undo"), QKeySequence::Undo, "undo");
     QMenu *view = MainMenu1->addMenu(QStringLiteral("View"));
     mniFont = view->addAction(QStringLiteral("Font"));

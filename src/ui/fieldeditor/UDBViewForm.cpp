@@ -1,8 +1,8 @@
 #include "ui/fieldeditor/UDBViewForm.h"
 
-#include "platform/Exceptions.h"
-#include "gui/UPromptService.h"
 #include "data/UFieldDataLink.h"
+#include "gui/UPromptService.h"
+#include "platform/Exceptions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,9 +37,7 @@ TDBViewForm *CreateDBViewForm(const QString &className, QWidget *parent)
     return (*it)(parent);
 }
 
-TDBViewForm::TDBViewForm(QWidget *parent) : QWidget(parent)
-{
-}
+TDBViewForm::TDBViewForm(QWidget *parent) : QWidget(parent) {}
 
 QString TDBViewForm::GetFileFilter() const
 {
@@ -51,9 +49,7 @@ void TDBViewForm::BindField(TFieldDataLink *link)
     m_dataLink = link;
 }
 
-void TDBViewForm::UnbindField()
-{
-}
+void TDBViewForm::UnbindField() {}
 
 void TDBViewForm::SaveFieldToFile()
 {
@@ -93,10 +89,6 @@ void TDBViewForm::LoadFieldFromFile()
     m_dataLink->SetBytes(bytes);
 }
 
-void TDBViewForm::ApplyChanges()
-{
-}
+void TDBViewForm::ApplyChanges() {}
 
-void TDBViewForm::ChangeFont()
-{
-}
+void TDBViewForm::ChangeFont() {}

@@ -1,9 +1,9 @@
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 
+#include "data/UFieldDataLink.h"
 #include "platform/Exceptions.h"
 #include "ui/fieldeditor/UBlobTypeUtil.h"
 #include "ui/fieldeditor/UDBViewForm.h"
-#include "data/UFieldDataLink.h"
 
 #include <QPainter>
 #include <QSignalBlocker>
@@ -23,8 +23,8 @@ QIcon TDBViewFormSelector::TabImage(int index)
         QColor color;
     };
     static const Mark marks[] = {
-        {"T", QColor(40, 40, 40)},   {"R", QColor(30, 90, 200)},  {"<>", QColor(0, 130, 60)},
-        {"H", QColor(220, 100, 0)},  {"", QColor(40, 140, 210)},  {"0F", QColor(110, 60, 160)},
+        {"T", QColor(40, 40, 40)},      {"R", QColor(30, 90, 200)}, {"<>", QColor(0, 130, 60)},
+        {"H", QColor(220, 100, 0)},     {"", QColor(40, 140, 210)}, {"0F", QColor(110, 60, 160)},
         {"\u2197", QColor(60, 60, 60)}, {"P", QColor(200, 20, 20)}, {"{}", QColor(150, 110, 0)},
     };
     if (index < 0 || index >= int(std::size(marks)))
@@ -164,18 +164,15 @@ QString TBlobDBViewFormSelector::ChooseView() const
     const TFieldDataLink *link = DataLink();
     const TFieldType type = link->DataType();
     if (!IsBlobFieldType(type))
-        throw Exception(QStringLiteral("Invalid class typecast: field ") + link->FieldName() +
-                        QStringLiteral(" is not a BLOB field"));
+        throw Exception(QStringLiteral("Invalid class typecast: field ") + link->FieldName()
+                        + QStringLiteral(" is not a BLOB field"));
     if (link->IsNull())
         return ViewClass::BlobHex;
     switch (type) {
     case ftMemo:
-    case ftOraClob:
-        return IsRtfField(*link) ? ViewClass::Rich : ViewClass::Memo;
-    case ftFmtMemo:
-        return ViewClass::Rich;
-    case ftGraphic:
-        return ViewClass::Image;
+    case ftOraClob: return IsRtfField(*link) ? ViewClass::Rich : ViewClass::Memo;
+    case ftFmtMemo: return ViewClass::Rich;
+    case ftGraphic: return ViewClass::Image;
     case ftBlob:
     case ftOraBlob:
         if (IsImageField(*link))
@@ -185,8 +182,7 @@ QString TBlobDBViewFormSelector::ChooseView() const
         if (IsPdfField(*link))
             return ViewClass::Pdf;
         return ViewClass::BlobHex;
-    default:
-        return ViewClass::BlobHex;
+    default: return ViewClass::BlobHex;
     }
 }
 

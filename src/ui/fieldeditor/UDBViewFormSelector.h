@@ -14,7 +14,7 @@ class TFieldDataLink;
 class TDBViewFormSelector {
 public:
     struct TEntry {
-        QString caption;   // empty when the view failed to build
+        QString caption; // empty when the view failed to build
         QString className;
         TDBViewForm *form = nullptr;
     };

@@ -1,13 +1,13 @@
 #include "ui/fieldeditor/UExtDBViewForm.h"
 
-#include "platform/Exceptions.h"
-#include "platform/UDesktopApps.h"
+#include "data/UFieldDataLink.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UPromptService.h"
+#include "platform/Exceptions.h"
+#include "platform/UDesktopApps.h"
 #include "shell/URegistryUtil.h"
 #include "shell/USystemUtil.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "data/UFieldDataLink.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -193,9 +193,9 @@ void TExtDBViewForm::openFile()
     // The extension ends the temporary file's name: a separator in it would name a file elsewhere.
     for (const QChar c : ext)
         if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) {
-            Prompt()->Message(this, TPromptKind::Warning, windowTitle(),
-                              QStringLiteral("The file extension \"%1\" can not hold \"/\", \"\\\" or control characters.")
-                                  .arg(ext));
+            Prompt()->Message(
+                this, TPromptKind::Warning, windowTitle(),
+                QStringLiteral("The file extension \"%1\" can not hold \"/\", \"\\\" or control characters.").arg(ext));
             return;
         }
     if (m_openMode == QStringLiteral("system")) {

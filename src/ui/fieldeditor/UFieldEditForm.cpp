@@ -1,20 +1,18 @@
 #include "ui/fieldeditor/UFieldEditForm.h"
 
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
+#include "data/UFieldDataLink.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UPromptService.h"
 #include "ui/fieldeditor/UDBViewForm.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "data/UDataSet.h"
-#include "data/UDataSource.h"
-#include "data/UFieldDataLink.h"
 
 #include <QAction>
 #include <QScopeGuard>
 #include <QTabWidget>
 
-TFieldEditForm::TFieldEditForm(QWidget *parent) : QDialog(parent)
-{
-}
+TFieldEditForm::TFieldEditForm(QWidget *parent) : QDialog(parent) {}
 
 void TFieldEditForm::SetDataLink(TFieldDataLink *link)
 {
@@ -31,9 +29,7 @@ void TFieldEditForm::SetSelector(TDBViewFormSelector *selector)
 void TFieldEditForm::SetPageControl(QTabWidget *pageControl)
 {
     m_pageControl = pageControl;
-    connect(m_pageControl, &QTabWidget::currentChanged, this, [this](int page) {
-        Guard([&] { pageChanged(page); });
-    });
+    connect(m_pageControl, &QTabWidget::currentChanged, this, [this](int page) { Guard([&] { pageChanged(page); }); });
 }
 
 void TFieldEditForm::SetPriorAction(QAction *action)
@@ -164,8 +160,8 @@ void TFieldEditForm::WireSearchActions()
         QAction *button;
         QAction *TDBViewForm::*viewAction;
     } entries[] = {{FindItem, FindButton, &TDBViewForm::FindAction},
-                 {FindNextItem, FindNextButton, &TDBViewForm::FindNextAction},
-                 {ReplaceItem, ReplaceButton, &TDBViewForm::ReplaceAction}};
+                   {FindNextItem, FindNextButton, &TDBViewForm::FindNextAction},
+                   {ReplaceItem, ReplaceButton, &TDBViewForm::ReplaceAction}};
     TDBViewForm *view = m_selector ? m_selector->GetActiveForm() : nullptr;
     for (const auto &s : entries) {
         QAction *action = view ? view->*s.viewAction : nullptr;

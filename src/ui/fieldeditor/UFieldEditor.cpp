@@ -1,15 +1,12 @@
 #include "ui/fieldeditor/UFieldEditor.h"
 
-#include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "ui/fieldeditor/UDBViewFormRegistry.h"
-#include "ui/fieldeditor/UFieldEditForm.h"
 #include "data/UDataSource.h"
 #include "data/UFieldDataLink.h"
+#include "ui/fieldeditor/UDBViewFormRegistry.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UFieldEditForm.h"
 
-TFieldEditor::TFieldEditor(QWidget *window)
-    : QObject(window), m_window(window), m_dataLink(new TFieldDataLink(this))
-{
-}
+TFieldEditor::TFieldEditor(QWidget *window) : QObject(window), m_window(window), m_dataLink(new TFieldDataLink(this)) {}
 
 TFieldEditor::~TFieldEditor()
 {

@@ -1,12 +1,12 @@
 #include "ui/fieldeditor/UHexDBViewForm.h"
 
+#include "data/UFieldDataLink.h"
 #include "gui/UHexEditActions.h"
 #include "gui/UHexEditor.h"
 #include "ui/fieldeditor/UBinaryHexDBViewForm.h"
 #include "ui/fieldeditor/UBlobHexDBViewForm.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UStringHexDBViewForm.h"
-#include "data/UFieldDataLink.h"
 
 #include <QVBoxLayout>
 

@@ -1,8 +1,8 @@
 #include "ui/fieldeditor/UHtmlDBViewForm.h"
 
+#include "data/UFieldDataLink.h"
 #include "gui/UHtmlReader.h"
 #include "ui/fieldeditor/UViewNotice.h"
-#include "data/UFieldDataLink.h"
 
 #include <QVBoxLayout>
 
@@ -37,7 +37,9 @@ void THtmlDBViewForm::BindField(TFieldDataLink *link)
     const bool bytes = value.typeId() == QMetaType::QByteArray;
     // Measured before decoding: a value refused for its size is not copied.
     const qsizetype size = bytes ? value.toByteArray().size() : value.toString().size();
-    const QString html = size > kMaxChars ? QString() : bytes ? QString::fromUtf8(value.toByteArray()) : value.toString();
+    const QString html = size > kMaxChars ? QString()
+        : bytes                           ? QString::fromUtf8(value.toByteArray())
+                                          : value.toString();
     const THtmlShape shape = MeasureHtml(html);
     QString notice;
     if (size > kMaxChars)

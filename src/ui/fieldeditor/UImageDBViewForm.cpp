@@ -1,12 +1,12 @@
 #include "ui/fieldeditor/UImageDBViewForm.h"
 
-#include "platform/Exceptions.h"
+#include "data/UFieldDataLink.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UJpeg2000Handler.h"
 #include "gui/UPromptService.h"
+#include "platform/Exceptions.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UViewNotice.h"
-#include "data/UFieldDataLink.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -37,8 +37,8 @@ QAction *AddButton(QToolBar *bar, const QString &name, const QString &text)
 } // namespace
 
 TImageDBViewForm::TImageDBViewForm(QWidget *parent)
-    : TDBViewForm(parent), tlbImage(new QToolBar(this)), m_notice(new TViewNotice(this)), m_scroll(new QScrollArea(this)),
-      DBImage(new QLabel)
+    : TDBViewForm(parent), tlbImage(new QToolBar(this)), m_notice(new TViewNotice(this)),
+      m_scroll(new QScrollArea(this)), DBImage(new QLabel)
 {
     RegisterJpeg2000Handler();
     setWindowTitle(QStringLiteral("Image"));
@@ -160,13 +160,17 @@ void TImageDBViewForm::SaveFieldToFile()
                                 : QStringLiteral("The picture could not be decoded; there is nothing to save."));
         return;
     }
-    const QString fileName = Prompt()->SaveFile(this, QStringLiteral("Save"), QString(),
-        QStringLiteral("PNG (*.png)|*.png|JPEG (*.jpg)|*.jpg|Windows BMP (*.bmp)|*.bmp|TIFF (*.tif)|*.tif|All (*.*)|*.*"), QString());
+    const QString fileName = Prompt()->SaveFile(
+        this, QStringLiteral("Save"), QString(),
+        QStringLiteral(
+            "PNG (*.png)|*.png|JPEG (*.jpg)|*.jpg|Windows BMP (*.bmp)|*.bmp|TIFF (*.tif)|*.tif|All (*.*)|*.*"),
+        QString());
     if (fileName.isEmpty())
         return;
     QImageWriter writer(fileName, QFileInfo(fileName).suffix().toLower().toLatin1());
     if (!writer.write(m_image))
-        throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ") + writer.errorString());
+        throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ")
+                          + writer.errorString());
     Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Quorvane"),
                       QStringLiteral("File ") + fileName + QStringLiteral(" saved."));
 }

@@ -1,9 +1,9 @@
 #include "ui/fieldeditor/UJsonDBViewForm.h"
 
+#include "data/UFieldDataLink.h"
 #include "gui/UJsonHighlighter.h"
 #include "ui/fieldeditor/UShownText.h"
 #include "ui/fieldeditor/UViewNotice.h"
-#include "data/UFieldDataLink.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -42,8 +42,9 @@ void TJsonDBViewForm::BindField(TFieldDataLink *link)
                                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     edtFileContent->setPlainText(bound.text);
     if (bound.cut)
-        m_notice->Say(QStringLiteral("Too large to show whole: only its first %1 MB is shown. The Hex view shows it whole.")
-                          .arg(kShownTextChars / (1024 * 1024)));
+        m_notice->Say(
+            QStringLiteral("Too large to show whole: only its first %1 MB is shown. The Hex view shows it whole.")
+                .arg(kShownTextChars / (1024 * 1024)));
     else if (bound.broken)
         m_notice->Say(QStringLiteral("Lines over %1 characters are shown broken.").arg(kShownLineChars));
     else

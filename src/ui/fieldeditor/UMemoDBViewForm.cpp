@@ -1,5 +1,6 @@
 #include "ui/fieldeditor/UMemoDBViewForm.h"
 
+#include "data/UFieldDataLink.h"
 #include "gui/UFontUtil.h"
 #include "gui/UPromptService.h"
 #include "gui/UTextSearch.h"
@@ -7,7 +8,6 @@
 #include "ui/fieldeditor/UShownText.h"
 #include "ui/fieldeditor/UTextFileLines.h"
 #include "ui/fieldeditor/UViewNotice.h"
-#include "data/UFieldDataLink.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -19,7 +19,8 @@ const QString kFontKey = QStringLiteral("Software\\kelvaron\\Quorvane");
 
 QString TooLargeNotice()
 {
-    return QStringLiteral("Too large to edit here: only its first %1 MB is shown, read-only. The Hex view shows it whole.")
+    return QStringLiteral(
+               "Too large to edit here: only its first %1 MB is shown, read-only. The Hex view shows it whole.")
         .arg(kShownTextChars / (1024 * 1024));
 }
 

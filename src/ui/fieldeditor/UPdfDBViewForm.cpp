@@ -1,11 +1,11 @@
 #include "ui/fieldeditor/UPdfDBViewForm.h"
 
+#include "data/UFieldDataLink.h"
 #include "platform/Exceptions.h"
 #include "shell/USystemUtil.h"
 #include "ui/fieldeditor/UBlobTypeUtil.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UViewNotice.h"
-#include "data/UFieldDataLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,8 @@
 #include <QVBoxLayout>
 
 TPdfDBViewForm::TPdfDBViewForm(QWidget *parent)
-    : TDBViewForm(parent), m_document(new QPdfDocument(this)), PdfView(new QPdfView(this)), m_notice(new TViewNotice(this))
+    : TDBViewForm(parent), m_document(new QPdfDocument(this)), PdfView(new QPdfView(this)),
+      m_notice(new TViewNotice(this))
 {
     setWindowTitle(QStringLiteral("PDF"));
     PdfView->setObjectName(QStringLiteral("PdfView"));
@@ -92,19 +93,13 @@ void TPdfDBViewForm::showValue()
 QString TPdfDBViewForm::ReasonOf(QPdfDocument::Error error)
 {
     switch (error) {
-    case QPdfDocument::Error::None:
-        return QStringLiteral("it has no pages");
-    case QPdfDocument::Error::InvalidFileFormat:
-        return QStringLiteral("it is damaged or incomplete");
-    case QPdfDocument::Error::IncorrectPassword:
-        return QStringLiteral("it is protected by a password");
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return QStringLiteral("its security scheme is not supported");
-    case QPdfDocument::Error::FileNotFound:
-        return QStringLiteral("its temporary file is gone");
+    case QPdfDocument::Error::None: return QStringLiteral("it has no pages");
+    case QPdfDocument::Error::InvalidFileFormat: return QStringLiteral("it is damaged or incomplete");
+    case QPdfDocument::Error::IncorrectPassword: return QStringLiteral("it is protected by a password");
+    case QPdfDocument::Error::UnsupportedSecurityScheme: return QStringLiteral("its security scheme is not supported");
+    case QPdfDocument::Error::FileNotFound: return QStringLiteral("its temporary file is gone");
     case QPdfDocument::Error::DataNotYetAvailable:
-    case QPdfDocument::Error::Unknown:
-        break;
+    case QPdfDocument::Error::Unknown: break;
     }
     return QStringLiteral("the PDF reader failed");
 }

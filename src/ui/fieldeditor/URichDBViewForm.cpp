@@ -1,9 +1,9 @@
 #include "ui/fieldeditor/URichDBViewForm.h"
 
+#include "data/UFieldDataLink.h"
 #include "gui/URtfReader.h"
 #include "gui/URtfWriter.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "data/UFieldDataLink.h"
 
 #include <QScopeGuard>
 #include <QTextEdit>

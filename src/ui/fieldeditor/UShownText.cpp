@@ -10,15 +10,12 @@ namespace {
 int BreakAt(const QString &text, qsizetype i)
 {
     switch (text.at(i).unicode()) {
-    case u'\r':
-        return i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+    case u'\r': return i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
     case u'\n':
     case 0x2029:
     case 0xfdd0:
-    case 0xfdd1:
-        return 1;
-    default:
-        return 0;
+    case 0xfdd1: return 1;
+    default: return 0;
     }
 }
 

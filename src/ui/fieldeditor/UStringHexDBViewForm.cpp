@@ -1,8 +1,8 @@
 #include "ui/fieldeditor/UStringHexDBViewForm.h"
 
+#include "data/UFieldDataLink.h"
 #include "gui/UPromptService.h"
 #include "ui/fieldeditor/UTextFileLines.h"
-#include "data/UFieldDataLink.h"
 
 QByteArray TStringHexDBViewForm::ValueBytes(TFieldDataLink *link) const
 {

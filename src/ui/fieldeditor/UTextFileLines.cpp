@@ -1,9 +1,9 @@
 #include "ui/fieldeditor/UTextFileLines.h"
 
-#include "platform/Exceptions.h"
-#include "gui/UPromptService.h"
-#include "shell/UFileUtil.h"
 #include "data/UFieldDataLink.h"
+#include "gui/UPromptService.h"
+#include "platform/Exceptions.h"
+#include "shell/UFileUtil.h"
 
 #include <QSaveFile>
 

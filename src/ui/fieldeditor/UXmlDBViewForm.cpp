@@ -1,23 +1,23 @@
 #include "ui/fieldeditor/UXmlDBViewForm.h"
 
+#include "data/UFieldDataLink.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UPromptService.h"
 #include "gui/UXmlEditor.h"
 #include "gui/UXmlModels.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "data/UFieldDataLink.h"
 
 #include <QAction>
 #include <QFocusEvent>
-#include <QLocale>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyle>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -185,8 +185,9 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     });
     connect(m_editor->TreeModel(), &QAbstractItemModel::modelReset, this, [this] { restoreCurrent(); });
     // Shown once the tree or list has finished its edit, not from inside it.
-    connect(m_editor, &TXmlEditor::EditRefused, this, [this](const QString &message) { tell(message); },
-            Qt::QueuedConnection);
+    connect(
+        m_editor, &TXmlEditor::EditRefused, this, [this](const QString &message) { tell(message); },
+        Qt::QueuedConnection);
     connect(mmXMLSource, &QPlainTextEdit::textChanged, this, [this] { sourceEdited(); });
 }
 
@@ -216,7 +217,8 @@ void TXmlDBViewForm::buildActions()
     acAttributeDown = action(QStringLiteral("acAttributeDown"), QStringLiteral("Move Down"));
     acAddComment = action(QStringLiteral("acAddComment"), QStringLiteral("Add Comment..."));
     acAddStyleSheet = action(QStringLiteral("acAddStyleSheet"), QStringLiteral("Add Stylesheet..."));
-    acSingleNodeAsAttrib = action(QStringLiteral("acSingleNodeAsAttrib"), QStringLiteral("Single elements as attributes"));
+    acSingleNodeAsAttrib =
+        action(QStringLiteral("acSingleNodeAsAttrib"), QStringLiteral("Single elements as attributes"));
     acHideSingleNodes = action(QStringLiteral("acHideSingleNodes"), QStringLiteral("Hide single elements"));
     acReadableNames = action(QStringLiteral("acReadableNames"), QStringLiteral("Readable names for nodes"));
     acOutputReadable = action(QStringLiteral("acOutputReadable"), QStringLiteral("Output in readable format"));
@@ -263,8 +265,9 @@ void TXmlDBViewForm::buildActions()
     });
     GuardedConnect(acAddStyleSheet, &QAction::triggered, this, [this] {
         bool ok = false;
-        const QString text = Prompt()->InputText(this, QStringLiteral("Add stylesheet string"),
-                                                 QStringLiteral("Stylesheet string:"), m_editor->StylesheetPreset(), &ok);
+        const QString text =
+            Prompt()->InputText(this, QStringLiteral("Add stylesheet string"), QStringLiteral("Stylesheet string:"),
+                                m_editor->StylesheetPreset(), &ok);
         QString message;
         if (ok && !m_editor->SetStylesheet(text, &message) && !message.isEmpty())
             tell(message);
@@ -276,7 +279,8 @@ void TXmlDBViewForm::buildActions()
     GuardedConnect(acReadableNames, &QAction::toggled, this,
                    [this] { m_editor->SetReadableNames(acReadableNames->isChecked()); });
     GuardedConnect(acOutputReadable, &QAction::toggled, this, [this] {
-        if (acOutputReadable->isChecked() && m_editor->IsLoaded() && !m_editor->Doc().ReadableFits(m_editor->Doc().Root())) {
+        if (acOutputReadable->isChecked() && m_editor->IsLoaded()
+            && !m_editor->Doc().ReadableFits(m_editor->Doc().Root())) {
             const QSignalBlocker block(acOutputReadable);
             acOutputReadable->setChecked(false);
             tell(QStringLiteral("This document is nested too deeply to be written in readable format."));
@@ -343,7 +347,8 @@ void TXmlDBViewForm::writeBack()
     link->SetModified();
     if (m_editor->Doc().LosesCharacters() && !m_lossWarned) {
         m_lossWarned = true; // once per value
-        Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Warning"),
+        Prompt()->Message(
+            this, TPromptKind::Warning, QStringLiteral("Warning"),
             QStringLiteral("WARNING: Some characters in this unicode XML document cannot be converted to the\n"
                            "internal Ansi representation. Do NOT save the XML document under the same name if you\n"
                            "want to preserve the original unicode characters."));
@@ -364,7 +369,8 @@ void TXmlDBViewForm::restoreCurrent()
     for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
         stXmlTree->expand(p);
     const QSignalBlocker block(stXmlTree->selectionModel());
-    stXmlTree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    stXmlTree->selectionModel()->setCurrentIndex(index,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TXmlDBViewForm::showSource()

@@ -32,8 +32,8 @@ public:
 
     QAction *acElementUp, *acElementDown, *acElementInsertBefore, *acElementInsertAfter, *acElementInsertSub,
         *acCommentInsert, *acElementDelete, *acAttributeAdd, *acAttributeDelete, *acAttributeUp, *acAttributeDown,
-        *acAddComment, *acAddStyleSheet, *acSingleNodeAsAttrib, *acHideSingleNodes, *acReadableNames,
-        *acOutputReadable, *acApplySource;
+        *acAddComment, *acAddStyleSheet, *acSingleNodeAsAttrib, *acHideSingleNodes, *acReadableNames, *acOutputReadable,
+        *acApplySource;
     QMenuBar *mnuMain;
     QMenu *pmTree, *pmAddElement, *pmAttributes;
 

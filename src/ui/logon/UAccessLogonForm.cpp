@@ -7,13 +7,13 @@
 #include "gui/UPromptService.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 TAccessLogonForm::TAccessLogonForm(QWidget *parent) : TDBLogonForm(parent)
 {
@@ -41,7 +41,10 @@ TAccessLogonForm::TAccessLogonForm(QWidget *parent) : TDBLogonForm(parent)
     resize(384, 218);
 }
 
-QString TAccessLogonForm::FileName() const { return edtAccessFile->Edit()->text(); }
+QString TAccessLogonForm::FileName() const
+{
+    return edtAccessFile->Edit()->text();
+}
 
 void TAccessLogonForm::InitForm()
 {
@@ -66,7 +69,8 @@ void TAccessLogonForm::BeforeConnect()
     const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QDir::separator()));
     const QString folder = cut > 0 ? name.left(cut) : cut == 0 ? name.left(1) : QString();
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        throw Exception(QStringLiteral("Directory \"") + QDir::toNativeSeparators(folder) + QStringLiteral("\" not exists."));
+        throw Exception(QStringLiteral("Directory \"") + QDir::toNativeSeparators(folder)
+                        + QStringLiteral("\" not exists."));
     try {
         CreateAccessDatabase(FileName(), edtUsername->text(), edtPassword->text());
     } catch (const Exception &e) {
@@ -76,7 +80,8 @@ void TAccessLogonForm::BeforeConnect()
 
 QString TAccessLogonForm::GetConnectErrorHint()
 {
-    return QStringLiteral("  Please close Access file \"") + FileName() + QStringLiteral("\" if it opened in other program.");
+    return QStringLiteral("  Please close Access file \"") + FileName()
+        + QStringLiteral("\" if it opened in other program.");
 }
 
 void TAccessLogonForm::LoadFromOption()
@@ -101,16 +106,16 @@ void TAccessLogonForm::SaveToOption()
 
 void TAccessLogonForm::btnNewClick()
 {
-    const QString file = Prompt()->SaveFile(this, QStringLiteral("New Access File"), FileName(), FileFilter(),
-                                            QStringLiteral("mdb"));
+    const QString file =
+        Prompt()->SaveFile(this, QStringLiteral("New Access File"), FileName(), FileFilter(), QStringLiteral("mdb"));
     if (!file.isEmpty())
         edtAccessFile->Edit()->setText(QDir::toNativeSeparators(file));
 }
 
 void TAccessLogonForm::browse()
 {
-    const QString file = Prompt()->OpenFile(this, QStringLiteral("Access File"), FileName(), FileFilter(),
-                                            QStringLiteral("mdb"));
+    const QString file =
+        Prompt()->OpenFile(this, QStringLiteral("Access File"), FileName(), FileFilter(), QStringLiteral("mdb"));
     if (!file.isEmpty())
         edtAccessFile->Edit()->setText(QDir::toNativeSeparators(file));
 }

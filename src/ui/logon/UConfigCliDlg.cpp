@@ -4,10 +4,10 @@
 #include "gui/UCommandGuard.h"
 #include "gui/UPromptService.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QDir>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>

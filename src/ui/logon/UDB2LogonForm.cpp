@@ -55,7 +55,10 @@ void TDB2LogonForm::InitForm()
     update();
 }
 
-bool TDB2LogonForm::IsTcpProtocol() const { return rgProtocol->ItemText().contains(QLatin1String("TCP")); }
+bool TDB2LogonForm::IsTcpProtocol() const
+{
+    return rgProtocol->ItemText().contains(QLatin1String("TCP"));
+}
 
 void TDB2LogonForm::rgProtocolClick()
 {
@@ -64,7 +67,10 @@ void TDB2LogonForm::rgProtocolClick()
     Rows()->setRowVisible(edtPort, tcp);
 }
 
-void TDB2LogonForm::JvLinkLabel1Click() { CliDialog->Execute(); }
+void TDB2LogonForm::JvLinkLabel1Click()
+{
+    CliDialog->Execute();
+}
 
 bool TDB2LogonForm::ValidateInput()
 {

@@ -59,8 +59,8 @@ void TDBFLogonForm::LoadFromOption()
     edtUsername->setText(option->Username);
     edtPassword->setText(option->Password);
     edtDbfPath->Edit()->setText(option->Database);
-    cbbDBFFormat->setCurrentIndex(cbbDBFFormat->findText(TextAfter(option->DBFFormat, QStringLiteral("df")),
-                                                         Qt::MatchExactly));
+    cbbDBFFormat->setCurrentIndex(
+        cbbDBFFormat->findText(TextAfter(option->DBFFormat, QStringLiteral("df")), Qt::MatchExactly));
     chkSavePassword->setChecked(option->SavePassword);
     ShowBool(chkUseUnicode, option->UseUnicode);
 }

@@ -4,14 +4,14 @@
 #include "db/UDBLogonOption.h"
 #include "db/UDBObjectFactory.h"
 #include "db/USSHConnection.h"
-#include "platform/dac/UniConnection.h"
 #include "gui/UBusyCursor.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UFormControls.h"
 #include "gui/UPromptService.h"
+#include "lob/UVarnell.h"
+#include "platform/dac/UniConnection.h"
 #include "shell/UCryptUtil.h"
 #include "shell/ULog.h"
-#include "lob/UVarnell.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +41,10 @@ void setTextColour(QLabel *label, const QColor &colour)
     label->setPalette(palette);
 }
 
-QColor windowTextColour(const QWidget *widget) { return QApplication::palette(widget).color(QPalette::WindowText); }
+QColor windowTextColour(const QWidget *widget)
+{
+    return QApplication::palette(widget).color(QPalette::WindowText);
+}
 } // namespace
 
 TDBLogonForm::TDBLogonForm(QWidget *parent) : QDialog(parent)
@@ -67,8 +70,9 @@ void TDBLogonForm::SetFormUseMode(TFormUseMode mode)
     m_btnConnect = Find<QPushButton>(QStringLiteral("btnConnect"));
     m_btnHelp = Find<QPushButton>(QStringLiteral("btnHelp"));
     if (!m_btnConnect->property("qvBound").toBool()) {
-        GuardedConnect(m_btnConnect, &QPushButton::clicked, this, [this] { ConnectButtonClick(); },
-                       QStringLiteral("Cannot Connect."));
+        GuardedConnect(
+            m_btnConnect, &QPushButton::clicked, this, [this] { ConnectButtonClick(); },
+            QStringLiteral("Cannot Connect."));
         GuardedConnect(m_btnHelp, &QPushButton::clicked, this, [this] { HelpButtonClick(); });
         m_btnConnect->setProperty("qvBound", true);
     }
@@ -168,7 +172,10 @@ void TDBLogonForm::ConnectAndRemember()
     TLog::GlobalLogger()->LogDebug(m_option->GetDescription());
 }
 
-void TDBLogonForm::Connect() { TDBLogon::Connect(m_option, m_connection, m_tunnel); }
+void TDBLogonForm::Connect()
+{
+    TDBLogon::Connect(m_option, m_connection, m_tunnel);
+}
 
 bool TDBLogonForm::ConnectForDatabaseList()
 {
@@ -313,7 +320,10 @@ void TDBLogonForm::OpenHelpTopic(QWidget *parent, const QString &topic)
         throw Exception(QStringLiteral("Can not open the help page %1.").arg(QDir::toNativeSeparators(page)));
 }
 
-void TDBLogonForm::HelpButtonClick() { OpenHelpTopic(this, HelpTopic(m_connection->ProviderName())); }
+void TDBLogonForm::HelpButtonClick()
+{
+    OpenHelpTopic(this, HelpTopic(m_connection->ProviderName()));
+}
 
 bool TDBLogonForm::HasSourceAndTarget() const
 {
@@ -477,9 +487,15 @@ void TDBLogonForm::AddConnectControls()
     m_main->addWidget(status);
 }
 
-void TDBLogonForm::ShowBool(QCheckBox *box, const QString &text) { box->setChecked(TLogonOption::TextToBool(text)); }
+void TDBLogonForm::ShowBool(QCheckBox *box, const QString &text)
+{
+    box->setChecked(TLogonOption::TextToBool(text));
+}
 
-QString TDBLogonForm::BoolText(const QCheckBox *box) { return box->isChecked() ? QStringLiteral("True") : QStringLiteral("False"); }
+QString TDBLogonForm::BoolText(const QCheckBox *box)
+{
+    return box->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 QString TDBLogonForm::PortText(const QString &text, int fallback)
 {

@@ -6,10 +6,10 @@
 // with its own connect and help buttons and status label hidden.
 #include "db/UDBLogonFormIntf.h"
 #include "db/UDBLogonOption.h"
-#include "platform/Exceptions.h"
-#include "platform/URttiUtil.h"
-#include "platform/TObject.h"
 #include "gui/UUIUtil.h"
+#include "platform/Exceptions.h"
+#include "platform/TObject.h"
+#include "platform/URttiUtil.h"
 
 #include <QDialog>
 #include <functional>
@@ -113,13 +113,14 @@ protected:
     QFormLayout *Rows() const { return m_rows; }
     QComboBox *AddRecentDatabasesRow();
     QLabel *AddRow(const QString &label, QWidget *field, QFormLayout *rows = nullptr, const QString &labelName = {});
-    QLineEdit *AddEdit(const QString &label, const QString &name, const QString &text = {},
-                       QFormLayout *rows = nullptr, const QString &labelName = {});
+    QLineEdit *AddEdit(const QString &label, const QString &name, const QString &text = {}, QFormLayout *rows = nullptr,
+                       const QString &labelName = {});
     // An integer edit (empty allowed).
-    QLineEdit *AddIntEdit(const QString &label, const QString &name, const QString &text,
-                          QFormLayout *rows = nullptr, const QString &labelName = {});
+    QLineEdit *AddIntEdit(const QString &label, const QString &name, const QString &text, QFormLayout *rows = nullptr,
+                          const QString &labelName = {});
     // A password edit with a "Save Password" box beside it.
-    QLineEdit *AddPasswordRow(const QString &label, const QString &name, const QString &checkName = QStringLiteral("chkSavePassword"),
+    QLineEdit *AddPasswordRow(const QString &label, const QString &name,
+                              const QString &checkName = QStringLiteral("chkSavePassword"),
                               QFormLayout *rows = nullptr);
     QCheckBox *AddCheck(const QString &text, const QString &name, bool checked, QFormLayout *rows = nullptr);
     // An editable database box whose list the server gives when it drops
@@ -144,9 +145,9 @@ protected:
     {
         if (auto *typed = dynamic_cast<T *>(m_option))
             return typed;
-        throw Exception(QStringLiteral("Cast Error: TDBLogonOption to %1, Real type: %2")
-                            .arg(TRttiUtil::Demangle(typeid(T).name()),
-                                 m_option ? m_option->ClassName() : QStringLiteral("nil")));
+        throw Exception(
+            QStringLiteral("Cast Error: TDBLogonOption to %1, Real type: %2")
+                .arg(TRttiUtil::Demangle(typeid(T).name()), m_option ? m_option->ClassName() : QStringLiteral("nil")));
     }
 
     // The control of that name and class; raises when it is missing or of another class.

@@ -18,7 +18,8 @@ TMsSqlLogonForm::TMsSqlLogonForm(QWidget *parent) : TDBLogonForm(parent)
     cbbAuthentication = new QComboBox(this);
     cbbAuthentication->setObjectName(QStringLiteral("cbbAuthentication"));
     cbbAuthentication->setEditable(true);
-    cbbAuthentication->addItems({QStringLiteral("Windows Authentication"), QStringLiteral("SQL Server Authentication")});
+    cbbAuthentication->addItems(
+        {QStringLiteral("Windows Authentication"), QStringLiteral("SQL Server Authentication")});
     cbbAuthentication->setCurrentIndex(0);
     AddRow(QStringLiteral("Authentication"), cbbAuthentication);
     edUsername = AddEdit(QStringLiteral("Username"), QStringLiteral("edUsername"));
@@ -37,7 +38,10 @@ void TMsSqlLogonForm::InitForm()
     LoadRecentDatabasesOrDefaults([this] { SetDefaults(); });
 }
 
-void TMsSqlLogonForm::SetDefaults() { edServer->setText(QStringLiteral("localhost")); }
+void TMsSqlLogonForm::SetDefaults()
+{
+    edServer->setText(QStringLiteral("localhost"));
+}
 
 bool TMsSqlLogonForm::ValidateInput()
 {

@@ -3,9 +3,9 @@
 #include "db/adapters/mysql/UMysqlDBDictionary.h"
 #include "db/adapters/mysql/UMysqlDBHelper.h"
 #include "db/adapters/mysql/UMysqlDBLogonOption.h"
-#include "platform/dac/UniConnection.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UFormControls.h"
+#include "platform/dac/UniConnection.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -39,7 +39,8 @@ TMysqlLogonForm::TMysqlLogonForm(QWidget *parent) : TDBLogonForm(parent)
     Rows()->addRow(pgc1);
 
     auto *server = new QFormLayout(tsMysql);
-    edServer = AddEdit(QStringLiteral("MySQL Host Address"), QStringLiteral("edServer"), QStringLiteral("localhost"), server);
+    edServer =
+        AddEdit(QStringLiteral("MySQL Host Address"), QStringLiteral("edServer"), QStringLiteral("localhost"), server);
     edPort = AddIntEdit(QStringLiteral("Port"), QStringLiteral("edPort"), QStringLiteral("3306"), server);
     edUsername = AddEdit(QStringLiteral("Username"), QStringLiteral("edUsername"), {}, server);
     edPassword = AddPasswordRow(QStringLiteral("Password"), QStringLiteral("edPassword"),
@@ -172,9 +173,15 @@ void TMysqlLogonForm::SaveToOption()
     ssh->SSHSavePassword = chkSSHSavePassword->isChecked();
 }
 
-void TMysqlLogonForm::cbbDatabaseDropDown() { DatabaseDropDown(cbbDatabase, listSchemas); }
+void TMysqlLogonForm::cbbDatabaseDropDown()
+{
+    DatabaseDropDown(cbbDatabase, listSchemas);
+}
 
-void TMysqlLogonForm::chkUseSSHClick() { UpdateSSHControls(); }
+void TMysqlLogonForm::chkUseSSHClick()
+{
+    UpdateSSHControls();
+}
 
 void TMysqlLogonForm::UpdateSSHControls()
 {

@@ -66,7 +66,10 @@ void TODBCLogonForm::LoadDSNList()
     cbbDSN->setCurrentIndex(-1);
 }
 
-void TODBCLogonForm::InitForm() { LoadRecentDatabases(); }
+void TODBCLogonForm::InitForm()
+{
+    LoadRecentDatabases();
+}
 
 bool TODBCLogonForm::ValidateInput()
 {

@@ -126,7 +126,8 @@ bool TOracleLogonForm::ValidateInput()
 QString TOracleLogonForm::GetConnectErrorHint()
 {
     if (rgProtocol->ItemText() == kOci && GetOracleHome().isEmpty())
-        return QStringLiteral("\r\nCan not connect with protocol \"OCI Connect\", please try with protocol \"TCP/IP Connect\".");
+        return QStringLiteral(
+            "\r\nCan not connect with protocol \"OCI Connect\", please try with protocol \"TCP/IP Connect\".");
     return QString();
 }
 

@@ -2,9 +2,9 @@
 
 #include "db/adapters/postgres/UPostgresDBDictionary.h"
 #include "db/adapters/postgres/UPostgresDBLogonOption.h"
-#include "platform/dac/UniConnection.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UFormControls.h"
+#include "platform/dac/UniConnection.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -38,7 +38,10 @@ void TPostgresLogonForm::Connect()
     TDBLogonForm::Connect();
 }
 
-void TPostgresLogonForm::SetDefaults() { edServer->setText(QStringLiteral("localhost")); }
+void TPostgresLogonForm::SetDefaults()
+{
+    edServer->setText(QStringLiteral("localhost"));
+}
 
 bool TPostgresLogonForm::ValidateInput()
 {

@@ -8,6 +8,6 @@ void InstallSSHHostKeyQuestion()
     TSSHConnection::SetHostKeyQuestion([](const QString &text) {
         return Prompt()->Question(nullptr, QStringLiteral("Confirm"), text, QMessageBox::Ok | QMessageBox::Cancel,
                                   QMessageBox::Cancel)
-               == QMessageBox::Ok;
+            == QMessageBox::Ok;
     });
 }

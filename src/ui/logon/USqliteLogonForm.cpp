@@ -1,11 +1,11 @@
 #include "ui/logon/USqliteLogonForm.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/sqlite/USqliteDBLogonOption.h"
-#include "platform/dac/UniConnection.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UFormControls.h"
 #include "gui/UPromptService.h"
+#include "platform/URttiUtil.h"
+#include "platform/dac/UniConnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,7 +45,10 @@ TSqliteDBLogonOption *TSqliteLogonForm::Option() const
     return OptionAs<TSqliteDBLogonOption>();
 }
 
-QString TSqliteLogonForm::FileName() const { return edtSqliteFile->Edit()->text(); }
+QString TSqliteLogonForm::FileName() const
+{
+    return edtSqliteFile->Edit()->text();
+}
 
 void TSqliteLogonForm::InitForm()
 {
@@ -77,7 +80,10 @@ void TSqliteLogonForm::BeforeConnect()
         CreateNewDatabase();
 }
 
-QString TSqliteLogonForm::GetConnectErrorHint() { return QStringLiteral("  Sqlite file: ") + FileName(); }
+QString TSqliteLogonForm::GetConnectErrorHint()
+{
+    return QStringLiteral("  Sqlite file: ") + FileName();
+}
 
 void TSqliteLogonForm::LoadFromOption()
 {
@@ -99,8 +105,8 @@ void TSqliteLogonForm::SaveToOption()
 
 void TSqliteLogonForm::btnNewClick()
 {
-    const QString file = Prompt()->SaveFile(this, QStringLiteral("New SQLite File"), FileName(), FileFilter(),
-                                            QStringLiteral("db"));
+    const QString file =
+        Prompt()->SaveFile(this, QStringLiteral("New SQLite File"), FileName(), FileFilter(), QStringLiteral("db"));
     if (file.isEmpty())
         return;
     edtSqliteFile->Edit()->setText(QDir::toNativeSeparators(file));
@@ -122,8 +128,8 @@ void TSqliteLogonForm::CreateNewDatabase()
 
 void TSqliteLogonForm::browse()
 {
-    const QString file = Prompt()->OpenFile(this, QStringLiteral("Sqlite File"), FileName(), FileFilter(),
-                                            QStringLiteral("db"));
+    const QString file =
+        Prompt()->OpenFile(this, QStringLiteral("Sqlite File"), FileName(), FileFilter(), QStringLiteral("db"));
     if (!file.isEmpty())
         edtSqliteFile->Edit()->setText(QDir::toNativeSeparators(file));
 }

@@ -3,10 +3,10 @@
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UDBTypeChangeNotifier.h"
-#include "platform/dac/UniConnection.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UPromptService.h"
 #include "lob/UQuorvane.h"
+#include "platform/dac/UniConnection.h"
 #include "ui/logon/UDBLogonForm.h"
 #include "ui/logon/ULogonFormRegistry.h"
 
@@ -19,11 +19,10 @@
 
 const QStringList &TSwitchableDBLogonForm::DBTypeNames()
 {
-    static const QStringList names = {QStringLiteral("Access"),     QStringLiteral("DB2"),
-                                      QStringLiteral("MySQL"),      QStringLiteral("Oracle"),
-                                      QStringLiteral("PostgreSQL"), QStringLiteral("SQL Server"),
-                                      QStringLiteral("SQLite"),     QStringLiteral("DBF"),
-                                      QStringLiteral("ODBC")};
+    static const QStringList names = {
+        QStringLiteral("Access"), QStringLiteral("DB2"),        QStringLiteral("MySQL"),
+        QStringLiteral("Oracle"), QStringLiteral("PostgreSQL"), QStringLiteral("SQL Server"),
+        QStringLiteral("SQLite"), QStringLiteral("DBF"),        QStringLiteral("ODBC")};
     return names;
 }
 
@@ -81,8 +80,8 @@ TSwitchableDBLogonForm::TSwitchableDBLogonForm(QWidget *parent) : QDialog(parent
     setTabOrder(btCancel, btnHelp);
 
     GuardedConnect(cbbDBType, &QComboBox::currentIndexChanged, this, [this] { cbbDBTypeChange(); });
-    GuardedConnect(btConnect, &QPushButton::clicked, this, [this] { btConnectClick(); },
-                   QStringLiteral("Cannot Connect."));
+    GuardedConnect(
+        btConnect, &QPushButton::clicked, this, [this] { btConnectClick(); }, QStringLiteral("Cannot Connect."));
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     GuardedConnect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
 }
@@ -124,7 +123,8 @@ void TSwitchableDBLogonForm::ShowCurrentLogonForm()
     IDBLogonForm *logonForm = m_factory->GetDBLogon()->GetLogonForm();
     auto *form = dynamic_cast<TDBLogonForm *>(logonForm);
     if (!form)
-        throw Exception(QStringLiteral("The logon form of %1 is not a logon window form.").arg(cbbDBType->currentText()));
+        throw Exception(
+            QStringLiteral("The logon form of %1 is not a logon window form.").arg(cbbDBType->currentText()));
     form->hide();
     form->setParent(pnlDBLogon, Qt::Widget);
     form->SetFormUseMode(fumSwitchLogon);

@@ -4,12 +4,12 @@
 #include "db/UDBObjectFactory.h"
 #include "db/UTableCreator.h"
 #include "db/UTableInfo.h"
-#include "platform/URttiUtil.h"
-#include "platform/UStrings.h"
 #include "gui/UBusyCursor.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UPromptService.h"
 #include "gui/USqlHighlighter.h"
+#include "platform/URttiUtil.h"
+#include "platform/UStrings.h"
 #include "shell/UDataStructUtil.h"
 #include "shell/ULog.h"
 #include "ui/mainwindow/USqlMessageForm.h"
@@ -73,7 +73,10 @@ private:
     bool m_editable;
 };
 
-QTableWidgetItem *textItem(const QString &text) { return new QTableWidgetItem(text); }
+QTableWidgetItem *textItem(const QString &text)
+{
+    return new QTableWidgetItem(text);
+}
 
 QTableWidgetItem *checkItem(bool checked)
 {
@@ -95,7 +98,10 @@ bool cellChecked(const QTableWidget *grid, int row, int column)
     return item && item->checkState() == Qt::Checked;
 }
 
-QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("-1") : QStringLiteral("0");
+}
 
 QToolButton *rowButton(const QString &name, const QString &hint, const QString &text, QWidget *parent)
 {
@@ -194,7 +200,6 @@ void TCreateTableDlg::CreateDesignPanel()
     design->setContentsMargins(0, 0, 0, 0);
     design->addLayout(names);
     design->addWidget(pcTable, 1);
-
 }
 
 void TCreateTableDlg::CreateColumnsGrid()
@@ -210,10 +215,11 @@ void TCreateTableDlg::CreateColumnsGrid()
     for (int c = 0; c < 6; ++c)
         grdColumns->setColumnWidth(c, qMax(columnWidths[c], grdColumns->horizontalHeader()->sectionSizeHint(c)));
     grdColumns->setItemDelegateForColumn(clmDataType, new TComboDelegate(true, grdColumns));
-    btnInsertColumn = rowButton(QStringLiteral("btnInsertColumn"), QStringLiteral("Insert Column"), QStringLiteral("+"), tsColumns);
-    btnDeleteColumn = rowButton(QStringLiteral("btnDeleteColumn"), QStringLiteral("Delete Column"), QStringLiteral("-"), tsColumns);
+    btnInsertColumn =
+        rowButton(QStringLiteral("btnInsertColumn"), QStringLiteral("Insert Column"), QStringLiteral("+"), tsColumns);
+    btnDeleteColumn =
+        rowButton(QStringLiteral("btnDeleteColumn"), QStringLiteral("Delete Column"), QStringLiteral("-"), tsColumns);
     gridPage(grdColumns, btnInsertColumn, btnDeleteColumn);
-
 }
 
 void TCreateTableDlg::CreateIndexesGrid()
@@ -229,10 +235,11 @@ void TCreateTableDlg::CreateIndexesGrid()
     auto *kinds = new TComboDelegate(false, grdIndexes);
     kinds->Items = kIndexKinds;
     grdIndexes->setItemDelegateForColumn(clmIndexType, kinds);
-    btnInsertIndex = rowButton(QStringLiteral("btnInsertIndex"), QStringLiteral("Insert Column"), QStringLiteral("+"), tsIndexes);
-    btnDeleteIndex = rowButton(QStringLiteral("btnDeleteIndex"), QStringLiteral("Delete Column"), QStringLiteral("-"), tsIndexes);
+    btnInsertIndex =
+        rowButton(QStringLiteral("btnInsertIndex"), QStringLiteral("Insert Column"), QStringLiteral("+"), tsIndexes);
+    btnDeleteIndex =
+        rowButton(QStringLiteral("btnDeleteIndex"), QStringLiteral("Delete Column"), QStringLiteral("-"), tsIndexes);
     gridPage(grdIndexes, btnInsertIndex, btnDeleteIndex);
-
 }
 
 void TCreateTableDlg::CreateSqlPanel()
@@ -249,7 +256,6 @@ void TCreateTableDlg::CreateSqlPanel()
     sqlLayout->setContentsMargins(0, 0, 0, 0);
     sqlLayout->addWidget(synSql);
     pnlSql->hide();
-
 }
 
 QLayout *TCreateTableDlg::CreateButtons()
@@ -320,11 +326,20 @@ void TCreateTableDlg::SelectSchema(const QString &name)
     cbbSchema->setCurrentIndex(cbbSchema->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
 }
 
-void TCreateTableDlg::SetTableName(const QString &name) { edtTableName->setText(m_creator->NormalizeTableName(name)); }
+void TCreateTableDlg::SetTableName(const QString &name)
+{
+    edtTableName->setText(m_creator->NormalizeTableName(name));
+}
 
-QString TCreateTableDlg::GetTableName() const { return edtTableName->text(); }
+QString TCreateTableDlg::GetTableName() const
+{
+    return edtTableName->text();
+}
 
-void TCreateTableDlg::SetFieldList(QStringList *fields) { m_fieldList = fields; }
+void TCreateTableDlg::SetFieldList(QStringList *fields)
+{
+    m_fieldList = fields;
+}
 
 QString TCreateTableDlg::UniqueName(const QString &name, QStringList &used) const
 {
@@ -385,8 +400,8 @@ bool TCreateTableDlg::ExecuteModal()
     return m_created;
 }
 
-void TCreateTableDlg::AddColumnRow(const QString &name, const QString &type, const QString &defaultValue,
-                                   bool notNull, bool primaryKey, bool autoInc)
+void TCreateTableDlg::AddColumnRow(const QString &name, const QString &type, const QString &defaultValue, bool notNull,
+                                   bool primaryKey, bool autoInc)
 {
     const QSignalBlocker block(grdColumns);
     const int row = grdColumns->rowCount();
@@ -538,8 +553,9 @@ bool TCreateTableDlg::ValidateInput()
         // The description keeps its columns in name lists that ignore case: "Id" and "id" would share one entry.
         for (int m = 0; m < r; ++m)
             if (cellText(grdColumns, m, clmFieldName).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                return Refuse(QStringLiteral("Duplicate column name \"%1\" at row %2 and row %3").arg(name).arg(m + 1).arg(r + 1),
-                              grdColumns, r, clmFieldName);
+                return Refuse(
+                    QStringLiteral("Duplicate column name \"%1\" at row %2 and row %3").arg(name).arg(m + 1).arg(r + 1),
+                    grdColumns, r, clmFieldName);
     }
     for (int r = 0; r < grdIndexes->rowCount(); ++r) {
         const QString n = QString::number(r + 1);
@@ -552,8 +568,9 @@ bool TCreateTableDlg::ValidateInput()
             return Refuse(QStringLiteral("Please input Columns, Row: ") + n, grdIndexes, r, clmColumns);
         for (int m = 0; m < r; ++m)
             if (cellText(grdIndexes, m, clmIndexName).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                return Refuse(QStringLiteral("Duplicate index name \"%1\" at row %2 and row %3").arg(name).arg(m + 1).arg(r + 1),
-                              grdIndexes, r, clmIndexName);
+                return Refuse(
+                    QStringLiteral("Duplicate index name \"%1\" at row %2 and row %3").arg(name).arg(m + 1).arg(r + 1),
+                    grdIndexes, r, clmIndexName);
     }
     return true;
 }
@@ -609,8 +626,9 @@ bool TCreateTableDlg::CreateTable()
         // DDL back): the run counts as made, and the message says what stayed and what failed.
         const QStringList &all = m_creator->ExtraStatements();
         const qsizetype failedAt = stayed.size() - 1;
-        QString text = QStringLiteral("Table created, but not all of its indexes.\nCreated:\n") + stayed.join(QLatin1Char('\n'))
-                       + QStringLiteral("\nFailed:\n") + all.value(failedAt) + QStringLiteral("\n") + failure;
+        QString text = QStringLiteral("Table created, but not all of its indexes.\nCreated:\n")
+            + stayed.join(QLatin1Char('\n')) + QStringLiteral("\nFailed:\n") + all.value(failedAt)
+            + QStringLiteral("\n") + failure;
         if (failedAt + 1 < all.size())
             text += QStringLiteral("\nNot run:\n") + all.mid(failedAt + 1).join(QLatin1Char('\n'));
         MessageForm->SetMessage(text, true);
@@ -631,8 +649,8 @@ void RegisterCreateTableDlg()
     TRttiUtil::RegisterClassType<TCreateTableDlg>(QStringLiteral("UCreateTableDlg.TCreateTableDlg"));
 }
 
-void ShowTableStruct(TCreateTableDlg &dialog, const QString &dbType, TDBDictionary *dictionary,
-                     const QString &schema, const QString &table)
+void ShowTableStruct(TCreateTableDlg &dialog, const QString &dbType, TDBDictionary *dictionary, const QString &schema,
+                     const QString &table)
 {
     std::unique_ptr<TTableCreator> creator(TDBObjectFactory::CreateTableCreator(dbType));
     struct Release {

@@ -117,5 +117,5 @@ void RegisterCreateTableDlg();
 // The object tree's "View Table Struct": the view-only dialog shows the
 // table's structure, read from the dictionary, with the database type's
 // table creator (made for this display and freed after it).
-void ShowTableStruct(TCreateTableDlg &dialog, const QString &dbType, TDBDictionary *dictionary,
-                     const QString &schema, const QString &table);
+void ShowTableStruct(TCreateTableDlg &dialog, const QString &dbType, TDBDictionary *dictionary, const QString &schema,
+                     const QString &table);

@@ -6,10 +6,10 @@
 #include "db/UNewTableCreator.h"
 #include "db/USqlExecutor.h"
 #include "db/UTableCreator.h"
-#include "platform/URttiUtil.h"
 #include "gui/UBusyCursor.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UPromptService.h"
+#include "platform/URttiUtil.h"
 #include "shell/ULog.h"
 
 #include <QAction>
@@ -163,9 +163,8 @@ void TDBObjectView::SetupTree()
         connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] { TreeChange(); });
         GuardedConnect(TreeView, &QTreeWidget::itemDoubleClicked, this, [this] { TreeDblClick(); });
         TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-            PopupMenu->popup(TreeView->viewport()->mapToGlobal(pos));
-        });
+        connect(TreeView, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &pos) { PopupMenu->popup(TreeView->viewport()->mapToGlobal(pos)); });
     }
     CreatePopupItems();
     TreeView->clear();
@@ -306,7 +305,8 @@ void TDBObjectView::DropTableClick()
                           QStringLiteral("Please select a table."));
         return;
     }
-    if (Prompt()->Question(window(), QStringLiteral("Confirm"), QStringLiteral("Drop table ") + table + QStringLiteral("?"),
+    if (Prompt()->Question(window(), QStringLiteral("Confirm"),
+                           QStringLiteral("Drop table ") + table + QStringLiteral("?"),
                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;

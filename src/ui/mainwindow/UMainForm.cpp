@@ -2,11 +2,11 @@
 
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
+#include "gui/UCommandGuard.h"
+#include "gui/UPromptService.h"
 #include "lob/UVarnell.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
-#include "gui/UCommandGuard.h"
-#include "gui/UPromptService.h"
 #include "shell/UFileUtil.h"
 #include "shell/USystemUtil.h"
 #include "ui/dialogs/UAppSettings.h"
@@ -15,8 +15,8 @@
 #include "ui/mainwindow/UDialogFactory.h"
 #include "ui/mainwindow/UMDIPager.h"
 #include "ui/mainwindow/UProductInfo.h"
-#include "ui/sqlwindow/USqlForm.h"
 #include "ui/mainwindow/UVarnellFormManager.h"
+#include "ui/sqlwindow/USqlForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,13 +26,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
-#include <functional>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -42,6 +41,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <functional>
 
 TMainForm *MainForm = nullptr;
 
@@ -131,16 +131,18 @@ void TMainForm::createActions()
     actImportLob->setIcon(s->standardIcon(QStyle::SP_ArrowDown));
     actExportLob = action("actExportLob", "Export LOB", "Export LOB", &TMainForm::actExportLobExecute);
     actExportLob->setIcon(s->standardIcon(QStyle::SP_ArrowUp));
-    actMergeLOBs = action("actMergeLOBs", "Merge LOBs to a file", "Merge LOBs to a file", &TMainForm::actMergeLOBsExecute);
+    actMergeLOBs =
+        action("actMergeLOBs", "Merge LOBs to a file", "Merge LOBs to a file", &TMainForm::actMergeLOBsExecute);
     actOpenImportTask = action("actOpenImportTask", "Import Lob Task", "", &TMainForm::actOpenImportTaskExecute);
     actOpenExportTask = action("actOpenExportTask", "Export Lob Task", "", &TMainForm::actOpenExportTaskExecute);
     actCreateBatchFile = action("actCreateBatchFile", "Create Batch File", "", &TMainForm::actCreateBatchFileExecute);
 
     WindowClose1 = action("WindowClose1", "C&lose", "Close", nullptr);
     WindowCascade1 = action("WindowCascade1", "&Cascade", "Cascade", nullptr);
-    WindowTileHorizontal1 = action("WindowTileHorizontal1", "Tile &Horizontally", "Tile Horizontal",
-                                   &TMainForm::TileHorizontally);
-    WindowTileVertical1 = action("WindowTileVertical1", "&Tile Vertically", "Tile Vertical", &TMainForm::TileVertically);
+    WindowTileHorizontal1 =
+        action("WindowTileHorizontal1", "Tile &Horizontally", "Tile Horizontal", &TMainForm::TileHorizontally);
+    WindowTileVertical1 =
+        action("WindowTileVertical1", "&Tile Vertically", "Tile Vertical", &TMainForm::TileVertically);
     WindowMinimizeAll1 = action("WindowMinimizeAll1", "&Minimize All", "Minimize All", nullptr);
     WindowArrange1 = action("WindowArrange1", "&Arrange", "", &TMainForm::ArrangeIcons);
 
@@ -289,8 +291,8 @@ void TMainForm::fillWindowMenu()
 {
     UpdateWindowActions();
     Window1->clear();
-    for (QAction *a : {WindowClose1, WindowCascade1, WindowTileHorizontal1, WindowTileVertical1, WindowMinimizeAll1,
-                       WindowArrange1})
+    for (QAction *a :
+         {WindowClose1, WindowCascade1, WindowTileHorizontal1, WindowTileVertical1, WindowMinimizeAll1, WindowArrange1})
         Window1->addAction(a);
     const QList<QMdiSubWindow *> children = MDIClient->subWindowList();
     if (!children.isEmpty())
@@ -364,8 +366,8 @@ void TMainForm::UpdateActions()
 void TMainForm::UpdateWindowActions()
 {
     const bool any = !MDIClient->subWindowList().isEmpty();
-    for (QAction *a : {WindowClose1, WindowCascade1, WindowTileHorizontal1, WindowTileVertical1, WindowMinimizeAll1,
-                       WindowArrange1})
+    for (QAction *a :
+         {WindowClose1, WindowCascade1, WindowTileHorizontal1, WindowTileVertical1, WindowMinimizeAll1, WindowArrange1})
         a->setEnabled(any);
 }
 
@@ -437,7 +439,8 @@ void TMainForm::actEditDataExecute()
 
 void TMainForm::actOpenExecute()
 {
-    const QString fileName = Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), kSqlFilter, QStringLiteral("sql"));
+    const QString fileName =
+        Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), kSqlFilter, QStringLiteral("sql"));
     if (fileName.isEmpty())
         return;
     QString text = LoadTextFromFile(fileName);
@@ -462,15 +465,16 @@ void TMainForm::actSaveExecute()
     auto *form = active ? qobject_cast<TSqlForm *>(active->widget()) : nullptr;
     if (!form)
         return;
-    const QString fileName = Prompt()->SaveFile(this, QStringLiteral("Save"), QString(), kSqlFilter, QStringLiteral("sql"));
+    const QString fileName =
+        Prompt()->SaveFile(this, QStringLiteral("Save"), QString(), kSqlFilter, QStringLiteral("sql"));
     if (fileName.isEmpty())
         return;
     // One line break after each line, in the locale's 8-bit encoding.
     const QByteArray bytes = WithCrLfLineEnds(form->GetSqlText()).toLocal8Bit();
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw EInOutError(QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(fileName),
-                                                                        file.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
 }
 
 void TMainForm::actImportLobExecute()
@@ -490,14 +494,16 @@ void TMainForm::actMergeLOBsExecute()
 
 void TMainForm::actOpenImportTaskExecute()
 {
-    const QString fileName = Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), kImportTaskFilter, QStringLiteral("ilt"));
+    const QString fileName =
+        Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), kImportTaskFilter, QStringLiteral("ilt"));
     if (!fileName.isEmpty())
         OpenImportTaskFile(fileName);
 }
 
 void TMainForm::actOpenExportTaskExecute()
 {
-    const QString fileName = Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), kExportTaskFilter, QStringLiteral("elt"));
+    const QString fileName =
+        Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), kExportTaskFilter, QStringLiteral("elt"));
     if (!fileName.isEmpty())
         OpenExportTaskFile(fileName);
 }
@@ -569,9 +575,9 @@ void TMainForm::OpenExceptionFile1Click()
 {
     const QString file = GetExceptionLogFile(QStringLiteral("Quorvane"));
     if (!QFileInfo::exists(file)) {
-        Prompt()->Message(this, TPromptKind::Information, kTitle,
-                          QStringLiteral("No error has been logged yet: %1 does not exist.")
-                              .arg(QDir::toNativeSeparators(file)));
+        Prompt()->Message(
+            this, TPromptKind::Information, kTitle,
+            QStringLiteral("No error has been logged yet: %1 does not exist.").arg(QDir::toNativeSeparators(file)));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))

@@ -49,10 +49,10 @@ public:
     QMenu *mniLoadTask = nullptr;
     QMenu *Window1 = nullptr;
 
-    QAction *actLogon = nullptr, *actLogoff = nullptr, *actNewSql = nullptr, *actEditData = nullptr,
-            *actOpen = nullptr, *actSave = nullptr, *actExit = nullptr, *actImportLob = nullptr,
-            *actExportLob = nullptr, *actMergeLOBs = nullptr, *actOpenImportTask = nullptr,
-            *actOpenExportTask = nullptr, *actCreateBatchFile = nullptr;
+    QAction *actLogon = nullptr, *actLogoff = nullptr, *actNewSql = nullptr, *actEditData = nullptr, *actOpen = nullptr,
+            *actSave = nullptr, *actExit = nullptr, *actImportLob = nullptr, *actExportLob = nullptr,
+            *actMergeLOBs = nullptr, *actOpenImportTask = nullptr, *actOpenExportTask = nullptr,
+            *actCreateBatchFile = nullptr;
     QAction *WindowClose1 = nullptr, *WindowCascade1 = nullptr, *WindowTileHorizontal1 = nullptr,
             *WindowTileVertical1 = nullptr, *WindowMinimizeAll1 = nullptr, *WindowArrange1 = nullptr;
     QAction *ScheduledTasks1 = nullptr, *Options1 = nullptr, *mniContent = nullptr, *mniHomepage = nullptr,

@@ -2,5 +2,11 @@
 // The maker's addresses the help items and error texts name.
 #include <QString>
 
-inline QString SupportEmail() { return QStringLiteral("support@kelvaron.com"); }
-inline QString ProductHomePage() { return QStringLiteral("https://www.kelvaron.com/quorvane/"); }
+inline QString SupportEmail()
+{
+    return QStringLiteral("support@kelvaron.com");
+}
+inline QString ProductHomePage()
+{
+    return QStringLiteral("https://www.kelvaron.com/quorvane/");
+}

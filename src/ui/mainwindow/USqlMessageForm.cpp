@@ -59,7 +59,10 @@ void TSqlMessageForm::showEvent(QShowEvent *event)
     move(frame.topLeft());
 }
 
-void TSqlMessageForm::SetSql(const QString &sql) { edtSql->setPlainText(sql); }
+void TSqlMessageForm::SetSql(const QString &sql)
+{
+    edtSql->setPlainText(sql);
+}
 
 void TSqlMessageForm::SetMessage(const QString &text, bool isError)
 {

@@ -1,25 +1,25 @@
 #include "ui/sqlwindow/USqlForm.h"
 
+#include "data/UDataGridModel.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
 #include "db/UDBObjectFactory.h"
+#include "gui/UBusyCursor.h"
+#include "gui/UCommandGuard.h"
+#include "gui/ULineNumberEditor.h"
+#include "gui/UPromptService.h"
+#include "gui/USqlHighlighter.h"
 #include "lob/ULobObjectFactory.h"
 #include "lob/UVarnell.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 #include "platform/dac/UniSqlText.h"
-#include "gui/UBusyCursor.h"
-#include "gui/UCommandGuard.h"
-#include "gui/ULineNumberEditor.h"
-#include "gui/UPromptService.h"
-#include "gui/USqlHighlighter.h"
 #include "shell/UFileUtil.h"
 #include "ui/fieldeditor/UBinaryEditor.h"
-#include "ui/sqlwindow/USqlGridDelegate.h"
 #include "ui/fieldeditor/UStringEditor.h"
 #include "ui/fieldeditor/UTessaly.h"
-#include "data/UDataGridModel.h"
-#include "data/UDataSet.h"
-#include "data/UDataSource.h"
+#include "ui/sqlwindow/USqlGridDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +71,9 @@ QIcon TextIcon(const QString &text)
 // Hands a widget's key presses to a function first; true from it takes the key.
 class TKeyFilter : public QObject {
 public:
-    TKeyFilter(QObject *parent, std::function<bool(QKeyEvent *)> handle) : QObject(parent), m_handle(std::move(handle)) {}
+    TKeyFilter(QObject *parent, std::function<bool(QKeyEvent *)> handle) : QObject(parent), m_handle(std::move(handle))
+    {
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress && m_handle(static_cast<QKeyEvent *>(event)))
@@ -118,12 +120,14 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     setWindowTitle(QStringLiteral("Query"));
     QStyle *style = QApplication::style();
 
-    actRunSql = MakeAction(this, QStringLiteral("actRunSql"), QStringLiteral("Run"), style->standardIcon(QStyle::SP_MediaPlay));
+    actRunSql =
+        MakeAction(this, QStringLiteral("actRunSql"), QStringLiteral("Run"), style->standardIcon(QStyle::SP_MediaPlay));
     actRunSql->setToolTip(QStringLiteral("Execute"));
     actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
     actRunSql->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(actRunSql);
-    actClear = MakeAction(this, QStringLiteral("actClear"), QStringLiteral("Clear"), style->standardIcon(QStyle::SP_DialogResetButton));
+    actClear = MakeAction(this, QStringLiteral("actClear"), QStringLiteral("Clear"),
+                          style->standardIcon(QStyle::SP_DialogResetButton));
     actClear->setToolTip(QStringLiteral("Clear Text"));
     GuardedConnect(actRunSql, &QAction::triggered, this, [this] { actRunSqlExecute(); });
     GuardedConnect(actClear, &QAction::triggered, this, [this] { actClearExecute(); });
@@ -132,11 +136,14 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setOrientation(Qt::Vertical);
     ToolBar2->setIconSize(QSize(16, 16));
-    tbLoad = MakeAction(this, QStringLiteral("tbLoad"), QStringLiteral("Open Sql File"), style->standardIcon(QStyle::SP_DialogOpenButton));
-    tbSave = MakeAction(this, QStringLiteral("tbSave"), QStringLiteral("Save Sql"), style->standardIcon(QStyle::SP_DialogSaveButton));
+    tbLoad = MakeAction(this, QStringLiteral("tbLoad"), QStringLiteral("Open Sql File"),
+                        style->standardIcon(QStyle::SP_DialogOpenButton));
+    tbSave = MakeAction(this, QStringLiteral("tbSave"), QStringLiteral("Save Sql"),
+                        style->standardIcon(QStyle::SP_DialogSaveButton));
     tbClear = actClear;
     tbRun = actRunSql;
-    btnWrap = MakeAction(this, QStringLiteral("btnWrap"), QStringLiteral("Word Wrap"), TextIcon(QStringLiteral("\u21B5")));
+    btnWrap =
+        MakeAction(this, QStringLiteral("btnWrap"), QStringLiteral("Word Wrap"), TextIcon(QStringLiteral("\u21B5")));
     btnWrap->setCheckable(true);
     GuardedConnect(tbLoad, &QAction::triggered, this, [this] { tbLoadClick(); });
     GuardedConnect(tbSave, &QAction::triggered, this, [this] { tbSaveClick(); });
@@ -163,8 +170,8 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     grdData->horizontalHeader()->setSortIndicatorShown(false);
     grdData->setSortingEnabled(false);
     grdData->verticalHeader()->setDefaultSectionSize(22);
-    grdData->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    grdData->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     auto *gridLayout = new QVBoxLayout(pnlGrid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(0);
@@ -237,9 +244,8 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     connect(DataSetSql, &TDataSet::currentChanged, this, &TSqlForm::dataSetRowChanged);
     connect(grdData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { gridRowChanged(current); });
-    connect(grdData, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        Guard([&] { grdDataCellClick(index); });
-    });
+    connect(grdData, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { Guard([&] { grdDataCellClick(index); }); });
     connect(GridDelegate, &TSqlGridDelegate::buttonClicked, this, [this](const QModelIndex &index) {
         Guard([&] {
             if (columnKind(index.column()) == TColumnKind::Bytes)
@@ -336,7 +342,8 @@ void TSqlForm::navDelete()
     if (DataSetSql->IsEmpty())
         return;
     if (Prompt()->Question(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
-                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        != QMessageBox::Ok)
         return;
     DataSetSql->Delete();
 }
@@ -349,16 +356,14 @@ TFieldEditor *TSqlForm::CellEditorForKey(const QModelIndex &index, int key, Qt::
     const bool plain = (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
     const bool button = enter && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
     switch (columnKind(index.column())) {
-    case TColumnKind::Lob:
-        return (plain && (enter || key == Qt::Key_F2)) || button ? LobCellEditor : nullptr;
+    case TColumnKind::Lob: return (plain && (enter || key == Qt::Key_F2)) || button ? LobCellEditor : nullptr;
     case TColumnKind::Bytes:
         // Not typed into in place: Enter and F2 have nothing else to do.
         return (plain && (enter || key == Qt::Key_F2)) || button ? BytesCellEditor : nullptr;
     case TColumnKind::String:
         // Enter and F2 edit in place; Ctrl+Enter presses the "..." button.
         return button ? StringCellEditor : nullptr;
-    case TColumnKind::Other:
-        break;
+    case TColumnKind::Other: break;
     }
     return nullptr;
 }
@@ -440,7 +445,8 @@ void TSqlForm::btnWrapClick()
 
 void TSqlForm::tbLoadClick()
 {
-    const QString fileName = Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), kSqlFilter, QStringLiteral("sql"));
+    const QString fileName =
+        Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), kSqlFilter, QStringLiteral("sql"));
     if (fileName.isEmpty())
         return;
     // Read as the main window's Open Sql reads; shown as it is, no bracket stripping.
@@ -449,7 +455,8 @@ void TSqlForm::tbLoadClick()
 
 void TSqlForm::tbSaveClick()
 {
-    const QString fileName = Prompt()->SaveFile(this, QStringLiteral("Save As"), QString(), kSqlFilter, QStringLiteral("sql"));
+    const QString fileName =
+        Prompt()->SaveFile(this, QStringLiteral("Save As"), QString(), kSqlFilter, QStringLiteral("sql"));
     if (fileName.isEmpty())
         return;
     QSaveFile file(fileName);
@@ -655,7 +662,8 @@ void TSqlForm::OnBinaryClick(const QModelIndex &index)
 void TSqlForm::reportPostFailure(const QString &message)
 {
     m_postFailureShown = true;
-    QMetaObject::invokeMethod(this, [this] { m_postFailureShown = false; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_postFailureShown = false; }, Qt::QueuedConnection);
     scriptError(message);
     Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Error"), message);
 }

@@ -10,9 +10,7 @@ constexpr int kButtonWidth = 20;
 constexpr int kButtonGap = 4;
 } // namespace
 
-TSqlGridDelegate::TSqlGridDelegate(QObject *parent) : QStyledItemDelegate(parent)
-{
-}
+TSqlGridDelegate::TSqlGridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QString TSqlGridDelegate::PictureWord(int index)
 {

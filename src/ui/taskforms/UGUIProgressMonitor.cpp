@@ -60,7 +60,8 @@ QString TGUIProgressMonitor::StatusLine(int position, double elapsedMs) const
         + QLatin1Char(' ') + UnitText + QStringLiteral("    Elapsed: ") + FormatElapsedTime(elapsedMs);
     // Uncounted, or past the count: no estimate can be made, so none is shown.
     if (Total >= 0 && position <= Total)
-        line += QStringLiteral("    Remaining: ") + FormatElapsedTime(EstimateRemainingTime(position, Total, elapsedMs));
+        line +=
+            QStringLiteral("    Remaining: ") + FormatElapsedTime(EstimateRemainingTime(position, Total, elapsedMs));
     return line;
 }
 

@@ -3,14 +3,14 @@
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UFieldTypesInfo.h"
+#include "gui/UCommandGuard.h"
+#include "gui/UFormControls.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExportSessionExecutor.h"
 #include "lob/UVarnell.h"
 #include "lob/UVarnellSessionObjectFactory.h"
 #include "lob/UVarnellSettings.h"
 #include "platform/Exceptions.h"
-#include "gui/UCommandGuard.h"
-#include "gui/UFormControls.h"
 #include "ui/taskforms/ULobTaskFormUtil.h"
 #include "ui/taskforms/UProgressConvertOutputer.h"
 
@@ -30,16 +30,15 @@ namespace {
 // Query mode shows the query editor in the place of schema, table and where.
 void ShowQueryMode(TLobExportForm *f, bool query)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{f->lblSchema, f->cbbSchema, f->lblTable, f->cbTable,
-                                                       f->lblWhere, f->memWhere})
+    for (QWidget *w : std::initializer_list<QWidget *>{f->lblSchema, f->cbbSchema, f->lblTable, f->cbTable, f->lblWhere,
+                                                       f->memWhere})
         w->setVisible(!query);
     f->lblQuery->setVisible(query);
     f->edtQuery->setVisible(query);
 }
 }
 
-TLobExportForm::TLobExportForm(QWidget *parent)
-    : TLobSessionFormBase(std::make_unique<TLobExportSession>(), parent)
+TLobExportForm::TLobExportForm(QWidget *parent) : TLobSessionFormBase(std::make_unique<TLobExportSession>(), parent)
 {
     setObjectName(QStringLiteral("LobExportForm"));
     setWindowTitle(QStringLiteral("Export Lob"));
@@ -152,8 +151,8 @@ TLobExportForm::TLobExportForm(QWidget *parent)
     ShowQueryMode(this, false);
 
     TVarnell *app = TVarnell::VarnellInstance();
-    SetExecutor(TVarnellSessionObjectFactory(app->DBObjectFactory.get(), app->LobObjectFactory.get())
-                    .CreateExportExecutor());
+    SetExecutor(
+        TVarnellSessionObjectFactory(app->DBObjectFactory.get(), app->LobObjectFactory.get()).CreateExportExecutor());
 
     m_tables = std::make_unique<TTablePicker>(cbbSchema, cbTable, cbLobField, [this](const TFieldTypesInfo &info) {
         FillFieldLists(info);
@@ -326,7 +325,8 @@ bool TLobExportForm::ValidateInput()
         Refuse(QStringLiteral("select a field as name"), cbNameField);
     else if (rgExt->ItemIndex() == 0 && cbExtField->currentText().isEmpty())
         Refuse(QStringLiteral("select a field as file extension"), cbExtField);
-    else if (folder.trimmed().isEmpty() || folder == TTaskSession::SelectADirectory) // blanks would mean the current folder
+    else if (folder.trimmed().isEmpty()
+             || folder == TTaskSession::SelectADirectory) // blanks would mean the current folder
         Refuse(QStringLiteral("select a directory"), deSaveTo);
     else if (!QDir(folder.trimmed()).exists())
         Refuse(QStringLiteral("The \"Save To\" folder is not exists."), deSaveTo);

@@ -1,12 +1,12 @@
 #include "ui/taskforms/ULobImportForm.h"
 
 #include "db/UFieldTypesInfo.h"
+#include "gui/UCommandGuard.h"
+#include "gui/UFormControls.h"
 #include "lob/ULobImportSession.h"
 #include "lob/ULobImportSessionExecutor.h"
 #include "lob/UVarnell.h"
 #include "lob/UVarnellSessionObjectFactory.h"
-#include "gui/UCommandGuard.h"
-#include "gui/UFormControls.h"
 #include "ui/taskforms/ULobTaskFormUtil.h"
 #include "ui/taskforms/UProgressConvertOutputer.h"
 
@@ -21,8 +21,7 @@
 
 using namespace LobTaskFormUtil;
 
-TLobImportForm::TLobImportForm(QWidget *parent)
-    : TLobSessionFormBase(std::make_unique<TLobImportSession>(), parent)
+TLobImportForm::TLobImportForm(QWidget *parent) : TLobSessionFormBase(std::make_unique<TLobImportSession>(), parent)
 {
     setObjectName(QStringLiteral("LobImportForm"));
     setWindowTitle(QStringLiteral("Import Lob"));
@@ -93,8 +92,8 @@ TLobImportForm::TLobImportForm(QWidget *parent)
     SetLockedDuringRun({settings, btnImport, btnSave});
 
     TVarnell *app = TVarnell::VarnellInstance();
-    SetExecutor(TVarnellSessionObjectFactory(app->DBObjectFactory.get(), app->LobObjectFactory.get())
-                    .CreateImportExecutor());
+    SetExecutor(
+        TVarnellSessionObjectFactory(app->DBObjectFactory.get(), app->LobObjectFactory.get()).CreateImportExecutor());
 
     m_tables = std::make_unique<TTablePicker>(cbbSchema, cbTable, cbLobField, [this](const TFieldTypesInfo &info) {
         SetItems(cbNameField, info.OtherFields);

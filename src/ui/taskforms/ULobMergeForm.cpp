@@ -2,10 +2,10 @@
 
 #include "db/UDBObjectFactory.h"
 #include "db/UFieldTypesInfo.h"
-#include "lob/ULobMerger.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UFormControls.h"
 #include "gui/UPromptService.h"
+#include "lob/ULobMerger.h"
 #include "ui/taskforms/ULobTaskFormUtil.h"
 #include "ui/taskforms/UProgressConvertOutputer.h"
 

@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <functional>
 #include <initializer_list>
-#include <vector>
 #include <memory>
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -60,8 +60,8 @@ protected:
     virtual void StopRun() = 0;
 
     // A row of the form: label (buddy of field) and field.
-    static QLabel *AddRow(QGridLayout *grid, int row, const QString &labelName, const QString &caption,
-                          QWidget *field, QWidget *buddy = nullptr);
+    static QLabel *AddRow(QGridLayout *grid, int row, const QString &labelName, const QString &caption, QWidget *field,
+                          QWidget *buddy = nullptr);
     // A stored choice beyond the last item selects the last; a negative one none.
     static void SetGroupIndex(TRadioGroup *group, int index);
     // Shows the check's message and moves the focus to its control.

@@ -2,12 +2,12 @@
 
 #include "lob/ULogonBatchFileCreator.h"
 #include "lob/UVarnell.h"
+#include "ui/dialogs/UVarnellOptionDlg.h"
 #include "ui/taskforms/ULobExportForm.h"
 #include "ui/taskforms/ULobImportForm.h"
 #include "ui/taskforms/ULobMergeForm.h"
 #include "ui/taskforms/USessionSaveDlg.h"
 #include "ui/taskforms/UTaskSchedulerForm.h"
-#include "ui/dialogs/UVarnellOptionDlg.h"
 
 #include <memory>
 

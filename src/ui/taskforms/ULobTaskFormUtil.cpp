@@ -3,10 +3,10 @@
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UFieldTypesInfo.h"
-#include "lob/UVarnell.h"
-#include "lob/UTaskSession.h"
-#include "platform/Exceptions.h"
 #include "gui/UPromptService.h"
+#include "lob/UTaskSession.h"
+#include "lob/UVarnell.h"
+#include "platform/Exceptions.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "ui/taskforms/ULogonBatchFileCreateDlg.h"
 
 #include "db/ULogonOption.h"
-#include "lob/ULogonBatchOptions.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UFormControls.h"
 #include "gui/UPromptService.h"
+#include "lob/ULogonBatchOptions.h"
 #include "ui/taskforms/UTaskSchedulerForm.h"
 
 #include <QDesktopServices>

@@ -33,8 +33,8 @@ void TProgressConvertOutputer::SetStepFromTotal(int total)
 
 QString TProgressConvertOutputer::FinishLine(const TConvertStatus &status)
 {
-    QString text = QString::number(status.ProcessedCount) + QStringLiteral(" records") + QStringLiteral(",    Elapsed: ")
-        + FormatElapsedTime(status.GetElapsedMs()) + QStringLiteral(".    ");
+    QString text = QString::number(status.ProcessedCount) + QStringLiteral(" records")
+        + QStringLiteral(",    Elapsed: ") + FormatElapsedTime(status.GetElapsedMs()) + QStringLiteral(".    ");
     if (status.ErrorCount > 0)
         text += QString::number(status.ErrorCount) + QStringLiteral(" rows can not convert.");
     return text;

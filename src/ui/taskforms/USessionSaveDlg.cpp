@@ -1,10 +1,10 @@
 #include "ui/taskforms/USessionSaveDlg.h"
 
-#include "lob/ULogonBatchFileCreator.h"
-#include "lob/USessionManager.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UFormControls.h"
 #include "gui/UPromptService.h"
+#include "lob/ULogonBatchFileCreator.h"
+#include "lob/USessionManager.h"
 #include "ui/taskforms/ULogonBatchFileCreateDlg.h"
 
 #include <QDir>
@@ -114,8 +114,8 @@ void TSessionSaveDlg::btnBatchClick()
 
 void TSessionSaveDlg::browse()
 {
-    const QString file = Prompt()->SaveFile(this, QStringLiteral("Save Session"), edtSessionFile->text(), m_filter,
-                                            m_defaultExt);
+    const QString file =
+        Prompt()->SaveFile(this, QStringLiteral("Save Session"), edtSessionFile->text(), m_filter, m_defaultExt);
     if (!file.isEmpty())
         edtSessionFile->setText(QDir::toNativeSeparators(file));
 }

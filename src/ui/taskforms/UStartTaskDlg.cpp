@@ -1,9 +1,9 @@
 #include "ui/taskforms/UStartTaskDlg.h"
 
+#include "gui/UCommandGuard.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobImportSession.h"
 #include "platform/UMruList.h"
-#include "gui/UCommandGuard.h"
 #include "ui/dialogs/UAppSettings.h"
 
 #include <QCheckBox>
@@ -33,8 +33,8 @@ TStartTaskDlg::TStartTaskDlg(IStartTaskCommands *commands, QWidget *parent) : QD
         label->setFont(font);
         return label;
     };
-    alblEditLob = link(QStringLiteral("alblEditLob"), QStringLiteral("View/Edit LOB data"),
-                       &TStartTaskDlg::alblEditLobClick);
+    alblEditLob =
+        link(QStringLiteral("alblEditLob"), QStringLiteral("View/Edit LOB data"), &TStartTaskDlg::alblEditLobClick);
     alblNewImportLob = link(QStringLiteral("alblNewImportLob"), QStringLiteral("Import LOB From Files"),
                             &TStartTaskDlg::alblNewImportLobClick);
     alblNewExportLob = link(QStringLiteral("alblNewExportLob"), QStringLiteral("Export LOB To Files"),

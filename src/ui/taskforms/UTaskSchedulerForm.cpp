@@ -1,9 +1,9 @@
 #include "ui/taskforms/UTaskSchedulerForm.h"
 
-#include "lob/UTaskScheduler.h"
-#include "platform/Exceptions.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UPromptService.h"
+#include "lob/UTaskScheduler.h"
+#include "platform/Exceptions.h"
 
 #include <QDir>
 #include <QHBoxLayout>

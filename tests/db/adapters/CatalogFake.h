@@ -10,9 +10,9 @@
 class CatalogFake {
 public:
     struct Answer {
-        QString match;  // a piece of the statement (or "meta:<kind>")
+        QString match; // a piece of the statement (or "meta:<kind>")
         TCatalogRows rows;
-        QString error;  // raise EDatabaseError with this text instead
+        QString error; // raise EDatabaseError with this text instead
     };
 
     QList<TCatalogCall> calls;
@@ -46,7 +46,10 @@ public:
     void fail(const QString &match, const QString &error) { answers << Answer{match, {}, error}; }
 
     // The statements with runs of blanks made single, for comparing.
-    static QString squeeze(const QString &sql) { return QString(sql).replace(QRegularExpression("\\s+"), " ").trimmed(); }
+    static QString squeeze(const QString &sql)
+    {
+        return QString(sql).replace(QRegularExpression("\\s+"), " ").trimmed();
+    }
     QStringList statements() const
     {
         QStringList list;
@@ -59,4 +62,7 @@ private:
     TCatalogQuery::Runner m_previous;
 };
 
-inline TCatalogParams P(std::initializer_list<QPair<QString, QString>> list) { return TCatalogParams(list); }
+inline TCatalogParams P(std::initializer_list<QPair<QString, QString>> list)
+{
+    return TCatalogParams(list);
+}

@@ -48,10 +48,11 @@ TEST(MsSqlCatalog, TableInfoStatementsBindNamesAndReadInOrder)
     const TTableInfo info = MsSqlCatalog::TableInfo(nullptr, kHostileSchema, kHostileTable);
 
     ASSERT_EQ(fake.calls.size(), 3);
-    EXPECT_EQ(fake.statements().at(0),
-              "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_DEFAULT, IS_NULLABLE, NUMERIC_PRECISION, NUMERIC_SCALE, "
-              "CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema and TABLE_NAME =:table "
-              "ORDER BY ORDINAL_POSITION");
+    EXPECT_EQ(
+        fake.statements().at(0),
+        "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_DEFAULT, IS_NULLABLE, NUMERIC_PRECISION, NUMERIC_SCALE, "
+        "CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:schema and TABLE_NAME =:table "
+        "ORDER BY ORDINAL_POSITION");
     EXPECT_TRUE(fake.statements().at(1).endsWith("where ic.is_included_column = 0 and s.name=:schema and o.name=:table "
                                                  "order by i.index_id, ic.key_ordinal"));
     EXPECT_TRUE(fake.statements().at(2).endsWith("where c.is_identity = 1 and s.name=:schema and o.name=:table"));
@@ -60,8 +61,9 @@ TEST(MsSqlCatalog, TableInfoStatementsBindNamesAndReadInOrder)
     expectNoNamesInSql(fake);
 
     EXPECT_EQ(info.FieldNames, (QStringList{"id", "doc", "name", "price", "hash", "notes"}));
-    EXPECT_EQ(info.FieldTypes, (QStringList{"id=int", "doc=varbinary(MAX)", "name=nvarchar(50)", "price=decimal(18,2)",
-                                            "hash=binary(16)", "notes=text"}));
+    EXPECT_EQ(info.FieldTypes,
+              (QStringList{"id=int", "doc=varbinary(MAX)", "name=nvarchar(50)", "price=decimal(18,2)",
+                           "hash=binary(16)", "notes=text"}));
     EXPECT_EQ(info.NotNulls, (QStringList{"id=-1", "doc=0", "name=0", "price=-1", "hash=0", "notes=0"}));
     EXPECT_EQ(info.DefaultValues, (QStringList{"name=(N'x')", "price=((0))"}));
     EXPECT_EQ(info.PrimaryKeys, QStringList{"id=-1"});
@@ -75,13 +77,15 @@ TEST(MsSqlCatalog, FieldTypesSchemasDatabasesAndServerYear)
     CatalogFake fake;
     fake.answer("CHARACTER_MAXIMUM_LENGTH FROM",
                 {"COLUMN_NAME", "DATA_TYPE", "NUMERIC_PRECISION", "NUMERIC_SCALE", "CHARACTER_MAXIMUM_LENGTH"},
-                {{"a", "varchar", QVariant(), QVariant(), -1}, {"b", "smallmoney", 10, 4, QVariant()},
+                {{"a", "varchar", QVariant(), QVariant(), -1},
+                 {"b", "smallmoney", 10, 4, QVariant()},
                  {"c", "numeric", 9, 3, QVariant()}});
     fake.answer("SCHEMATA", {"SCHEMA_NAME"}, {{"dbo"}, {"sales"}});
     fake.answer("sysdatabases", {"DATABASENAME"}, {{"master"}, {"lobs"}});
     fake.answer("@@version", {""}, {{"Microsoft SQL Server  2000 - 8.00.2039 (Intel X86)"}});
 
-    EXPECT_EQ(MsSqlCatalog::DBFieldTypes(nullptr, "dbo", "t"), (QStringList{"a=varchar(MAX)", "b=smallmoney", "c=numeric(9,3)"}));
+    EXPECT_EQ(MsSqlCatalog::DBFieldTypes(nullptr, "dbo", "t"),
+              (QStringList{"a=varchar(MAX)", "b=smallmoney", "c=numeric(9,3)"}));
     EXPECT_EQ(fake.calls.last().params, P({{"schema", "dbo"}, {"table", "t"}}));
     EXPECT_EQ(MsSqlCatalog::Schemas(nullptr), (QStringList{"dbo", "sales"}));
     EXPECT_EQ(fake.statements().last(),
@@ -111,8 +115,9 @@ TEST(OracleCatalog, StatementsDequoteAndBindNamesOwnerOnlyWithASchema)
                  {"DOC", "BLOB", 0, QVariant(), QVariant(), "Y", QVariant()},
                  {"BODY", "CLOB", 0, QVariant(), QVariant(), "Y", QVariant()},
                  {"MADE", "DATE", 0, QVariant(), QVariant(), "Y", "sysdate"}});
-    fake.answer("all_ind_columns", {"COLUMN_NAME", "INDEX_NAME", "UNIQUENESS"},
-                {{"ID", "PK_DOCS", "UNIQUE"}, {"NAME", "IX_NAME_CODE", "NONUNIQUE"}, {"CODE", "IX_NAME_CODE", "NONUNIQUE"}});
+    fake.answer(
+        "all_ind_columns", {"COLUMN_NAME", "INDEX_NAME", "UNIQUENESS"},
+        {{"ID", "PK_DOCS", "UNIQUE"}, {"NAME", "IX_NAME_CODE", "NONUNIQUE"}, {"CODE", "IX_NAME_CODE", "NONUNIQUE"}});
     fake.answer("all_constraints", {"COLUMN_NAME"}, {{"ID"}});
 
     const TTableInfo info = OracleCatalog::TableInfo(nullptr, " \"Scott\" ", "\"My \"\"Docs\"\"\"");
@@ -131,8 +136,8 @@ TEST(OracleCatalog, StatementsDequoteAndBindNamesOwnerOnlyWithASchema)
 
     EXPECT_EQ(info.Schema, " \"Scott\" ") << "the names given stay in the result";
     EXPECT_EQ(info.FieldTypes,
-              (QStringList{"ID=number(10,0)", "AMOUNT=number", "RATE=number(*,2)", "PRICE=number(12,2)", "NAME=varchar2(30)",
-                           "CODE=nchar(4)", "DOC=blob", "BODY=clob", "MADE=date"}));
+              (QStringList{"ID=number(10,0)", "AMOUNT=number", "RATE=number(*,2)", "PRICE=number(12,2)",
+                           "NAME=varchar2(30)", "CODE=nchar(4)", "DOC=blob", "BODY=clob", "MADE=date"}));
     EXPECT_EQ(info.NotNulls.first(), "ID=-1");
     EXPECT_EQ(info.NotNulls.at(1), "AMOUNT=0");
     EXPECT_EQ(info.DefaultValues, (QStringList{"PRICE=0 ", "MADE=sysdate"}));
@@ -174,14 +179,16 @@ TEST(DB2Catalog, ConstraintsSchemasAndDefaultSchema)
     TTableInfo info;
     DB2Catalog::Constraints(nullptr, "LOBS", "Docs", info);
     EXPECT_EQ(fake.calls.last().sql,
-              "SELECT COLNAME, KEYSEQ, GENERATED FROM syscat.COLUMNS WHERE \ntabschema=:schema and \ntabname=:table ORDER BY COLNO");
+              "SELECT COLNAME, KEYSEQ, GENERATED FROM syscat.COLUMNS WHERE \ntabschema=:schema and \ntabname=:table "
+              "ORDER BY COLNO");
     EXPECT_EQ(fake.calls.last().params, P({{"schema", "LOBS"}, {"table", "Docs"}}));
     EXPECT_EQ(info.PrimaryKeys, (QStringList{"ID=-1", "SEQ=-1", "DOC=0", "NAME=0"}));
     EXPECT_EQ(info.AutoIncrements, (QStringList{"ID=-1", "SEQ=0", "DOC=0", "NAME=0"}))
         << "a column generated always is not flagged";
 
     DB2Catalog::Constraints(nullptr, "", "Docs", info);
-    EXPECT_EQ(fake.calls.last().sql, "SELECT COLNAME, KEYSEQ, GENERATED FROM syscat.COLUMNS WHERE \ntabname=:table ORDER BY COLNO");
+    EXPECT_EQ(fake.calls.last().sql,
+              "SELECT COLNAME, KEYSEQ, GENERATED FROM syscat.COLUMNS WHERE \ntabname=:table ORDER BY COLNO");
     EXPECT_EQ(fake.calls.last().params, P({{"table", "Docs"}}));
 
     fake.answer("SYSSCHEMATA", {"NAME"}, {{"SYSIBM  "}, {"LOBS    "}});
@@ -221,8 +228,9 @@ TEST(AccessCatalog, IdColumnIsTheKeyElseTheFirstSpecialColumn)
     AccessCatalog::Constraints(nullptr, "", "t", withId);
     EXPECT_EQ(withId.PrimaryKeys, QStringList{"Id=-1"});
     EXPECT_TRUE(fake.calls.isEmpty()) << "the special columns are not read";
-    EXPECT_EQ(logged, (QStringList{"TAccessDBDictionary.GetConstraints: .t",
-                                   "TAccessDBDictionary.GetConstraints: guess pk is id column."}));
+    EXPECT_EQ(logged,
+              (QStringList{"TAccessDBDictionary.GetConstraints: .t",
+                           "TAccessDBDictionary.GetConstraints: guess pk is id column."}));
 
     TTableInfo withoutId;
     withoutId.FieldNames = {"code", "part", "doc"};
@@ -289,16 +297,17 @@ TEST(CatalogTypeTexts, RulesOfEachServer)
     EXPECT_EQ(MysqlCatalog::TypeText("enum", "", "", "5", "enum('red','Green')"), "enum('red','Green')");
 }
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/mssql/UMsSqlDBDictionary.h"
 #include "db/adapters/oracle/UOracleDBDictionary.h"
+#include "platform/URttiUtil.h"
 
 TEST(CatalogDictionaries, SqlServerAfter2000AndOracleReadTheirOwnCatalogs)
 {
     CatalogFake fake;
     fake.answer("@@version", {""}, {{"Microsoft SQL Server 2019 (RTM-CU22) - 15.0.4322.2 (X64)"}});
-    fake.answer("INFORMATION_SCHEMA.COLUMNS", {"COLUMN_NAME", "DATA_TYPE", "COLUMN_DEFAULT", "IS_NULLABLE",
-                                               "NUMERIC_PRECISION", "NUMERIC_SCALE", "CHARACTER_MAXIMUM_LENGTH"},
+    fake.answer("INFORMATION_SCHEMA.COLUMNS",
+                {"COLUMN_NAME", "DATA_TYPE", "COLUMN_DEFAULT", "IS_NULLABLE", "NUMERIC_PRECISION", "NUMERIC_SCALE",
+                 "CHARACTER_MAXIMUM_LENGTH"},
                 {{"doc", "varbinary", QVariant(), "YES", QVariant(), QVariant(), -1}});
     QStringList logged;
     SetCatalogLogSink([&](const QString &line) { logged << line; });

@@ -3,8 +3,8 @@
 // statements in the middle of reading and closing a half-read query must lose
 // nothing and leave the connection usable, whatever the server.
 #include "platform/dac/UniQuery.h"
-#include "support/QtPrinters.h"
 #include "support/LiveServers.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@ TEST(DacFailure, CodesThatEndTheRun)
         const char *code;
         TFailureReach reach;
     } cases[] = {
-        {TProviderKind::PostgreSQL, "08006", TFailureReach::Run},  // connection failure
+        {TProviderKind::PostgreSQL, "08006", TFailureReach::Run}, // connection failure
         {TProviderKind::PostgreSQL, "08003", TFailureReach::Run},
         {TProviderKind::PostgreSQL, "57P01", TFailureReach::Run},  // admin shutdown / pg_terminate_backend
         {TProviderKind::PostgreSQL, "53100", TFailureReach::Run},  // disk full
@@ -30,23 +30,22 @@ TEST(DacFailure, CodesThatEndTheRun)
         {TProviderKind::MySQL, "2006", TFailureReach::Run},
         {TProviderKind::MySQL, "2013", TFailureReach::Run},
         {TProviderKind::MySQL, "1927", TFailureReach::Run},
-        {TProviderKind::MySQL, "1213", TFailureReach::Run},        // deadlock: InnoDB rolled back
-        {TProviderKind::MySQL, "1062", TFailureReach::Item},       // duplicate key
-        {TProviderKind::MySQL, "1406", TFailureReach::Item},       // data too long
-        {TProviderKind::MySQL, "08S01", TFailureReach::Item},      // not a MySQL error number
-        {TProviderKind::SQLite, "13", TFailureReach::Run},         // SQLITE_FULL
-        {TProviderKind::SQLite, "10", TFailureReach::Run},         // SQLITE_IOERR
-        {TProviderKind::SQLite, "778", TFailureReach::Run},        // SQLITE_IOERR_WRITE (extended)
-        {TProviderKind::SQLite, "11", TFailureReach::Run},         // SQLITE_CORRUPT
-        {TProviderKind::SQLite, "19", TFailureReach::Item},        // SQLITE_CONSTRAINT
+        {TProviderKind::MySQL, "1213", TFailureReach::Run},   // deadlock: InnoDB rolled back
+        {TProviderKind::MySQL, "1062", TFailureReach::Item},  // duplicate key
+        {TProviderKind::MySQL, "1406", TFailureReach::Item},  // data too long
+        {TProviderKind::MySQL, "08S01", TFailureReach::Item}, // not a MySQL error number
+        {TProviderKind::SQLite, "13", TFailureReach::Run},    // SQLITE_FULL
+        {TProviderKind::SQLite, "10", TFailureReach::Run},    // SQLITE_IOERR
+        {TProviderKind::SQLite, "778", TFailureReach::Run},   // SQLITE_IOERR_WRITE (extended)
+        {TProviderKind::SQLite, "11", TFailureReach::Run},    // SQLITE_CORRUPT
+        {TProviderKind::SQLite, "19", TFailureReach::Item},   // SQLITE_CONSTRAINT
         {TProviderKind::SQLite, "1", TFailureReach::Item},
-        {TProviderKind::ODBC, "08S01", TFailureReach::Run},        // communication link failure
-        {TProviderKind::ODBC, "HY000;08S01", TFailureReach::Run},  // one of several diagnostics
+        {TProviderKind::ODBC, "08S01", TFailureReach::Run},       // communication link failure
+        {TProviderKind::ODBC, "HY000;08S01", TFailureReach::Run}, // one of several diagnostics
         {TProviderKind::ODBC, "23000", TFailureReach::Item},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(dac::ClassifyFailure(c.kind, QString::fromLatin1(c.code)), c.reach)
-            << int(c.kind) << " " << c.code;
+        EXPECT_EQ(dac::ClassifyFailure(c.kind, QString::fromLatin1(c.code)), c.reach) << int(c.kind) << " " << c.code;
 }
 
 TEST(DacFailure, FileErrorsThatEndTheRun)

@@ -25,16 +25,18 @@ protected:
 
 TEST_F(MySqlStream, ValuesAndFieldTypesMatchTheBufferedRead)
 {
-    conn->ExecSQL(QStringLiteral(
-        "create table %1 (id int not null primary key, b longblob, t longtext, tb text collate utf8mb4_bin, "
-        "vc varchar(40), vb varbinary(20), c char(3), ti tinyint, tu tinyint unsigned, si smallint, "
-        "big bigint, ubig bigint unsigned, dc decimal(20,6), db double, fl float, d date, dt datetime, "
-        "ts timestamp null, tm time, yr year, bt bit(8), en enum('x','y'), js json) character set utf8mb4")
-                      .arg(table));
+    conn->ExecSQL(
+        QStringLiteral(
+            "create table %1 (id int not null primary key, b longblob, t longtext, tb text collate utf8mb4_bin, "
+            "vc varchar(40), vb varbinary(20), c char(3), ti tinyint, tu tinyint unsigned, si smallint, "
+            "big bigint, ubig bigint unsigned, dc decimal(20,6), db double, fl float, d date, dt datetime, "
+            "ts timestamp null, tm time, yr year, bt bit(8), en enum('x','y'), js json) character set utf8mb4")
+            .arg(table));
     const QString bom = QString(QChar(0xFEFF));
     TUniQuery ins(conn.get());
     ins.SetSQL(QStringLiteral("insert into %1 values (:id, :b, :t, :tb, :vc, :vb, :c, :ti, :tu, :si, :big, :ubig, "
-                              ":dc, :db, :fl, :d, :dt, :ts, :tm, :yr, :bt, :en, :js)").arg(table));
+                              ":dc, :db, :fl, :d, :dt, :ts, :tm, :yr, :bt, :en, :js)")
+                   .arg(table));
     ins.ParamByName(QStringLiteral("id")).SetAsInteger(1);
     ins.ParamByName(QStringLiteral("b")).SetAsBlob(bytesWithZeros(300000, 1));
     ins.ParamByName(QStringLiteral("t")).SetAsMemo(bom + QString::fromUtf8("Grüße 日本語 😀\r\nx"));
@@ -60,7 +62,8 @@ TEST_F(MySqlStream, ValuesAndFieldTypesMatchTheBufferedRead)
     ins.ParamByName(QStringLiteral("js")).SetAsString(QStringLiteral("{\"a\": \"ü\"}"));
     ins.ExecSQL();
     // Empty values, then a row of NULLs.
-    conn->ExecSQL(QStringLiteral("insert into %1 (id, b, t, tb, vc, vb, c) values (2, '', '', '', '', '', '')").arg(table));
+    conn->ExecSQL(
+        QStringLiteral("insert into %1 (id, b, t, tb, vc, vb, c) values (2, '', '', '', '', '', '')").arg(table));
     conn->ExecSQL(QStringLiteral("insert into %1 (id) values (3)").arg(table));
 
     for (const bool wide : {false, true}) {
@@ -77,6 +80,12 @@ TEST_F(MySqlStream, ValuesAndFieldTypesMatchTheBufferedRead)
     EXPECT_EQ(bomCheck.Fields()[1].AsString(), bom + QString::fromUtf8("Köln"));
 }
 
-TEST_F(MySqlStream, OtherStatementsMidwayKeepTheUnreadRows) { checkOtherStatementsMidwayKeepTheUnreadRows(); }
+TEST_F(MySqlStream, OtherStatementsMidwayKeepTheUnreadRows)
+{
+    checkOtherStatementsMidwayKeepTheUnreadRows();
+}
 
-TEST_F(MySqlStream, ClosingHalfReadLeavesTheConnectionUsable) { checkClosingHalfReadLeavesTheConnectionUsable(); }
+TEST_F(MySqlStream, ClosingHalfReadLeavesTheConnectionUsable)
+{
+    checkClosingHalfReadLeavesTheConnectionUsable();
+}

@@ -24,15 +24,19 @@ protected:
 
 TEST_F(PgStream, ValuesAndFieldTypesMatchTheBufferedRead)
 {
-    conn->ExecSQL(QStringLiteral(
-        "create table %1 (id int not null primary key, b bytea, t text, vc varchar(40), c char(3), si smallint, "
-        "big bigint, dc numeric(20,6), db double precision, fl real, d date, ts timestamp, tz timestamptz, "
-        "tm time, bo boolean, u uuid, js json, o oid, iv interval, x xid, cd cid, rp regproc)").arg(table));
+    conn->ExecSQL(
+        QStringLiteral(
+            "create table %1 (id int not null primary key, b bytea, t text, vc varchar(40), c char(3), si smallint, "
+            "big bigint, dc numeric(20,6), db double precision, fl real, d date, ts timestamp, tz timestamptz, "
+            "tm time, bo boolean, u uuid, js json, o oid, iv interval, x xid, cd cid, rp regproc)")
+            .arg(table));
     const QString bom = QString(QChar(0xFEFF));
     TUniQuery ins(conn.get());
-    ins.SetSQL(QStringLiteral("insert into %1 values (:id, :b, :t, :vc, :c, :si, :big, cast(:dc as numeric), :db, :fl, "
-                              ":d, cast(:ts as timestamp), cast(:tz as timestamptz), cast(:tm as time), :bo, "
-                              "cast(:u as uuid), cast(:js as json), 4000000000, interval '1 day 02:00', '3000000000', '7', 'now')").arg(table));
+    ins.SetSQL(QStringLiteral(
+                   "insert into %1 values (:id, :b, :t, :vc, :c, :si, :big, cast(:dc as numeric), :db, :fl, "
+                   ":d, cast(:ts as timestamp), cast(:tz as timestamptz), cast(:tm as time), :bo, "
+                   "cast(:u as uuid), cast(:js as json), 4000000000, interval '1 day 02:00', '3000000000', '7', 'now')")
+                   .arg(table));
     ins.ParamByName(QStringLiteral("id")).SetAsInteger(1);
     ins.ParamByName(QStringLiteral("b")).SetAsBlob(bytesWithZeros(300000, 1));
     ins.ParamByName(QStringLiteral("t")).SetAsMemo(bom + QString::fromUtf8("Grüße 日本語 😀\r\nx\\y"));
@@ -53,7 +57,8 @@ TEST_F(PgStream, ValuesAndFieldTypesMatchTheBufferedRead)
     ins.ExecSQL();
     // Empty values, every byte value, then a row of NULLs.
     conn->ExecSQL(QStringLiteral("insert into %1 (id, b, t, vc, c, bo, si, big) values (2, '', '', '', '', false, 7, "
-                                 "9000000000000000000)").arg(table));
+                                 "9000000000000000000)")
+                      .arg(table));
     QByteArray all(256, Qt::Uninitialized);
     for (int i = 0; i < 256; ++i)
         all[i] = char(i);
@@ -84,9 +89,15 @@ TEST_F(PgStream, ValuesAndFieldTypesMatchTheBufferedRead)
     EXPECT_TRUE(check.Fields()[0].AsBytes() == all + all);
 }
 
-TEST_F(PgStream, OtherStatementsMidwayKeepTheUnreadRows) { checkOtherStatementsMidwayKeepTheUnreadRows(); }
+TEST_F(PgStream, OtherStatementsMidwayKeepTheUnreadRows)
+{
+    checkOtherStatementsMidwayKeepTheUnreadRows();
+}
 
-TEST_F(PgStream, ClosingHalfReadLeavesTheConnectionUsable) { checkClosingHalfReadLeavesTheConnectionUsable(); }
+TEST_F(PgStream, ClosingHalfReadLeavesTheConnectionUsable)
+{
+    checkClosingHalfReadLeavesTheConnectionUsable();
+}
 
 // A text of several statements cannot be described in advance; trying to
 // must not spoil an open transaction.

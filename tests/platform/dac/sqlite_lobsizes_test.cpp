@@ -37,13 +37,16 @@ QByteArray bytes(qsizetype size, int seed)
 
 TEST_F(SqliteLobSizes, FieldsMatchTheDriversReadAndLargeObjectsComeAsSizes)
 {
-    conn->ExecSQL(QStringLiteral("create table t (id integer primary key, b blob, t text, vc varchar(40), c char(3), "
-                                 "si smallint, db double, n numeric(10,2), dt datetime, bo boolean, anything, g graphic)"));
+    conn->ExecSQL(
+        QStringLiteral("create table t (id integer primary key, b blob, t text, vc varchar(40), c char(3), "
+                       "si smallint, db double, n numeric(10,2), dt datetime, bo boolean, anything, g graphic)"));
     TUniQuery ins(conn.get());
-    ins.SetSQL(QStringLiteral("insert into t values (:id, :b, :t, :vc, 'ab', -3, 2.5, 12.25, '2024-02-29 10:11:12', 1, :a, :g)"));
+    ins.SetSQL(QStringLiteral(
+        "insert into t values (:id, :b, :t, :vc, 'ab', -3, 2.5, 12.25, '2024-02-29 10:11:12', 1, :a, :g)"));
     // A large value, text and a number kept in a blob column, empty values, NULLs.
     const QList<QVariantList> rows = {
-        {1, bytes(300000, 1), QString::fromUtf8("Grüße 日本語 😀\r\n"), QStringLiteral("Köln"), bytes(5, 2), QByteArray()},
+        {1, bytes(300000, 1), QString::fromUtf8("Grüße 日本語 😀\r\n"), QStringLiteral("Köln"), bytes(5, 2),
+         QByteArray()},
         {2, QStringLiteral("text in a blob column"), QString(), QString(), 42, bytes(70000, 3)},
         {3, 7, QStringLiteral(""), QStringLiteral(""), QStringLiteral("x"), QStringLiteral("ü")},
         {4, QByteArray(""), QVariant(), QVariant(), QVariant(), QVariant()},

@@ -3,8 +3,8 @@
 #include "platform/dac/UniMetaData.h"
 #include "platform/dac/UniQuery.h"
 #include "platform/dac/UniScript.h"
-#include "support/QtPrinters.h"
 #include "support/LiveServers.h"
+#include "support/QtPrinters.h"
 #include "support/TestBackends.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -29,7 +29,8 @@ TFieldType expectedIdType(const Backend &b)
 std::unique_ptr<TUniConnection> connect(const Backend &b)
 {
     const QString sqliteFile = QLatin1String(b.label) == QLatin1String("SQLite")
-        ? QDir(testenv::makeTempDir(QStringLiteral("sqlite"))).filePath(QStringLiteral("t.db")) : QString();
+        ? QDir(testenv::makeTempDir(QStringLiteral("sqlite"))).filePath(QStringLiteral("t.db"))
+        : QString();
     return testenv::connect(b, sqliteFile);
 }
 
@@ -103,7 +104,8 @@ TEST_P(LiveBackend, LargeBinaryAndNonAsciiTextRoundTripByteExactThroughParameter
 
     // Text parameters are stored with their exact length: a literal finds them.
     TUniQuery lit(conn.get());
-    lit.SetSQL(QStringLiteral("select id from %1 where %2 = 'Ärger.txt'").arg(table, q(b, QStringLiteral("file name"))));
+    lit.SetSQL(
+        QStringLiteral("select id from %1 where %2 = 'Ärger.txt'").arg(table, q(b, QStringLiteral("file name"))));
     lit.Open();
     ASSERT_FALSE(lit.Eof());
     EXPECT_EQ(lit.Fields()[0].AsInteger(), 1);
@@ -187,7 +189,8 @@ TEST_P(LiveBackend, ScriptStopsAtTheFirstFailingStatementWithItsMessage)
         seen = e.message();
         action = eaContinue;
     });
-    script.SetSQL(QStringLiteral("insert into no_such_table_qv (id) values (1);\ninsert into %1 (id) values (13)").arg(table));
+    script.SetSQL(
+        QStringLiteral("insert into no_such_table_qv (id) values (1);\ninsert into %1 (id) values (13)").arg(table));
     script.Execute();
     EXPECT_FALSE(seen.isEmpty());
     EXPECT_TRUE(script.Completed());
@@ -240,8 +243,9 @@ TEST_P(LiveBackend, RecordCountByCountQueryAndMetadataLists)
         if (column == u"id")
             idNullable = md.FieldByName(QStringLiteral("NULLABLE")).AsString();
     }
-    EXPECT_EQ(columns, QStringList({QStringLiteral("id"), QStringLiteral("file name"), QStringLiteral("data"),
-                                    QString::fromUtf8("größe"), QStringLiteral("d")}));
+    EXPECT_EQ(columns,
+              QStringList({QStringLiteral("id"), QStringLiteral("file name"), QStringLiteral("data"),
+                           QString::fromUtf8("größe"), QStringLiteral("d")}));
     EXPECT_TRUE(nameType.contains(QStringLiteral("varchar"))) << nameType.toStdString();
     EXPECT_EQ(nameLength, QStringLiteral("200"));
     EXPECT_EQ(idNullable, QStringLiteral("0"));
@@ -337,7 +341,7 @@ TEST_P(LiveBackend, TextWithANulCharacterIsKeptWholeOrRefused)
     const QString column = q(b, QString::fromUtf8("größe"));
     // The stored bytes, seen by the server itself rather than through the driver.
     const QString hexOf = label.contains(u"Postgre") ? QStringLiteral("encode(convert_to(%1, 'UTF8'), 'hex')")
-                                                      : QStringLiteral("hex(%1)");
+                                                     : QStringLiteral("hex(%1)");
     const QByteArray values[] = {QByteArray("a\0b", 3), QByteArray("\0", 1),
                                  QByteArray("\xC3\xA9\0x\xE2\x82\xAC\xF0\x9F\x98\x80\0", 11)};
     int id = 0;
@@ -353,7 +357,8 @@ TEST_P(LiveBackend, TextWithANulCharacterIsKeptWholeOrRefused)
         } catch (const EDatabaseError &e) {
             stored = false;
             if (label.startsWith(u"Odbc")) {
-                EXPECT_TRUE(e.message().contains(QStringLiteral("NUL character")) && e.message().contains(QStringLiteral("text column")))
+                EXPECT_TRUE(e.message().contains(QStringLiteral("NUL character"))
+                            && e.message().contains(QStringLiteral("text column")))
                     << e.message().toStdString();
             }
         }
@@ -534,7 +539,8 @@ TEST(DacConnect, SqlServerAndAccessBuildDriverConnectionStrings)
     ms.SetUsername(QStringLiteral("sa"));
     ms.SetPassword(QStringLiteral("p;w}d"));
     const QString text = ms.OdbcConnectionString();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("DRIVER={FreeTDS};SERVER=db.example;PORT=1500;DATABASE=sales;UID=sa;PWD={p;w}}d}")))
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("DRIVER={FreeTDS};SERVER=db.example;PORT=1500;DATABASE=sales;UID=sa;PWD={p;w}}d}")))
         << text.toStdString();
 
     TUniConnection access(QStringLiteral("Access"));
@@ -550,7 +556,10 @@ TEST(DacConnect, SqlServerAndAccessBuildDriverConnectionStrings)
 TEST(DacParams, TextLargeObjectsLoadAsUtf8OrUtf16AndOtherTypesAreRefused)
 {
     TUniParam p(QStringLiteral("x"));
-    p.LoadFromBytes(QByteArray("\xFF\xFE" "A\0\xE4\0", 6), ftWideMemo);
+    p.LoadFromBytes(QByteArray("\xFF\xFE"
+                               "A\0\xE4\0",
+                               6),
+                    ftWideMemo);
     EXPECT_EQ(p.AsString(), QString::fromUtf8("Aä"));
     p.LoadFromBytes(QString::fromUtf8("Aä").toUtf8(), ftWideMemo);
     EXPECT_EQ(p.AsString(), QString::fromUtf8("Aä"));

@@ -17,8 +17,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 using dbf::Format;
@@ -41,7 +41,9 @@ QByteArray binarySample(int size, quint32 seed)
 
 QJsonObject dumpWithDbfread(const QString &path)
 {
-    return dbftest::pythonJson(dbftest::dbfreadDumpCode() + QStringLiteral("\nprint(json.dumps(dump(sys.argv[1])))"), {path}).object();
+    return dbftest::pythonJson(dbftest::dbfreadDumpCode() + QStringLiteral("\nprint(json.dumps(dump(sys.argv[1])))"),
+                               {path})
+        .object();
 }
 
 struct FormatCase {
@@ -62,15 +64,18 @@ TEST_P(EngineFormats, WrittenTableReadsBackIdenticallyInDbfread)
     const QString dir = testenv::makeTempDir(QStringLiteral("dbfw"));
     {
         Conn c(dir, fc.format);
-        c.exec(QStringLiteral("create table people (\r\nNAME Varchar(20),\r\nAMOUNT Numeric(10,2),\r\nQTY Integer,\r\nBORN Date,\r\nOK Logical,\r\nNOTES Memo\r\n)"));
+        c.exec(QStringLiteral("create table people (\r\nNAME Varchar(20),\r\nAMOUNT Numeric(10,2),\r\nQTY "
+                              "Integer,\r\nBORN Date,\r\nOK Logical,\r\nNOTES Memo\r\n)"));
         const QString longText = QString(3000, QLatin1Char('x')) + QStringLiteral(" end");
         c.exec(QStringLiteral("insert into people (NAME, AMOUNT, QTY, BORN, OK, NOTES) values (?,?,?,?,?,?)"),
-               {QStringLiteral("Zoë Müller"), 1234.5, 42, QStringLiteral("2024-02-29"), 1, QStringLiteral("first line\r\nsecond line é")});
+               {QStringLiteral("Zoë Müller"), 1234.5, 42, QStringLiteral("2024-02-29"), 1,
+                QStringLiteral("first line\r\nsecond line é")});
         c.exec(QStringLiteral("insert into people (NAME, AMOUNT, QTY, BORN, OK, NOTES) values (?,?,?,?,?,?)"),
                {QStringLiteral("  lead"), -7, -3, QStringLiteral("1999-12-31"), 0, longText});
         c.exec(QStringLiteral("insert into people (NAME) values ('only name')"));
 
-        const auto rows = c.query(QStringLiteral("select rowid, NAME, AMOUNT, QTY, BORN, OK, NOTES from people order by rowid"));
+        const auto rows =
+            c.query(QStringLiteral("select rowid, NAME, AMOUNT, QTY, BORN, OK, NOTES from people order by rowid"));
         ASSERT_EQ(rows.size(), 3);
         EXPECT_EQ(rows[0][0].toLongLong(), 1);
         EXPECT_EQ(rows[0][1].toString(), QStringLiteral("Zoë Müller"));
@@ -121,7 +126,8 @@ t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
 print(json.dumps([[n(r.name, str.strip), n(r.amount, float), n(r.qty, int), n(r.born, str), n(r.ok), n(r.notes)] for r in t]))
 t.close()
-)PY"), {path});
+)PY"),
+                                               {path});
         const QJsonArray py = QJsonDocument::fromJson(out).array();
         ASSERT_EQ(py.size(), 3) << out.toStdString();
         const QJsonArray p0 = py[0].toArray();
@@ -136,8 +142,10 @@ t.close()
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, EngineFormats,
-                         ::testing::Values(FormatCase{Format::DBase3, "dbt", 0x83}, FormatCase{Format::DBase4, "dbt", 0x8B},
-                                           FormatCase{Format::FoxPro2, "fpt", 0xF5}, FormatCase{Format::VisualFoxPro, "fpt", 0x30}),
+                         ::testing::Values(FormatCase{Format::DBase3, "dbt", 0x83},
+                                           FormatCase{Format::DBase4, "dbt", 0x8B},
+                                           FormatCase{Format::FoxPro2, "fpt", 0xF5},
+                                           FormatCase{Format::VisualFoxPro, "fpt", 0x30}),
                          [](const ::testing::TestParamInfo<FormatCase> &i) {
                              return dbf::formatName(i.param.format).remove(QLatin1Char(' ')).toStdString();
                          });
@@ -153,23 +161,30 @@ TEST(DbfEngine, BinaryMemoRoundTripsByteExactlyInFoxPro)
         {
             Conn c(dir, format);
             c.exec(QStringLiteral("create table files (FNAME Varchar(40), DATA Blob, TXT Memo)"));
-            c.exec(QStringLiteral("insert into files values (?,?,?)"), {QStringLiteral("a.bin"), a, QStringLiteral("keep me")});
-            c.exec(QStringLiteral("insert into files values (?,?,?)"), {QStringLiteral("b.bin"), b, QByteArray("bytes\0in text memo", 18)});
+            c.exec(QStringLiteral("insert into files values (?,?,?)"),
+                   {QStringLiteral("a.bin"), a, QStringLiteral("keep me")});
+            c.exec(QStringLiteral("insert into files values (?,?,?)"),
+                   {QStringLiteral("b.bin"), b, QByteArray("bytes\0in text memo", 18)});
             EXPECT_EQ(c.scalar(QStringLiteral("select DATA from files where FNAME='a.bin'")).toByteArray(), a);
             // A text memo given binary content keeps it as binary.
-            EXPECT_EQ(c.scalar(QStringLiteral("select TXT from files where FNAME='b.bin'")).toByteArray(), QByteArray("bytes\0in text memo", 18));
+            EXPECT_EQ(c.scalar(QStringLiteral("select TXT from files where FNAME='b.bin'")).toByteArray(),
+                      QByteArray("bytes\0in text memo", 18));
             const qint64 sizeBefore = QFileInfo(QDir(dir).filePath(QStringLiteral("files.fpt"))).size();
-            c.exec(QStringLiteral("update files set DATA = ? where FNAME = 'a.bin'"), {b});   // fits: same blocks
+            c.exec(QStringLiteral("update files set DATA = ? where FNAME = 'a.bin'"), {b}); // fits: same blocks
             EXPECT_EQ(QFileInfo(QDir(dir).filePath(QStringLiteral("files.fpt"))).size(), sizeBefore);
-            c.exec(QStringLiteral("update files set DATA = ? where FNAME = 'b.bin'"), {c2});  // grows: new blocks
+            c.exec(QStringLiteral("update files set DATA = ? where FNAME = 'b.bin'"), {c2}); // grows: new blocks
             EXPECT_EQ(c.scalar(QStringLiteral("select DATA from files where FNAME='a.bin'")).toByteArray(), b);
             EXPECT_EQ(c.scalar(QStringLiteral("select DATA from files where FNAME='b.bin'")).toByteArray(), c2);
-            EXPECT_EQ(c.scalar(QStringLiteral("select TXT from files where FNAME='a.bin'")).toString(), QStringLiteral("keep me"));
+            EXPECT_EQ(c.scalar(QStringLiteral("select TXT from files where FNAME='a.bin'")).toString(),
+                      QStringLiteral("keep me"));
         }
-        const QJsonArray recs = dumpWithDbfread(QDir(dir).filePath(QStringLiteral("files.dbf")))[QStringLiteral("records")].toArray();
+        const QJsonArray recs =
+            dumpWithDbfread(QDir(dir).filePath(QStringLiteral("files.dbf")))[QStringLiteral("records")].toArray();
         ASSERT_EQ(recs.size(), 2);
-        EXPECT_EQ(QByteArray::fromBase64(recs[0].toArray()[1].toObject()[QStringLiteral("b64")].toString().toLatin1()), b);
-        EXPECT_EQ(QByteArray::fromBase64(recs[1].toArray()[1].toObject()[QStringLiteral("b64")].toString().toLatin1()), c2);
+        EXPECT_EQ(QByteArray::fromBase64(recs[0].toArray()[1].toObject()[QStringLiteral("b64")].toString().toLatin1()),
+                  b);
+        EXPECT_EQ(QByteArray::fromBase64(recs[1].toArray()[1].toObject()[QStringLiteral("b64")].toString().toLatin1()),
+                  c2);
         EXPECT_EQ(recs[0].toArray()[2].toString(), QStringLiteral("keep me"));
     }
 }
@@ -181,7 +196,12 @@ TEST(DbfEngine, DBase3MemoRefusesTheEndOfMemoByte)
     const QString dir = testenv::makeTempDir(QStringLiteral("dbf3"));
     Conn c(dir, Format::DBase3);
     c.exec(QStringLiteral("create table m3 (K Integer, NOTES Memo)"));
-    const std::string m = testenv::errorOf([&] { c.exec(QStringLiteral("insert into m3 values (1, ?)"), {QByteArray("ab\x1A" "cd", 5)}); }).toStdString();
+    const std::string m = testenv::errorOf([&] {
+                              c.exec(QStringLiteral("insert into m3 values (1, ?)"),
+                                     {QByteArray("ab\x1A"
+                                                 "cd",
+                                                 5)});
+                          }).toStdString();
     EXPECT_NE(m.find("dBase III"), std::string::npos) << m;
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from m3")).toLongLong(), 0);
     c.exec(QStringLiteral("insert into m3 values (2, ?)"), {QByteArray("nul\0inside", 10)});
@@ -189,13 +209,19 @@ TEST(DbfEngine, DBase3MemoRefusesTheEndOfMemoByte)
     // would have been rewritten in place.
     c.exec(QStringLiteral("create table two (A Memo, B Memo, N Varchar(3))"));
     c.exec(QStringLiteral("insert into two values ('old text, long enough', 'b', 'n')"));
-    const std::string two = testenv::errorOf([&] { c.exec(QStringLiteral("update two set A = 'new', B = ?"), {QByteArray("x\x1Ay", 3)}); }).toStdString();
+    const std::string two = testenv::errorOf([&] {
+                                c.exec(QStringLiteral("update two set A = 'new', B = ?"), {QByteArray("x\x1Ay", 3)});
+                            }).toStdString();
     EXPECT_NE(two.find("column B"), std::string::npos) << two;
-    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("update two set A = 'new', N = 'toolong'")); }).toStdString().find("column N"), std::string::npos);
+    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("update two set A = 'new', N = 'toolong'")); })
+                  .toStdString()
+                  .find("column N"),
+              std::string::npos);
     EXPECT_EQ(c.scalar(QStringLiteral("select A from two")).toString(), QStringLiteral("old text, long enough"));
     EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from m3")).toByteArray(), QByteArray("nul\0inside", 10));
     // Blob columns need a layout with binary memos.
-    const std::string b = testenv::errorOf([&] { c.exec(QStringLiteral("create table b3 (DATA Blob)")); }).toStdString();
+    const std::string b =
+        testenv::errorOf([&] { c.exec(QStringLiteral("create table b3 (DATA Blob)")); }).toStdString();
     EXPECT_NE(b.find("dBase III"), std::string::npos) << b;
     EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("b3.dbf"))));
 }
@@ -223,7 +249,10 @@ TEST(DbfEngine, LargeMemo)
 // .fpt) read correctly; a memo update through the engine is seen by python.
 TEST(DbfEngine, ReadsAndUpdatesFilesWrittenByPythonDbf)
 {
-    struct Case { const char *type; const char *memoExt; };
+    struct Case {
+        const char *type;
+        const char *memoExt;
+    };
     for (const Case &k : {Case{"db3", "dbt"}, Case{"fp", "fpt"}, Case{"vfp", "fpt"}}) {
         const QString dir = testenv::makeTempDir(QStringLiteral("dbfpy"));
         const QString path = QDir(dir).filePath(QStringLiteral("pyt.dbf"));
@@ -238,11 +267,13 @@ t.append(('Gamma', 4, 99.99, datetime.date(1970, 1, 1), None, ''))
 with t[2] as r:
     dbf.delete(r)
 t.close()
-)PY"), {path, QLatin1String(k.type)});
+)PY"),
+                        {path, QLatin1String(k.type)});
         ASSERT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("pyt.") + QLatin1String(k.memoExt)))) << k.type;
         {
             Conn c(dir, Format::DBase4);
-            const auto rows = c.query(QStringLiteral("select rowid, NAME, QTY, PRICE, BORN, OK, NOTES from pyt order by rowid"));
+            const auto rows =
+                c.query(QStringLiteral("select rowid, NAME, QTY, PRICE, BORN, OK, NOTES from pyt order by rowid"));
             ASSERT_EQ(rows.size(), 3) << k.type;
             EXPECT_EQ(rows[0][1].toString(), QStringLiteral("Alpha"));
             EXPECT_EQ(rows[0][2].toLongLong(), 1);
@@ -255,7 +286,9 @@ t.close()
             EXPECT_EQ(rows[1][5].toLongLong(), 0);
             EXPECT_EQ(rows[2][0].toLongLong(), 4); // record 3 is deleted and hidden
             EXPECT_EQ(rows[2][1].toString(), QStringLiteral("Gamma"));
-            c.exec(QStringLiteral("update pyt set NOTES = ? where NAME = 'Alpha'"), {QStringLiteral("changed by the engine, now longer than before: ") + QString(1500, QLatin1Char('z'))});
+            c.exec(
+                QStringLiteral("update pyt set NOTES = ? where NAME = 'Alpha'"),
+                {QStringLiteral("changed by the engine, now longer than before: ") + QString(1500, QLatin1Char('z'))});
             c.exec(QStringLiteral("update pyt set NOTES = 'short' where NAME = 'Beta'"));
             c.exec(QStringLiteral("delete from pyt where NAME = 'Gamma'"));
             c.exec(QStringLiteral("insert into pyt (NAME, QTY, NOTES) values ('Delta', 5, 'new row')"));
@@ -267,10 +300,12 @@ t.open(dbf.READ_ONLY)
 rows = [[r.name.strip(), r.notes, dbf.is_deleted(r)] for r in t]
 t.close()
 print(json.dumps(rows))
-)PY"), {path});
+)PY"),
+                                               {path});
         const QJsonArray rows = QJsonDocument::fromJson(out).array();
         ASSERT_EQ(rows.size(), 5) << k.type << out.toStdString();
-        EXPECT_EQ(rows[0].toArray()[1].toString(), QStringLiteral("changed by the engine, now longer than before: ") + QString(1500, QLatin1Char('z')));
+        EXPECT_EQ(rows[0].toArray()[1].toString(),
+                  QStringLiteral("changed by the engine, now longer than before: ") + QString(1500, QLatin1Char('z')));
         EXPECT_EQ(rows[1].toArray()[1].toString(), QStringLiteral("short"));
         EXPECT_TRUE(rows[2].toArray()[2].toBool());
         EXPECT_TRUE(rows[3].toArray()[2].toBool()); // Gamma, deleted by the engine
@@ -286,17 +321,22 @@ TEST(DbfEngine, CreateTableWritesALastingFile)
     const QString dir = testenv::makeTempDir(QStringLiteral("dbfct"));
     {
         Conn c(dir, Format::DBase4);
-        c.exec(QStringLiteral("create table orders (\r\nORDER_NO Varchar(254),\r\nTOTAL Numeric,\r\nPAID Double,\r\nDUE Date,\r\nDONE Logical,\r\nDOC Blob,\r\nPIC General,\r\nNOTE Memo\r\n)"));
+        c.exec(QStringLiteral("create table orders (\r\nORDER_NO Varchar(254),\r\nTOTAL Numeric,\r\nPAID "
+                              "Double,\r\nDUE Date,\r\nDONE Logical,\r\nDOC Blob,\r\nPIC General,\r\nNOTE Memo\r\n)"));
         EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from orders")).toLongLong(), 0);
         const auto cols = c.query(QStringLiteral("select name, type from pragma_table_info('orders')"));
         QStringList got;
         for (const auto &r : cols)
             got << r[0].toString() + QLatin1Char(' ') + r[1].toString();
         EXPECT_EQ(got.join(QLatin1String(", ")).toStdString(),
-                  "ORDER_NO VARCHAR(254), TOTAL NUMERIC(18,0), PAID FLOAT(20,10), DUE DATE, DONE LOGICAL, DOC BLOB, PIC GENERAL, NOTE MEMO");
+                  "ORDER_NO VARCHAR(254), TOTAL NUMERIC(18,0), PAID FLOAT(20,10), DUE DATE, DONE LOGICAL, DOC BLOB, "
+                  "PIC GENERAL, NOTE MEMO");
         // IF NOT EXISTS on an existing table is a no-op; without it, an error.
         c.exec(QStringLiteral("create table if not exists orders (X Integer)"));
-        EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("create table ORDERS (X Integer)")); }).toStdString().find("already exists"), std::string::npos);
+        EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("create table ORDERS (X Integer)")); })
+                      .toStdString()
+                      .find("already exists"),
+                  std::string::npos);
     }
     ASSERT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("orders.dbf"))));
     ASSERT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("orders.dbt"))));
@@ -324,13 +364,17 @@ TEST(DbfEngine, UnsupportedStatementsFailClearly)
     const QString dir = testenv::makeTempDir(QStringLiteral("dbfno"));
     Conn c(dir, Format::DBase4);
     c.exec(QStringLiteral("create table t1 (A Integer, B Varchar(10))"));
-    struct Case { const char *sql; const char *expect; };
+    struct Case {
+        const char *sql;
+        const char *expect;
+    };
     const Case cases[] = {
         {"create index ix_a on t1 (A)", "CREATE INDEX"},
         {"create unique index ix_b on t1 (B)", "CREATE INDEX"},
         {"alter table t1 add column C Integer", "ALTER TABLE"},
         {"create view v1 as select * from t1", "CREATE VIEW"},
-        {"create table k1 (\r\nID Integer not null ,\r\nNAME Varchar(10),\r\nCONSTRAINT pk_k1 PRIMARY KEY(ID)\r\n)", "primary key"},
+        {"create table k1 (\r\nID Integer not null ,\r\nNAME Varchar(10),\r\nCONSTRAINT pk_k1 PRIMARY KEY(ID)\r\n)",
+         "primary key"},
         {"create table k2 (ID Integer primary key)", "primary key"},
         {"create table k3 (ID Integer not null)", "NOT NULL"},
         {"create table k4 (ID Integer default 5)", "DEFAULT"},
@@ -367,7 +411,10 @@ TEST(DbfEngine, BadValuesAreRefusedAndNothingIsWritten)
     c.exec(QStringLiteral("create table v (NAME Varchar(5), N Numeric(5,2), D Date, L Logical)"));
     c.exec(QStringLiteral("insert into v values ('ok', 1.5, '2020-01-02', 1)"));
     const QByteArray before = dbftest::readFile(QDir(dir).filePath(QStringLiteral("v.dbf")));
-    struct Case { const char *sql; const char *expect; };
+    struct Case {
+        const char *sql;
+        const char *expect;
+    };
     const Case cases[] = {
         {"insert into v (NAME) values ('toolong')", "NAME"},
         {"insert into v (N) values (1234.5)", "does not fit column N"},
@@ -384,7 +431,10 @@ TEST(DbfEngine, BadValuesAreRefusedAndNothingIsWritten)
     }
     EXPECT_EQ(dbftest::readFile(QDir(dir).filePath(QStringLiteral("v.dbf"))), before);
     // A character the code page cannot hold is refused, not replaced.
-    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("update v set NAME = ?"), {QStringLiteral("日本")}); }).toStdString().find("code page"), std::string::npos);
+    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("update v set NAME = ?"), {QStringLiteral("日本")}); })
+                  .toStdString()
+                  .find("code page"),
+              std::string::npos);
     EXPECT_EQ(c.scalar(QStringLiteral("select NAME from v")).toString(), QStringLiteral("ok"));
 }
 
@@ -404,10 +454,12 @@ TEST(DbfEngine, DeleteMarksRecordsAndHidesThem)
         EXPECT_FALSE(c.scalar(QStringLiteral("select T from d where rowid = 4")).isValid());
         EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from d where rowid = 4")).toLongLong(), 0);
         // The importer binds a numeric key as text.
-        EXPECT_EQ(c.scalar(QStringLiteral("select T from d where K = ?"), {QStringLiteral("5")}).toString(), QStringLiteral("row 5"));
+        EXPECT_EQ(c.scalar(QStringLiteral("select T from d where K = ?"), {QStringLiteral("5")}).toString(),
+                  QStringLiteral("row 5"));
         // Copying a table into itself reads only the rows that were there.
         c.exec(QStringLiteral("insert into d select K + 10, T from d"));
-        EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(K) from d")).toString(), QStringLiteral("1,3,5,11,13,15"));
+        EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(K) from d")).toString(),
+                  QStringLiteral("1,3,5,11,13,15"));
         c.exec(QStringLiteral("delete from d where K > 10"));
     }
     const QJsonObject dump = dumpWithDbfread(QDir(dir).filePath(QStringLiteral("d.dbf")));
@@ -455,7 +507,11 @@ TEST(DbfEngine, OpensFolderWithMixedFiles)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(":memory:", &db);
-    EXPECT_NE(testenv::errorOf([&] { dbf::DbfEngine::attach(db, QStringLiteral("/nonexistent/qv-dbf"), Format::DBase4); }).toStdString().find("not exists"), std::string::npos);
+    EXPECT_NE(
+        testenv::errorOf([&] { dbf::DbfEngine::attach(db, QStringLiteral("/nonexistent/qv-dbf"), Format::DBase4); })
+            .toStdString()
+            .find("not exists"),
+        std::string::npos);
     sqlite3_close(db);
 
     const QString dir = testenv::makeTempDir(QStringLiteral("dbfmix"));
@@ -471,7 +527,9 @@ TEST(DbfEngine, OpensFolderWithMixedFiles)
     TLog::GlobalLogger()->AddAppender(&log);
     Conn c(dir, Format::FoxPro2);
     TLog::GlobalLogger()->RemoveAppender(&log);
-    EXPECT_TRUE(log.GetText().contains(QStringLiteral("junk.dbf: ")) && log.GetText().contains(QStringLiteral("[warn]"))) << log.GetText().toStdString();
+    EXPECT_TRUE(log.GetText().contains(QStringLiteral("junk.dbf: "))
+                && log.GetText().contains(QStringLiteral("[warn]")))
+        << log.GetText().toStdString();
     EXPECT_EQ(c.scalar(QStringLiteral("select M from upper where A = 7")).toString(), QStringLiteral("memo"));
     const QStringList skipped = dbf::DbfEngine::skippedFiles(c.db());
     ASSERT_EQ(skipped.size(), 1);
@@ -489,8 +547,11 @@ TEST(DbfEngine, WorksOnAQtSqliteConnection)
         db.setDatabaseName(QStringLiteral(":memory:"));
         ASSERT_TRUE(db.open());
         dbf::DbfEngine::attach(db, dir, QStringLiteral("dfVisualFoxPro"));
-        ASSERT_TRUE(dbf::DbfEngine::executeSpecial(db, QStringLiteral("create table qt1 (NAME Varchar(30), DATA Blob)")));
-        const QByteArray payload("\x00\x01\x02\xFF" "jpeg?", 9);
+        ASSERT_TRUE(
+            dbf::DbfEngine::executeSpecial(db, QStringLiteral("create table qt1 (NAME Varchar(30), DATA Blob)")));
+        const QByteArray payload("\x00\x01\x02\xFF"
+                                 "jpeg?",
+                                 9);
         QSqlQuery q(db);
         ASSERT_TRUE(q.prepare(QStringLiteral("insert into qt1 (NAME, DATA) values (?, ?)")));
         q.addBindValue(QStringLiteral("one"));
@@ -515,12 +576,23 @@ TEST(DbfEngine, LookupByCharacterColumnFindsExactlyTheMatchingRows)
     const QString dir = testenv::makeTempDir(QStringLiteral("dbfeq"));
     Conn c(dir, Format::DBase4);
     c.exec(QStringLiteral("create table n (NAME Varchar(12), K Integer)"));
-    const QStringList names = {QStringLiteral("a.jpg"), QStringLiteral("A.JPG"), QStringLiteral(" a.jpg"), QStringLiteral("a.jpg"),
-                               QStringLiteral("é.jpg"), QStringLiteral("15"), QString(), QStringLiteral("a.jpg")};
+    const QStringList names = {QStringLiteral("a.jpg"),
+                               QStringLiteral("A.JPG"),
+                               QStringLiteral(" a.jpg"),
+                               QStringLiteral("a.jpg"),
+                               QStringLiteral("é.jpg"),
+                               QStringLiteral("15"),
+                               QString(),
+                               QStringLiteral("a.jpg")};
     for (int i = 0; i < names.size(); ++i)
-        c.exec(QStringLiteral("insert into n values (?, ?)"), {names[i].isNull() ? QVariant() : QVariant(names[i]), i + 1});
+        c.exec(QStringLiteral("insert into n values (?, ?)"),
+               {names[i].isNull() ? QVariant() : QVariant(names[i]), i + 1});
     c.exec(QStringLiteral("delete from n where K = 8"));
-    struct Case { QString where; QVariantList binds; const char *keys; };
+    struct Case {
+        QString where;
+        QVariantList binds;
+        const char *keys;
+    };
     const Case cases[] = {
         {QStringLiteral("NAME = ?"), {QStringLiteral("a.jpg")}, "1,4"},
         {QStringLiteral("NAME = ?"), {QStringLiteral("a.jpg ")}, ""},
@@ -533,11 +605,16 @@ TEST(DbfEngine, LookupByCharacterColumnFindsExactlyTheMatchingRows)
         {QStringLiteral("NAME = 'a.jpg' and K > 1"), {}, "4"},
     };
     for (const Case &k : cases) {
-        const QString got = c.scalar(QStringLiteral("select group_concat(K) from (select K from n where ") + k.where + QStringLiteral(" order by K)"), k.binds).toString();
-        EXPECT_EQ(got.toStdString(), k.keys) << k.where.toStdString() << " " << k.binds.value(0).toString().toStdString();
+        const QString got = c.scalar(QStringLiteral("select group_concat(K) from (select K from n where ") + k.where
+                                         + QStringLiteral(" order by K)"),
+                                     k.binds)
+                                .toString();
+        EXPECT_EQ(got.toStdString(), k.keys)
+            << k.where.toStdString() << " " << k.binds.value(0).toString().toStdString();
     }
     c.exec(QStringLiteral("update n set K = K + 100 where NAME = ?"), {QStringLiteral("a.jpg")});
-    EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(K) from n")).toString(), QStringLiteral("101,2,3,104,5,6,7"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(K) from n")).toString(),
+              QStringLiteral("101,2,3,104,5,6,7"));
 }
 
 // Changes are in the files at once: a ROLLBACK after a write is refused
@@ -554,8 +631,11 @@ TEST(DbfEngine, RollbackAfterWritesIsRefusedAndHeaderIsMaintained)
     c.exec(QStringLiteral("begin"));
     c.exec(QStringLiteral("insert into tx values (1)"));
     c.exec(QStringLiteral("savepoint s1"));
-    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("rollback")); }).toStdString().find("ROLLBACK cannot undo"), std::string::npos);
-    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("rollback to s1")); }).toStdString().find("ROLLBACK cannot undo"), std::string::npos);
+    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("rollback")); }).toStdString().find("ROLLBACK cannot undo"),
+              std::string::npos);
+    EXPECT_NE(
+        testenv::errorOf([&] { c.exec(QStringLiteral("rollback to s1")); }).toStdString().find("ROLLBACK cannot undo"),
+        std::string::npos);
     // SQLite's own guard refuses it too when the engine is bypassed.
     EXPECT_NE(sqlite3_exec(c.db(), "rollback", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_NE(dbf::DbfEngine::lastRefusal(c.db()).indexOf(QLatin1String("ROLLBACK cannot undo")), -1);
@@ -583,9 +663,11 @@ t.open(dbf.READ_WRITE)
 t.append(('a', None, None, None, 5, 1.25, None))
 t.append(('b', 7, None, 'm', -2, 0, dbf.DateTime(2020, 1, 2, 3, 4, 5)))
 t.close()
-)PY"), {path});
+)PY"),
+                    {path});
     Conn c(dir, Format::VisualFoxPro);
-    const auto cols = c.query(QStringLiteral("select group_concat(name || ' ' || type, ', ') from pragma_table_info('vn')"));
+    const auto cols =
+        c.query(QStringLiteral("select group_concat(name || ' ' || type, ', ') from pragma_table_info('vn')"));
     EXPECT_EQ(cols[0][0].toString().toStdString(),
               "NAME VARCHAR(10), QTY NUMERIC(5,0), BORN DATE, NOTES MEMO, CNT INTEGER, AMT CURRENCY, TS DATETIME");
     auto rows = c.query(QStringLiteral("select NAME, QTY, BORN, NOTES, CNT, AMT, TS from vn order by rowid"));
@@ -601,7 +683,8 @@ t.close()
     EXPECT_EQ(rows[1][4].toLongLong(), -2);
     EXPECT_EQ(rows[1][6].toString(), QStringLiteral("2020-01-02 03:04:05"));
 
-    c.exec(QStringLiteral("insert into vn (NAME, QTY, BORN, CNT, AMT, TS) values (NULL, 12, '2021-05-06', 99, 10.5, '2022-03-04 05:06:07')"));
+    c.exec(QStringLiteral("insert into vn (NAME, QTY, BORN, CNT, AMT, TS) values (NULL, 12, '2021-05-06', 99, 10.5, "
+                          "'2022-03-04 05:06:07')"));
     c.exec(QStringLiteral("update vn set QTY = NULL, NOTES = NULL where NAME = 'b'"));
     dbftest::python(QStringLiteral(R"PY(
 import sys, dbf
@@ -609,8 +692,10 @@ t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_WRITE)
 t.append(('ext', 3, None, 'from python', 1, 2, None))
 t.close()
-)PY"), {path});
-    EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from vn where NAME = 'ext'")).toString(), QStringLiteral("from python"));
+)PY"),
+                    {path});
+    EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from vn where NAME = 'ext'")).toString(),
+              QStringLiteral("from python"));
     c.exec(QStringLiteral("insert into vn (NAME, CNT) values ('last', 4)"));
 
     const QByteArray out = dbftest::python(QStringLiteral(R"PY(
@@ -622,7 +707,8 @@ def n(v, f=lambda x: x):
 rows = [[n(r.name, str.strip), n(r.qty), n(r.born, str), n(r.notes), n(r.cnt), n(r.amt, float), n(r.ts, str)] for r in t]
 t.close()
 print(json.dumps(rows))
-)PY"), {path});
+)PY"),
+                                           {path});
     const QJsonArray r = QJsonDocument::fromJson(out).array();
     ASSERT_EQ(r.size(), 5) << out.toStdString();
     const QJsonArray added = r[2].toArray();
@@ -648,11 +734,14 @@ t = dbf.Table(sys.argv[1], 'name C(20); notes M', dbf_type='db3', codepage='cp93
 t.open(dbf.READ_WRITE)
 t.append(('中文名称', '备注内容'))
 t.close()
-)PY"), {path});
+)PY"),
+                    {path});
     {
         Conn c(dir, Format::DBase3);
         EXPECT_EQ(c.scalar(QStringLiteral("select NAME from cn")).toString(), QStringLiteral("中文名称"));
-        EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from cn where NAME = ?"), {QStringLiteral("中文名称")}).toString(), QStringLiteral("备注内容"));
+        EXPECT_EQ(
+            c.scalar(QStringLiteral("select NOTES from cn where NAME = ?"), {QStringLiteral("中文名称")}).toString(),
+            QStringLiteral("备注内容"));
         c.exec(QStringLiteral("insert into cn values (?, ?)"), {QStringLiteral("新的"), QStringLiteral("更长的备注")});
     }
     const QByteArray out = dbftest::python(QStringLiteral(R"PY(
@@ -661,7 +750,8 @@ t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
 print(json.dumps([[r.name.strip(), r.notes] for r in t]))
 t.close()
-)PY"), {path});
+)PY"),
+                                           {path});
     const QJsonArray rows = QJsonDocument::fromJson(out).array();
     ASSERT_EQ(rows.size(), 2) << out.toStdString();
     EXPECT_EQ(rows[1].toArray()[0].toString(), QStringLiteral("新的"));
@@ -677,7 +767,8 @@ TEST(DbfEngine, DamagedFilesFailSafely)
         Conn c(src, Format::FoxPro2);
         c.exec(QStringLiteral("create table t (NAME Varchar(10), N Numeric(6,1), M Memo)"));
         for (int i = 0; i < 5; ++i)
-            c.exec(QStringLiteral("insert into t values (?, ?, ?)"), {QStringLiteral("r%1").arg(i), i, QString(300, QLatin1Char('a' + i))});
+            c.exec(QStringLiteral("insert into t values (?, ?, ?)"),
+                   {QStringLiteral("r%1").arg(i), i, QString(300, QLatin1Char('a' + i))});
     }
     const QByteArray dbf = dbftest::readFile(QDir(src).filePath(QStringLiteral("t.dbf")));
     const QByteArray fpt = dbftest::readFile(QDir(src).filePath(QStringLiteral("t.fpt")));
@@ -710,7 +801,11 @@ namespace {
 // A dBase 7 table (48-byte field descriptors) with one record and a memo.
 void writeDBase7(const QString &dir, const QString &name, bool withAutoIncrement)
 {
-    struct F { const char *name; char type; int len; };
+    struct F {
+        const char *name;
+        char type;
+        int len;
+    };
     QList<F> fields = {{"NAME", 'C', 10}, {"QTY", 'N', 5}, {"BORN", 'D', 8}, {"NOTES", 'M', 10}};
     if (withAutoIncrement)
         fields.append({"ID", '+', 4});
@@ -720,7 +815,9 @@ void writeDBase7(const QString &dir, const QString &name, bool withAutoIncrement
         recordLength += f.len;
     QByteArray h(headerLength, '\0');
     h[0] = char(0x8C);
-    h[1] = char(120); h[2] = 1; h[3] = 2;
+    h[1] = char(120);
+    h[2] = 1;
+    h[3] = 2;
     qToLittleEndian<quint32>(1, h.data() + 4);
     qToLittleEndian<quint16>(quint16(headerLength), h.data() + 8);
     qToLittleEndian<quint16>(quint16(recordLength), h.data() + 10);
@@ -768,14 +865,19 @@ TEST(DbfEngine, DBase7Tables)
             EXPECT_EQ(rows[0][3].toString(), QStringLiteral("hello"));
         }
         EXPECT_EQ(c.scalar(QStringLiteral("select ID from auto7")).toByteArray(), QByteArray("\x80\x00\x00\x01", 4));
-        EXPECT_EQ(c.scalar(QStringLiteral("select type from pragma_table_info('auto7') where name = 'ID'")).toString(), QStringLiteral("BINARY(4)"));
-        const std::string m = testenv::errorOf([&] { c.exec(QStringLiteral("insert into auto7 (NAME) values ('x')")); }).toStdString();
+        EXPECT_EQ(c.scalar(QStringLiteral("select type from pragma_table_info('auto7') where name = 'ID'")).toString(),
+                  QStringLiteral("BINARY(4)"));
+        const std::string m =
+            testenv::errorOf([&] { c.exec(QStringLiteral("insert into auto7 (NAME) values ('x')")); }).toStdString();
         EXPECT_NE(m.find("ID (+)"), std::string::npos) << m;
-        c.exec(QStringLiteral("update plain7 set NOTES = ? where NAME = ?"), {QStringLiteral("a longer memo than before ") + QString(600, QLatin1Char('m')), QStringLiteral("Alpha é")});
+        c.exec(
+            QStringLiteral("update plain7 set NOTES = ? where NAME = ?"),
+            {QStringLiteral("a longer memo than before ") + QString(600, QLatin1Char('m')), QStringLiteral("Alpha é")});
         c.exec(QStringLiteral("insert into plain7 (NAME, QTY, NOTES) values ('Beta', 3, 'second')"));
     }
     Conn c(dir, Format::DBase4);
-    EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(NAME || ':' || QTY || ':' || length(NOTES)) from plain7")).toString(),
+    EXPECT_EQ(c.scalar(QStringLiteral("select group_concat(NAME || ':' || QTY || ':' || length(NOTES)) from plain7"))
+                  .toString(),
               QStringLiteral("Alpha é:12:626,Beta:3:6"));
     const QByteArray head = dbftest::readFile(QDir(dir).filePath(QStringLiteral("plain7.dbf")));
     EXPECT_EQ(quint8(head[0]), 0x8C);
@@ -836,7 +938,8 @@ TEST(DbfEngine, RewrittenMemoNeverSpillsIntoTheNextMemo)
         const qint64 size = QFileInfo(dbtPath).size();
         c.exec(QStringLiteral("update t set NOTES = ? where ID = 2"), {QString(100, QLatin1Char('c'))});
         EXPECT_EQ(QFileInfo(dbtPath).size(), size);
-        EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from t where ID = 2")).toString(), QString(100, QLatin1Char('c')));
+        EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from t where ID = 2")).toString(),
+                  QString(100, QLatin1Char('c')));
         EXPECT_EQ(c.scalar(QStringLiteral("select NOTES from t where ID = 1")).toString(), longer);
     }
 }
@@ -876,9 +979,11 @@ TEST(DbfEngine, FailedWritesLeaveTheFilesAsTheyWere)
         Conn c(dir, format);
         c.exec(QStringLiteral("create table t (NAME Varchar(200), NOTES Memo)"));
         for (int i = 0; i < 3; ++i)
-            c.exec(QStringLiteral("insert into t values (?, ?)"), {QStringLiteral("row%1").arg(i), QStringLiteral("memo%1").arg(i)});
+            c.exec(QStringLiteral("insert into t values (?, ?)"),
+                   {QStringLiteral("row%1").arg(i), QStringLiteral("memo%1").arg(i)});
         const QString dbfPath = QDir(dir).filePath(QStringLiteral("t.dbf"));
-        const QString memoPath = QDir(dir).filePath(format == Format::FoxPro2 ? QStringLiteral("t.fpt") : QStringLiteral("t.dbt"));
+        const QString memoPath =
+            QDir(dir).filePath(format == Format::FoxPro2 ? QStringLiteral("t.fpt") : QStringLiteral("t.dbt"));
         const QByteArray dbfBefore = dbftest::readFile(dbfPath);
         const QByteArray memoBefore = dbftest::readFile(memoPath);
 
@@ -889,9 +994,18 @@ TEST(DbfEngine, FailedWritesLeaveTheFilesAsTheyWere)
             QVariantList binds;
         };
         const QList<Attempt> attempts = {
-            {"memo cut short", memoBefore.size() + 300, QStringLiteral("insert into t values ('big', ?)"), {QString(5000, QLatin1Char('y'))}},
-            {"memo refused", memoBefore.size(), QStringLiteral("update t set NOTES = ? where NAME = 'row1'"), {QString(3000, QLatin1Char('z'))}},
-            {"record cut short", dbfBefore.size() + 100, QStringLiteral("insert into t (NAME) values (?)"), {QString(150, QLatin1Char('x'))}},
+            {"memo cut short",
+             memoBefore.size() + 300,
+             QStringLiteral("insert into t values ('big', ?)"),
+             {QString(5000, QLatin1Char('y'))}},
+            {"memo refused",
+             memoBefore.size(),
+             QStringLiteral("update t set NOTES = ? where NAME = 'row1'"),
+             {QString(3000, QLatin1Char('z'))}},
+            {"record cut short",
+             dbfBefore.size() + 100,
+             QStringLiteral("insert into t (NAME) values (?)"),
+             {QString(150, QLatin1Char('x'))}},
         };
         for (const Attempt &a : attempts) {
             SCOPED_TRACE(a.what);
@@ -1015,7 +1129,8 @@ TEST(DbfEngine, DBase3MemosOfEverySizeReadBackWhole)
     ASSERT_EQ(rows.size(), texts.size());
     for (int i = 0; i < texts.size(); ++i)
         EXPECT_EQ(rows[i][1].toString(), texts[i]) << "size " << sizes[i];
-    const QJsonArray records = dumpWithDbfread(QDir(dir).filePath(QStringLiteral("t.dbf")))[QStringLiteral("records")].toArray();
+    const QJsonArray records =
+        dumpWithDbfread(QDir(dir).filePath(QStringLiteral("t.dbf")))[QStringLiteral("records")].toArray();
     ASSERT_EQ(records.size(), texts.size());
     for (int i = 0; i < texts.size(); ++i)
         EXPECT_EQ(records[i][1].toString(), texts[i]) << "size " << sizes[i];

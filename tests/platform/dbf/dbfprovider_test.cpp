@@ -7,10 +7,10 @@
 
 #include "db/UDBDictionary.h"
 #include "db/UDBUtil.h"
-#include "platform/URttiUtil.h"
-#include "db/UTableInfo.h"
 #include "db/USqlExecutor.h"
+#include "db/UTableInfo.h"
 #include "db/adapters/dbf/UDBFTableCreator.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 #include "platform/dac/UniScript.h"
@@ -38,14 +38,16 @@ std::unique_ptr<TUniConnection> dbfConnection(const QString &folder, const QStri
 TEST(DbfProvider, ImportLikeRunThroughTheDataAccessLayer)
 {
     const QString dir = testenv::makeTempDir(QStringLiteral("dbfdac"));
-    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + QByteArray(70000, '\x1A') + QByteArray("\xFF\xD9", 2);
+    const QByteArray jpeg =
+        QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + QByteArray(70000, '\x1A') + QByteArray("\xFF\xD9", 2);
     const QString file = QDir(dir).filePath(QStringLiteral("photo.jpg"));
     dbftest::writeFile(file, jpeg);
     {
         auto c = dbfConnection(dir, QStringLiteral("dfFoxPro2"));
         TUniScript script(c.get());
-        script.SetSQL(QStringLiteral("create table pics (\r\nFNAME Varchar(254),\r\nTAKEN Date,\r\nPIC Blob,\r\nNOTE Memo\r\n);\r\n"
-                                     "insert into pics (FNAME) values ('placeholder');"));
+        script.SetSQL(QStringLiteral(
+            "create table pics (\r\nFNAME Varchar(254),\r\nTAKEN Date,\r\nPIC Blob,\r\nNOTE Memo\r\n);\r\n"
+            "insert into pics (FNAME) values ('placeholder');"));
         script.Execute();
         EXPECT_EQ(script.ExecutedCount(), 2);
 
@@ -86,11 +88,16 @@ TEST(DbfProvider, ImportLikeRunThroughTheDataAccessLayer)
         // Statements the files cannot honour fail through the layer too, with the engine's words.
         TUniQuery idx(c.get());
         idx.SetSQL(QStringLiteral("create index ix_f on pics (FNAME)"));
-        EXPECT_NE(testenv::errorOf([&] { idx.Execute(); }).toStdString().find("CREATE INDEX did not run"), std::string::npos);
-        EXPECT_NE(testenv::errorOf([&] { c->ExecSQL(QStringLiteral("alter table pics add X Integer")); }).toStdString().find("ALTER TABLE"), std::string::npos);
+        EXPECT_NE(testenv::errorOf([&] { idx.Execute(); }).toStdString().find("CREATE INDEX did not run"),
+                  std::string::npos);
+        EXPECT_NE(testenv::errorOf([&] { c->ExecSQL(QStringLiteral("alter table pics add X Integer")); })
+                      .toStdString()
+                      .find("ALTER TABLE"),
+                  std::string::npos);
         c->StartTransaction();
         c->ExecSQL(QStringLiteral("delete from pics where FNAME = 'placeholder'"));
-        EXPECT_NE(testenv::errorOf([&] { c->Rollback(); }).toStdString().find("ROLLBACK cannot undo"), std::string::npos);
+        EXPECT_NE(testenv::errorOf([&] { c->Rollback(); }).toStdString().find("ROLLBACK cannot undo"),
+                  std::string::npos);
         c->Commit();
 
         // Reconnecting (what ReopenDBFConnection does) presents the new table again.
@@ -110,21 +117,30 @@ TEST(DbfProvider, ImportLikeRunThroughTheDataAccessLayer)
         sel.Next();
         EXPECT_TRUE(sel.Eof());
     }
-    const QJsonObject d = dbftest::pythonJson(dbftest::dbfreadDumpCode() + QStringLiteral("\nprint(json.dumps(dump(sys.argv[1])))"),
-                                              {QDir(dir).filePath(QStringLiteral("pics.dbf"))}).object();
+    const QJsonObject d =
+        dbftest::pythonJson(dbftest::dbfreadDumpCode() + QStringLiteral("\nprint(json.dumps(dump(sys.argv[1])))"),
+                            {QDir(dir).filePath(QStringLiteral("pics.dbf"))})
+            .object();
     const QJsonArray recs = d[QStringLiteral("records")].toArray();
     ASSERT_EQ(recs.size(), 1);
     EXPECT_EQ(recs[0].toArray()[0].toString(), QStringLiteral("photo.jpg"));
     EXPECT_EQ(recs[0].toArray()[1].toString(), QStringLiteral("2023-07-14"));
-    EXPECT_EQ(QByteArray::fromBase64(recs[0].toArray()[2].toObject()[QStringLiteral("b64")].toString().toLatin1()), jpeg);
+    EXPECT_EQ(QByteArray::fromBase64(recs[0].toArray()[2].toObject()[QStringLiteral("b64")].toString().toLatin1()),
+              jpeg);
     EXPECT_EQ(d[QStringLiteral("deleted")].toInt(), 1);
 }
 
 TEST(DbfProvider, LogonChecksTheFolder)
 {
-    EXPECT_NE(testenv::errorOf([] { dbfConnection(QString(), QStringLiteral("dfdBaseVII")); }).toStdString().find("Please choose DBF path."), std::string::npos);
-    EXPECT_NE(testenv::errorOf([] { dbfConnection(QStringLiteral("/no/such/qv-folder"), QStringLiteral("dfdBaseVII")); }).toStdString()
-                  .find("Path /no/such/qv-folder not exists."), std::string::npos);
+    EXPECT_NE(testenv::errorOf([] { dbfConnection(QString(), QStringLiteral("dfdBaseVII")); })
+                  .toStdString()
+                  .find("Please choose DBF path."),
+              std::string::npos);
+    EXPECT_NE(
+        testenv::errorOf([] { dbfConnection(QStringLiteral("/no/such/qv-folder"), QStringLiteral("dfdBaseVII")); })
+            .toStdString()
+            .find("Path /no/such/qv-folder not exists."),
+        std::string::npos);
 }
 
 namespace {
@@ -147,7 +163,10 @@ private:
 // where it has none; a key or an index is refused, never faked.
 TEST(DbfProvider, TableCreatorStatementsMakeFilesInEveryLayout)
 {
-    struct Case { const char *format; QStringList refused; };
+    struct Case {
+        const char *format;
+        QStringList refused;
+    };
     const Case cases[] = {
         {"dfdBaseIII", {QStringLiteral("Blob"), QStringLiteral("DateTime"), QStringLiteral("General")}},
         {"dfdBaseVII", {QStringLiteral("DateTime")}},
@@ -183,21 +202,26 @@ TEST(DbfProvider, TableCreatorStatementsMakeFilesInEveryLayout)
             bad.FieldNames << QStringLiteral("X");
             bad.FieldTypes << QStringLiteral("X=") + type;
             creator.SetTableInfo(&bad);
-            EXPECT_NE(testenv::errorOf([&] { creator.CreateTable(); }).toStdString().find(type.toStdString()), std::string::npos) << k.format << " " << type.toStdString();
+            EXPECT_NE(testenv::errorOf([&] { creator.CreateTable(); }).toStdString().find(type.toStdString()),
+                      std::string::npos)
+                << k.format << " " << type.toStdString();
         }
         TTableInfo keyed(QString(), QStringLiteral("keyed"));
         keyed.FieldNames << QStringLiteral("ID") << QStringLiteral("NAME");
         keyed.FieldTypes << QStringLiteral("ID=Integer") << QStringLiteral("NAME=Varchar(254)");
         keyed.PrimaryKeys << QStringLiteral("ID=-1");
         creator.SetTableInfo(&keyed);
-        EXPECT_NE(testenv::errorOf([&] { creator.CreateTable(); }).toStdString().find("primary key"), std::string::npos) << k.format;
+        EXPECT_NE(testenv::errorOf([&] { creator.CreateTable(); }).toStdString().find("primary key"), std::string::npos)
+            << k.format;
         TTableInfo indexed(QString(), QStringLiteral("indexed"));
         indexed.FieldNames << QStringLiteral("NAME");
         indexed.FieldTypes << QStringLiteral("NAME=Varchar(20)");
         indexed.IndexColumns << QStringLiteral("ix_name=NAME");
         indexed.IndexKinds << QStringLiteral("ix_name=NON_UNIQUE");
         creator.SetTableInfo(&indexed);
-        EXPECT_NE(testenv::errorOf([&] { creator.CreateTable(); }).toStdString().find("CREATE INDEX did not run"), std::string::npos) << k.format;
+        EXPECT_NE(testenv::errorOf([&] { creator.CreateTable(); }).toStdString().find("CREATE INDEX did not run"),
+                  std::string::npos)
+            << k.format;
         QStringList files = QDir(dir).entryList({QStringLiteral("*.dbf")}, QDir::Files);
         files.sort();
         // The table made before its index failed stays, as any database keeps it.
@@ -222,8 +246,9 @@ TEST(DbfProvider, MemoFilesRoundTripThroughImportAndExport)
         const QString dir = testenv::makeTempDir(QStringLiteral("dbfrt"));
         auto c = dbfConnection(dir, QLatin1String(format));
         c->ExecSQL(QStringLiteral("create table docs (FNAME Varchar(20), BODY Memo)"));
-        const QList<QPair<QString, QByteArray>> files = {{QStringLiteral("utf8.txt"), utf8}, {QStringLiteral("cp1252.txt"), cp1252},
-                                                        {QStringLiteral("data.bin"), binary}};
+        const QList<QPair<QString, QByteArray>> files = {{QStringLiteral("utf8.txt"), utf8},
+                                                         {QStringLiteral("cp1252.txt"), cp1252},
+                                                         {QStringLiteral("data.bin"), binary}};
         TUniQuery ins(c.get());
         ins.SetSQL(QStringLiteral("insert into docs (FNAME,BODY) values (:FNAME,:BODY)"));
         for (const auto &[name, bytes] : files) {
@@ -264,15 +289,18 @@ t = dbf.Table(sys.argv[1] + '/legacy.dbf', 'code C(8); amount N(10,2); born D; o
 t.open(dbf.READ_WRITE)
 t.append(('A1', 1.5, None, True, 'x'))
 t.close()
-)PY"), {dir});
+)PY"),
+                    {dir});
     auto c = dbfConnection(dir, QStringLiteral("dfVisualFoxPro"));
-    std::unique_ptr<TDBDictionary> d(TRttiUtil::CreateObjectAs<TDBDictionary>(QStringLiteral("UDBFDBDictionary.TDBFDBDictionary")));
+    std::unique_ptr<TDBDictionary> d(
+        TRttiUtil::CreateObjectAs<TDBDictionary>(QStringLiteral("UDBFDBDictionary.TDBFDBDictionary")));
     d->SetConnection(c.get());
     EXPECT_FALSE(d->SupportsSchemas());
     EXPECT_EQ(d->GetTables(QString()).join(QLatin1Char(',')).toStdString(), "legacy");
     EXPECT_TRUE(d->GetViews(QString()).isEmpty());
 
-    c->ExecSQL(QStringLiteral("create table pics (FNAME Varchar(40), TAKEN DateTime, PIC Blob, DOC General, QTY Integer)"));
+    c->ExecSQL(
+        QStringLiteral("create table pics (FNAME Varchar(40), TAKEN DateTime, PIC Blob, DOC General, QTY Integer)"));
     ReopenDBFConnection(c.get());
     QStringList tables = d->GetTables(QString());
     tables.sort();

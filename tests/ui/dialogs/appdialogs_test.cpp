@@ -11,10 +11,10 @@
 #include "support/UiTestMain.h"
 #include "ui/dialogs/UAboutBoxDialog.h"
 #include "ui/dialogs/UAppSettings.h"
-#include "ui/mainwindow/UDialogFactory.h"
 #include "ui/dialogs/ULogViewerForm.h"
-#include "ui/taskforms/UStartTaskDlg.h"
 #include "ui/dialogs/UVersionLabel.h"
+#include "ui/mainwindow/UDialogFactory.h"
+#include "ui/taskforms/UStartTaskDlg.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -104,8 +104,14 @@ private slots:
             QString stored;
             bool show;
         };
-        for (const Case &c : QList<Case>{{"", true}, {"0", true}, {"-1", false}, {"1", false}, {"TRUE", false},
-                                         {"false", true}, {"yes", true}, {"2.5", false}}) {
+        for (const Case &c : QList<Case>{{"", true},
+                                         {"0", true},
+                                         {"-1", false},
+                                         {"1", false},
+                                         {"TRUE", false},
+                                         {"false", true},
+                                         {"yes", true},
+                                         {"2.5", false}}) {
             WriteRegString(kKey, "NotShowLaunch", c.stored);
             TAppSettings::Load();
             QVERIFY2(TAppSettings::ShowLaunch == c.show, qPrintable(c.stored));

@@ -4,11 +4,11 @@
 #include "db/UTableCreator.h"
 #include "support/AccessibleNames.h"
 #include "support/UiTestMain.h"
-#include "ui/mainwindow/UCreateTableDlg.h"
 #include "ui/dialogs/UExceptionReportDlg.h"
 #include "ui/dialogs/UNotifyUpdateDlg.h"
-#include "ui/mainwindow/USqlMessageForm.h"
 #include "ui/dialogs/UWebBrowserForm.h"
+#include "ui/mainwindow/UCreateTableDlg.h"
+#include "ui/mainwindow/USqlMessageForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

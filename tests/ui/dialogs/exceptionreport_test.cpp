@@ -57,14 +57,16 @@ void answerReport(Seen &seen, bool send, bool screenshot = true, bool log = true
         dlg->chkScreenshot->setChecked(screenshot && dlg->chkScreenshot->isChecked());
         dlg->chkLog->setChecked(log);
         if (send) {
-            g_watchers << onNextModal([&seen](QWidget *reply) {
-                if (auto *form = qobject_cast<TWebBrowserForm *>(reply)) {
-                    seen.replyShown = true;
-                    seen.replyMaximized = form->isMaximized();
-                    seen.replyText = form->WebBrowser->toPlainText();
-                }
-                reply->close();
-            }, 10000);
+            g_watchers << onNextModal(
+                [&seen](QWidget *reply) {
+                    if (auto *form = qobject_cast<TWebBrowserForm *>(reply)) {
+                        seen.replyShown = true;
+                        seen.replyMaximized = form->isMaximized();
+                        seen.replyText = form->WebBrowser->toPlainText();
+                    }
+                    reply->close();
+                },
+                10000);
             dlg->OKBtn->click();
         } else {
             dlg->CancelBtn->click();
@@ -153,12 +155,18 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("headline");
-        QTest::newRow("access violation") << "Access violation at address 0040" << "Memory Error";
-        QTest::newRow("assertion") << "Assertion failure (x.cpp, line 3)" << "Assertion failure";
-        QTest::newRow("data access") << "Lost connection [UniDAC]" << "Database Error";
-        QTest::newRow("plain") << "Disk full" << "Disk full";
-        QTest::newRow("not at the start") << "An Access violation" << "An Access violation";
-        QTest::newRow("case-sensitive") << "unidac gone" << "unidac gone";
+        QTest::newRow("access violation") << "Access violation at address 0040"
+                                          << "Memory Error";
+        QTest::newRow("assertion") << "Assertion failure (x.cpp, line 3)"
+                                   << "Assertion failure";
+        QTest::newRow("data access") << "Lost connection [UniDAC]"
+                                     << "Database Error";
+        QTest::newRow("plain") << "Disk full"
+                               << "Disk full";
+        QTest::newRow("not at the start") << "An Access violation"
+                                          << "An Access violation";
+        QTest::newRow("case-sensitive") << "unidac gone"
+                                        << "unidac gone";
     }
     void headlines()
     {
@@ -189,8 +197,9 @@ private slots:
         QCOMPARE(r.method, QByteArray("POST"));
         QCOMPARE(r.target, QByteArray("/report_exception.php"));
         const auto parts = LocalHttpServer::parts(r);
-        QCOMPARE(names(parts), (QStringList{"app_name", "os_version", "app_version", "access_version",
-                                            "excel_version", "info", "msg", "screenshot", "log"}));
+        QCOMPARE(names(parts),
+                 (QStringList{"app_name", "os_version", "app_version", "access_version", "excel_version", "info", "msg",
+                              "screenshot", "log"}));
         QCOMPARE(partData(parts, "app_name"), QByteArray("Quorvane"));
         QCOMPARE(partData(parts, "msg"), QByteArray("Access violation at address 0040"));
         QVERIFY(partData(parts, "info").startsWith("Exception: Access violation at address 0040\r\n\r\nSystem Info: "));
@@ -225,8 +234,9 @@ private slots:
         failInsideCommand("Disk full");
         QCOMPARE(m_server->requests.size(), 1);
         const auto parts = LocalHttpServer::parts(m_server->requests.first());
-        QCOMPARE(names(parts), (QStringList{"app_name", "os_version", "app_version", "access_version",
-                                            "excel_version", "info", "msg"}));
+        QCOMPARE(
+            names(parts),
+            (QStringList{"app_name", "os_version", "app_version", "access_version", "excel_version", "info", "msg"}));
         QVERIFY(TDebugHelper::GetDebugLogText().contains("marker that stays"));
         QVERIFY(!seen.replyShown);
     }
@@ -240,8 +250,9 @@ private slots:
         failInsideCommand("Could not open /data/x.accdb");
         QVERIFY(seen.notify.startsWith("If you can not open Office 2007 and above file"));
         const auto parts = LocalHttpServer::parts(m_server->requests.value(0));
-        QCOMPARE(names(parts), (QStringList{"app_name", "os_version", "app_version", "access_version",
-                                            "excel_version", "info", "msg", "keyword", "screenshot"}));
+        QCOMPARE(names(parts),
+                 (QStringList{"app_name", "os_version", "app_version", "access_version", "excel_version", "info", "msg",
+                              "keyword", "screenshot"}));
         QCOMPARE(partData(parts, "keyword"), QByteArray("office_engine"));
         QVERIFY(seen.replyShown);
         QVERIFY(seen.replyMaximized);
@@ -342,12 +353,24 @@ private slots:
         QTest::addColumn<QString>("arch");
         QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("advice");
-        QTest::newRow("accdb, no Access") << "open x.accdb" << "" << "" << true;
-        QTest::newRow("mdb") << "open x.mdb" << "" << "" << false;
-        QTest::newRow("accdb, old 32-bit Access") << "open x.accdb" << "x86" << "v11.0.1" << true;
-        QTest::newRow("accdb, new 32-bit Access") << "open x.accdb" << "x86" << "v16.0.1" << false;
-        QTest::newRow("accdb, 64-bit Access") << "open x.accdb" << "x64" << "v16.0.1" << true;
-        QTest::newRow("no Office file") << "ACCDB gone" << "" << "" << false;
+        QTest::newRow("accdb, no Access") << "open x.accdb"
+                                          << ""
+                                          << "" << true;
+        QTest::newRow("mdb") << "open x.mdb"
+                             << ""
+                             << "" << false;
+        QTest::newRow("accdb, old 32-bit Access") << "open x.accdb"
+                                                  << "x86"
+                                                  << "v11.0.1" << true;
+        QTest::newRow("accdb, new 32-bit Access") << "open x.accdb"
+                                                  << "x86"
+                                                  << "v16.0.1" << false;
+        QTest::newRow("accdb, 64-bit Access") << "open x.accdb"
+                                              << "x64"
+                                              << "v16.0.1" << true;
+        QTest::newRow("no Office file") << "ACCDB gone"
+                                        << ""
+                                        << "" << false;
     }
     void officeAdvice()
     {
@@ -364,10 +387,14 @@ private slots:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("loaded");
-        QTest::newRow("plain text") << "  Hello \n" << "<html>Hello";
-        QTest::newRow("html first") << " <html><b>x</b></html>" << "<html><b>x</b></html>";
-        QTest::newRow("doctype") << "<!DOCTYPE html><html>x" << "<html><!DOCTYPE html><html>x";
-        QTest::newRow("upper case") << "<HTML>x" << "<html><HTML>x";
+        QTest::newRow("plain text") << "  Hello \n"
+                                    << "<html>Hello";
+        QTest::newRow("html first") << " <html><b>x</b></html>"
+                                    << "<html><b>x</b></html>";
+        QTest::newRow("doctype") << "<!DOCTYPE html><html>x"
+                                 << "<html><!DOCTYPE html><html>x";
+        QTest::newRow("upper case") << "<HTML>x"
+                                    << "<html><HTML>x";
     }
     void htmlIsLoadedWithoutRemoteLoads()
     {
@@ -375,8 +402,9 @@ private slots:
         QFETCH(QString, loaded);
         QCOMPARE(HtmlToLoad(html), loaded);
         TSafeTextBrowser browser;
-        LoadHtmlToBrowser(&browser, QStringLiteral("<p>x</p><img src=\"%1pic.png\"><link rel=stylesheet href=\"%1s.css\">")
-                                        .arg(m_server->base()));
+        LoadHtmlToBrowser(&browser,
+                          QStringLiteral("<p>x</p><img src=\"%1pic.png\"><link rel=stylesheet href=\"%1s.css\">")
+                              .arg(m_server->base()));
         browser.show();
         QTest::qWait(50);
         QVERIFY(m_server->requests.isEmpty());

@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
 #include "gui/UGuiApplication.h"
+#include "platform/Exceptions.h"
 #include "shell/UApp.h"
 #include "shell/UExceptionReport.h"
 
@@ -17,12 +17,9 @@ public:
         if (e->type() != QEvent::User)
             return QObject::event(e);
         switch (kind) {
-        case 0:
-            throw Exception(QStringLiteral("Table \"lobs\" not found"));
-        case 1:
-            throw EAbort();
-        default:
-            throw std::runtime_error("bad alloc somewhere");
+        case 0: throw Exception(QStringLiteral("Table \"lobs\" not found"));
+        case 1: throw EAbort();
+        default: throw std::runtime_error("bad alloc somewhere");
         }
     }
 };
@@ -43,7 +40,8 @@ private slots:
         }
         SetExceptionReportHandler({});
         // The silent abort is not reported; the others are, and the loop goes on.
-        QCOMPARE(reports, (QStringList{QStringLiteral("Table \"lobs\" not found"), QStringLiteral("bad alloc somewhere")}));
+        QCOMPARE(reports,
+                 (QStringList{QStringLiteral("Table \"lobs\" not found"), QStringLiteral("bad alloc somewhere")}));
     }
 };
 

@@ -4,12 +4,12 @@
 #include "gui/UCommandGuard.h"
 #include "gui/UFilterString.h"
 #include "gui/UScreenshot.h"
-#include "support/UScriptedPromptService.h"
 #include "shell/UExceptionReport.h"
 #include "shell/UExceptionStat.h"
 #include "support/TestEnv.h"
-#include "ui/dialogs/UCommandErrorHandler.h"
+#include "support/UScriptedPromptService.h"
 #include "support/UiTestMain.h"
+#include "ui/dialogs/UCommandErrorHandler.h"
 
 #include <QApplication>
 #include <QImage>
@@ -29,8 +29,8 @@ private slots:
         // The caption's own list uses commas; the patterns come from the pair.
         QTest::newRow("caption differs") << "SQLite DB Files (*.db,*.db3,*.sqlite)|*.db;*.db3;*.sqlite"
                                          << QStringList{"SQLite DB Files (*.db *.db3 *.sqlite)"};
-        QTest::newRow("caption without patterns") << "Access files|*.mdb;*.accdb"
-                                                  << QStringList{"Access files (*.mdb *.accdb)"};
+        QTest::newRow("caption without patterns")
+            << "Access files|*.mdb;*.accdb" << QStringList{"Access files (*.mdb *.accdb)"};
         QTest::newRow("caption only") << "Everything" << QStringList{"Everything (*)"};
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("trailing bar") << "Text (*.txt)|*.txt|" << QStringList{"Text (*.txt)"};
@@ -62,8 +62,9 @@ private slots:
         QCOMPARE(prompts->Calls.at(2).value, QStringLiteral("t1"));
 
         // Nothing scripted: recorded as unexpected and answered as a cancel.
-        QCOMPARE(Prompt()->Question(nullptr, "Confirm", "Delete?", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok),
-                 QMessageBox::Cancel);
+        QCOMPARE(
+            Prompt()->Question(nullptr, "Confirm", "Delete?", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok),
+            QMessageBox::Cancel);
         // The wrong kind is unexpected as well.
         prompts->Expect(TPromptKind::Information);
         QVERIFY(Prompt()->OpenFile(nullptr, "Open", "", "", "").isEmpty());
@@ -116,7 +117,8 @@ private slots:
 
         // An installed handler takes the place of the box.
         QStringList handled;
-        SetCommandErrorHandler([&](const QString &title, const QString &message) { handled << title + ": " + message; });
+        SetCommandErrorHandler(
+            [&](const QString &title, const QString &message) { handled << title + ": " + message; });
         button.click();
         SetCommandErrorHandler({});
         QCOMPARE(handled, QStringList{"Error: command failed"});

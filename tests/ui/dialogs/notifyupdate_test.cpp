@@ -2,11 +2,11 @@
 // start writes and asks, which replies show a notice at start-up and on
 // demand, and when the start-up check does not ask at all.
 #include "gui/UHyperLink.h"
+#include "platform/Exceptions.h"
 #include "shell/URegistryUtil.h"
 #include "shell/UUpdateCheck.h"
 #include "shell/UVersionUtil.h"
 #include "shell/UWebUtil.h"
-#include "platform/Exceptions.h"
 #include "support/LocalHttpServer.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
@@ -25,7 +25,10 @@ struct Notice {
     QString caption, header, notify, link;
 };
 
-QString today() { return QDate::currentDate().toString("yyyyMMdd"); }
+QString today()
+{
+    return QDate::currentDate().toString("yyyyMMdd");
+}
 }
 
 class NotifyUpdateTest : public QObject {
@@ -37,17 +40,19 @@ class NotifyUpdateTest : public QObject {
     // Runs a check to its end; the notice, if any, is read and closed.
     void runInto(Notice &notice, bool onDemand)
     {
-        QPointer<QTimer> watcher = onNextModal([&notice](QWidget *w) {
-            auto *d = qobject_cast<TNotifyUpdateDlg *>(w);
-            if (!d)
-                return;
-            notice.shown = true;
-            notice.caption = d->windowTitle();
-            notice.header = d->lblHeader->text();
-            notice.notify = d->lblNotify->text();
-            notice.link = d->lblLink->URL;
-            d->btnClose->click();
-        }, 10000);
+        QPointer<QTimer> watcher = onNextModal(
+            [&notice](QWidget *w) {
+                auto *d = qobject_cast<TNotifyUpdateDlg *>(w);
+                if (!d)
+                    return;
+                notice.shown = true;
+                notice.caption = d->windowTitle();
+                notice.header = d->lblHeader->text();
+                notice.notify = d->lblNotify->text();
+                notice.link = d->lblLink->URL;
+                d->btnClose->click();
+            },
+            10000);
         QPointer<TUpdateCheck> check = onDemand ? TNotifyUpdateDlg::CheckUpdate() : TNotifyUpdateDlg::NotifyUpdate();
         // The notice, if any, comes and goes within the check; the watcher
         // must not outlive the notice it writes into.
@@ -103,15 +108,18 @@ private slots:
         QTest::addColumn<QString>("header"); // "" when nothing is shown
         QTest::newRow("same, start-up") << 200 << "=" << false << "";
         QTest::newRow("same, on demand") << 200 << "=" << true << "This is the latest version (=) of Quorvane";
-        QTest::newRow("newer, start-up") << 200 << "99.1" << false << "Updates are available for Quorvane, version 99.1";
-        QTest::newRow("newer, on demand") << 200 << "99.1\r\n" << true << "Updates are available for Quorvane, version 99.1";
+        QTest::newRow("newer, start-up") << 200 << "99.1" << false
+                                         << "Updates are available for Quorvane, version 99.1";
+        QTest::newRow("newer, on demand") << 200 << "99.1\r\n"
+                                          << true << "Updates are available for Quorvane, version 99.1";
         QTest::newRow("older, start-up") << 200 << "0.9" << false << "";
         QTest::newRow("older, on demand") << 200 << "0.9" << true << "This is the latest version (=) of Quorvane";
         QTest::newRow("not a version") << 200 << "abc" << false << "";
         QTest::newRow("comma decimal") << 200 << "99,1" << false << "";
         QTest::newRow("zero") << 200 << "0" << false << "";
         QTest::newRow("not found") << 404 << "99.1" << false << "";
-        QTest::newRow("server error, on demand") << 500 << "99.1" << true << "This is the latest version (=) of Quorvane";
+        QTest::newRow("server error, on demand")
+            << 500 << "99.1" << true << "This is the latest version (=) of Quorvane";
     }
     void repliesAtStartUpAndOnDemand()
     {
@@ -161,11 +169,16 @@ private slots:
         QTest::newRow("today") << "False" << today() << false << today();
         QTest::newRow("yesterday") << "False" << d.addDays(-1).toString("yyyyMMdd") << true << today();
         QTest::newRow("two days ahead") << "False" << d.addDays(2).toString("yyyyMMdd") << true << today();
-        QTest::newRow("no date yet") << "False" << "" << false << today();
-        QTest::newRow("invalid date") << "False" << "2026xx01" << true << today();
-        QTest::newRow("impossible date") << "0" << "20261345" << true << today();
-        QTest::newRow("not reminded (-1)") << "-1" << "20000101" << false << "20000101";
-        QTest::newRow("not reminded (True)") << "true" << "20000101" << false << "20000101";
+        QTest::newRow("no date yet") << "False"
+                                     << "" << false << today();
+        QTest::newRow("invalid date") << "False"
+                                      << "2026xx01" << true << today();
+        QTest::newRow("impossible date") << "0"
+                                         << "20261345" << true << today();
+        QTest::newRow("not reminded (-1)") << "-1"
+                                           << "20000101" << false << "20000101";
+        QTest::newRow("not reminded (True)") << "true"
+                                             << "20000101" << false << "20000101";
     }
     void whenTheStartUpCheckAsks()
     {
@@ -224,12 +237,18 @@ private slots:
         QTest::addColumn<QString>("latest");
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("available");
-        QTest::newRow("newer minor") << "6.4" << "6.3" << true;
-        QTest::newRow("two-digit minor") << "6.10" << "6.9" << true;
-        QTest::newRow("same") << "6.3" << "6.3" << false;
-        QTest::newRow("older") << "5.9" << "6.3" << false;
-        QTest::newRow("blank") << "" << "6.3" << false;
-        QTest::newRow("text") << "abc" << "6.3" << false;
+        QTest::newRow("newer minor") << "6.4"
+                                     << "6.3" << true;
+        QTest::newRow("two-digit minor") << "6.10"
+                                         << "6.9" << true;
+        QTest::newRow("same") << "6.3"
+                              << "6.3" << false;
+        QTest::newRow("older") << "5.9"
+                               << "6.3" << false;
+        QTest::newRow("blank") << ""
+                               << "6.3" << false;
+        QTest::newRow("text") << "abc"
+                              << "6.3" << false;
     }
     void updateAvailable()
     {

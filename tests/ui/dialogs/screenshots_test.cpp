@@ -4,15 +4,15 @@
 // under ctest they go to a temporary folder, so the run checks that every
 // window can be drawn.
 #include "gui/UScreenshot.h"
+#include "platform/UMruList.h"
 #include "support/LogonWindowFixture.h"
+#include "support/MainFormFixture.h"
 #include "support/ScreenshotFolder.h"
 #include "support/TestEnv.h"
-#include "support/MainFormFixture.h"
 #include "support/UiTestMain.h"
-#include "platform/UMruList.h"
 #include "ui/dialogs/UAboutBoxDialog.h"
-#include "ui/mainwindow/UDialogFactory.h"
 #include "ui/dialogs/UAppSettings.h"
+#include "ui/mainwindow/UDialogFactory.h"
 #include "ui/taskforms/UStartTaskDlg.h"
 
 #include <QSqlDatabase>
@@ -22,11 +22,11 @@
 
 #include "db/UDBObjectFactory.h"
 #include "db/UTableCreator.h"
+#include "gui/UHyperLink.h"
 #include "shell/ULog.h"
-#include "ui/mainwindow/UCreateTableDlg.h"
 #include "ui/dialogs/UExceptionReportDlg.h"
 #include "ui/dialogs/UNotifyUpdateDlg.h"
-#include "gui/UHyperLink.h"
+#include "ui/mainwindow/UCreateTableDlg.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -42,10 +42,7 @@ class ScreenshotsTest : public QObject {
     QString m_folder;
 
 private slots:
-    void initTestCase()
-    {
-        m_folder = screenshotFolder();
-    }
+    void initTestCase() { m_folder = screenshotFolder(); }
 
     void logonWindowOnEachType()
     {

@@ -5,9 +5,9 @@
 #include "gui/UHexEditActions.h"
 #include "gui/UHexEditor.h"
 #include "gui/UHtmlReader.h"
+#include "shell/URegistryUtil.h"
 #include "support/SqlFormFixture.h"
 #include "support/UiTestMain.h"
-#include "shell/URegistryUtil.h"
 #include "ui/fieldeditor/UBinaryEditor.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UHexDBViewForm.h"
@@ -85,28 +85,36 @@ private slots:
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
         QList<QPair<qint64, qint64>> found;
         prompts->Expect(TPromptKind::Information); // No match found.
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            auto *view = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
-            QVERIFY(view);
-            THexEditor *hex = view->HexEditor();
-            const auto selected = [hex] { return qMakePair(hex->SelFirst(), hex->SelFirst() + hex->SelCount() - 1); };
-            answerFind("41 42"); // "Find text" left grayed: hex
-            w->mniSearchFind->trigger();
-            found << selected();
-            view->FindNextAction->trigger();
-            found << selected();
-            view->FindNextAction->trigger();
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
+                QVERIFY(view);
+                THexEditor *hex = view->HexEditor();
+                const auto selected = [hex] {
+                    return qMakePair(hex->SelFirst(), hex->SelFirst() + hex->SelCount() - 1);
+                };
+                answerFind("41 42"); // "Find text" left grayed: hex
+                w->mniSearchFind->trigger();
+                found << selected();
+                view->FindNextAction->trigger();
+                found << selected();
+                view->FindNextAction->trigger();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(found, (QList<QPair<qint64, qint64>>{{2, 3}, {6, 7}}));
         QCOMPARE(prompts->Last().text, QStringLiteral("No match found."));
 
         prompts->Expect(TPromptKind::Information);
         prompts->ExpectQuestion(QMessageBox::Yes);
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            auto *view = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
-            answerReplaceAll("x", "xx");
-            view->ReplaceAction->trigger();
-        }, [&] { f.form->grdDataCellClick(f.cell(1, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
+                answerReplaceAll("x", "xx");
+                view->ReplaceAction->trigger();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(1, 1)); });
         QCOMPARE(prompts->Calls.at(prompts->Calls.size() - 2).text, QStringLiteral("3 replacemets."));
         QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
         QCOMPARE(f.scalar(QStringLiteral("select b from %1 where id = 2").arg(t)).toByteArray(), QByteArray("xxxxxx"));
@@ -122,12 +130,15 @@ private slots:
         f.insertBlob(t, 1, QByteArray("abc"));
         f.run(QStringLiteral("select * from %1").arg(t));
         prompts->ExpectQuestion(QMessageBox::Yes);
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            auto *view = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
-            view->HexEditor()->SetSelStart(2);
-            view->HexEditor()->SetSelEnd(0);
-            view->HexEditor()->DeleteSelection();
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
+                view->HexEditor()->SetSelStart(2);
+                view->HexEditor()->SetSelEnd(0);
+                view->HexEditor()->DeleteSelection();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         const QVariant stored = f.scalar(QStringLiteral("select b from %1 where id = 1").arg(t));
         QVERIFY(stored.toByteArray().isEmpty());
     }
@@ -143,13 +154,16 @@ private slots:
         f.exec(QStringLiteral("insert into %1 values (1, 'world')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
         prompts->ExpectQuestion(QMessageBox::Yes);
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            auto *view = showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo);
-            QVERIFY(view);
-            QCOMPARE(view->DBMemo->toPlainText(), QStringLiteral("world"));
-            view->DBMemo->moveCursor(QTextCursor::Start);
-            QTest::keyClicks(view->DBMemo, "hello ");
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo);
+                QVERIFY(view);
+                QCOMPARE(view->DBMemo->toPlainText(), QStringLiteral("world"));
+                view->DBMemo->moveCursor(QTextCursor::Start);
+                QTest::keyClicks(view->DBMemo, "hello ");
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
         QCOMPARE(f.scalar(QStringLiteral("select m from %1").arg(t)).toString(), QStringLiteral("hello world"));
     }
@@ -163,20 +177,27 @@ private slots:
         const QString in = QDir(f.dir).filePath(QStringLiteral("in.txt"));
         QFile file(in);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xEF\xBB\xBF" "gr\xC3\xBC\xC3\x9F" "e\nzwei");
+        file.write("\xEF\xBB\xBF"
+                   "gr\xC3\xBC\xC3\x9F"
+                   "e\nzwei");
         file.close();
         f.run(QStringLiteral("select * from %1").arg(t));
         QString shown;
         prompts->ExpectText(TPromptKind::OpenFile, in);
         prompts->ExpectQuestion(QMessageBox::Yes);
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            auto *view = showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo);
-            w->acLoad->trigger();
-            shown = view->DBMemo->toPlainText();
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
-        const QString expected = QString::fromUtf8("gr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n");
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo);
+                w->acLoad->trigger();
+                shown = view->DBMemo->toPlainText();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        const QString expected = QString::fromUtf8("gr\xC3\xBC\xC3\x9F"
+                                                   "e\r\nzwei\r\n");
         QCOMPARE(f.scalar(QStringLiteral("select m from %1").arg(t)).toString(), expected);
-        QVERIFY(shown.startsWith(QString::fromUtf8("gr\xC3\xBC\xC3\x9F" "e")));
+        QVERIFY(shown.startsWith(QString::fromUtf8("gr\xC3\xBC\xC3\x9F"
+                                                   "e")));
     }
 
     void htmlAndJsonViewsOnlyShow()
@@ -184,33 +205,40 @@ private slots:
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
         const QString t = f.createTable("htmljson", QStringLiteral("id integer primary key, b blob"));
-        f.insertBlob(t, 1, QByteArray("<table><tr><td>cell</td></tr></table><img src=\"http://127.0.0.1:9/x.png\">"
-                                      "<img src=\"file:///etc/passwd\">"));
+        f.insertBlob(t, 1,
+                     QByteArray("<table><tr><td>cell</td></tr></table><img src=\"http://127.0.0.1:9/x.png\">"
+                                "<img src=\"file:///etc/passwd\">"));
         f.insertBlob(t, 2, QByteArray("{\"a\": [1, true]}"));
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
         bool table = false;
         QList<QUrl> blocked;
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            auto *view = showPage<THtmlDBViewForm>(w, f.form->LobCellEditor, ViewClass::Html);
-            QVERIFY(view);
-            view->WebBrowser->viewport()->repaint();
-            for (QTextBlock b = view->WebBrowser->document()->begin(); b.isValid(); b = b.next())
-                table = table || QTextCursor(b).currentTable();
-            blocked = view->WebBrowser->BlockedResources();
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<THtmlDBViewForm>(w, f.form->LobCellEditor, ViewClass::Html);
+                QVERIFY(view);
+                view->WebBrowser->viewport()->repaint();
+                for (QTextBlock b = view->WebBrowser->document()->begin(); b.isValid(); b = b.next())
+                    table = table || QTextCursor(b).currentTable();
+                blocked = view->WebBrowser->BlockedResources();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QVERIFY(table);
         QVERIFY(blocked.contains(QUrl("http://127.0.0.1:9/x.png")));
         QVERIFY(blocked.contains(QUrl("file:///etc/passwd")));
 
         bool readOnly = false;
         QString text;
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            auto *view = showPage<TJsonDBViewForm>(w, f.form->LobCellEditor, ViewClass::Json);
-            QVERIFY(view);
-            readOnly = view->edtFileContent->isReadOnly();
-            QTest::keyClicks(view->edtFileContent, "typed");
-            text = view->edtFileContent->toPlainText();
-        }, [&] { f.form->grdDataCellClick(f.cell(1, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<TJsonDBViewForm>(w, f.form->LobCellEditor, ViewClass::Json);
+                QVERIFY(view);
+                readOnly = view->edtFileContent->isReadOnly();
+                QTest::keyClicks(view->edtFileContent, "typed");
+                text = view->edtFileContent->toPlainText();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(1, 1)); });
         QVERIFY(readOnly);
         QCOMPARE(text, QStringLiteral("{\"a\": [1, true]}"));
     }
@@ -224,13 +252,17 @@ private slots:
         f.run(QStringLiteral("select * from %1").arg(t));
         bool hexReadOnly = false, memoReadOnly = false;
         QByteArray after;
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            auto *hex = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
-            hexReadOnly = hex->HexEditor()->ReadOnlyView();
-            QTest::keyClicks(hex->HexEditor(), "41");
-            after = hex->HexEditor()->Data();
-            memoReadOnly = showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo)->DBMemo->isReadOnly();
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *hex = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
+                hexReadOnly = hex->HexEditor()->ReadOnlyView();
+                QTest::keyClicks(hex->HexEditor(), "41");
+                after = hex->HexEditor()->Data();
+                memoReadOnly =
+                    showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo)->DBMemo->isReadOnly();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QVERIFY(hexReadOnly && memoReadOnly);
         QCOMPARE(after, QByteArray("abc"));
     }
@@ -245,10 +277,13 @@ private slots:
         const QString out = QDir(f.dir).filePath(QStringLiteral("out.txt"));
         prompts->ExpectText(TPromptKind::SaveFile, out);
         prompts->Expect(TPromptKind::Information);
-        f.withEditor(f.form->StringCellEditor, [&](TCommonFieldEditForm *w) {
-            showPage<THexDBViewForm>(w, f.form->StringCellEditor, ViewClass::StringHex);
-            w->acSave->trigger();
-        }, [&] { f.form->OnTextClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->StringCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                showPage<THexDBViewForm>(w, f.form->StringCellEditor, ViewClass::StringHex);
+                w->acSave->trigger();
+            },
+            [&] { f.form->OnTextClick(f.cell(0, 1)); });
         QFile saved(out);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("a\r\nb\r\n"));
@@ -263,13 +298,16 @@ private slots:
         f.run(QStringLiteral("select * from %1").arg(t));
         bool insert = false;
         prompts->ExpectQuestion(QMessageBox::Yes);
-        f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *) {
-            auto *view = qobject_cast<THexDBViewForm *>(f.form->BytesCellEditor->Selector()->GetActiveForm());
-            insert = view->HexEditor()->InsertMode();
-            view->HexEditor()->SetSelStart(1);
-            view->HexEditor()->SetSelEnd(0);
-            view->HexEditor()->DeleteSelection();
-        }, [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->BytesCellEditor,
+            [&](TCommonFieldEditForm *) {
+                auto *view = qobject_cast<THexDBViewForm *>(f.form->BytesCellEditor->Selector()->GetActiveForm());
+                insert = view->HexEditor()->InsertMode();
+                view->HexEditor()->SetSelStart(1);
+                view->HexEditor()->SetSelEnd(0);
+                view->HexEditor()->DeleteSelection();
+            },
+            [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
         QVERIFY(insert); // variable length: insert mode
         QVERIFY(f.scalar(QStringLiteral("select v from %1").arg(t)).isNull());
     }
@@ -301,8 +339,8 @@ private slots:
         const QString key = QStringLiteral("Software\\kelvaron\\Quorvane");
         struct Case {
             const char *stored;
-            QColor shown;              // the memo's text colour
-            const char *handedIn;      // the colour the dialog gets
+            QColor shown;         // the memo's text colour
+            const char *handedIn; // the colour the dialog gets
             std::optional<TColor> chosen;
             const char *written;
         };
@@ -313,8 +351,8 @@ private slots:
              "238, \"Arial\", 12, [Bold], [clBlue]"},
             {"1, \"Arial\", 9, [], [$00123456]", QColor(0x56, 0x34, 0x12), "$00123456", std::nullopt,
              "1, \"Arial\", 9, [], [$00123456]"},
-            {"204, \"Arial\", 9, [], [clWindowText]", QApplication::palette().color(QPalette::Text),
-             "clWindowText", TColor(0x008000), "204, \"Arial\", 9, [], [clGreen]"},
+            {"204, \"Arial\", 9, [], [clWindowText]", QApplication::palette().color(QPalette::Text), "clWindowText",
+             TColor(0x008000), "204, \"Arial\", 9, [], [clGreen]"},
         };
         for (const Case &c : cases) {
             ScriptedPrompts prompts;
@@ -339,7 +377,8 @@ private slots:
         // The real dialog: a colour that is none of the sixteen comes first and
         // stays when nothing else is picked; a picked colour comes back.
         TQtPromptService dialogs;
-        for (const auto &[pick, expected] : {std::pair{QString(), clWindowText}, std::pair{QStringLiteral("Red"), TColor(0x0000FF)}}) {
+        for (const auto &[pick, expected] :
+             {std::pair{QString(), clWindowText}, std::pair{QStringLiteral("Red"), TColor(0x0000FF)}}) {
             QStringList firstItems;
             QTimer::singleShot(0, [&, pick = pick] {
                 QDialog *dialog = nullptr;
@@ -373,16 +412,19 @@ private slots:
         QVERIFY2(f.ds()->Field(1).type == ftBytes, qPrintable(QString::number(int(f.ds()->Field(1).type))));
         bool insert = true;
         prompts->ExpectQuestion(QMessageBox::Yes);
-        f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *w) {
-            auto *view = qobject_cast<THexDBViewForm *>(f.form->BytesCellEditor->Selector()->GetActiveForm());
-            QVERIFY(view);
-            THexEditor *hex = view->HexEditor();
-            insert = hex->InsertMode();
-            hex->setFocus();
-            QTest::keyClicks(hex, "aabbccddee");
-            QTest::keyClick(hex, Qt::Key_Delete);
-            Q_UNUSED(w);
-        }, [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->BytesCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = qobject_cast<THexDBViewForm *>(f.form->BytesCellEditor->Selector()->GetActiveForm());
+                QVERIFY(view);
+                THexEditor *hex = view->HexEditor();
+                insert = hex->InsertMode();
+                hex->setFocus();
+                QTest::keyClicks(hex, "aabbccddee");
+                QTest::keyClick(hex, Qt::Key_Delete);
+                Q_UNUSED(w);
+            },
+            [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
         QVERIFY(!insert);
         QCOMPARE(f.scalar(QStringLiteral("select v from %1").arg(t)).toByteArray(), QByteArray("\xAA\xBB\xCC\xDD"));
     }

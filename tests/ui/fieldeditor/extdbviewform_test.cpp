@@ -3,6 +3,8 @@
 // folder with blanks included), the temp folder is kept in "tempfolder",
 // Clear Temp File removes the file, a program that cannot start is named,
 // and the file-type list comes from the MIME database.
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
 #include "platform/dac/UniConnection.h"
 #include "shell/URegistryUtil.h"
 #include "support/FieldViewFixture.h"
@@ -13,15 +15,13 @@
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UExtDBViewForm.h"
 #include "ui/fieldeditor/UTessaly.h"
-#include "data/UDataSet.h"
-#include "data/UDataSource.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -52,7 +52,9 @@ private slots:
         const QString script = QDir(m_f.dir).filePath(QStringLiteral("record args.sh"));
         QFile s(script);
         QVERIFY(s.open(QIODevice::WriteOnly));
-        s.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
+        s.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$1\" \"$#\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
+                    .arg(out)
+                    .toUtf8());
         s.close();
         QVERIFY(s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         FieldEditorOn editor(m_f);
@@ -99,7 +101,8 @@ private slots:
             QCOMPARE(view->TempFile(), QDir(folder).filePath(QStringLiteral("temp.tmp")));
         });
         QCOMPARE(folder, QDir(m_f.dir).filePath(QStringLiteral("temp with blanks")));
-        QVERIFY2(prompts->Last().text.contains(QStringLiteral("/nonexistent/viewer program")), qPrintable(prompts->Last().text));
+        QVERIFY2(prompts->Last().text.contains(QStringLiteral("/nonexistent/viewer program")),
+                 qPrintable(prompts->Last().text));
     }
 
     // Built by the first view asked to, then every new view starts with it.
@@ -141,11 +144,16 @@ private slots:
     {
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("program"); // empty: the desktop names none
-        QTest::newRow("named default") << ".txt" << "qv-text-viewer --open %f";
-        QTest::newRow("default of the parent type") << ".c" << "qv-text-viewer --open %f";
-        QTest::newRow("only able to open it") << ".png" << "qv-paint %U";
-        QTest::newRow("hidden entry skipped") << ".gif" << "qv-paint %U";
-        QTest::newRow("none") << ".pdf" << "";
+        QTest::newRow("named default") << ".txt"
+                                       << "qv-text-viewer --open %f";
+        QTest::newRow("default of the parent type") << ".c"
+                                                    << "qv-text-viewer --open %f";
+        QTest::newRow("only able to open it") << ".png"
+                                              << "qv-paint %U";
+        QTest::newRow("hidden entry skipped") << ".gif"
+                                              << "qv-paint %U";
+        QTest::newRow("none") << ".pdf"
+                              << "";
     }
     void aListChoiceShowsTheDesktopsProgram()
     {
@@ -158,8 +166,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(text);
         };
-        write(root + "/config/mimeapps.list", "[Added Associations]\nimage/gif=qv-hidden.desktop;\n"
-                                              "[Default Applications]\ntext/plain=qv-text-viewer.desktop;\n");
+        write(root + "/config/mimeapps.list",
+              "[Added Associations]\nimage/gif=qv-hidden.desktop;\n"
+              "[Default Applications]\ntext/plain=qv-text-viewer.desktop;\n");
         write(root + "/data/applications/qv-text-viewer.desktop",
               "[Desktop Entry]\nType=Application\nName=Text Viewer\nExec=qv-text-viewer --open %f\n");
         write(root + "/data/applications/qv-paint.desktop", "[Desktop Entry]\nName=Paint\nExec=qv-paint %U\n");

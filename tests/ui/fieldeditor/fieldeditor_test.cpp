@@ -2,24 +2,24 @@
 // registered the way later views register: which view is bound when, what a
 // tab change, Prior/Next and closing do with an edit, the search commands of
 // the active view, and the hex view painting only the rows in sight.
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
+#include "data/UFieldDataLink.h"
 #include "gui/UHexEditor.h"
 #include "gui/UHexViewer.h"
+#include "platform/dac/UniConnection.h"
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
 #include "ui/fieldeditor/UCommonFieldEditForm.h"
 #include "ui/fieldeditor/UDBViewForm.h"
-#include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UDBViewFormRegistry.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UExtDBViewForm.h"
 #include "ui/fieldeditor/UHexDBViewForm.h"
 #include "ui/fieldeditor/UStringEditor.h"
 #include "ui/fieldeditor/UTessaly.h"
-#include "data/UDataSet.h"
-#include "data/UDataSource.h"
-#include "data/UFieldDataLink.h"
-#include "platform/dac/UniConnection.h"
 
 #include <QAction>
 #include <QDir>
@@ -78,7 +78,8 @@ private slots:
         RegisterDBViewForm(ViewClass::Memo, [](QWidget *parent) { return g_view = new TRecordingView(parent); });
         m_f.create(QStringLiteral("fieldeditor"), QStringLiteral("f.db"),
                    QStringLiteral("create table t (id integer primary key, m text, b blob)"));
-        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, m) values (1, 'one'), (2, '%PDF-1.4 in a memo'), (3, '{\\rtf1 memo}')"));
+        m_f.conn->ExecSQL(
+            QStringLiteral("insert into t (id, m) values (1, 'one'), (2, '%PDF-1.4 in a memo'), (3, '{\\rtf1 memo}')"));
         m_f.bind();
     }
     void cleanupTestCase()
@@ -203,7 +204,8 @@ private slots:
             first = w->pgcData->tabText(w->pgcData->currentIndex());
             w->pgcData->setCurrentIndex(1);
         });
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) { second = w->pgcData->tabText(w->pgcData->currentIndex()); });
+        whileEditorOpen(&editor,
+                        [&](TCommonFieldEditForm *w) { second = w->pgcData->tabText(w->pgcData->currentIndex()); });
         QCOMPARE(first, QStringLiteral("Text"));
         QCOMPARE(second, QStringLiteral("Hex"));
     }
@@ -219,8 +221,10 @@ private slots:
         viewer.grab();
         QCOMPARE(viewer.RowCount(), (1 << 20) / 16);
         QCOMPARE(viewer.LastPaintedFirst(), 0);
-        QVERIFY2(viewer.LastPaintedCount() > 0 && viewer.LastPaintedCount() < 40, qPrintable(QString::number(viewer.LastPaintedCount())));
-        QCOMPARE(viewer.RowText(0), QStringLiteral("00000000  01 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41  .AAAAAAAAAAAAAAA"));
+        QVERIFY2(viewer.LastPaintedCount() > 0 && viewer.LastPaintedCount() < 40,
+                 qPrintable(QString::number(viewer.LastPaintedCount())));
+        QCOMPARE(viewer.RowText(0),
+                 QStringLiteral("00000000  01 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41  .AAAAAAAAAAAAAAA"));
         QByteArray tail("xyz");
         viewer.SetData(QByteArray(16, '\0') + tail);
         QCOMPARE(viewer.RowText(1), QStringLiteral("00000010  78 79 7A") + QString(39, u' ') + QStringLiteral("  xyz"));

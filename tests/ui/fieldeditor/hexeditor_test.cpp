@@ -29,9 +29,7 @@ void typeText(QWidget *w, const QString &text)
 // ASCII lower-cased when case is ignored.
 qint64 naiveFind(const QByteArray &data, const QByteArray &pattern, bool ignoreCase, qint64 from)
 {
-    const auto fold = [ignoreCase](char c) {
-        return ignoreCase && c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-    };
+    const auto fold = [ignoreCase](char c) { return ignoreCase && c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
     for (qint64 at = from; at + pattern.size() <= data.size(); ++at) {
         qint64 i = 0;
         while (i < pattern.size() && fold(data[at + i]) == fold(pattern[i]))
@@ -60,9 +58,18 @@ private slots:
             const qint64 count = rng.bounded(qMin<int>(5, int(model.size() - at)) + 1);
             const QByteArray bytes(rng.bounded(4), char('A' + step % 26));
             switch (rng.bounded(3)) {
-            case 0: buffer.Insert(at, bytes); model.insert(at, bytes); break;
-            case 1: buffer.Remove(at, count); model.remove(at, count); break;
-            default: buffer.Replace(at, count, bytes); model.replace(at, count, bytes); break;
+            case 0:
+                buffer.Insert(at, bytes);
+                model.insert(at, bytes);
+                break;
+            case 1:
+                buffer.Remove(at, count);
+                model.remove(at, count);
+                break;
+            default:
+                buffer.Replace(at, count, bytes);
+                model.replace(at, count, bytes);
+                break;
             }
             QCOMPARE(buffer.Size(), model.size());
             QCOMPARE(buffer.Data(), model);
@@ -105,14 +112,22 @@ private slots:
         QTest::addColumn<qint64>("from");
         QTest::addColumn<qint64>("last");
         QTest::addColumn<qint64>("expected");
-        QTest::newRow("plain") << QByteArray("xxABxxAB") << QByteArray("AB") << false << qint64(0) << qint64(7) << qint64(2);
-        QTest::newRow("from after first") << QByteArray("xxABxxAB") << QByteArray("AB") << false << qint64(3) << qint64(7) << qint64(6);
-        QTest::newRow("must end by last") << QByteArray("xxABxxAB") << QByteArray("AB") << false << qint64(3) << qint64(6) << qint64(-1);
-        QTest::newRow("case differs") << QByteArray("xxABxx") << QByteArray("ab") << false << qint64(0) << qint64(5) << qint64(-1);
-        QTest::newRow("ignore case") << QByteArray("xxABxx") << QByteArray("ab") << true << qint64(0) << qint64(5) << qint64(2);
-        QTest::newRow("non-letters fold to themselves") << QByteArray("\x01\x21\xC1\xE1") << QByteArray("\xE1") << true << qint64(0) << qint64(3) << qint64(3);
-        QTest::newRow("pattern longer than data") << QByteArray("ab") << QByteArray("abc") << true << qint64(0) << qint64(1) << qint64(-1);
-        QTest::newRow("from past end") << QByteArray("ab") << QByteArray("b") << false << qint64(2) << qint64(1) << qint64(-1);
+        QTest::newRow("plain") << QByteArray("xxABxxAB") << QByteArray("AB") << false << qint64(0) << qint64(7)
+                               << qint64(2);
+        QTest::newRow("from after first")
+            << QByteArray("xxABxxAB") << QByteArray("AB") << false << qint64(3) << qint64(7) << qint64(6);
+        QTest::newRow("must end by last")
+            << QByteArray("xxABxxAB") << QByteArray("AB") << false << qint64(3) << qint64(6) << qint64(-1);
+        QTest::newRow("case differs") << QByteArray("xxABxx") << QByteArray("ab") << false << qint64(0) << qint64(5)
+                                      << qint64(-1);
+        QTest::newRow("ignore case") << QByteArray("xxABxx") << QByteArray("ab") << true << qint64(0) << qint64(5)
+                                     << qint64(2);
+        QTest::newRow("non-letters fold to themselves")
+            << QByteArray("\x01\x21\xC1\xE1") << QByteArray("\xE1") << true << qint64(0) << qint64(3) << qint64(3);
+        QTest::newRow("pattern longer than data")
+            << QByteArray("ab") << QByteArray("abc") << true << qint64(0) << qint64(1) << qint64(-1);
+        QTest::newRow("from past end") << QByteArray("ab") << QByteArray("b") << false << qint64(2) << qint64(1)
+                                       << qint64(-1);
     }
     void findHonoursRangeAndCase()
     {
@@ -141,7 +156,9 @@ private slots:
         QTest::newRow("[ is no {") << QByteArray("{[") << QByteArray("[") << qint64(1);
         QTest::newRow("{ is no [") << QByteArray("[{") << QByteArray("{") << qint64(1);
         QTest::newRow("\\ | ] } ^ ~ _ DEL") << QByteArray("|}~\x7F\\]^_") << QByteArray("\\]^_") << qint64(4);
-        QTest::newRow("digit is no control byte") << QByteArray("\x10\x11" "01") << QByteArray("01") << qint64(2);
+        QTest::newRow("digit is no control byte") << QByteArray("\x10\x11"
+                                                                "01")
+                                                  << QByteArray("01") << qint64(2);
         QTest::newRow("Latin-1 letters are not folded") << QByteArray("\xC1\xE1") << QByteArray("\xE1") << qint64(1);
         QTest::newRow("Latin-1 upper finds itself") << QByteArray("\xE1\xC1") << QByteArray("\xC1") << qint64(1);
         QTest::newRow("only @ then no match") << QByteArray("`````") << QByteArray("@") << qint64(-1);
@@ -327,7 +344,8 @@ private slots:
     void copyOfASelection()
     {
         THexEditor editor;
-        editor.SetData("\x01" "ABC\xFF");
+        editor.SetData("\x01"
+                       "ABC\xFF");
         editor.SetCaretPosition(1);
         QTest::keyClick(&editor, Qt::Key_Right, Qt::ShiftModifier);
         QTest::keyClick(&editor, Qt::Key_Right, Qt::ShiftModifier);
@@ -342,7 +360,10 @@ private slots:
         // Pasted at the end in insert mode.
         editor.SetCaretPosition(editor.DataSize());
         editor.Paste();
-        QCOMPARE(editor.Data(), QByteArray("\x01" "ABC\xFF" "ABC"));
+        QCOMPARE(editor.Data(),
+                 QByteArray("\x01"
+                            "ABC\xFF"
+                            "ABC"));
     }
 
     void hugeValueOpensAndScrollsReadingOnlyVisibleRows()
@@ -404,7 +425,8 @@ private slots:
         QCOMPARE(qMakePair(start, end), qMakePair(3, 4));
         QCOMPARE(text->textAtOffset(17, QAccessible::LineBoundary, &start, &end), QString(16, u'x'));
         QCOMPARE(qMakePair(start, end), qMakePair(16, 32));
-        QCOMPARE(text->textBeforeOffset(17, QAccessible::LineBoundary, &start, &end), QStringLiteral("Hello...world!xx"));
+        QCOMPARE(text->textBeforeOffset(17, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("Hello...world!xx"));
         QCOMPARE(qMakePair(start, end), qMakePair(0, 16));
         QCOMPARE(text->textAfterOffset(40, QAccessible::LineBoundary, &start, &end), QString(6, u'x'));
         QCOMPARE(qMakePair(start, end), qMakePair(48, 54));
@@ -555,7 +577,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         const int rh = editor.RowHeight();
         // Row 2 (after the ruler), far right: the character pane.
-        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, QPoint(editor.viewport()->width() - 5, rh * 2 + rh / 2));
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {},
+                          QPoint(editor.viewport()->width() - 5, rh * 2 + rh / 2));
         QVERIFY(editor.CaretInCharPane());
         QCOMPARE(editor.CaretPosition() / 16, qint64(1));
     }

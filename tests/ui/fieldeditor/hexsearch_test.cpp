@@ -1,9 +1,9 @@
 // Find and Replace on the hex editor: the hex-text parsing, the three-state
 // "Find text" box, Find Next from the caret (F3), the unit-size checks, and
 // Replace / Replace All with their messages, through the dialogs and actions.
-#include "platform/dac/DacFieldTypes.h"
 #include "gui/UHexEditActions.h"
 #include "gui/UHexEditor.h"
+#include "platform/dac/DacFieldTypes.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SqlFormFixture.h"
 #include "support/UiTestMain.h"
@@ -50,10 +50,7 @@ struct HexView {
         QVERIFY(QTest::qWaitForWindowActive(&window));
     }
     QByteArray selection() const { return editor->SelectedBytes(); }
-    QPair<qint64, qint64> selected() const
-    {
-        return {editor->SelFirst(), editor->SelFirst() + editor->SelCount() - 1};
-    }
+    QPair<qint64, qint64> selected() const { return {editor->SelFirst(), editor->SelFirst() + editor->SelCount() - 1}; }
 };
 
 // Answers the next Find dialog; button "find" or "cancel".
@@ -217,10 +214,14 @@ private slots:
         QTest::addColumn<bool>("noCase");
         QTest::addColumn<qint64>("first");
         QTest::addColumn<qint64>("last");
-        QTest::newRow("word as text") << QByteArray("say hello") << "hello" << Qt::PartiallyChecked << false << qint64(4) << qint64(8);
-        QTest::newRow("a b c is the byte AB") << QByteArray("ab\xAB") << "a b c" << Qt::PartiallyChecked << false << qint64(2) << qint64(2);
-        QTest::newRow("ticked: hex digits as text") << QByteArray("AB41") << "41" << Qt::Checked << false << qint64(2) << qint64(3);
-        QTest::newRow("ignore case") << QByteArray("xHeLLo") << "hello" << Qt::Checked << true << qint64(1) << qint64(5);
+        QTest::newRow("word as text") << QByteArray("say hello") << "hello" << Qt::PartiallyChecked << false
+                                      << qint64(4) << qint64(8);
+        QTest::newRow("a b c is the byte AB")
+            << QByteArray("ab\xAB") << "a b c" << Qt::PartiallyChecked << false << qint64(2) << qint64(2);
+        QTest::newRow("ticked: hex digits as text")
+            << QByteArray("AB41") << "41" << Qt::Checked << false << qint64(2) << qint64(3);
+        QTest::newRow("ignore case") << QByteArray("xHeLLo") << "hello" << Qt::Checked << true << qint64(1)
+                                     << qint64(5);
     }
     void findEntries()
     {
@@ -276,13 +277,15 @@ private slots:
         prompts->Expect(TPromptKind::Error);
         answerFind(this, "abc", Qt::Checked, false);
         view.actions->actHexFind->trigger();
-        QCOMPARE(prompts->Last().text, QStringLiteral("Size of data to search for must be a multiple of Bytes per unit"));
+        QCOMPARE(prompts->Last().text,
+                 QStringLiteral("Size of data to search for must be a multiple of Bytes per unit"));
         QCOMPARE(view.editor->SelCount(), qint64(0));
 
         prompts->Expect(TPromptKind::Error);
         answerReplace(this, "abc", Qt::Checked, "xy", Qt::Checked, true);
         view.actions->actHexReplace->trigger();
-        QCOMPARE(prompts->Last().text, QStringLiteral("Size of data to search for must be a multiple of Bytes per unit"));
+        QCOMPARE(prompts->Last().text,
+                 QStringLiteral("Size of data to search for must be a multiple of Bytes per unit"));
         prompts->Expect(TPromptKind::Error);
         answerReplace(this, "ab", Qt::Checked, "xyz", Qt::Checked, true);
         view.actions->actHexReplace->trigger();
@@ -300,12 +303,18 @@ private slots:
         QTest::addColumn<bool>("all");
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<QString>("message"); // empty: none
-        QTest::newRow("x by xx, all") << QByteArray("xxx") << qint64(0) << "x" << "xx" << true << QByteArray("xxxxxx") << "3 replacemets.";
-        QTest::newRow("empty replacement deletes") << QByteArray("a-b-c") << qint64(0) << "-" << "" << true << QByteArray("abc") << "2 replacemets.";
-        QTest::newRow("all starts at 0, not the caret") << QByteArray("abab") << qint64(3) << "ab" << "c" << true << QByteArray("cc") << "2 replacemets.";
-        QTest::newRow("one from the caret") << QByteArray("abab") << qint64(1) << "ab" << "X" << false << QByteArray("abX") << "";
-        QTest::newRow("no match") << QByteArray("abc") << qint64(0) << "zz" << "y" << false << QByteArray("abc") << "No match found.";
-        QTest::newRow("no match, all") << QByteArray("abc") << qint64(0) << "zz" << "y" << true << QByteArray("abc") << "No match found.";
+        QTest::newRow("x by xx, all") << QByteArray("xxx") << qint64(0) << "x"
+                                      << "xx" << true << QByteArray("xxxxxx") << "3 replacemets.";
+        QTest::newRow("empty replacement deletes") << QByteArray("a-b-c") << qint64(0) << "-"
+                                                   << "" << true << QByteArray("abc") << "2 replacemets.";
+        QTest::newRow("all starts at 0, not the caret") << QByteArray("abab") << qint64(3) << "ab"
+                                                        << "c" << true << QByteArray("cc") << "2 replacemets.";
+        QTest::newRow("one from the caret") << QByteArray("abab") << qint64(1) << "ab"
+                                            << "X" << false << QByteArray("abX") << "";
+        QTest::newRow("no match") << QByteArray("abc") << qint64(0) << "zz"
+                                  << "y" << false << QByteArray("abc") << "No match found.";
+        QTest::newRow("no match, all") << QByteArray("abc") << qint64(0) << "zz"
+                                       << "y" << true << QByteArray("abc") << "No match found.";
     }
     void replaceCases()
     {
@@ -373,14 +382,23 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<QString>("message"); // empty: none
         const QByteArray data("ABCDABCD");
-        QTest::newRow("longer") << true << "AB" << "XYZ" << false << true << data << kFixedLength;
-        QTest::newRow("shorter") << true << "AB" << "X" << false << false << data << kFixedLength;
-        QTest::newRow("empty replacement") << true << "AB" << "" << false << true << data << kFixedLength;
-        QTest::newRow("hex, longer") << true << "41 42" << "58 59 5A" << false << false << data << kFixedLength;
-        QTest::newRow("same length, all") << true << "AB" << "XY" << false << true << QByteArray("XYCDXYCD") << "2 replacemets.";
-        QTest::newRow("same length, one") << true << "41 42" << "58 59" << false << false << QByteArray("XYCDABCD") << "";
-        QTest::newRow("same length, ignore case") << true << "bc" << "xy" << true << true << QByteArray("AxyDAxyD") << "2 replacemets.";
-        QTest::newRow("variable length may grow") << false << "AB" << "XYZ" << false << true << QByteArray("XYZCDXYZCD") << "2 replacemets.";
+        QTest::newRow("longer") << true << "AB"
+                                << "XYZ" << false << true << data << kFixedLength;
+        QTest::newRow("shorter") << true << "AB"
+                                 << "X" << false << false << data << kFixedLength;
+        QTest::newRow("empty replacement") << true << "AB"
+                                           << "" << false << true << data << kFixedLength;
+        QTest::newRow("hex, longer") << true << "41 42"
+                                     << "58 59 5A" << false << false << data << kFixedLength;
+        QTest::newRow("same length, all") << true << "AB"
+                                          << "XY" << false << true << QByteArray("XYCDXYCD") << "2 replacemets.";
+        QTest::newRow("same length, one") << true << "41 42"
+                                          << "58 59" << false << false << QByteArray("XYCDABCD") << "";
+        QTest::newRow("same length, ignore case") << true << "bc"
+                                                  << "xy" << true << true << QByteArray("AxyDAxyD") << "2 replacemets.";
+        QTest::newRow("variable length may grow")
+            << false << "AB"
+            << "XYZ" << false << true << QByteArray("XYZCDXYZCD") << "2 replacemets.";
     }
     void fixedLengthReplacements()
     {
@@ -443,21 +461,24 @@ private slots:
         bool menuReplace = true, buttonReplace = true, menuFind = false;
         QByteArray shown;
         bool modified = true;
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            THexDBViewForm *view = activeHexView(f.form->LobCellEditor);
-            QVERIFY(view);
-            menuReplace = w->mniSearchReplace->isEnabled();
-            buttonReplace = w->btnSearchReplace->isEnabled();
-            menuFind = w->mniSearchFind->isEnabled();
-            NoDialog noDialog;
-            w->mniSearchReplace->trigger(); // disabled: nothing happens
-            prompts->Expect(TPromptKind::Error);
-            static_cast<THexReplaceAction *>(view->ReplaceAction)->Execute();
-            QCOMPARE(prompts->Last().text, kReadOnly);
-            QVERIFY(!noDialog.seen);
-            shown = view->HexEditor()->Data();
-            modified = view->HexEditor()->Modified();
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 0)); });
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                THexDBViewForm *view = activeHexView(f.form->LobCellEditor);
+                QVERIFY(view);
+                menuReplace = w->mniSearchReplace->isEnabled();
+                buttonReplace = w->btnSearchReplace->isEnabled();
+                menuFind = w->mniSearchFind->isEnabled();
+                NoDialog noDialog;
+                w->mniSearchReplace->trigger(); // disabled: nothing happens
+                prompts->Expect(TPromptKind::Error);
+                static_cast<THexReplaceAction *>(view->ReplaceAction)->Execute();
+                QCOMPARE(prompts->Last().text, kReadOnly);
+                QVERIFY(!noDialog.seen);
+                shown = view->HexEditor()->Data();
+                modified = view->HexEditor()->Modified();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 0)); });
         QVERIFY(!menuReplace);
         QVERIFY(!buttonReplace);
         QVERIFY(menuFind);
@@ -477,23 +498,26 @@ private slots:
         f.run(QStringLiteral("select * from %1").arg(t));
         QCOMPARE(f.ds()->Field(1).type, ftBytes);
         QByteArray afterRefusal, afterReplace;
-        f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *w) {
-            THexDBViewForm *view = activeHexView(f.form->BytesCellEditor);
-            QVERIFY(view);
-            QVERIFY(w->mniSearchReplace->isEnabled());
-            for (const char *other : {"AA BB CC", "", "AA"}) {
-                prompts->Expect(TPromptKind::Error);
-                answerReplace(this, "01 02", Qt::Unchecked, QString::fromLatin1(other), Qt::Unchecked, true);
+        f.withEditor(
+            f.form->BytesCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                THexDBViewForm *view = activeHexView(f.form->BytesCellEditor);
+                QVERIFY(view);
+                QVERIFY(w->mniSearchReplace->isEnabled());
+                for (const char *other : {"AA BB CC", "", "AA"}) {
+                    prompts->Expect(TPromptKind::Error);
+                    answerReplace(this, "01 02", Qt::Unchecked, QString::fromLatin1(other), Qt::Unchecked, true);
+                    w->mniSearchReplace->trigger();
+                    QCOMPARE(prompts->Last().text, kFixedLength);
+                }
+                afterRefusal = view->HexEditor()->Data();
+                view->HexEditor()->SetCaretPosition(0);
+                answerReplace(this, "03 04", Qt::Unchecked, "EE FF", Qt::Unchecked, false);
                 w->mniSearchReplace->trigger();
-                QCOMPARE(prompts->Last().text, kFixedLength);
-            }
-            afterRefusal = view->HexEditor()->Data();
-            view->HexEditor()->SetCaretPosition(0);
-            answerReplace(this, "03 04", Qt::Unchecked, "EE FF", Qt::Unchecked, false);
-            w->mniSearchReplace->trigger();
-            afterReplace = view->HexEditor()->Data();
-            prompts->ExpectQuestion(QMessageBox::Yes); // "Save Changes?" on closing
-        }, [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
+                afterReplace = view->HexEditor()->Data();
+                prompts->ExpectQuestion(QMessageBox::Yes); // "Save Changes?" on closing
+            },
+            [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
         QCOMPARE(afterRefusal, QByteArray::fromHex("0102030405060708"));
         QCOMPARE(afterReplace, QByteArray::fromHex("0102EEFF05060708"));
         QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
@@ -553,7 +577,8 @@ private slots:
         // The one-pass result against the loop as written: find from the
         // offset, replace, resume after the replacement.
         const QByteArray data("aaXaaaXaYaa");
-        const QList<QPair<QByteArray, QByteArray>> cases{{"aa", "a"}, {"a", "aa"}, {"aa", ""}, {"X", "XX"}, {"aaa", "b"}};
+        const QList<QPair<QByteArray, QByteArray>> cases{
+            {"aa", "a"}, {"a", "aa"}, {"aa", ""}, {"X", "XX"}, {"aaa", "b"}};
         for (const auto &c : cases) {
             QByteArray loop = data;
             int count = 0;

@@ -1,8 +1,11 @@
 // The Image view in the field editor on live SQLite large objects: a PNG
 // opens on Image with zoom steps of 20, Save re-encodes by the extension,
 // a JPEG 2000 value (made by opj_compress) opens as well.
-#include "platform/dac/UniConnection.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
+#include "data/UFieldDataLink.h"
 #include "gui/UScreenshot.h"
+#include "platform/dac/UniConnection.h"
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
@@ -12,17 +15,14 @@
 #include "ui/fieldeditor/UImageDBViewForm.h"
 #include "ui/fieldeditor/UTessaly.h"
 #include "ui/fieldeditor/UViewNotice.h"
-#include "data/UDataSet.h"
-#include "data/UDataSource.h"
-#include "data/UFieldDataLink.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
 #include <QLabel>
 #include <QProcess>
-#include <QTabWidget>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTimer>
 
 class ImageDBViewFormTest : public QObject {
@@ -41,7 +41,8 @@ class ImageDBViewFormTest : public QObject {
     {
         TDataSet ds;
         ds.SetConnection(m_f.conn.get());
-        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (%1, x'%2')").arg(id).arg(QString::fromLatin1(bytes.toHex())));
+        m_f.conn->ExecSQL(
+            QStringLiteral("insert into t (id, b) values (%1, x'%2')").arg(id).arg(QString::fromLatin1(bytes.toHex())));
     }
 
     static QByteArray encoded(const char *format)
@@ -84,8 +85,10 @@ private slots:
         const QString ppm = QDir(m_f.dir).filePath(QStringLiteral("in.ppm"));
         const QString jp2 = QDir(m_f.dir).filePath(QStringLiteral("out.jp2"));
         QVERIFY(Sample().save(ppm, "PPM"));
-        QCOMPARE(QProcess::execute(QStringLiteral("opj_compress"), {QStringLiteral("-i"), ppm, QStringLiteral("-o"), jp2,
-                                                                   QStringLiteral("-n"), QStringLiteral("3")}), 0);
+        QCOMPARE(QProcess::execute(
+                     QStringLiteral("opj_compress"),
+                     {QStringLiteral("-i"), ppm, QStringLiteral("-o"), jp2, QStringLiteral("-n"), QStringLiteral("3")}),
+                 0);
         QFile file(jp2);
         QVERIFY(file.open(QIODevice::ReadOnly));
         store(2, file.readAll());
@@ -207,8 +210,9 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("notice");
         // A grey PNG of 40000 x 40000 pixels (1.6 GB decoded): over the decoder's allocation limit.
-        const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200009c4000009c400800000000746751d9"
-                                                   "0000000c49444154789c6360a03d00000064000186643c350000000049454e44ae426082");
+        const QByteArray png =
+            QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200009c4000009c400800000000746751d9"
+                                "0000000c49444154789c6360a03d00000064000186643c350000000049454e44ae426082");
         QTest::newRow("over the allocation limit")
             << png << "Too large to show (40000 x 40000 pixels). The Hex view shows its bytes.";
         QTest::newRow("not a picture") << QByteArray("plain words, no picture")

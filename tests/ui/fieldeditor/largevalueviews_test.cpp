@@ -23,10 +23,13 @@ class LargeValueViewsTest : public QObject {
     int m_id = 0;
 
     // Shows the value on the view's tab and runs the action on the view.
-    template <class View> void onView(const QString &viewClass, const QByteArray &value, const std::function<void(View *)> &action)
+    template <class View>
+    void onView(const QString &viewClass, const QByteArray &value, const std::function<void(View *)> &action)
     {
         ++m_id;
-        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (%1, x'%2')").arg(m_id).arg(QString::fromLatin1(value.toHex())));
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (%1, x'%2')")
+                              .arg(m_id)
+                              .arg(QString::fromLatin1(value.toHex())));
         m_f.bind(QStringLiteral("select id, b from t where id = %1").arg(m_id));
         {
             FieldEditorOn editor(m_f);
@@ -82,7 +85,8 @@ private slots:
         if (whole)
             QCOMPARE(text.remove(u'\n').toUtf8(), QByteArray(value).replace('\n', QByteArray()));
         else
-            QVERIFY(value.startsWith(text.left(1000).toUtf8()) && text.size() <= kShownTextChars + kShownTextChars / kShownLineChars);
+            QVERIFY(value.startsWith(text.left(1000).toUtf8())
+                    && text.size() <= kShownTextChars + kShownTextChars / kShownLineChars);
     }
 
     void htmlRefusesPagesItCannotBuildQuickly_data()
@@ -98,15 +102,16 @@ private slots:
                 html += "<tr><td>" + QByteArray::number(i) + "</td></tr>";
             return html + "</table>";
         };
-        QTest::newRow("deeply nested") << nested(THtmlDBViewForm::kMaxDepth + 1)
-                                       << "Nested too deeply to show as a page (over 500 levels). The Text and Hex views show it.";
+        QTest::newRow("deeply nested") << nested(
+            THtmlDBViewForm::kMaxDepth
+            + 1) << "Nested too deeply to show as a page (over 500 levels). The Text and Hex views show it.";
         QTest::newRow("nested within the bound") << nested(THtmlDBViewForm::kMaxDepth) << QString();
-        QTest::newRow("a long table") << table(THtmlDBViewForm::kMaxTableRows + 1)
-                                      << "Too many table rows to show as a page (over 2000). The Text and Hex views show it.";
+        QTest::newRow("a long table") << table(
+            THtmlDBViewForm::kMaxTableRows
+            + 1) << "Too many table rows to show as a page (over 2000). The Text and Hex views show it.";
         QTest::newRow("very large") << "<p>" + QByteArray(THtmlDBViewForm::kMaxChars + 1, 'x')
                                     << "Too large to show as a page (over 1 MB). The Text and Hex views show it.";
-        QTest::newRow("unclosed paragraphs are not nesting")
-            << QByteArray("<p>para").repeated(2000) << QString();
+        QTest::newRow("unclosed paragraphs are not nesting") << QByteArray("<p>para").repeated(2000) << QString();
     }
     void htmlRefusesPagesItCannotBuildQuickly()
     {

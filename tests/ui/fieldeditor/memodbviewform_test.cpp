@@ -35,8 +35,9 @@ class MemoDBViewFormTest : public QObject {
         m_f.conn->ExecSQL(QStringLiteral("insert into t (id, %1) values (%2, %3)")
                               .arg(col)
                               .arg(m_id)
-                              .arg(col == QLatin1String("b") ? "x'" + QString::fromLatin1(value.toHex()) + "'"
-                                                             : "cast(x'" + QString::fromLatin1(value.toHex()) + "' as text)"));
+                              .arg(col == QLatin1String("b")
+                                       ? "x'" + QString::fromLatin1(value.toHex()) + "'"
+                                       : "cast(x'" + QString::fromLatin1(value.toHex()) + "' as text)"));
         return m_id;
     }
     QVariant stored(const QString &col, int id)
@@ -140,16 +141,16 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addRow("not UTF-8") << "b" << QByteArray("ab\xFF\xFE\r\ncd")
                                    << "Not UTF-8 text: shown read-only. The Hex view shows its bytes.";
-        QTest::addRow("one long line")
-            << "b" << QByteArray(30000, 'x') + "\r\nend"
-            << "Lines over 5000 characters are shown broken, read-only.";
-        QTest::addRow("one long line of text")
-            << "m" << "start " + QByteArray(30000, 'y') + "\nend"
-            << "Lines over 5000 characters are shown broken, read-only.";
+        QTest::addRow("one long line") << "b" << QByteArray(30000, 'x') + "\r\nend"
+                                       << "Lines over 5000 characters are shown broken, read-only.";
+        QTest::addRow("one long line of text") << "m"
+                                               << "start " + QByteArray(30000, 'y') + "\nend"
+                                               << "Lines over 5000 characters are shown broken, read-only.";
         QByteArray large;
         for (int i = 0; large.size() <= 2 * 1024 * 1024; ++i)
             large += "line " + QByteArray::number(i) + "\r\n";
-        QTest::addRow("larger than shown") << "b" << large
+        QTest::addRow("larger than shown")
+            << "b" << large
             << "Too large to edit here: only its first 1 MB is shown, read-only. The Hex view shows it whole.";
     }
     void aValueNotShownWholeIsLockedAndNeverWritten()
@@ -168,7 +169,10 @@ private slots:
             said = view->Notice()->isHidden() ? QString() : view->Notice()->text();
             shownStart = memo->document()->firstBlock().text().left(5);
             if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty())
-                SaveScreenshot(view->window(), folder + QStringLiteral("/field-editor-text-%1.png").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+                SaveScreenshot(
+                    view->window(),
+                    folder
+                        + QStringLiteral("/field-editor-text-%1.png").arg(QTest::currentDataTag()).replace(u' ', u'-'));
             memo->setFocus();
             QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
             QTest::keyClicks(memo, "X");

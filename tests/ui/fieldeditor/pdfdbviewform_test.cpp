@@ -2,8 +2,10 @@
 // made by QPdfWriter opens on PDF from its temporary file, which exists
 // while the view is bound and is gone after; a link planted under the
 // temporary file's name is never written through.
-#include "platform/dac/UniConnection.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
 #include "gui/UScreenshot.h"
+#include "platform/dac/UniConnection.h"
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
@@ -13,8 +15,6 @@
 #include "ui/fieldeditor/UPdfDBViewForm.h"
 #include "ui/fieldeditor/UTessaly.h"
 #include "ui/fieldeditor/UViewNotice.h"
-#include "data/UDataSet.h"
-#include "data/UDataSource.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -49,7 +49,8 @@ private slots:
     void initTestCase()
     {
         m_f.create(QStringLiteral("pdfview"), QStringLiteral("p.db"));
-        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, x'%1')").arg(QString::fromLatin1(MakePdf(3).toHex())));
+        m_f.conn->ExecSQL(
+            QStringLiteral("insert into t (id, b) values (1, x'%1')").arg(QString::fromLatin1(MakePdf(3).toHex())));
         m_f.bind(QStringLiteral("select id, b from t"));
     }
     void cleanupTestCase() { m_f.window.reset(); }
@@ -94,7 +95,9 @@ private slots:
         QVERIFY(QFile::link(victim, temp));
         FieldEditorOn editor(m_f);
         bool plainFile = false;
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *) { plainFile = !QFileInfo(temp).isSymLink() && QFileInfo(temp).size() > 100; });
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *) {
+            plainFile = !QFileInfo(temp).isSymLink() && QFileInfo(temp).size() > 100;
+        });
         QVERIFY(plainFile);
         QVERIFY(v.open(QIODevice::ReadOnly));
         QCOMPARE(v.readAll(), QByteArray("keep"));
@@ -117,7 +120,8 @@ private slots:
         QFETCH(QString, notice);
         static int id = 100;
         ++id;
-        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (%1, x'%2')").arg(id).arg(QString::fromLatin1(bytes.toHex())));
+        m_f.conn->ExecSQL(
+            QStringLiteral("insert into t (id, b) values (%1, x'%2')").arg(id).arg(QString::fromLatin1(bytes.toHex())));
         m_f.bind(QStringLiteral("select id, b from t where id = %1").arg(id));
         ScriptedPrompts prompts;
         FieldEditorOn editor(m_f);

@@ -1,9 +1,11 @@
 // The Rich view in the field editor on a live SQLite large object: RTF
 // shows formatted, an edit saved with Yes reopens with the edit, and an
 // unedited close writes nothing (the stored RTF is never re-encoded).
-#include "platform/dac/UniConnection.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
 #include "gui/URtfReader.h"
 #include "gui/UScreenshot.h"
+#include "platform/dac/UniConnection.h"
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
@@ -12,8 +14,6 @@
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/URichDBViewForm.h"
 #include "ui/fieldeditor/UTessaly.h"
-#include "data/UDataSet.h"
-#include "data/UDataSource.h"
 
 #include <QDir>
 #include <QTabWidget>
@@ -38,7 +38,8 @@ private slots:
     void initTestCase()
     {
         m_f.create(QStringLiteral("richview"), QStringLiteral("r.db"));
-        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, cast('%1' as blob))").arg(QString::fromLatin1(m_rtf)));
+        m_f.conn->ExecSQL(
+            QStringLiteral("insert into t (id, b) values (1, cast('%1' as blob))").arg(QString::fromLatin1(m_rtf)));
         m_f.bind(QStringLiteral("select id, b from t"));
     }
     void cleanupTestCase() { m_f.window.reset(); }

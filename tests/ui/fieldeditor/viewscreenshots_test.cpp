@@ -4,19 +4,19 @@
 // scripts/screenshots.sh saves them to docs/screenshots; under ctest they go
 // to a temporary folder, so the run checks that each can be drawn.
 #include "gui/UHexEditor.h"
-#include "gui/UJsonHighlighter.h"
 #include "gui/UHtmlReader.h"
+#include "gui/UJsonHighlighter.h"
 #include "gui/UScreenshot.h"
 #include "gui/UTextSearch.h"
 #include "gui/ufind.h"
 #include "gui/ureplace.h"
-#include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "ui/fieldeditor/UHexDBViewForm.h"
-#include "ui/fieldeditor/UTessaly.h"
 #include "support/ScreenshotFolder.h"
 #include "support/SqlFormFixture.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UHexDBViewForm.h"
+#include "ui/fieldeditor/UTessaly.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -38,40 +38,42 @@ class ViewScreenshotsTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_folder = screenshotFolder();
-    }
+    void initTestCase() { m_folder = screenshotFolder(); }
 
     void fieldEditorTabs()
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
         const QString t = f.createTable("viewshots", QStringLiteral("id integer primary key, b blob"));
-        f.insertBlob(t, 1, QByteArray("<h3>Order 1042</h3><table border=1 cellpadding=4><tr><th>Item</th><th>Qty</th></tr>"
-                                      "<tr><td>Cable</td><td>2</td></tr></table>\n{\"note\": \"see the JSON tab\"}"));
-        f.insertBlob(t, 2, QByteArray("{\n  \"id\": 1042,\n  \"items\": [\"cable\", \"plug\"],\n  \"paid\": true,\n"
-                                      "  \"discount\": null\n}"));
+        f.insertBlob(t, 1,
+                     QByteArray("<h3>Order 1042</h3><table border=1 cellpadding=4><tr><th>Item</th><th>Qty</th></tr>"
+                                "<tr><td>Cable</td><td>2</td></tr></table>\n{\"note\": \"see the JSON tab\"}"));
+        f.insertBlob(t, 2,
+                     QByteArray("{\n  \"id\": 1042,\n  \"items\": [\"cable\", \"plug\"],\n  \"paid\": true,\n"
+                                "  \"discount\": null\n}"));
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
         TTessaly *editor = f.form->LobCellEditor;
-        const QList<QPair<int, QString>> pages{{0, ViewClass::Memo}, {0, ViewClass::BlobHex}, {0, ViewClass::Html},
-                                               {1, ViewClass::Json}};
+        const QList<QPair<int, QString>> pages{
+            {0, ViewClass::Memo}, {0, ViewClass::BlobHex}, {0, ViewClass::Html}, {1, ViewClass::Json}};
         for (const auto &[row, viewClass] : pages) {
-            f.withEditor(editor, [&, viewClass = viewClass](TCommonFieldEditForm *w) {
-                w->pgcData->setCurrentIndex(editor->Selector()->IndexOfFormClass(viewClass));
-                if (auto *hex = qobject_cast<THexDBViewForm *>(editor->Selector()->GetActiveForm())) {
-                    hex->HexEditor()->SetCaretPosition(4);
-                    hex->HexEditor()->SetInsertMode(false);
-                    QTest::keyClicks(hex->HexEditor(), "4F"); // one changed byte
-                    hex->HexEditor()->SetSelStart(23);
-                    hex->HexEditor()->SetSelEnd(16);
-                }
-                QTest::qWait(20);
-                const QString name = w->pgcData->tabText(w->pgcData->currentIndex()).toLower();
-                SaveScreenshot(w, m_folder + "/field-editor-" + name + ".png");
-                if (qobject_cast<THexDBViewForm *>(editor->Selector()->GetActiveForm()))
-                    prompts->ExpectQuestion(QMessageBox::No); // the changed byte is not kept
-            }, [&, row = row] { f.form->grdDataCellClick(f.cell(row, 1)); });
+            f.withEditor(
+                editor,
+                [&, viewClass = viewClass](TCommonFieldEditForm *w) {
+                    w->pgcData->setCurrentIndex(editor->Selector()->IndexOfFormClass(viewClass));
+                    if (auto *hex = qobject_cast<THexDBViewForm *>(editor->Selector()->GetActiveForm())) {
+                        hex->HexEditor()->SetCaretPosition(4);
+                        hex->HexEditor()->SetInsertMode(false);
+                        QTest::keyClicks(hex->HexEditor(), "4F"); // one changed byte
+                        hex->HexEditor()->SetSelStart(23);
+                        hex->HexEditor()->SetSelEnd(16);
+                    }
+                    QTest::qWait(20);
+                    const QString name = w->pgcData->tabText(w->pgcData->currentIndex()).toLower();
+                    SaveScreenshot(w, m_folder + "/field-editor-" + name + ".png");
+                    if (qobject_cast<THexDBViewForm *>(editor->Selector()->GetActiveForm()))
+                        prompts->ExpectQuestion(QMessageBox::No); // the changed byte is not kept
+                },
+                [&, row = row] { f.form->grdDataCellClick(f.cell(row, 1)); });
         }
         for (const char *name : {"text", "hex", "html", "json"})
             QVERIFY(!QImage(m_folder + "/field-editor-" + name + ".png").isNull());
@@ -122,8 +124,9 @@ private slots:
         mono.setPixelSize(13);
         json.setFont(mono);
         TJsonHighlighter highlighter(json.document());
-        json.setPlainText(QStringLiteral("{\n  \"name\": \"Quorvane\",\n  \"size\": 1024,\n  \"lob\": true,\n"
-                                         "  \"tags\": [\"blob\", \"clob\", null],\n  \"ratio\": -0.25 // a comment\n}"));
+        json.setPlainText(
+            QStringLiteral("{\n  \"name\": \"Quorvane\",\n  \"size\": 1024,\n  \"lob\": true,\n"
+                           "  \"tags\": [\"blob\", \"clob\", null],\n  \"ratio\": -0.25 // a comment\n}"));
         json.resize(420, 200);
         save(&json, "json-view");
 

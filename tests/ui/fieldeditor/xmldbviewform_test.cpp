@@ -3,10 +3,12 @@
 // with Yes, the root rule's message, looking around writes nothing, a
 // value that is not XML shows why and no stale tree, names and comments the
 // document cannot hold are refused, and typed source is applied on leaving.
-#include "platform/dac/UniConnection.h"
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
 #include "gui/UScreenshot.h"
 #include "gui/UXmlEditor.h"
 #include "gui/UXmlModels.h"
+#include "platform/dac/UniConnection.h"
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
@@ -15,24 +17,22 @@
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UTessaly.h"
 #include "ui/fieldeditor/UXmlDBViewForm.h"
-#include "data/UDataSet.h"
-#include "data/UDataSource.h"
 
 #include <QAccessible>
 #include <QAction>
-#include <QContextMenuEvent>
-#include <QMenu>
-#include <QMenuBar>
-#include <QToolBar>
-#include <QToolButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QLocale>
-#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 class XmlDBViewFormTest : public QObject {
@@ -42,7 +42,10 @@ class XmlDBViewFormTest : public QObject {
     static constexpr int DeepLevels = 100000;
     static inline const QByteArray Mixed = "<a p=\"1\" q=\"2\"><!--note--><b>1</b></a>";
 
-    QByteArray stored(int id) { return m_f.stored(QStringLiteral("select b from t where id = %1").arg(id)).toByteArray(); }
+    QByteArray stored(int id)
+    {
+        return m_f.stored(QStringLiteral("select b from t where id = %1").arg(id)).toByteArray();
+    }
     // The window active, as a user's is: focus moves only then.
     static void activate(QWidget *w)
     {
@@ -94,22 +97,25 @@ private slots:
     void initTestCase()
     {
         m_f.create(QStringLiteral("xmlview"), QStringLiteral("x.db"));
-        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (1, cast('<a><b>1</b><c x=\"2\"/></a>' as blob)),"
-                                       " (2, cast('not xml at all' as blob)), (3, null),"
-                                       " (4, cast('<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>' as blob)),"
-                                       " (5, null)"));
+        m_f.conn->ExecSQL(
+            QStringLiteral("insert into t (id, b) values (1, cast('<a><b>1</b><c x=\"2\"/></a>' as blob)),"
+                           " (2, cast('not xml at all' as blob)), (3, null),"
+                           " (4, cast('<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>' as blob)),"
+                           " (5, null)"));
         QByteArray deep;
         for (int i = 0; i < DeepLevels; ++i)
             deep += "<e>";
         for (int i = 0; i < DeepLevels; ++i)
             deep += "</e>";
-        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (6, cast('%1' as blob))").arg(QString::fromLatin1(deep)));
+        m_f.conn->ExecSQL(
+            QStringLiteral("insert into t (id, b) values (6, cast('%1' as blob))").arg(QString::fromLatin1(deep)));
         m_f.bind();
     }
     void cleanupTestCase() { m_f.window.reset(); }
     void init()
     {
-        m_f.conn->ExecSQL(QStringLiteral("update t set b = cast('%1' as blob) where id = 5").arg(QString::fromUtf8(Mixed)));
+        m_f.conn->ExecSQL(
+            QStringLiteral("update t set b = cast('%1' as blob) where id = 5").arg(QString::fromUtf8(Mixed)));
         m_f.ds->Close();
         m_f.ds->SetSQL(QStringLiteral("select id, b from t order by id"));
         m_f.ds->Open();
@@ -191,7 +197,8 @@ private slots:
             QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac1")));
             QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac2"))); // warned once
         });
-        QVERIFY(prompts->Calls.at(0).text.startsWith(QStringLiteral("WARNING: Some characters in this unicode XML document")));
+        QVERIFY(prompts->Calls.at(0).text.startsWith(
+            QStringLiteral("WARNING: Some characters in this unicode XML document")));
         QCOMPARE(stored(4), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>?2</a>"));
         QCOMPARE(prompts->Pending(), 0);
     }
@@ -226,16 +233,24 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("element name with a blank") << false << 1 << 0 << "b c" << "\"b c\" is not a valid element name.";
-        QTest::newRow("element name starting with a digit") << false << 1 << 0 << "1b" << "\"1b\" is not a valid element name.";
-        QTest::newRow("element name with a colon and a quote") << false << 1 << 0 << "b\"" << "\"b\"\" is not a valid element name.";
-        QTest::newRow("comment holding --") << false << 0 << 1 << "x--y"
-                                             << "The comment \"x--y\" cannot be written: a comment cannot hold \"--\" or end with \"-\".";
-        QTest::newRow("comment ending with -") << false << 0 << 1 << "x-"
-                                                << "The comment \"x-\" cannot be written: a comment cannot hold \"--\" or end with \"-\".";
-        QTest::newRow("attribute name with a blank") << true << 0 << 0 << "p x" << "\"p x\" is not a valid attribute name.";
-        QTest::newRow("attribute name with <") << true << 0 << 0 << "p<" << "\"p<\" is not a valid attribute name.";
-        QTest::newRow("attribute name taken") << true << 0 << 0 << "q" << "The element already has an attribute \"q\".";
+        QTest::newRow("element name with a blank") << false << 1 << 0 << "b c"
+                                                   << "\"b c\" is not a valid element name.";
+        QTest::newRow("element name starting with a digit") << false << 1 << 0 << "1b"
+                                                            << "\"1b\" is not a valid element name.";
+        QTest::newRow("element name with a colon and a quote") << false << 1 << 0 << "b\""
+                                                               << "\"b\"\" is not a valid element name.";
+        QTest::newRow("comment holding --")
+            << false << 0 << 1 << "x--y"
+            << "The comment \"x--y\" cannot be written: a comment cannot hold \"--\" or end with \"-\".";
+        QTest::newRow("comment ending with -")
+            << false << 0 << 1 << "x-"
+            << "The comment \"x-\" cannot be written: a comment cannot hold \"--\" or end with \"-\".";
+        QTest::newRow("attribute name with a blank") << true << 0 << 0 << "p x"
+                                                     << "\"p x\" is not a valid attribute name.";
+        QTest::newRow("attribute name with <") << true << 0 << 0 << "p<"
+                                               << "\"p<\" is not a valid attribute name.";
+        QTest::newRow("attribute name taken") << true << 0 << 0 << "q"
+                                              << "The element already has an attribute \"q\".";
     }
 
     void namesAndCommentsTheDocumentCannotHoldAreRefused()
@@ -256,7 +271,8 @@ private slots:
             auto *tree = view->Tree()->model();
             const QModelIndex a = tree->index(0, 0);
             view->Tree()->setCurrentIndex(a);
-            QAbstractItemView *target = inAttributes ? static_cast<QAbstractItemView *>(view->AttributeList()) : view->Tree();
+            QAbstractItemView *target =
+                inAttributes ? static_cast<QAbstractItemView *>(view->AttributeList()) : view->Tree();
             typeInto(target, target->model()->index(row, column, inAttributes ? QModelIndex() : a), typed);
             QTRY_COMPARE(prompts->Calls.size(), 1);
             view->Tree()->setCurrentIndex(a);
@@ -394,7 +410,8 @@ private slots:
                 extensionShown << (more && more->isVisible());
             }
             // The context-menu key on the tree opens its popup.
-            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), view->Tree()->viewport()->mapToGlobal(QPoint(5, 5)));
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                  view->Tree()->viewport()->mapToGlobal(QPoint(5, 5)));
             QApplication::sendEvent(view->Tree()->viewport(), &key);
             popup = QApplication::activePopupWidget();
             if (popup)
@@ -403,10 +420,12 @@ private slots:
         QCOMPARE(bar, (QStringList{"&File", "&Edit", "&Options"}));
         QCOMPARE(file, (QStringList{"New/off", "Open/off", "Save As.../off", "-", "E&xit/off"}));
         QCOMPARE(edit, (QStringList{"Add Comment...", "Add Stylesheet..."}));
-        QCOMPARE(options, (QStringList{"Single elements as attributes", "Hide single elements", "Readable names for nodes/on",
-                                       "Output in readable format"}));
-        QCOMPARE(tree, (QStringList{"Move Up", "Move Down", "-", "Insert Element...[Before Node,After Node,As Sub Node]",
-                                    "Insert Comment", "Delete Element"}));
+        QCOMPARE(options,
+                 (QStringList{"Single elements as attributes", "Hide single elements", "Readable names for nodes/on",
+                              "Output in readable format"}));
+        QCOMPARE(tree,
+                 (QStringList{"Move Up", "Move Down", "-", "Insert Element...[Before Node,After Node,As Sub Node]",
+                              "Insert Comment", "Delete Element"}));
         QCOMPARE(attributes, (QStringList{"Add Attribute", "Delete Attribute", "Move Up", "Move Down"}));
         QCOMPARE(names, (QStringList{"Elements", "Attributes", "Element Source"}));
         QCOMPARE(pictures, (QList<bool>{true, true}));
@@ -486,7 +505,8 @@ private slots:
         QCOMPARE(rootSource, tooLarge.arg(QLocale().toString(DeepLevels * 7 - 3))); // the innermost written as <e/>
         QCOMPARE(deepestSource, tooLarge.arg(QLocale().toString((DeepLevels - TXmlTreeModel::MaxDepth + 1) * 7 - 3)));
         QVERIFY(!readable);
-        QCOMPARE(prompts->Last().text, QStringLiteral("This document is nested too deeply to be written in readable format."));
+        QCOMPARE(prompts->Last().text,
+                 QStringLiteral("This document is nested too deeply to be written in readable format."));
     }
 };
 

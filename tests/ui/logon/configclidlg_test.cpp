@@ -9,10 +9,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 class ConfigCliDlgTest : public QObject {
@@ -84,8 +84,8 @@ private slots:
         QTest::addColumn<QString>("folder");  // the one that cannot be made
         QTest::newRow("search path") << QString() << QStringLiteral("/environment.d/60-quorvane-path.conf")
                                      << QStringLiteral("/environment.d");
-        QTest::newRow("driver folder setting") << QStringLiteral("/Kelvaron") << QStringLiteral("/Kelvaron/registry.ini")
-                                               << QStringLiteral("/Kelvaron");
+        QTest::newRow("driver folder setting")
+            << QStringLiteral("/Kelvaron") << QStringLiteral("/Kelvaron/registry.ini") << QStringLiteral("/Kelvaron");
     }
     void aFailedSaveIsShownAndTheDialogStays()
     {
@@ -119,8 +119,9 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(prompts->Calls.size(), 1);
         QCOMPARE(prompts->Last().kind, TPromptKind::Error);
-        QCOMPARE(prompts->Last().text, QStringLiteral("Unable to write to %1: cannot create the folder %2")
-                                           .arg(config + file, config + folder));
+        QCOMPARE(
+            prompts->Last().text,
+            QStringLiteral("Unable to write to %1: cannot create the folder %2").arg(config + file, config + folder));
     }
 };
 

@@ -2,14 +2,14 @@
 // connect sequence with its status texts, saved logons preselected, the
 // input checks of every form, and the types this machine cannot reach.
 #include "db/adapters/access/UAccessDBLogonOption.h"
-#include "support/LogonWindowFixture.h"
-#include "support/TestEnv.h"
-#include "support/UiTestMain.h"
 #include "db/adapters/dbf/UDBFDBLogonOption.h"
 #include "db/adapters/mssql/UMsSqlDBLogonOption.h"
 #include "db/adapters/oracle/UOracleDBLogonOption.h"
 #include "lob/UQuorvane.h"
 #include "shell/UApp.h"
+#include "support/LogonWindowFixture.h"
+#include "support/TestEnv.h"
+#include "support/UiTestMain.h"
 #include "ui/logon/UConfigCliDlg.h"
 #include "ui/logon/UDB2LogonForm.h"
 #include "ui/logon/UDBFLogonForm.h"
@@ -20,11 +20,11 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QUrl>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 
 namespace {
@@ -123,7 +123,8 @@ private slots:
             // The form's fields a user can tab to.
             int fields = 0;
             for (QWidget *w : f.form()->findChildren<QWidget *>())
-                if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(f.window.get()) && w->isEnabled())
+                if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(f.window.get())
+                    && w->isEnabled())
                     ++fields;
             QVERIFY2(fields > 2, qPrintable(type));
             f.window->cbbDBType->setFocus();
@@ -135,7 +136,9 @@ private slots:
             }
             // From the type list through every field, then the window's three buttons.
             QStringList expected(fields, QStringLiteral("field"));
-            expected << "btConnect" << "btCancel" << "btnHelp";
+            expected << "btConnect"
+                     << "btCancel"
+                     << "btnHelp";
             QCOMPARE(order, expected);
         }
     }
@@ -148,13 +151,14 @@ private slots:
         QStringList items;
         for (int i = 0; i < f.window->cbbDBType->count(); ++i)
             items << f.window->cbbDBType->itemText(i);
-        QCOMPARE(items, (QStringList{"Access", "DB2", "MySQL", "Oracle", "PostgreSQL", "SQL Server", "SQLite", "DBF",
-                                     "ODBC"}));
+        QCOMPARE(
+            items,
+            (QStringList{"Access", "DB2", "MySQL", "Oracle", "PostgreSQL", "SQL Server", "SQLite", "DBF", "ODBC"}));
         // Opening the window makes Access current on both proxies.
         QCOMPARE(f.db.GetDBType(), QStringLiteral("Access"));
-        const QStringList classes = {"TAccessLogonForm", "TDB2LogonForm",   "TMysqlLogonForm",
+        const QStringList classes = {"TAccessLogonForm", "TDB2LogonForm",      "TMysqlLogonForm",
                                      "TOracleLogonForm", "TPostgresLogonForm", "TMsSqlLogonForm",
-                                     "TSqliteLogonForm", "TDBFLogonForm",   "TODBCLogonForm"};
+                                     "TSqliteLogonForm", "TDBFLogonForm",      "TODBCLogonForm"};
         for (int i = 0; i < items.size(); ++i) {
             f.choose(items.at(i));
             QCOMPARE(f.form()->ClassName(), classes.at(i));
@@ -230,7 +234,8 @@ private slots:
         f.window->btConnect->click();
         QVERIFY(prompts->Unexpected.isEmpty());
         QCOMPARE(prompts->Last().title, QStringLiteral("Cannot Connect."));
-        QCOMPARE(prompts->Last().text, "Can not open SQLite database \"" + file + "\": the file does not exist  Sqlite file: " + file);
+        QCOMPARE(prompts->Last().text,
+                 "Can not open SQLite database \"" + file + "\": the file does not exist  Sqlite file: " + file);
         QVERIFY(!QFile::exists(file));
         QVERIFY(!f.connection()->Connected());
         QVERIFY(f.window->isVisible());
@@ -253,7 +258,8 @@ private slots:
         f.window->btConnect->click();
         QCOMPARE(prompts->Last().text,
                  "Encrypted SQLite databases can not be opened by this build: leave the password empty to open a "
-                 "plain SQLite file.  Sqlite file: " + file);
+                 "plain SQLite file.  Sqlite file: "
+                     + file);
         QVERIFY(!f.connection()->Connected());
         QCOMPARE(f.saved(), before);
         // Blanks only are no password: a plain connect.
@@ -278,7 +284,8 @@ private slots:
         QCOMPARE(label->text(), QString());
         form->ShowConnecting();
         QCOMPARE(label->text(), QStringLiteral("Connecting ..."));
-        QCOMPARE(label->palette().color(QPalette::WindowText), QApplication::palette(label).color(QPalette::WindowText));
+        QCOMPARE(label->palette().color(QPalette::WindowText),
+                 QApplication::palette(label).color(QPalette::WindowText));
         form->edtSqliteFile->findChild<QLineEdit *>("edtSqliteFile")->setText(file);
         form->TryConnect();
         QCOMPARE(label->text(), QStringLiteral("Successful!"));
@@ -324,29 +331,114 @@ private slots:
             f.set("edtDatabase", "XE");
         };
         const QList<ValidationCase> cases = {
-            {"Access", [](LogonWindowFixture &f) { f.set("edtAccessFile", ""); }, "Please input Access file name.", "edtAccessFile"},
-            {"SQLite", [](LogonWindowFixture &f) { f.set("edtSqliteFile", ""); }, "Please input Sqlite file name.", "edtSqliteFile"},
+            {"Access", [](LogonWindowFixture &f) { f.set("edtAccessFile", ""); }, "Please input Access file name.",
+             "edtAccessFile"},
+            {"SQLite", [](LogonWindowFixture &f) { f.set("edtSqliteFile", ""); }, "Please input Sqlite file name.",
+             "edtSqliteFile"},
             {"DBF", [](LogonWindowFixture &f) { f.set("edtDbfPath", ""); }, "Please input DBF path.", "edtDbfPath"},
-            {"DBF", [dir](LogonWindowFixture &f) { f.set("edtDbfPath", dir + "/none"); }, "Path " + dir + "/none not exists.", "edtDbfPath"},
+            {"DBF", [dir](LogonWindowFixture &f) { f.set("edtDbfPath", dir + "/none"); },
+             "Path " + dir + "/none not exists.", "edtDbfPath"},
             {"PostgreSQL", [](LogonWindowFixture &f) { f.set("edServer", ""); }, "Please input Server.", "edServer"},
             {"SQL Server", [](LogonWindowFixture &f) { f.set("edServer", ""); }, "Please input Server.", "edServer"},
-            {"ODBC", [](LogonWindowFixture &f) { f.control<QComboBox>("cbbDSN")->setCurrentIndex(-1); }, "Please choice DSN.", "cbbDSN"},
-            {"MySQL", [](LogonWindowFixture &f) { f.check("chkUseSSH", true); f.set("edSSHHost", "  "); }, "Please input SSH Host Address.", "edSSHHost"},
-            {"MySQL", [](LogonWindowFixture &f) { f.check("chkUseSSH", true); f.set("edSSHHost", "h"); f.set("edSSHUserName", " "); }, "Please input SSH Username.", "edSSHUserName"},
-            {"MySQL", [](LogonWindowFixture &f) { f.check("chkUseSSH", true); f.set("edSSHHost", "h"); f.set("edSSHUserName", "u"); f.set("edSSHPassword", " "); }, "Please input SSH Password.", "edSSHPassword"},
-            {"DB2", [fillDB2](LogonWindowFixture &f) { fillDB2(f); f.set("edtHostname", ""); }, "Please input Hostname.", "edtHostname"},
-            {"DB2", [fillDB2](LogonWindowFixture &f) { fillDB2(f); f.set("edtPort", ""); }, "Please input Port.", "edtPort"},
-            {"DB2", [fillDB2](LogonWindowFixture &f) { fillDB2(f); f.set("edtServer", ""); }, "Please input Database.", "edtServer"},
-            {"DB2", [fillDB2](LogonWindowFixture &f) { fillDB2(f); f.set("edtUsername", ""); }, "Please input Username.", "edtUsername"},
-            {"DB2", [fillDB2](LogonWindowFixture &f) { fillDB2(f); f.set("edtPassword", ""); }, "Please input edtPassword.", "edtPassword"},
+            {"ODBC", [](LogonWindowFixture &f) { f.control<QComboBox>("cbbDSN")->setCurrentIndex(-1); },
+             "Please choice DSN.", "cbbDSN"},
+            {"MySQL",
+             [](LogonWindowFixture &f) {
+                 f.check("chkUseSSH", true);
+                 f.set("edSSHHost", "  ");
+             },
+             "Please input SSH Host Address.", "edSSHHost"},
+            {"MySQL",
+             [](LogonWindowFixture &f) {
+                 f.check("chkUseSSH", true);
+                 f.set("edSSHHost", "h");
+                 f.set("edSSHUserName", " ");
+             },
+             "Please input SSH Username.", "edSSHUserName"},
+            {"MySQL",
+             [](LogonWindowFixture &f) {
+                 f.check("chkUseSSH", true);
+                 f.set("edSSHHost", "h");
+                 f.set("edSSHUserName", "u");
+                 f.set("edSSHPassword", " ");
+             },
+             "Please input SSH Password.", "edSSHPassword"},
+            {"DB2",
+             [fillDB2](LogonWindowFixture &f) {
+                 fillDB2(f);
+                 f.set("edtHostname", "");
+             },
+             "Please input Hostname.", "edtHostname"},
+            {"DB2",
+             [fillDB2](LogonWindowFixture &f) {
+                 fillDB2(f);
+                 f.set("edtPort", "");
+             },
+             "Please input Port.", "edtPort"},
+            {"DB2",
+             [fillDB2](LogonWindowFixture &f) {
+                 fillDB2(f);
+                 f.set("edtServer", "");
+             },
+             "Please input Database.", "edtServer"},
+            {"DB2",
+             [fillDB2](LogonWindowFixture &f) {
+                 fillDB2(f);
+                 f.set("edtUsername", "");
+             },
+             "Please input Username.", "edtUsername"},
+            {"DB2",
+             [fillDB2](LogonWindowFixture &f) {
+                 fillDB2(f);
+                 f.set("edtPassword", "");
+             },
+             "Please input edtPassword.", "edtPassword"},
             // "Standard" skips the host and port checks.
-            {"DB2", [fillDB2](LogonWindowFixture &f) { fillDB2(f); f.pick("rgProtocol", 1); f.set("edtHostname", ""); f.set("edtPassword", ""); }, "Please input edtPassword.", "edtPassword"},
-            {"Oracle", [fillOracle](LogonWindowFixture &f) { fillOracle(f); f.set("edtUsername", ""); }, "Please input Username", "edtUsername"},
-            {"Oracle", [fillOracle](LogonWindowFixture &f) { fillOracle(f); f.set("edtPassword", ""); }, "Please input Password", "edtPassword"},
-            {"Oracle", [fillOracle](LogonWindowFixture &f) { fillOracle(f); f.set("edtServer", ""); }, "Please input Server IP", "edtServer"},
-            {"Oracle", [fillOracle](LogonWindowFixture &f) { fillOracle(f); f.set("edtPort", ""); }, "Please input Port", "edtPort"},
-            {"Oracle", [fillOracle](LogonWindowFixture &f) { fillOracle(f); f.set("edtDatabase", ""); }, "Please input Database", "edtDatabase"},
-            {"Oracle", [fillOracle](LogonWindowFixture &f) { fillOracle(f); f.pick("rgProtocol", 0); f.set("cbbAliases", ""); }, "Please select or input Database", "cbbAliases"},
+            {"DB2",
+             [fillDB2](LogonWindowFixture &f) {
+                 fillDB2(f);
+                 f.pick("rgProtocol", 1);
+                 f.set("edtHostname", "");
+                 f.set("edtPassword", "");
+             },
+             "Please input edtPassword.", "edtPassword"},
+            {"Oracle",
+             [fillOracle](LogonWindowFixture &f) {
+                 fillOracle(f);
+                 f.set("edtUsername", "");
+             },
+             "Please input Username", "edtUsername"},
+            {"Oracle",
+             [fillOracle](LogonWindowFixture &f) {
+                 fillOracle(f);
+                 f.set("edtPassword", "");
+             },
+             "Please input Password", "edtPassword"},
+            {"Oracle",
+             [fillOracle](LogonWindowFixture &f) {
+                 fillOracle(f);
+                 f.set("edtServer", "");
+             },
+             "Please input Server IP", "edtServer"},
+            {"Oracle",
+             [fillOracle](LogonWindowFixture &f) {
+                 fillOracle(f);
+                 f.set("edtPort", "");
+             },
+             "Please input Port", "edtPort"},
+            {"Oracle",
+             [fillOracle](LogonWindowFixture &f) {
+                 fillOracle(f);
+                 f.set("edtDatabase", "");
+             },
+             "Please input Database", "edtDatabase"},
+            {"Oracle",
+             [fillOracle](LogonWindowFixture &f) {
+                 fillOracle(f);
+                 f.pick("rgProtocol", 0);
+                 f.set("cbbAliases", "");
+             },
+             "Please select or input Database", "cbbAliases"},
         };
         ScriptedPrompts prompts;
         LogonWindowFixture f;
@@ -385,28 +477,53 @@ private slots:
             QStringList parts;
         };
         const QList<Case> cases = {
-            {"Oracle", [](LogonWindowFixture &f) {
-                 f.set("edtUsername", "scott"); f.set("edtPassword", "tiger");
-                 f.pick("rgProtocol", 0); f.set("cbbAliases", "XE"); },
+            {"Oracle",
+             [](LogonWindowFixture &f) {
+                 f.set("edtUsername", "scott");
+                 f.set("edtPassword", "tiger");
+                 f.pick("rgProtocol", 0);
+                 f.set("cbbAliases", "XE");
+             },
              {"QOCI", "Can not connect with protocol \"OCI Connect\", please try with protocol \"TCP/IP Connect\"."}},
-            {"Oracle", [](LogonWindowFixture &f) {
-                 f.set("edtUsername", "scott"); f.set("edtPassword", "tiger"); f.pick("rgProtocol", 1);
-                 f.set("edtServer", "127.0.0.1"); f.set("edtPort", "1521"); f.set("edtDatabase", "XE"); },
+            {"Oracle",
+             [](LogonWindowFixture &f) {
+                 f.set("edtUsername", "scott");
+                 f.set("edtPassword", "tiger");
+                 f.pick("rgProtocol", 1);
+                 f.set("edtServer", "127.0.0.1");
+                 f.set("edtPort", "1521");
+                 f.set("edtDatabase", "XE");
+             },
              {"QOCI"}},
-            {"DB2", [](LogonWindowFixture &f) {
-                 f.pick("rgProtocol", 0); f.set("edtHostname", "127.0.0.1"); f.set("edtPort", "50000");
-                 f.set("edtServer", "sample"); f.set("edtUsername", "db2inst1"); f.set("edtPassword", "pw"); },
+            {"DB2",
+             [](LogonWindowFixture &f) {
+                 f.pick("rgProtocol", 0);
+                 f.set("edtHostname", "127.0.0.1");
+                 f.set("edtPort", "50000");
+                 f.set("edtServer", "sample");
+                 f.set("edtUsername", "db2inst1");
+                 f.set("edtPassword", "pw");
+             },
              {"QDB2"}},
-            {"SQL Server", [](LogonWindowFixture &f) {
-                 f.set("edServer", "127.0.0.1"); f.set("edtPort", "1"); f.pick("cbbAuthentication", 1);
-                 f.set("edUsername", "sa"); f.set("edPassword", "pw"); },
+            {"SQL Server",
+             [](LogonWindowFixture &f) {
+                 f.set("edServer", "127.0.0.1");
+                 f.set("edtPort", "1");
+                 f.pick("cbbAuthentication", 1);
+                 f.set("edUsername", "sa");
+                 f.set("edPassword", "pw");
+             },
              {"SQL Server"}},
-            {"Access", [dir](LogonWindowFixture &f) { f.set("edtAccessFile", dir + "/old.mdb"); },
-             {"ODBC driver", "MDBTools", "  Please close Access file \"" + dir + "/old.mdb\" if it opened in other program."}},
-            {"Access", [dir](LogonWindowFixture &f) { f.set("edtAccessFile", dir + "/new.mdb"); },
+            {"Access",
+             [dir](LogonWindowFixture &f) { f.set("edtAccessFile", dir + "/old.mdb"); },
+             {"ODBC driver", "MDBTools",
+              "  Please close Access file \"" + dir + "/old.mdb\" if it opened in other program."}},
+            {"Access",
+             [dir](LogonWindowFixture &f) { f.set("edtAccessFile", dir + "/new.mdb"); },
              {"Creating a new Access database file needs the Microsoft Access database engine",
               "Please close Access file \"" + dir + "/new.mdb\""}},
-            {"Access", [dir](LogonWindowFixture &f) { f.set("edtAccessFile", dir + "/none/new.mdb"); },
+            {"Access",
+             [dir](LogonWindowFixture &f) { f.set("edtAccessFile", dir + "/none/new.mdb"); },
              {"Directory \"" + dir + "/none\" not exists."}},
         };
         ScriptedPrompts prompts;
@@ -461,7 +578,8 @@ private slots:
         prompts->Expect(TPromptKind::Warning);
         f.window->btConnect->click();
         QVERIFY(prompts->Unexpected.isEmpty());
-        QVERIFY2(prompts->Last().text.startsWith("Connected, but the logon could not be remembered: The password can not be saved"),
+        QVERIFY2(prompts->Last().text.startsWith(
+                     "Connected, but the logon could not be remembered: The password can not be saved"),
                  qPrintable(prompts->Last().text));
         QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QVERIFY(f.connection()->Connected());
@@ -544,7 +662,8 @@ private slots:
         f.choose("SQL Server");
         auto *form = dynamic_cast<TMsSqlLogonForm *>(f.form());
         QCOMPARE(form->cbbAuthentication->currentText(), QStringLiteral("Windows Authentication"));
-        QVERIFY(!form->edUsername->isEnabled() && !form->edPassword->isEnabled() && !form->chkSavePassword->isEnabled());
+        QVERIFY(!form->edUsername->isEnabled() && !form->edPassword->isEnabled()
+                && !form->chkSavePassword->isEnabled());
         form->cbbAuthentication->setCurrentIndex(1);
         QVERIFY(form->edUsername->isEnabled() && form->edPassword->isEnabled() && form->chkSavePassword->isEnabled());
         form->cbbAuthentication->setCurrentIndex(0);
@@ -612,9 +731,10 @@ private slots:
             f.choose(type);
             for (QWidget *w : f.window->findChildren<QWidget *>()) {
                 const bool input = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-                                   || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QAbstractButton *>(w);
+                    || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QAbstractButton *>(w);
                 // The line edit inside a combo or spin box is named through its owner.
-                if (!input || qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                if (!input || qobject_cast<QComboBox *>(w->parentWidget())
+                    || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
                     continue;
                 QVERIFY2(!nameOf(w).trimmed().isEmpty(), qPrintable(type + ": " + w->objectName()));
             }

@@ -6,10 +6,10 @@
 #include "support/LogonWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
-#include "ui/logon/USSHHostKeyQuestion.h"
 #include "ui/logon/UDBLogonForm.h"
 #include "ui/logon/UMysqlLogonForm.h"
 #include "ui/logon/UODBCLogonForm.h"
+#include "ui/logon/USSHHostKeyQuestion.h"
 
 #include <QApplication>
 #include <QFile>
@@ -200,7 +200,8 @@ private slots:
     {
         QCOMPARE(TMysqlLogonForm::DefaultDatabase({"information_schema", "mysql", "performance_schema", "shop"}),
                  QStringLiteral("shop"));
-        QCOMPARE(TMysqlLogonForm::DefaultDatabase({"information_schema", "sys", "mysql", "shop"}), QStringLiteral("shop"));
+        QCOMPARE(TMysqlLogonForm::DefaultDatabase({"information_schema", "sys", "mysql", "shop"}),
+                 QStringLiteral("shop"));
         QCOMPARE(TMysqlLogonForm::DefaultDatabase({"mysql", "information_schema", "performance_schema"}),
                  QStringLiteral("mysql"));
         QCOMPARE(TMysqlLogonForm::DefaultDatabase({}), QString());

@@ -41,8 +41,10 @@ Q_DECLARE_METATYPE(Row)
 namespace {
 using Dlg = TCreateTableDlg;
 
-
-void setCell(QTableWidget *grid, int row, int column, const QString &text) { grid->item(row, column)->setText(text); }
+void setCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    grid->item(row, column)->setText(text);
+}
 void setCheck(QTableWidget *grid, int row, int column, bool on)
 {
     grid->item(row, column)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -84,8 +86,8 @@ QString uniqueTable(const char *stem)
 }
 
 struct LiveCase {
-    QString type;      // database type name
-    QString driver;    // Qt SQL driver of the check connection
+    QString type;   // database type name
+    QString driver; // Qt SQL driver of the check connection
     QList<Row> rows;
 };
 
@@ -155,37 +157,50 @@ private slots:
         QTest::addColumn<QList<Row>>("rows");
         QTest::addColumn<QStringList>("indexes"); // name=columns
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("tab");   // "" when the name edit is meant
+        QTest::addColumn<QString>("tab"); // "" when the name edit is meant
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
         const Row id{"id", "INTEGER", true};
-        QTest::newRow("blank name") << "  " << QList<Row>{id} << QStringList() << "Please input Table Name" << "" << -1 << -1;
+        QTest::newRow("blank name") << "  " << QList<Row>{id} << QStringList() << "Please input Table Name"
+                                    << "" << -1 << -1;
         QTest::newRow("bad table name") << "a b" << QList<Row>{id} << QStringList()
-                                        << "Table Name can not contain char \"    \"." << "" << -1 << -1;
-        QTest::newRow("no rows") << "t" << QList<Row>{} << QStringList() << "No Field, Please add" << "tsColumns" << -1 << -1;
-        QTest::newRow("blank field name") << "t" << QList<Row>{id, {" ", "TEXT"}} << QStringList()
-                                          << "Please input Field Name, Row: 2" << "tsColumns" << 1 << 0;
+                                        << "Table Name can not contain char \"    \"."
+                                        << "" << -1 << -1;
+        QTest::newRow("no rows") << "t" << QList<Row>{} << QStringList() << "No Field, Please add"
+                                 << "tsColumns" << -1 << -1;
+        QTest::newRow("blank field name")
+            << "t" << QList<Row>{id, {" ", "TEXT"}} << QStringList() << "Please input Field Name, Row: 2"
+            << "tsColumns" << 1 << 0;
         QTest::newRow("bad field name") << "t" << QList<Row>{{"a(b", "TEXT"}} << QStringList()
-                                        << "Field Name can not contain char \" (  \". Row: 1" << "tsColumns" << 0 << 0;
+                                        << "Field Name can not contain char \" (  \". Row: 1"
+                                        << "tsColumns" << 0 << 0;
         QTest::newRow("no data type") << "t" << QList<Row>{id, {"x", ""}} << QStringList()
-                                      << "Please select Data Type, Row: 2" << "tsColumns" << 1 << 1;
+                                      << "Please select Data Type, Row: 2"
+                                      << "tsColumns" << 1 << 1;
         QTest::newRow("duplicate columns") << "t" << QList<Row>{id, {"x", "TEXT"}, {" id ", "TEXT"}} << QStringList()
-                                           << "Duplicate column name \"id\" at row 1 and row 3" << "tsColumns" << 2 << 0;
+                                           << "Duplicate column name \"id\" at row 1 and row 3"
+                                           << "tsColumns" << 2 << 0;
         QTest::newRow("key on a BLOB") << "t" << QList<Row>{{"body", "blob", true}} << QStringList()
-                                       << "can not set primary key to data type blob" << "tsColumns" << 0 << 4;
-        QTest::newRow("blank index name") << "t" << QList<Row>{id} << QStringList{"=id"}
-                                          << "Please input Index Name, Row: 1" << "tsIndexes" << 0 << 0;
+                                       << "can not set primary key to data type blob"
+                                       << "tsColumns" << 0 << 4;
+        QTest::newRow("blank index name")
+            << "t" << QList<Row>{id} << QStringList{"=id"} << "Please input Index Name, Row: 1"
+            << "tsIndexes" << 0 << 0;
         QTest::newRow("index without columns") << "t" << QList<Row>{id} << QStringList{"ix=", }
                                                << "Please input Columns, Row: 1" << "tsIndexes" << 0 << 1;
         QTest::newRow("duplicate index") << "t" << QList<Row>{id} << QStringList{"ix=id", "ix=id"}
-                                         << "Duplicate index name \"ix\" at row 1 and row 2" << "tsIndexes" << 1 << 0;
+                                         << "Duplicate index name \"ix\" at row 1 and row 2"
+                                         << "tsIndexes" << 1 << 0;
         // The description's name lists ignore case: two such rows would share one entry.
         QTest::newRow("Id and id") << "t" << QList<Row>{{"Id", "INTEGER", true}, {"x", "TEXT"}, {"id", "TEXT"}}
-                                   << QStringList() << "Duplicate column name \"id\" at row 1 and row 3" << "tsColumns" << 2 << 0;
+                                   << QStringList() << "Duplicate column name \"id\" at row 1 and row 3"
+                                   << "tsColumns" << 2 << 0;
         QTest::newRow("IX and ix") << "t" << QList<Row>{id} << QStringList{"IX=id", "ix=id"}
-                                   << "Duplicate index name \"ix\" at row 1 and row 2" << "tsIndexes" << 1 << 0;
-        QTest::newRow("distinct names pass") << "t" << QList<Row>{{"Id", "INTEGER", true}, {"id2", "TEXT"}}
-                                             << QStringList{"ix=id2", "ix2=Id"} << "" << "" << -1 << -1;
+                                   << "Duplicate index name \"ix\" at row 1 and row 2"
+                                   << "tsIndexes" << 1 << 0;
+        QTest::newRow("distinct names pass")
+            << "t" << QList<Row>{{"Id", "INTEGER", true}, {"id2", "TEXT"}} << QStringList{"ix=id2", "ix2=Id"} << ""
+            << "" << -1 << -1;
     }
     void validation()
     {
@@ -319,8 +334,9 @@ private slots:
         QVERIFY(!d->pnlDesign->isVisible());
         const QString sql = d->synSql->toPlainText();
         const QStringList lines = sql.split('\n');
-        QCOMPARE(lines.mid(0, 4), (QStringList{"create table [people] (", "[id] INTEGER not null  PRIMARY KEY AUTOINCREMENT,",
-                                               "[photo] BLOB", ")"}));
+        QCOMPARE(lines.mid(0, 4),
+                 (QStringList{"create table [people] (", "[id] INTEGER not null  PRIMARY KEY AUTOINCREMENT,",
+                              "[photo] BLOB", ")"}));
         QCOMPARE(lines.value(4), QStringLiteral("create index ix_photo_people on [people] ([photo])"));
         d->pmiViewForm->trigger();
         QCOMPARE(d->btnChangeView->text(), QStringLiteral("View Form"));
@@ -339,14 +355,21 @@ private slots:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QList<Row>>("rows");
         QTest::addColumn<QString>("schema");
-        QTest::newRow("SQLite") << "SQLite" << "QSQLITE"
-                                << QList<Row>{{"id", "INTEGER", true, true}, {"title", "NVARCHAR(255)"}, {"body", "BLOB"}}
+        QTest::newRow("SQLite") << "SQLite"
+                                << "QSQLITE"
+                                << QList<Row>{{"id", "INTEGER", true, true},
+                                              {"title", "NVARCHAR(255)"},
+                                              {"body", "BLOB"}}
                                 << "";
-        QTest::newRow("PostgreSQL") << "PostgreSQL" << "QPSQL"
+        QTest::newRow("PostgreSQL") << "PostgreSQL"
+                                    << "QPSQL"
                                     << QList<Row>{{"id", "integer", true}, {"title", "varchar(255)"}, {"body", "bytea"}}
                                     << "public";
-        QTest::newRow("MariaDB") << "Mysql" << "QMYSQL"
-                                 << QList<Row>{{"id", "int", true, true}, {"title", "varchar(255)"}, {"body", "longblob"}}
+        QTest::newRow("MariaDB") << "Mysql"
+                                 << "QMYSQL"
+                                 << QList<Row>{{"id", "int", true, true},
+                                               {"title", "varchar(255)"},
+                                               {"body", "longblob"}}
                                  << "quorvane_test";
     }
     void okCreatesTheTableOnLiveDatabases()
@@ -422,8 +445,8 @@ private slots:
             if (type == "SQLite")
                 check = std::make_unique<testenv::ScopedDatabase>(sqliteFile);
             else
-                check = std::make_unique<testenv::ScopedDatabase>(driver, type == "PostgreSQL" ? testenv::postgres()
-                                                                                             : testenv::mariadb());
+                check = std::make_unique<testenv::ScopedDatabase>(
+                    driver, type == "PostgreSQL" ? testenv::postgres() : testenv::mariadb());
             QVERIFY(check->db.open());
             const QSqlRecord record = check->db.record(table);
             QCOMPARE(record.count(), 3);
@@ -431,7 +454,8 @@ private slots:
             QCOMPARE(record.fieldName(2).toLower(), QStringLiteral("body"));
             QSqlQuery insert(check->db);
             QVERIFY(insert.exec(QStringLiteral("insert into %1 (id, title) values (1, 'a')").arg(table)));
-            QVERIFY(!insert.exec(QStringLiteral("insert into %1 (id, title) values (1, 'b')").arg(table))); // the key holds
+            QVERIFY(
+                !insert.exec(QStringLiteral("insert into %1 (id, title) values (1, 'b')").arg(table))); // the key holds
         }
         QVERIFY(factory.GetDBDictionary()->GetTables(schema).contains(table, Qt::CaseInsensitive));
 
@@ -449,7 +473,7 @@ private slots:
             indexColumns = column(d->grdIndexes, Dlg::clmColumns);
             indexKinds = column(d->grdIndexes, Dlg::clmIndexType);
             buttonsHidden = !d->btnInsertColumn->isVisible() && !d->btnDeleteColumn->isVisible()
-                            && !d->btnInsertIndex->isVisible() && !d->btnDeleteIndex->isVisible();
+                && !d->btnInsertIndex->isVisible() && !d->btnDeleteIndex->isVisible();
             d->pmiViewSQL->trigger();
             viewSql = d->synSql->toPlainText();
             d->OKBtn->click();
@@ -464,8 +488,8 @@ private slots:
         QVERIFY2(viewSql.contains(table, Qt::CaseInsensitive), qPrintable(viewSql));
         QVERIFY(!viewer.Created());
 
-        factory.GetSqlExecutor()->Execute(QStringLiteral("drop table ") +
-                                          factory.GetDBDictionary()->GetQualifiedName(schema, table));
+        factory.GetSqlExecutor()->Execute(QStringLiteral("drop table ")
+                                          + factory.GetDBDictionary()->GetQualifiedName(schema, table));
     }
 
     // An index the database refuses after the table was made.
@@ -475,9 +499,15 @@ private slots:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QString>("intType");
         QTest::addColumn<bool>("rollsBack"); // DDL in a transaction
-        QTest::newRow("SQLite") << "SQLite" << "QSQLITE" << "INTEGER" << true;
-        QTest::newRow("PostgreSQL") << "PostgreSQL" << "QPSQL" << "integer" << true;
-        QTest::newRow("MariaDB") << "Mysql" << "QMYSQL" << "int" << false;
+        QTest::newRow("SQLite") << "SQLite"
+                                << "QSQLITE"
+                                << "INTEGER" << true;
+        QTest::newRow("PostgreSQL") << "PostgreSQL"
+                                    << "QPSQL"
+                                    << "integer" << true;
+        QTest::newRow("MariaDB") << "Mysql"
+                                 << "QMYSQL"
+                                 << "int" << false;
     }
     void aFailingIndexLeavesNoHalfTable()
     {
@@ -494,15 +524,16 @@ private slots:
         const QString table = uniqueTable("qv_dlg_ixfail");
         const auto drop = qScopeGuard([&] {
             const QString schema = type == "SQLite" ? QString() : (type == "PostgreSQL" ? "public" : "quorvane_test");
-            factory.GetSqlExecutor()->Execute("drop table if exists " + factory.GetDBDictionary()->GetQualifiedName(schema, table));
+            factory.GetSqlExecutor()->Execute("drop table if exists "
+                                              + factory.GetDBDictionary()->GetQualifiedName(schema, table));
         });
         const auto tableExists = [&] {
             std::unique_ptr<testenv::ScopedDatabase> check;
             if (type == "SQLite")
                 check = std::make_unique<testenv::ScopedDatabase>(sqliteFile);
             else
-                check = std::make_unique<testenv::ScopedDatabase>(driver, type == "PostgreSQL" ? testenv::postgres()
-                                                                                             : testenv::mariadb());
+                check = std::make_unique<testenv::ScopedDatabase>(
+                    driver, type == "PostgreSQL" ? testenv::postgres() : testenv::mariadb());
             return check->db.open() && check->db.record(table).count() > 0;
         };
 

@@ -2,40 +2,40 @@
 // the object tree (SQLite without schemas, PostgreSQL with), Drop Table, the
 // tree's popup items, the tab pager's activation, rename and close rules,
 // log-off closing every SQL window, and Open/Save Sql.
+#include "data/UDataSet.h"
 #include "db/UDBDictionary.h"
-#include "support/UScriptedPromptService.h"
+#include "shell/ULog.h"
+#include "shell/USystemUtil.h"
 #include "support/LiveServers.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
+#include "support/UScriptedPromptService.h"
 #include "support/UiTestMain.h"
-#include "shell/ULog.h"
-#include "shell/USystemUtil.h"
 #include "ui/dialogs/UAppSettings.h"
 #include "ui/dialogs/ULogViewerForm.h"
-#include "ui/mainwindow/UProductInfo.h"
 #include "ui/mainwindow/UDBObjectView.h"
 #include "ui/mainwindow/UMDIPager.h"
-#include "ui/sqlwindow/USqlForm.h"
+#include "ui/mainwindow/UProductInfo.h"
 #include "ui/mainwindow/USqlMessageForm.h"
-#include "data/UDataSet.h"
 #include "ui/mainwindow/UTabRenameDlg.h"
 #include "ui/mainwindow/UVarnellFormManager.h"
+#include "ui/sqlwindow/USqlForm.h"
 
 #include <QComboBox>
-#include <QDialog>
-#include <QScreen>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
-#include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QToolButton>
@@ -116,8 +116,9 @@ private slots:
     void initTestCase()
     {
         m_logon.installOnApp();
-        m_sqlite = makeSqliteDb("shop.db", {"create table t1 (id integer primary key, doc blob)",
-                                            "create table t2 (id integer)", "create view v1 as select id from t1"});
+        m_sqlite = makeSqliteDb("shop.db",
+                                {"create table t1 (id integer primary key, doc blob)", "create table t2 (id integer)",
+                                 "create view v1 as select id from t1"});
     }
     void cleanupTestCase()
     {
@@ -145,14 +146,40 @@ private slots:
         QFETCH(QString, caption);
         ScriptedPrompts prompts;
         TMainForm form;
-        const QStringList names{"actLogon", "actLogoff", "actNewSql", "actEditData", "actOpen", "actSave",
-                                "actExit", "actImportLob", "actExportLob", "actMergeLOBs", "actOpenImportTask",
-                                "actOpenExportTask", "actCreateBatchFile", "ScheduledTasks1", "Options1",
-                                "mniContent", "mniHomepage", "mniEmail", "ShowLog1", "OpenExceptionFile1",
-                                "Upgrade1", "mniAbout", "mniLoadTaskItem", "btnTaskList", "WindowClose1",
-                                "WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1",
-                                "WindowMinimizeAll1", "WindowArrange1", "mniRefresh", "mniViewStruct",
-                                "CreateTable1", "DropTable2"};
+        const QStringList names{"actLogon",
+                                "actLogoff",
+                                "actNewSql",
+                                "actEditData",
+                                "actOpen",
+                                "actSave",
+                                "actExit",
+                                "actImportLob",
+                                "actExportLob",
+                                "actMergeLOBs",
+                                "actOpenImportTask",
+                                "actOpenExportTask",
+                                "actCreateBatchFile",
+                                "ScheduledTasks1",
+                                "Options1",
+                                "mniContent",
+                                "mniHomepage",
+                                "mniEmail",
+                                "ShowLog1",
+                                "OpenExceptionFile1",
+                                "Upgrade1",
+                                "mniAbout",
+                                "mniLoadTaskItem",
+                                "btnTaskList",
+                                "WindowClose1",
+                                "WindowCascade1",
+                                "WindowTileHorizontal1",
+                                "WindowTileVertical1",
+                                "WindowMinimizeAll1",
+                                "WindowArrange1",
+                                "mniRefresh",
+                                "mniViewStruct",
+                                "CreateTable1",
+                                "DropTable2"};
         const auto enabled = [&form, &names] {
             QStringList on;
             for (const QString &name : names) {
@@ -166,8 +193,8 @@ private slots:
         };
         // The task forms, the scheduler, the options, the batch-file dialog
         // and the update check are not built yet: their commands stay off.
-        const QStringList always{"actExit", "mniContent", "mniHomepage", "mniEmail", "ShowLog1",
-                                 "OpenExceptionFile1", "mniAbout"};
+        const QStringList always{"actExit",  "mniContent",         "mniHomepage", "mniEmail",
+                                 "ShowLog1", "OpenExceptionFile1", "mniAbout"};
         const QStringList loggedOn{"actLogoff", "actNewSql", "actEditData", "actOpen", "actSave", "btnTaskList"};
         QCOMPARE(form.windowTitle(), QStringLiteral("Varnell"));
         QCOMPARE(enabled(), QStringList{"actLogon"} + always);
@@ -182,9 +209,8 @@ private slots:
         form.actLogon->trigger();
         QCOMPARE(form.windowTitle(), caption);
         QStringList expected = loggedOn + always;
-        std::sort(expected.begin(), expected.end(), [&names](const QString &a, const QString &b) {
-            return names.indexOf(a) < names.indexOf(b);
-        });
+        std::sort(expected.begin(), expected.end(),
+                  [&names](const QString &a, const QString &b) { return names.indexOf(a) < names.indexOf(b); });
         QCOMPARE(enabled(), expected);
 
         // With a window open the Window menu's commands follow.
@@ -237,8 +263,8 @@ private slots:
 
     void objectsNamedLikeTheFoldersAreOrdinaryObjects()
     {
-        const QString file = makeSqliteDb("folders.db", {"create table \"Views\" (id int)",
-                                                         "create view \"Tables\" as select 1 as one"});
+        const QString file = makeSqliteDb(
+            "folders.db", {"create table \"Views\" (id int)", "create view \"Tables\" as select 1 as one"});
         ScriptedPrompts prompts;
         TMainForm form;
         m_logon.logOnSqlite(form, file);
@@ -445,8 +471,11 @@ private slots:
             bool ok;
             QString expected;
         };
-        const QList<Case> cases{{"  x  ", true, "  x  "}, {"   ", true, "  x  "}, {"", true, "  x  "},
-                                {"y", false, "  x  "}, {"Report", true, "Report"}};
+        const QList<Case> cases{{"  x  ", true, "  x  "},
+                                {"   ", true, "  x  "},
+                                {"", true, "  x  "},
+                                {"y", false, "  x  "},
+                                {"Report", true, "Report"}};
         for (const Case &c : cases) {
             QVERIFY(pager->PageContextPopup(form.pgcChild->tabRect(1).center()));
             QString shownName;
@@ -515,8 +544,9 @@ private slots:
         QStringList listed;
         for (QAction *a : form.Window1->actions())
             listed << a->text();
-        QCOMPARE(listed, (QStringList{"C&lose", "&Cascade", "Tile &Horizontally", "&Tile Vertically",
-                                      "&Minimize All", "&Arrange", "", "&1 Query", "&2 Query"}));
+        QCOMPARE(listed,
+                 (QStringList{"C&lose", "&Cascade", "Tile &Horizontally", "&Tile Vertically", "&Minimize All",
+                              "&Arrange", "", "&1 Query", "&2 Query"}));
 
         form.actLogoff->trigger();
         QCOMPARE(form.MDIClient->subWindowList().size(), 0);
@@ -635,8 +665,9 @@ private slots:
         form.OpenExceptionFile1->trigger();
         form.mniHomepage->trigger();
         form.mniEmail->trigger();
-        QCOMPARE(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile(exceptionLog), QUrl(ProductHomePage()),
-                                              QUrl("mailto:" + SupportEmail())}));
+        QCOMPARE(catcher.opened,
+                 (QList<QUrl>{QUrl::fromLocalFile(exceptionLog), QUrl(ProductHomePage()),
+                              QUrl("mailto:" + SupportEmail())}));
         for (const char *scheme : {"file", "https", "mailto"})
             QDesktopServices::unsetUrlHandler(scheme);
 

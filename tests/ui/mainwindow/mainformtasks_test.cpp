@@ -2,21 +2,21 @@
 // Export LOB, Merge, Create Batch File, Scheduled Tasks and Options commands
 // are on and open their windows over it, the table forms on the database's
 // tables.
+#include "app/UWindowWiring.h"
+#include "lob/UTaskScheduler.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
 #include "ui/dialogs/UAppSettings.h"
+#include "ui/dialogs/UVarnellOptionDlg.h"
+#include "ui/mainwindow/UVarnellFormManager.h"
 #include "ui/taskforms/ULobExportForm.h"
 #include "ui/taskforms/ULobImportForm.h"
 #include "ui/taskforms/ULobMergeForm.h"
 #include "ui/taskforms/ULobTaskFormOpeners.h"
-#include "app/UWindowWiring.h"
 #include "ui/taskforms/ULogonBatchFileCreateDlg.h"
 #include "ui/taskforms/UTaskSchedulerForm.h"
-#include "ui/mainwindow/UVarnellFormManager.h"
-#include "ui/dialogs/UVarnellOptionDlg.h"
-#include "lob/UTaskScheduler.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -93,8 +93,9 @@ private slots:
             o->btnCancelBtn->click();
         });
         form.Options1->trigger();
-        QCOMPARE(seen, (QStringList{"Export Lob:pics:data", "Import Lob:pics", "Merge LOBs to a file:data",
-                                    "Create Batch File:Task File::1", "Task Scheduler", "Options"}));
+        QCOMPARE(seen,
+                 (QStringList{"Export Lob:pics:data", "Import Lob:pics", "Merge LOBs to a file:data",
+                              "Create Batch File:Task File::1", "Task Scheduler", "Options"}));
         form.actLogoff->trigger();
     }
 };

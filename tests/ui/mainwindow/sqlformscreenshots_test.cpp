@@ -6,12 +6,12 @@
 #include "support/MainFormFixture.h"
 #include "support/ScreenshotFolder.h"
 #include "support/SqlFormFixture.h"
-#include "ui/dialogs/UAppSettings.h"
-#include "ui/logon/ULogonFormRegistry.h"
-#include "ui/mainwindow/UMainForm.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
+#include "ui/dialogs/UAppSettings.h"
 #include "ui/fieldeditor/UTessaly.h"
+#include "ui/logon/ULogonFormRegistry.h"
+#include "ui/mainwindow/UMainForm.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -37,10 +37,7 @@ class SqlFormScreenshotsTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_folder = screenshotFolder();
-    }
+    void initTestCase() { m_folder = screenshotFolder(); }
 
     void queryTabWithLargeObjectsAndTheFieldEditor()
     {
@@ -53,7 +50,8 @@ private slots:
                                               : QVariant(i == 4 ? QByteArray("%PDF-1.4\n...") : png());
             f.insertBlob(QStringLiteral("pictures"), i + 1, value);
             f.exec(QStringLiteral("update pictures set name = '%1' %2 where id = %3")
-                       .arg(QString::fromLatin1(names[i]), i == 2 || i == 3 ? QStringLiteral(", notes = 'seen'") : QString())
+                       .arg(QString::fromLatin1(names[i]),
+                            i == 2 || i == 3 ? QStringLiteral(", notes = 'seen'") : QString())
                        .arg(i + 1));
         }
         f.form->resize(760, 460);
@@ -62,15 +60,19 @@ private slots:
         SaveScreenshot(f.form.get(), m_folder + QStringLiteral("/sql-query-blob.png"));
         QVERIFY(!QImage(m_folder + QStringLiteral("/sql-query-blob.png")).isNull());
 
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            QTest::qWait(20);
-            SaveScreenshot(w, m_folder + QStringLiteral("/field-editor.png"));
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 2)); });
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                QTest::qWait(20);
+                SaveScreenshot(w, m_folder + QStringLiteral("/field-editor.png"));
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 2)); });
         QVERIFY(!QImage(m_folder + QStringLiteral("/field-editor.png")).isNull());
 
         // A script stopped by its failing statement: the message pane in red.
-        f.run(QStringLiteral("update pictures set notes = 'checked' where id = 1;\ninsert into missing_table values (1);\n"
-                             "delete from pictures;"));
+        f.run(QStringLiteral(
+            "update pictures set notes = 'checked' where id = 1;\ninsert into missing_table values (1);\n"
+            "delete from pictures;"));
         QTest::qWait(20);
         SaveScreenshot(f.form.get(), m_folder + QStringLiteral("/sql-script-error.png"));
     }
@@ -83,14 +85,16 @@ private slots:
             db.setDatabaseName(file);
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("create table pictures (id integer primary key, name varchar(30), photo blob, caption text)")));
+            QVERIFY(q.exec(QStringLiteral(
+                "create table pictures (id integer primary key, name varchar(30), photo blob, caption text)")));
             q.prepare(QStringLiteral("insert into pictures values (?, ?, ?, ?)"));
             const char *names[] = {"harbour.png", "market.png", "no photo", "station.png"};
             for (int i = 0; i < 4; ++i) {
                 q.addBindValue(i + 1);
                 q.addBindValue(QString::fromLatin1(names[i]));
                 q.addBindValue(i == 2 ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(png()));
-                q.addBindValue(i % 2 ? QVariant(QStringLiteral("seen from the pier")) : QVariant(QMetaType(QMetaType::QString)));
+                q.addBindValue(i % 2 ? QVariant(QStringLiteral("seen from the pier"))
+                                     : QVariant(QMetaType(QMetaType::QString)));
                 QVERIFY(q.exec());
             }
             q.finish();

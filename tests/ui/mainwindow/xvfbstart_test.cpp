@@ -11,21 +11,22 @@ class XvfbStartTest : public QObject {
 private slots:
     void logonWindowAppearsAtStart()
     {
-        if (QStandardPaths::findExecutable("xvfb-run").isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty())
+        if (QStandardPaths::findExecutable("xvfb-run").isEmpty()
+            || QStandardPaths::findExecutable("xwininfo").isEmpty())
             QSKIP("xvfb-run and xwininfo are installed by scripts/install-deps.sh");
         // The program shares this test's private home, where the start-up
         // update check is pointed at a port where nobody listens.
         WriteRegString(QStringLiteral("Software\\Kelvaron\\Quorvane"), QStringLiteral("WebSite"),
                        QStringLiteral("http://127.0.0.1:1/"));
         // Waits up to 20 s for the window, lists the window tree, ends the program.
-        const QString script = QStringLiteral(
-            "\"$QV_BINARY\" & pid=$!\n"
-            "for i in $(seq 1 40); do\n"
-            "  if xwininfo -root -tree | grep -q '\"Quorvane Logon\"'; then break; fi\n"
-            "  sleep 0.5\n"
-            "done\n"
-            "xwininfo -root -tree\n"
-            "kill $pid; wait $pid\n");
+        const QString script =
+            QStringLiteral("\"$QV_BINARY\" & pid=$!\n"
+                           "for i in $(seq 1 40); do\n"
+                           "  if xwininfo -root -tree | grep -q '\"Quorvane Logon\"'; then break; fi\n"
+                           "  sleep 0.5\n"
+                           "done\n"
+                           "xwininfo -root -tree\n"
+                           "kill $pid; wait $pid\n");
         QProcess run;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_QPA_PLATFORM");

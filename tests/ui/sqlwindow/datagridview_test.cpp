@@ -1,9 +1,9 @@
 // The grid model under a real table view (offscreen): the view fetches only
 // what it shows, and a typed cell is posted when the editor closes with Enter.
-#include "platform/dac/UniConnection.h"
-#include "support/UiTestMain.h"
 #include "data/UDataGridModel.h"
 #include "data/UDataSet.h"
+#include "platform/dac/UniConnection.h"
+#include "support/UiTestMain.h"
 
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -23,8 +23,9 @@ private slots:
         m_conn.SpecificOptions().SetValue(QStringLiteral("ForceCreateDatabase"), QStringLiteral("True"));
         m_conn.Connect();
         m_conn.ExecSQL(QStringLiteral("create table t (id integer primary key, name varchar(20), data blob)"));
-        m_conn.ExecSQL(QStringLiteral("insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
-                                      "select i, 'row ' || i, zeroblob(1000) from n"));
+        m_conn.ExecSQL(QStringLiteral(
+            "insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+            "select i, 'row ' || i, zeroblob(1000) from n"));
     }
 
     void theViewFetchesOnlyWhatItShows()

@@ -2,27 +2,27 @@
 // script, the messages, the caption, grid edits reaching the database and
 // failed posts keeping the typed values, the large-object pictures, and
 // the cells' field editors.
+#include "data/UFieldDataLink.h"
 #include "gui/UHexEditor.h"
 #include "gui/ULineNumberEditor.h"
 #include "gui/USqlHighlighter.h"
+#include "platform/dac/DacFieldTypes.h"
 #include "support/SqlFormFixture.h"
 #include "support/UiTestMain.h"
-#include "ui/fieldeditor/UDBViewFormSelector.h"
-#include "platform/dac/DacFieldTypes.h"
 #include "ui/fieldeditor/UBinaryEditor.h"
+#include "ui/fieldeditor/UDBViewForm.h"
+#include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UImageDBViewForm.h"
 #include "ui/fieldeditor/UStringEditor.h"
 #include "ui/fieldeditor/UTessaly.h"
-#include "ui/fieldeditor/UDBViewForm.h"
-#include "ui/fieldeditor/UImageDBViewForm.h"
 #include "ui/sqlwindow/USqlGridDelegate.h"
-#include "data/UFieldDataLink.h"
 
 #include <QAccessible>
 #include <QDialog>
 #include <QFile>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -63,7 +63,8 @@ private slots:
         QCOMPARE(f.cell(0, 0).data().toString(), QStringLiteral("one"));
 
         // Only the selection runs, trimmed.
-        f.form->edtSql->setPlainText(QStringLiteral("select 1 as a\n  select name from %1 where id = 2  \nmore").arg(t));
+        f.form->edtSql->setPlainText(
+            QStringLiteral("select 1 as a\n  select name from %1 where id = 2  \nmore").arg(t));
         QTextCursor cursor(f.form->edtSql->document()->findBlockByNumber(1));
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         f.form->edtSql->setTextCursor(cursor);
@@ -128,12 +129,13 @@ private slots:
 
         // The first failing statement stops the script; its message is red.
         f.run(QStringLiteral("insert into %1 values (4);\ninsert into no_such_table_sqlform values (1);\n"
-                             "insert into %1 values (5)").arg(t));
+                             "insert into %1 values (5)")
+                  .arg(t));
         QVERIFY(f.form->pnlInfo->isVisible());
         QCOMPARE(f.memoColour(), QColor(Qt::red));
         // The message, an empty line, the seconds.
-        QVERIFY2(f.memo().contains(QStringLiteral("no_such_table_sqlform")) &&
-                     QRegularExpression(QStringLiteral("\n\n[0-9.eE-]+ seconds\\. $")).match(f.memo()).hasMatch(),
+        QVERIFY2(f.memo().contains(QStringLiteral("no_such_table_sqlform"))
+                     && QRegularExpression(QStringLiteral("\n\n[0-9.eE-]+ seconds\\. $")).match(f.memo()).hasMatch(),
                  qPrintable(f.memo()));
         QCOMPARE(f.scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 4);
         QCOMPARE(f.scalar(QStringLiteral("select max(n) from %1").arg(t)).toInt(), 4);
@@ -147,20 +149,23 @@ private slots:
         SqlFormFixture f(backend);
         const QString t = f.table("sqledit");
         f.exec(QStringLiteral("create table %1 (id integer primary key, name varchar(20), qty integer not null, "
-                              "code varchar(10) unique)").arg(t));
+                              "code varchar(10) unique)")
+                   .arg(t));
         f.exec(QStringLiteral("insert into %1 values (1, 'one', 1, 'a'), (2, 'two', 2, 'b')").arg(t));
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
         QVERIFY(f.ds()->CanModify());
 
         typeInto(f, f.cell(0, 1), QStringLiteral("first"));
         QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
-        QCOMPARE(f.scalar(QStringLiteral("select name from %1 where id = 1").arg(t)).toString(), QStringLiteral("first"));
+        QCOMPARE(f.scalar(QStringLiteral("select name from %1 where id = 1").arg(t)).toString(),
+                 QStringLiteral("first"));
 
         // A UNIQUE violation: the database's message, the typed value kept.
         prompts->Expect(TPromptKind::Error);
         typeInto(f, f.cell(1, 3), QStringLiteral("a"));
         QCOMPARE(prompts->Calls.size(), 1);
-        QVERIFY2(prompts->Last().text.contains(uniqueWords(f.backend), Qt::CaseInsensitive), qPrintable(prompts->Last().text));
+        QVERIFY2(prompts->Last().text.contains(uniqueWords(f.backend), Qt::CaseInsensitive),
+                 qPrintable(prompts->Last().text));
         QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
         QCOMPARE(f.cell(1, 3).data().toString(), QStringLiteral("a"));
         QCOMPARE(f.scalar(QStringLiteral("select code from %1 where id = 2").arg(t)).toString(), QStringLiteral("b"));
@@ -179,7 +184,8 @@ private slots:
         // NOT NULL: an empty number is NULL.
         prompts->Expect(TPromptKind::Error);
         typeInto(f, f.cell(0, 2), QString());
-        QVERIFY2(prompts->Last().text.contains(notNullWords(f.backend), Qt::CaseInsensitive), qPrintable(prompts->Last().text));
+        QVERIFY2(prompts->Last().text.contains(notNullWords(f.backend), Qt::CaseInsensitive),
+                 qPrintable(prompts->Last().text));
         QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
         QCOMPARE(f.scalar(QStringLiteral("select qty from %1 where id = 1").arg(t)).toInt(), 1);
         f.ds()->Cancel();
@@ -194,7 +200,9 @@ private slots:
         const QString t = f.createTable("sqlnav", QStringLiteral("id integer primary key, name varchar(20)"));
         f.exec(QStringLiteral("insert into %1 values (1, 'one')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
-        auto button = [&](const char *name) { return f.form->dbnvgr1->findChild<QAction *>(QString::fromLatin1(name)); };
+        auto button = [&](const char *name) {
+            return f.form->dbnvgr1->findChild<QAction *>(QString::fromLatin1(name));
+        };
         button("nbInsert")->trigger();
         QCOMPARE(f.ds()->State(), TDataSetState::dsInsert);
         f.ds()->SetText(0, QStringLiteral("2"));
@@ -251,7 +259,8 @@ private slots:
         QTest::keyClicks(f.grid(), QStringLiteral("abc"));
         QVERIFY(!f.grid()->findChild<QLineEdit *>());
         QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
-        QCOMPARE(f.scalar(QStringLiteral("select b from %1 where id = 2").arg(t)).toByteArray(), QByteArray("\x00\x01\x02", 3));
+        QCOMPARE(f.scalar(QStringLiteral("select b from %1 where id = 2").arg(t)).toByteArray(),
+                 QByteArray("\x00\x01\x02", 3));
     }
 
     // A text column is a memo, or a wide memo when the connection reads
@@ -273,7 +282,8 @@ private slots:
             f.conn->Disconnect();
             f.conn->SpecificOptions().SetValue(QStringLiteral("UseUnicode"), c.unicode ? "True" : "False");
             f.conn->Connect();
-            const QString t = f.createTable("sqltxt", "id integer primary key, m " + f.backend.text + ", b " + f.backend.blob);
+            const QString t =
+                f.createTable("sqltxt", "id integer primary key, m " + f.backend.text + ", b " + f.backend.blob);
             f.exec(QStringLiteral("insert into %1 (id, m) values (1, 'memo')").arg(t));
             f.exec(QStringLiteral("insert into %1 (id) values (2)").arg(t));
             f.run(QStringLiteral("select * from %1 order by id").arg(t));
@@ -356,8 +366,10 @@ private slots:
         SqlFormFixture f(backend);
         const QString t = f.createTable("sqlend", QStringLiteral("id integer primary key, name varchar(20)"));
         f.exec(QStringLiteral("insert into %1 select n, 'row ' || n from (%2) s")
-                   .arg(t, backend == u"SQLite" ? QStringLiteral("with recursive c(n) as (select 1 union all select n + 1 from c where n < 2500) select n from c")
-                                                : QStringLiteral("select generate_series(1, 2500) as n")));
+                   .arg(t,
+                        backend == u"SQLite" ? QStringLiteral("with recursive c(n) as (select 1 union all select n + 1 "
+                                                              "from c where n < 2500) select n from c")
+                                             : QStringLiteral("select generate_series(1, 2500) as n")));
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
         QVERIFY(f.form->GridModel->rowCount() < 2500);
         f.grid()->setFocus();
@@ -388,10 +400,13 @@ private slots:
         auto *selector = static_cast<TBlobDBViewFormSelector *>(f.form->LobCellEditor->Selector());
         for (int row = 0; row < 5; ++row) {
             QString chosen, shown;
-            f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-                chosen = selector->ChooseView();
-                shown = w->pgcData->tabText(w->pgcData->currentIndex());
-            }, [&] { f.form->grdDataCellClick(f.cell(row, 1)); });
+            f.withEditor(
+                f.form->LobCellEditor,
+                [&](TCommonFieldEditForm *w) {
+                    chosen = selector->ChooseView();
+                    shown = w->pgcData->tabText(w->pgcData->currentIndex());
+                },
+                [&] { f.form->grdDataCellClick(f.cell(row, 1)); });
             QCOMPARE(chosen, expected[row]);
             const QString tabs[] = {QStringLiteral("Image"), QStringLiteral("Rich"), QStringLiteral("PDF"),
                                     QStringLiteral("Hex"), QStringLiteral("Hex")};
@@ -421,9 +436,10 @@ private slots:
             f.run(QStringLiteral("select * from %1 order by id").arg(t));
             for (const auto &[row, tab] : {std::pair{0, "Image"}, std::pair{1, "Hex"}}) {
                 QString shown;
-                f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-                    shown = w->pgcData->tabText(w->pgcData->currentIndex());
-                }, [&] { f.form->grdDataCellClick(f.cell(row, 1)); });
+                f.withEditor(
+                    f.form->LobCellEditor,
+                    [&](TCommonFieldEditForm *w) { shown = w->pgcData->tabText(w->pgcData->currentIndex()); },
+                    [&] { f.form->grdDataCellClick(f.cell(row, 1)); });
                 QCOMPARE(shown, QString::fromLatin1(tab));
             }
         }
@@ -454,8 +470,9 @@ private slots:
         // Loaded, then No: the database keeps the old bytes.
         prompts->ExpectText(TPromptKind::OpenFile, in);
         prompts->ExpectQuestion(QMessageBox::No);
-        f.withEditor(f.form->LobCellEditor, [](TCommonFieldEditForm *w) { w->acLoad->trigger(); },
-                     [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor, [](TCommonFieldEditForm *w) { w->acLoad->trigger(); },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
         QCOMPARE(prompts->Last().title, QStringLiteral("Save"));
         QCOMPARE(prompts->Last().icon, QMessageBox::NoIcon);
@@ -465,8 +482,9 @@ private slots:
         // Loaded, then Yes: the file's bytes, exactly.
         prompts->ExpectText(TPromptKind::OpenFile, in);
         prompts->ExpectQuestion(QMessageBox::Yes);
-        f.withEditor(f.form->LobCellEditor, [](TCommonFieldEditForm *w) { w->acLoad->trigger(); },
-                     [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor, [](TCommonFieldEditForm *w) { w->acLoad->trigger(); },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(f.scalar(select).toByteArray(), fresh);
         QCOMPARE(f.form->LobPictureIndex(f.cell(0, 1)), 1);
 
@@ -474,8 +492,9 @@ private slots:
         const QString out = QDir(f.dir).filePath(QStringLiteral("out.bin"));
         prompts->ExpectText(TPromptKind::SaveFile, out);
         prompts->Expect(TPromptKind::Information);
-        f.withEditor(f.form->LobCellEditor, [](TCommonFieldEditForm *w) { w->acSave->trigger(); },
-                     [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor, [](TCommonFieldEditForm *w) { w->acSave->trigger(); },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(prompts->Last().text, QStringLiteral("File ") + out + QStringLiteral(" saved."));
         QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QFile saved(out);
@@ -487,8 +506,8 @@ private slots:
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
-        const QString t = f.createTable("sqlcheck",
-                                        QStringLiteral("id integer primary key, b blob check (length(b) < 10)"));
+        const QString t =
+            f.createTable("sqlcheck", QStringLiteral("id integer primary key, b blob check (length(b) < 10)"));
         f.insertBlob(t, 1, QByteArray("small"));
         const QString in = QDir(f.dir).filePath(QStringLiteral("big.bin"));
         QFile file(in);
@@ -499,8 +518,9 @@ private slots:
         prompts->ExpectQuestion(QMessageBox::Yes);
         prompts->Expect(TPromptKind::Error);
         // Through the grid's click, as a user opens it (the command guard shows the failure).
-        f.withEditor(f.form->LobCellEditor, [](TCommonFieldEditForm *w) { w->acLoad->trigger(); },
-                     [&] { emit f.grid()->clicked(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor, [](TCommonFieldEditForm *w) { w->acLoad->trigger(); },
+            [&] { emit f.grid()->clicked(f.cell(0, 1)); });
         QVERIFY2(prompts->Last().text.contains(QStringLiteral("CHECK")), qPrintable(prompts->Last().text));
         QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
         QCOMPARE(f.ds()->DataSize(1), 100);
@@ -519,22 +539,26 @@ private slots:
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
         QList<QPair<bool, bool>> states;
         QList<qint64> sizes;
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            auto note = [&] {
-                states << qMakePair(w->actPrior->isEnabled(), w->actNext->isEnabled());
-                sizes << f.form->LobCellEditor->DataLink()->DataSize();
-            };
-            note();
-            w->actNext->trigger();
-            note();
-            w->actNext->trigger();
-            note();
-            w->actNext->trigger(); // tries past the end
-            note();
-            w->actPrior->trigger();
-            note();
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
-        const QList<QPair<bool, bool>> expected = {{false, true}, {true, true}, {true, true}, {true, false}, {true, true}};
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto note = [&] {
+                    states << qMakePair(w->actPrior->isEnabled(), w->actNext->isEnabled());
+                    sizes << f.form->LobCellEditor->DataLink()->DataSize();
+                };
+                note();
+                w->actNext->trigger();
+                note();
+                w->actNext->trigger();
+                note();
+                w->actNext->trigger(); // tries past the end
+                note();
+                w->actPrior->trigger();
+                note();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        const QList<QPair<bool, bool>> expected = {
+            {false, true}, {true, true}, {true, true}, {true, false}, {true, true}};
         QCOMPARE(states, expected);
         QCOMPARE(sizes, (QList<qint64>{1, 2, 3, 3, 2}));
         QCOMPARE(f.ds()->RecNo(), 2);
@@ -552,30 +576,33 @@ private slots:
         QList<qint64> sizes;
         QStringList findKeys;
         QList<QImage> pictures;
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            w->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(w));
-            sizes << f.form->LobCellEditor->DataLink()->DataSize();
-            for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
-                // Moving rebinds the views: the keys go to the window as it stands then.
-                QCoreApplication::processEvents();
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
                 w->activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(w));
-                QTest::keyClick(w, key, Qt::AltModifier);
                 sizes << f.form->LobCellEditor->DataLink()->DataSize();
-            }
-            // The Search menu shows the keys of the view it runs (none for a view without search).
-            for (const QString &tab : {QStringLiteral("Text"), QStringLiteral("Hex"), QStringLiteral("Html")}) {
+                for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+                    // Moving rebinds the views: the keys go to the window as it stands then.
+                    QCoreApplication::processEvents();
+                    w->activateWindow();
+                    QVERIFY(QTest::qWaitForWindowActive(w));
+                    QTest::keyClick(w, key, Qt::AltModifier);
+                    sizes << f.form->LobCellEditor->DataLink()->DataSize();
+                }
+                // The Search menu shows the keys of the view it runs (none for a view without search).
+                for (const QString &tab : {QStringLiteral("Text"), QStringLiteral("Hex"), QStringLiteral("Html")}) {
+                    for (int i = 0; i < w->pgcData->count(); ++i)
+                        if (w->pgcData->tabText(i) == tab)
+                            w->pgcData->setCurrentIndex(i);
+                    findKeys << tab + ": " + w->mniSearchFind->shortcut().toString() + " / "
+                            + w->mniSearchFindNext->shortcut().toString() + " / "
+                            + w->mniSearchReplace->shortcut().toString();
+                }
                 for (int i = 0; i < w->pgcData->count(); ++i)
-                    if (w->pgcData->tabText(i) == tab)
-                        w->pgcData->setCurrentIndex(i);
-                findKeys << tab + ": " + w->mniSearchFind->shortcut().toString() + " / "
-                                + w->mniSearchFindNext->shortcut().toString() + " / "
-                                + w->mniSearchReplace->shortcut().toString();
-            }
-            for (int i = 0; i < w->pgcData->count(); ++i)
-                pictures << w->pgcData->tabIcon(i).pixmap(16, 16).toImage();
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+                    pictures << w->pgcData->tabIcon(i).pixmap(16, 16).toImage();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(sizes, (QList<qint64>{1, 2, 3, 2}));
         QCOMPARE(findKeys, (QStringList{"Text: Ctrl+F / F3 / ", "Hex: Ctrl+F / F3 / ", "Html:  /  / "}));
         // Nine tabs, each with its own picture.
@@ -586,7 +613,8 @@ private slots:
                 QVERIFY2(pictures.at(i) != pictures.at(j), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
         }
         // The string editor's tabs carry the same pictures as the views they show.
-        QTabWidget *stringTabs = f.form->StringCellEditor->EditForm()->findChild<QTabWidget *>(QStringLiteral("pgcData"));
+        QTabWidget *stringTabs =
+            f.form->StringCellEditor->EditForm()->findChild<QTabWidget *>(QStringLiteral("pgcData"));
         QCOMPARE(stringTabs->tabIcon(0).pixmap(16, 16).toImage(), pictures.at(0));
         QCOMPARE(stringTabs->tabIcon(1).pixmap(16, 16).toImage(), pictures.at(7));
     }
@@ -601,10 +629,13 @@ private slots:
         QVERIFY(!f.ds()->CanModify());
         QString caption;
         bool loadEnabled = true;
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) {
-            caption = w->windowTitle();
-            loadEnabled = w->acLoad->isEnabled();
-        }, [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                caption = w->windowTitle();
+                loadEnabled = w->acLoad->isEnabled();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(caption, QStringLiteral("Column: b  (ReadOnly)"));
         QVERIFY(!loadEnabled);
     }
@@ -616,14 +647,16 @@ private slots:
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
         const QString t = f.table("sqlpend");
-        f.exec(QStringLiteral("create table %1 (id integer primary key, b %2, qty integer not null)").arg(t, f.backend.blob));
+        f.exec(QStringLiteral("create table %1 (id integer primary key, b %2, qty integer not null)")
+                   .arg(t, f.backend.blob));
         f.exec(QStringLiteral("insert into %1 (id, qty) values (1, 1)").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
         f.ds()->Edit();
         f.ds()->SetText(2, QStringLiteral("5"));
         QString caption;
-        f.withEditor(f.form->LobCellEditor, [&](TCommonFieldEditForm *w) { caption = w->windowTitle(); },
-                     [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->LobCellEditor, [&](TCommonFieldEditForm *w) { caption = w->windowTitle(); },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(caption, QStringLiteral("Column: b"));
         QCOMPARE(f.scalar(QStringLiteral("select qty from %1").arg(t)).toInt(), 5);
 
@@ -647,14 +680,18 @@ private slots:
         f.exec(QStringLiteral("insert into %1 values (1, 'AB')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
         QString tab, shown;
-        f.withEditor(f.form->StringCellEditor, [&](TCommonFieldEditForm *w) {
-            tab = w->pgcData->tabText(w->pgcData->currentIndex());
-            shown = w->pgcData->currentWidget()->findChild<QPlainTextEdit *>("DBMemo")->toPlainText();
-        }, [&] {
-            // A click on the cell's "..." button, as a user makes it.
-            const QRect rect = f.grid()->visualRect(f.cell(0, 1));
-            QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, TSqlGridDelegate::ButtonRect(rect).center());
-        });
+        f.withEditor(
+            f.form->StringCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                tab = w->pgcData->tabText(w->pgcData->currentIndex());
+                shown = w->pgcData->currentWidget()->findChild<QPlainTextEdit *>("DBMemo")->toPlainText();
+            },
+            [&] {
+                // A click on the cell's "..." button, as a user makes it.
+                const QRect rect = f.grid()->visualRect(f.cell(0, 1));
+                QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {},
+                                  TSqlGridDelegate::ButtonRect(rect).center());
+            });
         QCOMPARE(tab, QStringLiteral("Text"));
         QCOMPARE(shown, QStringLiteral("AB"));
     }
@@ -677,7 +714,11 @@ private slots:
             const int room = TSqlGridDelegate::ButtonRect(cell).left() - cell.left();
             const QString text = f.cell(row, 1).data().toString();
             QVERIFY2(fm.horizontalAdvance(text) + margins < room,
-                     qPrintable(QStringLiteral("%1: %2 + %3 in %4").arg(text).arg(fm.horizontalAdvance(text)).arg(margins).arg(room)));
+                     qPrintable(QStringLiteral("%1: %2 + %3 in %4")
+                                    .arg(text)
+                                    .arg(fm.horizontalAdvance(text))
+                                    .arg(margins)
+                                    .arg(room)));
         }
     }
 
@@ -693,19 +734,23 @@ private slots:
         QVERIFY(!(f.cell(0, 1).flags() & Qt::ItemIsEditable));
         QString tab;
         QByteArray shown;
-        f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *w) {
-            tab = w->pgcData->tabText(w->pgcData->currentIndex());
-            shown = w->pgcData->currentWidget()->findChild<THexEditor *>()->Data();
-        }, [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->BytesCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                tab = w->pgcData->tabText(w->pgcData->currentIndex());
+                shown = w->pgcData->currentWidget()->findChild<THexEditor *>()->Data();
+            },
+            [&] { f.form->OnBinaryClick(f.cell(0, 1)); });
         QCOMPARE(tab, QStringLiteral("Hex"));
         QCOMPARE(shown, QByteArray("\x01\x02\xFF"));
         // Not typed into in place: Enter opens it as well.
         shown.clear();
         f.grid()->setFocus();
         f.grid()->setCurrentIndex(f.cell(0, 1));
-        f.withEditor(f.form->BytesCellEditor, [&](TCommonFieldEditForm *w) {
-            shown = w->pgcData->currentWidget()->findChild<THexEditor *>()->Data();
-        }, [&] { QTest::keyClick(f.grid(), Qt::Key_Return); });
+        f.withEditor(
+            f.form->BytesCellEditor,
+            [&](TCommonFieldEditForm *w) { shown = w->pgcData->currentWidget()->findChild<THexEditor *>()->Data(); },
+            [&] { QTest::keyClick(f.grid(), Qt::Key_Return); });
         QCOMPARE(shown, QByteArray("\x01\x02\xFF"));
     }
 
@@ -728,11 +773,12 @@ private slots:
         form->edtSql->setPlainText(QStringLiteral("/* a\nselect */ select 'it''s\nfrom' from \"t\" where n = 12"));
         const QTextBlock second = form->edtSql->document()->findBlockByNumber(1);
         using T = TSqlHighlighter::TToken;
-        const QList<QPair<int, T>> tokens = {{0, T::Comment}, {8, T::Comment}, {10, T::Keyword}, {18, T::String},
-                                             {22, T::String}};
+        const QList<QPair<int, T>> tokens = {
+            {0, T::Comment}, {8, T::Comment}, {10, T::Keyword}, {18, T::String}, {22, T::String}};
         for (const auto &[pos, token] : tokens)
-            QVERIFY2(form->SynSQLSyn1->TokenAt(form->edtSql->document()->firstBlock(), 0) == T::Comment &&
-                         form->SynSQLSyn1->TokenAt(second, pos) == token, qPrintable(QString::number(pos)));
+            QVERIFY2(form->SynSQLSyn1->TokenAt(form->edtSql->document()->firstBlock(), 0) == T::Comment
+                         && form->SynSQLSyn1->TokenAt(second, pos) == token,
+                     qPrintable(QString::number(pos)));
         const QTextBlock third = form->edtSql->document()->findBlockByNumber(2);
         QCOMPARE(form->SynSQLSyn1->TokenAt(third, 0), T::String);      // "from'" still quoted
         QCOMPARE(form->SynSQLSyn1->TokenAt(third, 6), T::Keyword);     // from
@@ -747,7 +793,8 @@ private slots:
         QVERIFY(!form->edtSql->WordWrap());
 
         // F5 and F8 run.
-        QCOMPARE(form->actRunSql->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)}));
+        QCOMPARE(form->actRunSql->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)}));
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
         form->edtSql->setFocus();
@@ -818,13 +865,15 @@ private slots:
 private:
     static QString uniqueWords(const SqlBackend &b)
     {
-        return b.server == 'S' ? QStringLiteral("UNIQUE") : b.server == 'P' ? QStringLiteral("duplicate key")
-                                                                            : QStringLiteral("Duplicate entry");
+        return b.server == 'S' ? QStringLiteral("UNIQUE")
+            : b.server == 'P'  ? QStringLiteral("duplicate key")
+                               : QStringLiteral("Duplicate entry");
     }
     static QString notNullWords(const SqlBackend &b)
     {
-        return b.server == 'S' ? QStringLiteral("NOT NULL") : b.server == 'P' ? QStringLiteral("null value")
-                                                                              : QStringLiteral("cannot be null");
+        return b.server == 'S' ? QStringLiteral("NOT NULL")
+            : b.server == 'P'  ? QStringLiteral("null value")
+                               : QStringLiteral("cannot be null");
     }
     // Types into a cell's in-place editor and presses Enter, as a user does.
     static void typeInto(SqlFormFixture &f, const QModelIndex &cell, const QString &text)

@@ -17,9 +17,8 @@ inline QStringList unnamed(QWidget *window)
     QStringList out;
     for (QWidget *w : window->findChildren<QWidget *>()) {
         const bool input = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-                           || qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w)
-                           || qobject_cast<QTextEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w)
-                           || qobject_cast<QAbstractItemView *>(w);
+            || qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)
+            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QAbstractItemView *>(w);
         if (!input || w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
             continue;
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);

@@ -2,13 +2,13 @@
 // A live SQLite file with a table t, a data set and data source on it under
 // a parent window, and a field editor run while its modal window is up: the
 // start of every field-view test.
+#include "data/UDataSet.h"
+#include "data/UDataSource.h"
 #include "platform/dac/UniConnection.h"
 #include "support/TestEnv.h"
 #include "ui/fieldeditor/UCommonFieldEditForm.h"
 #include "ui/fieldeditor/UFieldEditor.h"
 #include "ui/fieldeditor/UTessaly.h"
-#include "data/UDataSet.h"
-#include "data/UDataSource.h"
 
 #include <QDir>
 #include <QTimer>
@@ -65,8 +65,7 @@ struct SqliteFieldFixture {
 
 // The program's field editor on one field of the fixture's data source.
 struct FieldEditorOn : TTessaly {
-    explicit FieldEditorOn(SqliteFieldFixture &f, const QString &field = QStringLiteral("b"))
-        : TTessaly(f.window.get())
+    explicit FieldEditorOn(SqliteFieldFixture &f, const QString &field = QStringLiteral("b")) : TTessaly(f.window.get())
     {
         SetDataSource(f.source);
         SetDataField(field);

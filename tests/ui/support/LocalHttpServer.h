@@ -140,10 +140,14 @@ private:
             socket->abort();
             return;
         }
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n"
-                            "Content-Type: text/html; charset=utf-8\r\n"
-                            "Content-Length: " + QByteArray::number(reply.size()) + "\r\n"
-                            "Connection: close\r\n\r\n" + reply;
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(status)
+            + " Status\r\n"
+              "Content-Type: text/html; charset=utf-8\r\n"
+              "Content-Length: "
+            + QByteArray::number(reply.size())
+            + "\r\n"
+              "Connection: close\r\n\r\n"
+            + reply;
         socket->write(answer);
         socket->disconnectFromHost();
     }

@@ -2,6 +2,8 @@
 // An SQL window on a live database (SQLite file, PostgreSQL, MariaDB), a
 // separate check connection to see what reached the database, and helpers
 // to run the window's field editors while their modal window is up.
+#include "data/UDataGridModel.h"
+#include "data/UDataSet.h"
 #include "gui/ULineNumberEditor.h"
 #include "support/LiveServers.h"
 #include "support/ScriptedPrompts.h"
@@ -10,8 +12,6 @@
 #include "ui/fieldeditor/UCommonFieldEditForm.h"
 #include "ui/fieldeditor/UFieldEditor.h"
 #include "ui/sqlwindow/USqlForm.h"
-#include "data/UDataGridModel.h"
-#include "data/UDataSet.h"
 
 #include <QAction>
 #include <QDir>
@@ -25,19 +25,19 @@
 #include <memory>
 
 struct SqlBackend {
-    QString label;    // connectBackend's label
+    QString label; // connectBackend's label
     QString provider;
-    QString driver;   // Qt SQL driver of the check connection
-    QString blob;     // column types
+    QString driver; // Qt SQL driver of the check connection
+    QString blob;   // column types
     QString text;
-    char server;      // 'S', 'P', 'M'
+    char server; // 'S', 'P', 'M'
 };
 
 // One of the kinds of tests/support/TestBackends.h by its label.
 inline SqlBackend Backend(const QString &label)
 {
     const testenv::Backend &b = testenv::backend(label.toLatin1().constData());
-    return {QString::fromLatin1(b.label), QString::fromLatin1(b.provider), QString::fromLatin1(b.qtDriver),
+    return {QString::fromLatin1(b.label),    QString::fromLatin1(b.provider), QString::fromLatin1(b.qtDriver),
             QString::fromLatin1(b.blobType), QString::fromLatin1(b.clobType), b.server};
 }
 

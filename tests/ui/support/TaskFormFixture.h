@@ -81,9 +81,12 @@ struct Backend {
         QStringList params{"sqlite_database=" + sqliteFile};
         if (!isSqlite()) {
             const testenv::Server pg = privatePostgres();
-            params = QStringList{"source_db_type=PostgreSQL", "postgres_server=" + pg.host,
-                                 "postgres_port=" + QString::number(pg.port), "postgres_username=" + pg.user,
-                                 "postgres_password=" + pg.password, "postgres_database=" + pg.database};
+            params = QStringList{"source_db_type=PostgreSQL",
+                                 "postgres_server=" + pg.host,
+                                 "postgres_port=" + QString::number(pg.port),
+                                 "postgres_username=" + pg.user,
+                                 "postgres_password=" + pg.password,
+                                 "postgres_database=" + pg.database};
         }
         QVERIFY(factory->GetDBLogon()->LogonFromParams(params));
     }
@@ -108,8 +111,8 @@ struct Backend {
     void makeTable(const QString &table, const QList<QByteArray> &values) const
     {
         QStringList sql{"drop table if exists " + table,
-                        "create table " + table + " (id " + (isSqlite() ? "integer" : "serial") + " primary key, name varchar(100), ext varchar(10), data "
-                            + blobType() + ")",
+                        "create table " + table + " (id " + (isSqlite() ? "integer" : "serial")
+                            + " primary key, name varchar(100), ext varchar(10), data " + blobType() + ")",
                         "begin"};
         for (int i = 0; i < values.size(); ++i) {
             const QString hex = QString::fromLatin1(values[i].toHex());

@@ -2,8 +2,8 @@
 // main() of a window test: a private HOME/XDG tree (settings, saved logons and
 // known hosts never touch the user's), the test odbc.ini of the live servers,
 // then the Qt Test run of the class.
-#include "support/UScriptedPromptService.h"
 #include "support/TestEnv.h"
+#include "support/UScriptedPromptService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace testenv { void setHome(const QString &home); }
+namespace testenv {
+void setHome(const QString &home);
+}
 
 template <class TTest>
 int RunUiTest(int argc, char **argv)
@@ -22,7 +24,8 @@ int RunUiTest(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", h + "/.config");
     qputenv("XDG_DATA_HOME", h + "/.local/share");
     qputenv("XDG_CACHE_HOME", h + "/.cache");
-    const QByteArray servers = qgetenv("QV_SERVERS_DIR").isEmpty() ? QByteArray("/tmp/qv-servers") : qgetenv("QV_SERVERS_DIR");
+    const QByteArray servers =
+        qgetenv("QV_SERVERS_DIR").isEmpty() ? QByteArray("/tmp/qv-servers") : qgetenv("QV_SERVERS_DIR");
     if (qgetenv("ODBCSYSINI").isEmpty())
         qputenv("ODBCSYSINI", servers);
     if (qgetenv("ODBCINI").isEmpty())
@@ -43,5 +46,8 @@ int RunUiTest(int argc, char **argv)
     return failed;
 }
 
-#define QV_UI_TEST_MAIN(TestClass)                                                                      \
-    int main(int argc, char **argv) { return RunUiTest<TestClass>(argc, argv); }
+#define QV_UI_TEST_MAIN(TestClass)                                                                                     \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        return RunUiTest<TestClass>(argc, argv);                                                                       \
+    }

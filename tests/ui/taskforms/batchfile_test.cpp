@@ -51,9 +51,10 @@ class BatchFileTest : public QObject {
         onModal<TLogonBatchFileCreateDlg>(
             [&](TLogonBatchFileCreateDlg *d) {
                 if (labels)
-                    *labels = {d->lblSessionFile->text(), d->edtSessionFile->text(), d->edtLogFile->text(),
-                               d->edtBatchFile->text(), d->lblSourceDBType->text(),
-                               d->lblSourceDBOptionString->text(), d->lblDestDBType->text()};
+                    *labels = {d->lblSessionFile->text(),  d->edtSessionFile->text(),
+                               d->edtLogFile->text(),      d->edtBatchFile->text(),
+                               d->lblSourceDBType->text(), d->lblSourceDBOptionString->text(),
+                               d->lblDestDBType->text()};
                 d->btnOK->click();
             },
             &batchSeen);
@@ -61,9 +62,11 @@ class BatchFileTest : public QObject {
         if (!saveSeen || !batchSeen)
             qWarning("dialogs seen: save %d batch %d", saveSeen, batchSeen);
         const QString created = prompts->Calls.isEmpty() ? QString() : prompts->Last().text;
-        if (created != "File " + QDir::toNativeSeparators(QFileInfo(taskFile).path() + "/"
-                                                          + QFileInfo(taskFile).completeBaseName() + ".sh")
-                           + " Created.")
+        if (created
+            != "File "
+                + QDir::toNativeSeparators(QFileInfo(taskFile).path() + "/" + QFileInfo(taskFile).completeBaseName()
+                                           + ".sh")
+                + " Created.")
             qWarning("message: %s", qPrintable(created));
         form->close();
         return form->Session()->FileName();
@@ -74,8 +77,7 @@ class BatchFileTest : public QObject {
         QProcess p;
         p.start(script, {});
         QVERIFY(p.waitForFinished(60000));
-        QVERIFY2(p.exitStatus() == QProcess::NormalExit,
-                 qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
     }
 
 private slots:
@@ -164,7 +166,8 @@ private slots:
         QCOMPARE(labels.value(1), task);
         QCOMPARE(labels.value(2), dir + "/docs.log");
         QCOMPARE(labels.value(3), dir + "/docs.sh");
-        const QString type = TVarnell::VarnellInstance()->DBObjectFactory->GetDBLogon()->GetLogonOption()->GetTypeName();
+        const QString type =
+            TVarnell::VarnellInstance()->DBObjectFactory->GetDBLogon()->GetLogonOption()->GetTypeName();
         QVERIFY(!type.isEmpty());
         QCOMPARE(labels.value(4), type + " (Source DB)");
         QCOMPARE(labels.value(6), type + " (Target DB)");
@@ -203,8 +206,9 @@ private slots:
         options.ParamName = "task";
         options.SessionFile = "/home/u/tasks/docs.elt";
         options.LogFile = "/home/u/tasks/docs.log";
-        QCOMPARE(options.BatchLine(), QStringLiteral("\"" QV_BINARY "\"  task=\"/home/u/tasks/docs.elt\" "
-                                                     "logfile=\"/home/u/tasks/docs.log\""));
+        QCOMPARE(options.BatchLine(),
+                 QStringLiteral("\"" QV_BINARY "\"  task=\"/home/u/tasks/docs.elt\" "
+                                "logfile=\"/home/u/tasks/docs.log\""));
         QCOMPARE(TBatchOptions::QuoteForShell("a$b`c\\d\"e f'g"), QStringLiteral("a\\$b\\`c\\\\d\\\"e f'g"));
     }
 

@@ -1,8 +1,8 @@
 // The "Export Lob" form on live databases: a run by serial number writes the
 // exact bytes and shows the summary, the input checks in their order with
 // their focus, Stop and close during a run, the hidden query, query mode.
-#include "lob/ULobExportSession.h"
 #include "gui/UFormControls.h"
+#include "lob/ULobExportSession.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
@@ -94,19 +94,36 @@ private slots:
         };
         const QString existing = testenv::makeTempDir("chk");
         const std::vector<Case> cases = {
-            {"no table", [](TLobExportForm &f) { f.cbTable->setCurrentIndex(-1); f.cbLobField->setCurrentIndex(-1); },
+            {"no table",
+             [](TLobExportForm &f) {
+                 f.cbTable->setCurrentIndex(-1);
+                 f.cbLobField->setCurrentIndex(-1);
+             },
              "select a table", "cbTable"},
-            {"empty query", [](TLobExportForm &f) { f.rgFromType->SetItemIndex(1); f.edtQuery->setPlainText(" ;\n "); },
+            {"empty query",
+             [](TLobExportForm &f) {
+                 f.rgFromType->SetItemIndex(1);
+                 f.edtQuery->setPlainText(" ;\n ");
+             },
              "input a query", "edtQuery"},
             {"no lob field", [](TLobExportForm &f) { f.cbLobField->setCurrentIndex(-1); }, "select a lob field",
              "cbLobField"},
-            {"no name field", [](TLobExportForm &f) { f.rgName->SetItemIndex(0); f.cbNameField->setCurrentIndex(-1); },
+            {"no name field",
+             [](TLobExportForm &f) {
+                 f.rgName->SetItemIndex(0);
+                 f.cbNameField->setCurrentIndex(-1);
+             },
              "select a field as name", "cbNameField"},
-            {"no ext field", [](TLobExportForm &f) { f.rgExt->SetItemIndex(0); f.cbExtField->setCurrentIndex(-1); },
+            {"no ext field",
+             [](TLobExportForm &f) {
+                 f.rgExt->SetItemIndex(0);
+                 f.cbExtField->setCurrentIndex(-1);
+             },
              "select a field as file extension", "cbExtField"},
             {"folder placeholder", [](TLobExportForm &) {}, "select a directory", "deSaveTo"},
             {"folder empty", [](TLobExportForm &f) { f.deSaveTo->clear(); }, "select a directory", "deSaveTo"},
-            {"folder of blanks", [](TLobExportForm &f) { f.deSaveTo->setText("   "); }, "select a directory", "deSaveTo"},
+            {"folder of blanks", [](TLobExportForm &f) { f.deSaveTo->setText("   "); }, "select a directory",
+             "deSaveTo"},
             {"missing folder", [&](TLobExportForm &f) { f.deSaveTo->setText(existing + "/not/there"); },
              "The \"Save To\" folder is not exists.", "deSaveTo"},
             {"no sub-folder field",
@@ -254,7 +271,7 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(form->Session()->FileName(), out + "/report.elt");
         QCOMPARE(readAll(out + "/report.elt.bak"), QByteArray("\r\n")); // the creatable test's empty line
-        form->close(); // saved: no question
+        form->close();                                                  // saved: no question
         QVERIFY(!form->isVisible());
 
         auto again = std::make_unique<TLobExportForm>();
@@ -283,8 +300,9 @@ private slots:
     void storedValuesOutsideTheControlsAreHeldToThem()
     {
         const QString file = testenv::makeTempDir("odd") + "/odd.elt";
-        writeAll(file, "[Export]\r\nFromType=0\r\nTable=docs\r\nLobField=data\r\nNameType=5\r\nExtType=-1\r\n"
-                       "SubFolderCreateType=1\r\nSubCount=0\r\n");
+        writeAll(file,
+                 "[Export]\r\nFromType=0\r\nTable=docs\r\nLobField=data\r\nNameType=5\r\nExtType=-1\r\n"
+                 "SubFolderCreateType=1\r\nSubCount=0\r\n");
         TLobExportForm form;
         form.InitLists();
         form.LoadTask(file);

@@ -2,8 +2,8 @@
 // rows with their names and bytes, the input checks in their order with
 // their focus, Stop during a run of many files, the extension choice, the
 // close question, a table of another schema, and Save Task then reopen.
-#include "lob/ULobImportSession.h"
 #include "gui/UFormControls.h"
+#include "lob/ULobImportSession.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
@@ -89,7 +89,11 @@ private slots:
             QString focus;
         };
         const std::vector<Case> cases = {
-            {"no table", [](TLobImportForm &f) { f.cbTable->setCurrentIndex(-1); f.cbLobField->setCurrentIndex(-1); },
+            {"no table",
+             [](TLobImportForm &f) {
+                 f.cbTable->setCurrentIndex(-1);
+                 f.cbLobField->setCurrentIndex(-1);
+             },
              "select a table", "cbTable"},
             {"no lob field", [](TLobImportForm &f) { f.cbLobField->setCurrentIndex(-1); }, "select a lob field",
              "cbLobField"},
@@ -177,7 +181,8 @@ private slots:
         form->close();
         QVERIFY(!form->isVisible());
         QCOMPARE(prompts->Last().title, QStringLiteral("Confirm"));
-        QCOMPARE(prompts->Last().text, QStringLiteral("Save changed session now?\r\n") + form->Session()->GetDescription());
+        QCOMPARE(prompts->Last().text,
+                 QStringLiteral("Save changed session now?\r\n") + form->Session()->GetDescription());
         QVERIFY(form->Session()->GetDescription().contains(QStringLiteral("\r\n")));
         QCOMPARE(form->Session()->FileName(), QString());
     }
@@ -185,7 +190,8 @@ private slots:
     void aTableOfAnotherSchemaShowsThatSchema()
     {
         const QString schema = testenv::uniqueName("qvsch");
-        m_pg.exec({"create schema " + schema, "create table " + schema + ".inner_t (id integer, title varchar(20), body bytea)"});
+        m_pg.exec({"create schema " + schema,
+                   "create table " + schema + ".inner_t (id integer, title varchar(20), body bytea)"});
         m_pg.logon();
         ScriptedPrompts prompts;
         auto form = openOn<TLobImportForm>(schema, QStringLiteral("inner_t"));
@@ -199,7 +205,8 @@ private slots:
 
     void saveTaskThenReopenRestoresEveryControl()
     {
-        m_sqlite.exec({"drop table if exists wide", "create table wide (id integer, name varchar(20), folder varchar(200), data blob)"});
+        m_sqlite.exec({"drop table if exists wide",
+                       "create table wide (id integer, name varchar(20), folder varchar(200), data blob)"});
         ScriptedPrompts prompts;
         auto form = openOn<TLobImportForm>(QString(), QStringLiteral("wide"));
         const QString folder = testenv::makeTempDir("load");
@@ -253,11 +260,10 @@ private slots:
         QVERIFY(QFile::copy(file, upper));
         LobTaskForms::OpenTaskFile(upper); // another extension: nothing opens
         bool opened = false;
-        onModal<TLobImportForm>(
-            [&](TLobImportForm *f) {
-                opened = f->cbbFolderField->currentText() == u"folder" && f->edtLoadFolder->text() == folder;
-                f->close(); // unchanged: no question
-            });
+        onModal<TLobImportForm>([&](TLobImportForm *f) {
+            opened = f->cbbFolderField->currentText() == u"folder" && f->edtLoadFolder->text() == folder;
+            f->close(); // unchanged: no question
+        });
         LobTaskForms::OpenTaskFile(file);
         QVERIFY(opened);
     }

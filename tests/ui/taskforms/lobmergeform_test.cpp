@@ -6,9 +6,9 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
+#include "ui/dialogs/UVarnellOptionDlg.h"
 #include "ui/taskforms/ULobExportForm.h"
 #include "ui/taskforms/ULobMergeForm.h"
-#include "ui/dialogs/UVarnellOptionDlg.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

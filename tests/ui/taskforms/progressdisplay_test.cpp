@@ -58,9 +58,17 @@ private slots:
     {
         QTest::addColumn<int>("total");
         QTest::addColumn<int>("step");
-        for (auto [total, step] : std::initializer_list<std::pair<int, int>>{
-                 {-1, 1}, {0, 1}, {7, 1}, {99, 1}, {100, 1}, {101, 2}, {1000, 10}, {2550, 26}, {10000, 100},
-                 {10001, 100}, {500000, 100}})
+        for (auto [total, step] : std::initializer_list<std::pair<int, int>>{{-1, 1},
+                                                                             {0, 1},
+                                                                             {7, 1},
+                                                                             {99, 1},
+                                                                             {100, 1},
+                                                                             {101, 2},
+                                                                             {1000, 10},
+                                                                             {2550, 26},
+                                                                             {10000, 100},
+                                                                             {10001, 100},
+                                                                             {500000, 100}})
             QTest::addRow("%d", total) << total << step;
     }
     void stepFollowsTheTotal()
@@ -101,7 +109,8 @@ private slots:
         ProgressArea d;
         d.run.TotalCount = 0;
         d.run.Start();
-        QCOMPARE(d.status.text(), QStringLiteral("0 records / > 0 records    Elapsed: 00:00:00    Remaining: 00:00:00"));
+        QCOMPARE(d.status.text(),
+                 QStringLiteral("0 records / > 0 records    Elapsed: 00:00:00    Remaining: 00:00:00"));
         QCOMPARE(d.percent.text(), QString());
         d.run.Finish();
         QCOMPARE(d.status.text(), QStringLiteral("0 records,    Elapsed: 00:00:00.    "));

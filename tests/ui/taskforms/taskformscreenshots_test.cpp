@@ -2,23 +2,23 @@
 // dialog, drawn offscreen. scripts/screenshots.sh saves them to
 // docs/screenshots; under ctest they go to a temporary folder. Each window
 // also shows that a screen reader finds a name for every input and button.
+#include "db/UDBLogonOption.h"
+#include "gui/UScreenshot.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobImportSession.h"
 #include "lob/UVarnell.h"
-#include "db/UDBLogonOption.h"
-#include "gui/UScreenshot.h"
 #include "support/AccessibleNames.h"
 #include "support/ScreenshotFolder.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
+#include "ui/dialogs/UVarnellOptionDlg.h"
 #include "ui/taskforms/ULobExportForm.h"
 #include "ui/taskforms/ULobImportForm.h"
 #include "ui/taskforms/ULobMergeForm.h"
 #include "ui/taskforms/ULogonBatchFileCreateDlg.h"
 #include "ui/taskforms/USessionSaveDlg.h"
 #include "ui/taskforms/UTaskSchedulerForm.h"
-#include "ui/dialogs/UVarnellOptionDlg.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -2,9 +2,9 @@
 // command (a script keeping the table in a file), never the user's crontab:
 // add, list and remove a line with the other lines kept, schedules checked,
 // and "Create && Schedule Task" from the batch-file dialog.
+#include "db/UDBLogonOption.h"
 #include "lob/UTaskScheduler.h"
 #include "lob/UVarnell.h"
-#include "db/UDBLogonOption.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 using namespace taskforms;
@@ -31,13 +31,20 @@ class TaskSchedulerTest : public QObject {
         if (hasTable)
             writeAll(m_table, initial);
         const QString script = dir + "/crontab";
-        writeAll(script, "#!/bin/sh\n"
-                         "case \"$1\" in\n"
-                         "  -l) [ -f '" + m_table.toLocal8Bit() + "' ] || { echo \"no crontab for $USER\" >&2; exit 1; }\n"
-                         "      cat '" + m_table.toLocal8Bit() + "' ;;\n"
-                         "  -) cat > '" + m_table.toLocal8Bit() + "' ;;\n"
-                         "  *) echo \"usage\" >&2; exit 2 ;;\n"
-                         "esac\n");
+        writeAll(script,
+                 "#!/bin/sh\n"
+                 "case \"$1\" in\n"
+                 "  -l) [ -f '"
+                     + m_table.toLocal8Bit()
+                     + "' ] || { echo \"no crontab for $USER\" >&2; exit 1; }\n"
+                       "      cat '"
+                     + m_table.toLocal8Bit()
+                     + "' ;;\n"
+                       "  -) cat > '"
+                     + m_table.toLocal8Bit()
+                     + "' ;;\n"
+                       "  *) echo \"usage\" >&2; exit 2 ;;\n"
+                       "esac\n");
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         TTaskScheduler::SetCrontabCommand(script);
     }
@@ -49,7 +56,8 @@ private slots:
         QCOMPARE(TTaskScheduler::Tasks().size(), 1);
         const TScheduledTask added = TTaskScheduler::Add(" 30  2 * * 1-5 ", "/home/u/my tasks/it's 100%.sh");
         QCOMPARE(added.Line, QStringLiteral("30 2 * * 1-5 '/home/u/my tasks/it'\\''s 100\\%.sh'"));
-        QCOMPARE(readAll(m_table), QByteArray("# mine\nMAILTO=me\n*/5 * * * * /usr/bin/true\n") + added.Line.toUtf8() + "\n");
+        QCOMPARE(readAll(m_table),
+                 QByteArray("# mine\nMAILTO=me\n*/5 * * * * /usr/bin/true\n") + added.Line.toUtf8() + "\n");
         const QList<TScheduledTask> tasks = TTaskScheduler::Tasks();
         QCOMPARE(tasks.size(), 2);
         QCOMPARE(tasks[1].Schedule, QStringLiteral("30 2 * * 1-5"));
@@ -92,7 +100,8 @@ private slots:
         QTest::addColumn<QByteArray>("secondRead"); // shell text of the second "-l"
         QTest::addColumn<QString>("message");
         QTest::newRow("hangs after part of the table")
-            << QByteArray("head -n 1 \"$table\"; exec sleep 60") << "did not finish within 0.3 seconds; the crontab was not changed";
+            << QByteArray("head -n 1 \"$table\"; exec sleep 60")
+            << "did not finish within 0.3 seconds; the crontab was not changed";
         QTest::newRow("fails") << QByteArray("head -n 1 \"$table\"; echo 'crontab: cannot open' >&2; exit 1")
                                << "crontab: cannot open";
         QTest::newRow("killed") << QByteArray("head -n 1 \"$table\"; kill -9 $$") << "";
@@ -104,13 +113,18 @@ private slots:
         const QByteArray table = "# mine\n1 1 * * * /keep\n2 2 * * * /keep-too\n";
         useStandIn(table);
         const QString dir = QFileInfo(m_table).absolutePath();
-        writeAll(dir + "/crontab", "#!/bin/sh\n"
-                                   "table='" + m_table.toLocal8Bit() + "'\n"
-                                   "case \"$1\" in\n"
-                                   "  -l) if [ -f \"$table.read\" ]; then " + secondRead + "; fi\n"
-                                   "      touch \"$table.read\"; cat \"$table\" ;;\n"
-                                   "  -) touch \"$table.written\"; cat > \"$table\" ;;\n"
-                                   "esac\n");
+        writeAll(dir + "/crontab",
+                 "#!/bin/sh\n"
+                 "table='"
+                     + m_table.toLocal8Bit()
+                     + "'\n"
+                       "case \"$1\" in\n"
+                       "  -l) if [ -f \"$table.read\" ]; then "
+                     + secondRead
+                     + "; fi\n"
+                       "      touch \"$table.read\"; cat \"$table\" ;;\n"
+                       "  -) touch \"$table.written\"; cat > \"$table\" ;;\n"
+                       "esac\n");
         TTaskScheduler::SetTimeout(300);
         const auto restore = qScopeGuard([] { TTaskScheduler::SetTimeout(0); });
         ScriptedPrompts prompts;
@@ -200,12 +214,11 @@ private slots:
         dialog.SetSessionFile(dir + "/t.elt");
         dialog.show();
         bool listed = false;
-        onModal<TTaskSchedulerForm>(
-            [&](TTaskSchedulerForm *list) {
-                listed = list->lvTasks->topLevelItemCount() == 1
-                    && list->lvTasks->topLevelItem(0)->text(1) == "'" + dir + "/t.sh'";
-                list->btnClose->click();
-            });
+        onModal<TTaskSchedulerForm>([&](TTaskSchedulerForm *list) {
+            listed = list->lvTasks->topLevelItemCount() == 1
+                && list->lvTasks->topLevelItem(0)->text(1) == "'" + dir + "/t.sh'";
+            list->btnClose->click();
+        });
         dialog.btnScheduleTask->click();
         QVERIFY(listed);
         QVERIFY(QFile::exists(dir + "/t.sh"));

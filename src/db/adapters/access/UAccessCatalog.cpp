@@ -12,8 +12,9 @@ void Constraints(TUniConnection *connection, const QString &schema, const QStrin
             return;
         }
     }
-    const TCatalogRows rows = TCatalogQuery::RunMetaData(connection, QStringLiteral("SpecialColumns"),
-        {{QStringLiteral("TABLE_SCHEMA"), schema}, {QStringLiteral("TABLE_NAME"), table}});
+    const TCatalogRows rows =
+        TCatalogQuery::RunMetaData(connection, QStringLiteral("SpecialColumns"),
+                                   {{QStringLiteral("TABLE_SCHEMA"), schema}, {QStringLiteral("TABLE_NAME"), table}});
     bool haveLowest = false;
     int lowest = 0;
     for (int r = 0; r < rows.Count(); ++r) {

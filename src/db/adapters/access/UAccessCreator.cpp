@@ -26,9 +26,9 @@ void TAccessCreator::CreateDatabase()
     // Only the Windows Access database engine (ADOX over Jet/ACE) can write a
     // new Access file; there is no such engine here, so say so rather than
     // leave the user with a missing or broken file.
-    const QString reason = QStringLiteral(
-        "Creating a new Access database file needs the Microsoft Access database engine "
-        "(Jet 4.0 or ACE 12.0), which is available on Windows only. "
-        "Create the file with Access on Windows, or choose an existing file.");
+    const QString reason =
+        QStringLiteral("Creating a new Access database file needs the Microsoft Access database engine "
+                       "(Jet 4.0 or ACE 12.0), which is available on Windows only. "
+                       "Create the file with Access on Windows, or choose an existing file.");
     throw Exception(reason + QStringLiteral("  Access file: ") + FileName);
 }

@@ -1,7 +1,7 @@
 #include "db/adapters/access/UAccessDBDictionary.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/access/UAccessCatalog.h"
+#include "platform/URttiUtil.h"
 
 void TAccessDBDictionary::GetConstraints(const QString &schema, const QString &table, TTableInfo &info)
 {

@@ -7,9 +7,15 @@
 
 QV_REGISTER_CLASS(UAccessDBLogonOption, TAccessDBLogonOption)
 
-QString TAccessDBLogonOption::GetDBType() const { return QStringLiteral("Access"); }
+QString TAccessDBLogonOption::GetDBType() const
+{
+    return QStringLiteral("Access");
+}
 
-bool TAccessDBLogonOption::Validate() { return RequirePath(Database, "Please choose Access file.", false); }
+bool TAccessDBLogonOption::Validate()
+{
+    return RequirePath(Database, "Please choose Access file.", false);
+}
 
 QList<TDBLogonOption::TSavedKey> TAccessDBLogonOption::SavedKeys()
 {

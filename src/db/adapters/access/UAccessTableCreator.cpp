@@ -1,9 +1,12 @@
 #include "db/adapters/access/UAccessTableCreator.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/access/UAccessDBHelper.h"
+#include "platform/URttiUtil.h"
 
-void TAccessTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TAccessDBHelper>(); }
+void TAccessTableCreator::CreateDBHelper()
+{
+    m_dbHelper = std::make_unique<TAccessDBHelper>();
+}
 
 QString TAccessTableCreator::GetDefaultClause() const
 {
@@ -17,14 +20,17 @@ QString TAccessTableCreator::GetAutoIncrementClause() const
 
 void TAccessTableCreator::FillFieldTypes()
 {
-    m_fieldTypes = {QStringLiteral("Text(255)"), QStringLiteral("Memo"), QStringLiteral("Number"),
-        QStringLiteral("Integer"), QStringLiteral("DateTime"), QStringLiteral("Date"), QStringLiteral("Time"),
-        QStringLiteral("TimeStamp"), QStringLiteral("Currency"), QStringLiteral("AutoNumber"), QStringLiteral("YesNo"),
-        QStringLiteral("OLE Object")};
+    m_fieldTypes = {QStringLiteral("Text(255)"),  QStringLiteral("Memo"),      QStringLiteral("Number"),
+                    QStringLiteral("Integer"),    QStringLiteral("DateTime"),  QStringLiteral("Date"),
+                    QStringLiteral("Time"),       QStringLiteral("TimeStamp"), QStringLiteral("Currency"),
+                    QStringLiteral("AutoNumber"), QStringLiteral("YesNo"),     QStringLiteral("OLE Object")};
     m_defaultFieldType = QStringLiteral("Text(255)");
 }
 
-void TAccessTableCreator::FillLobTypes() { m_lobTypes = {QStringLiteral("OLE Object"), QStringLiteral("Memo")}; }
+void TAccessTableCreator::FillLobTypes()
+{
+    m_lobTypes = {QStringLiteral("OLE Object"), QStringLiteral("Memo")};
+}
 
 QString TAccessTableCreator::MapFieldType(const QString &listedType) const
 {
@@ -39,7 +45,13 @@ QString TAccessTableCreator::MapFieldType(const QString &listedType) const
     return listedType;
 }
 
-int TAccessTableCreator::GetMaxFieldNameLength() const { return 64; }
-bool TAccessTableCreator::SupportsDefaultValue() const { return false; }
+int TAccessTableCreator::GetMaxFieldNameLength() const
+{
+    return 64;
+}
+bool TAccessTableCreator::SupportsDefaultValue() const
+{
+    return false;
+}
 
 QV_REGISTER_CLASS(UAccessTableCreator, TAccessTableCreator)

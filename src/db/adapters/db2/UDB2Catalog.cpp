@@ -16,7 +16,8 @@ QStringList Schemas(TUniConnection *connection)
         }
         return list;
     };
-    const QStringList list = trimmedColumn(QStringLiteral("select name from sysibm.SYSSCHEMATA"), QStringLiteral("NAME"));
+    const QStringList list =
+        trimmedColumn(QStringLiteral("select name from sysibm.SYSSCHEMATA"), QStringLiteral("NAME"));
     if (!list.isEmpty())
         return list;
     return trimmedColumn(QStringLiteral("select distinct table_schema from systables"), QStringLiteral("TABLE_SCHEMA"));
@@ -48,10 +49,10 @@ void Constraints(TUniConnection *connection, const QString &schema, const QStrin
     for (int r = 0; r < rows.Count(); ++r) {
         const QString column = rows.Text(r, QStringLiteral("COLNAME"));
         SetStringsValue(info.PrimaryKeys, column,
-                     rows.Integer(r, QStringLiteral("KEYSEQ")) > 0 ? QStringLiteral("-1") : QStringLiteral("0"));
+                        rows.Integer(r, QStringLiteral("KEYSEQ")) > 0 ? QStringLiteral("-1") : QStringLiteral("0"));
         SetStringsValue(info.AutoIncrements, column,
-                     rows.Text(r, QStringLiteral("GENERATED")) == QLatin1String("D") ? QStringLiteral("-1")
-                                                                                     : QStringLiteral("0"));
+                        rows.Text(r, QStringLiteral("GENERATED")) == QLatin1String("D") ? QStringLiteral("-1")
+                                                                                        : QStringLiteral("0"));
     }
 }
 

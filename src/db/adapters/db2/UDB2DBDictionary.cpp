@@ -1,8 +1,8 @@
 #include "db/adapters/db2/UDB2DBDictionary.h"
 
 #include "db/UDBHelper.h"
-#include "platform/URttiUtil.h"
 #include "db/adapters/db2/UDB2Catalog.h"
+#include "platform/URttiUtil.h"
 
 void TDB2DBDictionary::GetConstraints(const QString &schema, const QString &table, TTableInfo &info)
 {

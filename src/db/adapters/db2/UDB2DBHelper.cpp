@@ -1,7 +1,7 @@
 #include "db/adapters/db2/UDB2DBHelper.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/db2/UDB2RecordCounter.h"
+#include "platform/URttiUtil.h"
 
 QString TDB2DBHelper::QuoteIdentifier(const QString &name) const
 {
@@ -20,22 +20,28 @@ QString TDB2DBHelper::BuildUpsertSQL(const QString &schema, const QString &table
     }
     const QString cols = p.quotedColumns.join(QLatin1Char(','));
     QStringList lines;
-    lines << QStringLiteral("MERGE INTO ") + p.qualified + QStringLiteral(" AS tab")
-          << QStringLiteral("USING (VALUES")
+    lines << QStringLiteral("MERGE INTO ") + p.qualified + QStringLiteral(" AS tab") << QStringLiteral("USING (VALUES")
           << QStringLiteral("\t(") + values.join(QLatin1Char(',')) + QLatin1Char(')')
           << QStringLiteral(") AS merge (") + cols + QLatin1Char(')')
-          << QStringLiteral("ON tab.") + key + QStringLiteral(" = merge.") + key
-          << QStringLiteral("WHEN MATCHED THEN")
-          << QStringLiteral("\tUPDATE SET ") + sets.join(QLatin1Char(','))
-          << QStringLiteral("WHEN NOT MATCHED THEN")
+          << QStringLiteral("ON tab.") + key + QStringLiteral(" = merge.") + key << QStringLiteral("WHEN MATCHED THEN")
+          << QStringLiteral("\tUPDATE SET ") + sets.join(QLatin1Char(',')) << QStringLiteral("WHEN NOT MATCHED THEN")
           << QStringLiteral("\tINSERT (") + cols + QLatin1Char(')')
           << QStringLiteral("\tVALUES (") + merged.join(QLatin1Char(',')) + QLatin1Char(')');
     return lines.join(QStringLiteral("\r\n"));
 }
 
-bool TDB2DBHelper::NeedsStringToDateFunction() const { return true; }
-QString TDB2DBHelper::GetStringToDateFunction(TFieldType) const { return QStringLiteral("TIMESTAMP_FORMAT"); }
-QString TDB2DBHelper::GetCurrentTimeSQL() const { return QStringLiteral("select current time from (values 1) as test"); }
+bool TDB2DBHelper::NeedsStringToDateFunction() const
+{
+    return true;
+}
+QString TDB2DBHelper::GetStringToDateFunction(TFieldType) const
+{
+    return QStringLiteral("TIMESTAMP_FORMAT");
+}
+QString TDB2DBHelper::GetCurrentTimeSQL() const
+{
+    return QStringLiteral("select current time from (values 1) as test");
+}
 
 QString TDB2DBHelper::LimitRows(const QString &sql, int count) const
 {

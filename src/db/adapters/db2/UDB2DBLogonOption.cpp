@@ -1,7 +1,7 @@
 #include "db/adapters/db2/UDB2DBLogonOption.h"
 
-#include "platform/URttiUtil.h"
 #include "platform/URegistry.h"
+#include "platform/URttiUtil.h"
 #include "platform/UStrings.h"
 #include "platform/dac/UniConnection.h"
 
@@ -16,7 +16,10 @@ bool usesPort(const QString &protocol)
 }
 }
 
-QString TDB2DBLogonOption::GetDBType() const { return QStringLiteral("DB2"); }
+QString TDB2DBLogonOption::GetDBType() const
+{
+    return QStringLiteral("DB2");
+}
 
 bool TDB2DBLogonOption::Validate()
 {

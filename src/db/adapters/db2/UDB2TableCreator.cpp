@@ -1,9 +1,12 @@
 #include "db/adapters/db2/UDB2TableCreator.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/db2/UDB2DBHelper.h"
+#include "platform/URttiUtil.h"
 
-void TDB2TableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TDB2DBHelper>(); }
+void TDB2TableCreator::CreateDBHelper()
+{
+    m_dbHelper = std::make_unique<TDB2DBHelper>();
+}
 
 QString TDB2TableCreator::GetDefaultClause() const
 {
@@ -22,23 +25,46 @@ QString TDB2TableCreator::GetAutoIncrementClause() const
 
 void TDB2TableCreator::FillFieldTypes()
 {
-    m_fieldTypes = {QStringLiteral("smallint"), QStringLiteral("integer"), QStringLiteral("bigint"),
-        QStringLiteral("decimal(18, 2)"), QStringLiteral("real"), QStringLiteral("double"), QStringLiteral("char(254)"),
-        QStringLiteral("varchar(255)"), QStringLiteral("nvarchar(255)"), QStringLiteral("graphic(127)"),
-        QStringLiteral("vargraphic(1024)"), QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("timestamp"),
-        QStringLiteral("blob"), QStringLiteral("clob"), QStringLiteral("nclob"), QStringLiteral("dbclob"),
-        QStringLiteral("long varchar"), QStringLiteral("long vargraphic")};
+    m_fieldTypes = {QStringLiteral("smallint"),
+                    QStringLiteral("integer"),
+                    QStringLiteral("bigint"),
+                    QStringLiteral("decimal(18, 2)"),
+                    QStringLiteral("real"),
+                    QStringLiteral("double"),
+                    QStringLiteral("char(254)"),
+                    QStringLiteral("varchar(255)"),
+                    QStringLiteral("nvarchar(255)"),
+                    QStringLiteral("graphic(127)"),
+                    QStringLiteral("vargraphic(1024)"),
+                    QStringLiteral("date"),
+                    QStringLiteral("time"),
+                    QStringLiteral("timestamp"),
+                    QStringLiteral("blob"),
+                    QStringLiteral("clob"),
+                    QStringLiteral("nclob"),
+                    QStringLiteral("dbclob"),
+                    QStringLiteral("long varchar"),
+                    QStringLiteral("long vargraphic")};
     m_defaultFieldType = QStringLiteral("varchar(255)");
 }
 
 void TDB2TableCreator::FillLobTypes()
 {
     m_lobTypes = {QStringLiteral("blob"), QStringLiteral("clob"), QStringLiteral("dbclob"),
-        QStringLiteral("long varchar"), QStringLiteral("long vargraphic")};
+                  QStringLiteral("long varchar"), QStringLiteral("long vargraphic")};
 }
 
-bool TDB2TableCreator::IsIndexNamePerTable() const { return false; }
-QString TDB2TableCreator::ConvertNameCase(const QString &name) const { return AsciiUpper(name); }
-bool TDB2TableCreator::SupportsAutoIncrement() const { return true; }
+bool TDB2TableCreator::IsIndexNamePerTable() const
+{
+    return false;
+}
+QString TDB2TableCreator::ConvertNameCase(const QString &name) const
+{
+    return AsciiUpper(name);
+}
+bool TDB2TableCreator::SupportsAutoIncrement() const
+{
+    return true;
+}
 
 QV_REGISTER_CLASS(UDB2TableCreator, TDB2TableCreator)

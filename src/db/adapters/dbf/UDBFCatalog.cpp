@@ -4,8 +4,9 @@ namespace DBFCatalog {
 
 void Indexes(TUniConnection *connection, const QString &schema, const QString &table, TTableInfo &info)
 {
-    const TCatalogRows rows = TCatalogQuery::RunMetaData(connection, QStringLiteral("IndexColumns"),
-        {{QStringLiteral("TABLE_SCHEMA"), schema}, {QStringLiteral("TABLE_NAME"), table}});
+    const TCatalogRows rows =
+        TCatalogQuery::RunMetaData(connection, QStringLiteral("IndexColumns"),
+                                   {{QStringLiteral("TABLE_SCHEMA"), schema}, {QStringLiteral("TABLE_NAME"), table}});
     for (int r = 0; r < rows.Count(); ++r) {
         const QString column = rows.Text(r, QStringLiteral("COLUMN_NAME"));
         SetStringsValue(info.IndexKinds, column, QStringLiteral("NON_UNIQUE"));

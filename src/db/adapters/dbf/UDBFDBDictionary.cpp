@@ -1,7 +1,7 @@
 #include "db/adapters/dbf/UDBFDBDictionary.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/dbf/UDBFCatalog.h"
+#include "platform/URttiUtil.h"
 
 void TDBFDBDictionary::GetIndexes(const QString &schema, const QString &table, TTableInfo &info)
 {

@@ -5,9 +5,15 @@
 
 QV_REGISTER_CLASS(UDBFDBLogonOption, TDBFDBLogonOption)
 
-QString TDBFDBLogonOption::GetDBType() const { return QStringLiteral("DBF"); }
+QString TDBFDBLogonOption::GetDBType() const
+{
+    return QStringLiteral("DBF");
+}
 
-bool TDBFDBLogonOption::Validate() { return RequirePath(Database, "Please choose DBF path.", true); }
+bool TDBFDBLogonOption::Validate()
+{
+    return RequirePath(Database, "Please choose DBF path.", true);
+}
 
 QString TDBFDBLogonOption::GetDescription() const
 {

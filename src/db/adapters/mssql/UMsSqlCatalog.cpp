@@ -30,8 +30,9 @@ namespace MsSqlCatalog {
 
 QStringList Schemas(TUniConnection *connection)
 {
-    return TCatalogQuery::Run(connection,
-                              QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA where left(schema_name,3)<>'db_'"))
+    return TCatalogQuery::Run(
+               connection,
+               QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA where left(schema_name,3)<>'db_'"))
         .Texts(QStringLiteral("SCHEMA_NAME"));
 }
 
@@ -74,7 +75,8 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
     // binary(n) keeps its length like char(n): without it the type means binary(1).
     static const QStringList lengthTypes{"varchar", "nvarchar", "varbinary", "char", "nchar", "binary"};
     if (lengthTypes.contains(t))
-        return TypeWithLength(t, (length == QLatin1String("-1") && maxTypes.contains(t)) ? QStringLiteral("MAX") : length);
+        return TypeWithLength(t,
+                              (length == QLatin1String("-1") && maxTypes.contains(t)) ? QStringLiteral("MAX") : length);
     return t;
 }
 
@@ -89,7 +91,8 @@ TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QS
         TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), SchemaTableParams(schema, table));
     for (int r = 0; r < indexes.Count(); ++r)
         AddIndexRow(info, indexes.Text(r, QStringLiteral("IndexName")), indexes.Text(r, QStringLiteral("ColumnName")),
-                    indexes.Boolean(r, QStringLiteral("is_primary_key")), indexes.Boolean(r, QStringLiteral("is_unique")));
+                    indexes.Boolean(r, QStringLiteral("is_primary_key")),
+                    indexes.Boolean(r, QStringLiteral("is_unique")));
 
     const TCatalogRows identity =
         TCatalogQuery::Run(connection, QString::fromLatin1(kIdentitySql), SchemaTableParams(schema, table));

@@ -1,7 +1,7 @@
 #include "db/adapters/mssql/UMsSqlDBDictionary.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/mssql/UMsSqlCatalog.h"
+#include "platform/URttiUtil.h"
 
 QStringList TMsSqlDBDictionary::GetSchemas()
 {

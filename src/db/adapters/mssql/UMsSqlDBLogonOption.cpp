@@ -1,7 +1,7 @@
 #include "db/adapters/mssql/UMsSqlDBLogonOption.h"
 
-#include "platform/URttiUtil.h"
 #include "platform/URegistry.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 
 QV_REGISTER_CLASS(UMsSqlDBLogonOption, TMsSqlDBLogonOption)
@@ -10,7 +10,10 @@ namespace {
 const QString kServerAuth = QStringLiteral("SQL Server Authentication");
 }
 
-QString TMsSqlDBLogonOption::GetDBType() const { return QStringLiteral("SQL Server"); }
+QString TMsSqlDBLogonOption::GetDBType() const
+{
+    return QStringLiteral("SQL Server");
+}
 
 bool TMsSqlDBLogonOption::Validate()
 {
@@ -64,8 +67,8 @@ void TMsSqlDBLogonOption::LoadFromConnection(TUniConnection *connection)
     Username = connection->Username();
     Password = connection->Password();
     Authentication = SpecificOption(connection, QStringLiteral("Authentication")) == QLatin1String("auServer")
-                         ? kServerAuth
-                         : QStringLiteral("Windows Authentication");
+        ? kServerAuth
+        : QStringLiteral("Windows Authentication");
 }
 
 void TMsSqlDBLogonOption::ApplyToConnection(TUniConnection *connection)

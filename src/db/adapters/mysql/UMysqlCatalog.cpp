@@ -5,12 +5,10 @@ const char *const kColumnsSql =
     "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, COLUMN_DEFAULT, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH, "
     "NUMERIC_PRECISION, NUMERIC_SCALE, EXTRA FROM INFORMATION_SCHEMA.COLUMNS "
     "WHERE TABLE_SCHEMA=:schema and TABLE_NAME =:table ORDER BY ORDINAL_POSITION";
-const char *const kIndexesSql =
-    "SELECT INDEX_NAME,COLUMN_NAME,NON_UNIQUE  FROM INFORMATION_SCHEMA.STATISTICS  "
-    "WHERE TABLE_SCHEMA = :schema and TABLE_NAME=:table ORDER BY INDEX_NAME, SEQ_IN_INDEX";
-const char *const kFieldTypesSql =
-    "SELECT COLUMN_NAME, COLUMN_TYPE FROM INFORMATION_SCHEMA.COLUMNS "
-    "WHERE TABLE_SCHEMA=:schema and TABLE_NAME =:table ORDER BY ORDINAL_POSITION";
+const char *const kIndexesSql = "SELECT INDEX_NAME,COLUMN_NAME,NON_UNIQUE  FROM INFORMATION_SCHEMA.STATISTICS  "
+                                "WHERE TABLE_SCHEMA = :schema and TABLE_NAME=:table ORDER BY INDEX_NAME, SEQ_IN_INDEX";
+const char *const kFieldTypesSql = "SELECT COLUMN_NAME, COLUMN_TYPE FROM INFORMATION_SCHEMA.COLUMNS "
+                                   "WHERE TABLE_SCHEMA=:schema and TABLE_NAME =:table ORDER BY ORDINAL_POSITION";
 }
 
 namespace MysqlCatalog {
@@ -42,14 +40,15 @@ TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QS
     const TCatalogRows columns =
         TCatalogQuery::Run(connection, QString::fromLatin1(kColumnsSql), SchemaTableParams(schema, table));
     ReadInformationSchemaColumns(
-        info, columns, [&columns](const QString &type, const QString &precision, const QString &scale,
-                                  const QString &length, int r) {
+        info, columns,
+        [&columns](const QString &type, const QString &precision, const QString &scale, const QString &length, int r) {
             return TypeText(type, precision, scale, length, columns.Text(r, QStringLiteral("COLUMN_TYPE")));
         });
     for (int r = 0; r < columns.Count(); ++r)
         SetStringsValue(info.AutoIncrements, columns.Text(r, QStringLiteral("COLUMN_NAME")),
-                        columns.Text(r, QStringLiteral("EXTRA")) == QLatin1String("auto_increment") ? QStringLiteral("-1")
-                                                                                                   : QStringLiteral("0"));
+                        columns.Text(r, QStringLiteral("EXTRA")) == QLatin1String("auto_increment")
+                            ? QStringLiteral("-1")
+                            : QStringLiteral("0"));
 
     const TCatalogRows indexes =
         TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), SchemaTableParams(schema, table));
@@ -63,10 +62,12 @@ TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QS
 
 QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), SchemaTableParams(schema, table));
+    const TCatalogRows rows =
+        TCatalogQuery::Run(connection, QString::fromLatin1(kFieldTypesSql), SchemaTableParams(schema, table));
     QStringList list;
     for (int r = 0; r < rows.Count(); ++r)
-        SetStringsValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")), rows.Text(r, QStringLiteral("COLUMN_TYPE")).toLower());
+        SetStringsValue(list, rows.Text(r, QStringLiteral("COLUMN_NAME")),
+                        rows.Text(r, QStringLiteral("COLUMN_TYPE")).toLower());
     return list;
 }
 

@@ -1,7 +1,7 @@
 #include "db/adapters/mysql/UMysqlDBDictionary.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/mysql/UMysqlCatalog.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 
 QStringList TMysqlDBDictionary::GetSchemas()

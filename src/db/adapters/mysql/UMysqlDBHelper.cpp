@@ -15,29 +15,45 @@ QString TMysqlDBHelper::QuoteStringLiteral(const QString &text) const
     return out;
 }
 
-int TMysqlDBHelper::GetBatchSize() const { return 50; }
+int TMysqlDBHelper::GetBatchSize() const
+{
+    return 50;
+}
 
 QString TMysqlDBHelper::BuildUpsertSQL(const QString &schema, const QString &table, const QStringList &values,
                                        const QStringList &columns, const QString &keyColumn) const
 {
     const UpsertParts p = PrepareUpsert(schema, table, values, columns, keyColumn);
     QStringList lines;
-    lines << QStringLiteral("INSERT INTO ") + p.qualified + QStringLiteral(" (") + p.quotedColumns.join(QLatin1Char(',')) + QLatin1Char(')')
+    lines << QStringLiteral("INSERT INTO ") + p.qualified + QStringLiteral(" (")
+            + p.quotedColumns.join(QLatin1Char(',')) + QLatin1Char(')')
           << QStringLiteral("VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')')
           << QStringLiteral("ON DUPLICATE KEY UPDATE ") + JoinPairs(p, values, true);
     return lines.join(QStringLiteral("\r\n"));
 }
 
-bool TMysqlDBHelper::NeedsStringToDateFunction() const { return true; }
-QString TMysqlDBHelper::GetStringToDateFunction(TFieldType) const { return QStringLiteral("str_to_date"); }
-QString TMysqlDBHelper::GetCurrentTimeSQL() const { return QStringLiteral("select now()"); }
+bool TMysqlDBHelper::NeedsStringToDateFunction() const
+{
+    return true;
+}
+QString TMysqlDBHelper::GetStringToDateFunction(TFieldType) const
+{
+    return QStringLiteral("str_to_date");
+}
+QString TMysqlDBHelper::GetCurrentTimeSQL() const
+{
+    return QStringLiteral("select now()");
+}
 
 QString TMysqlDBHelper::LimitRows(const QString &sql, int count) const
 {
     return sql + QStringLiteral(" limit ") + QString::number(count);
 }
 
-QString TMysqlDBHelper::GetClobTypeNames() const { return QStringLiteral("TEXT"); }
+QString TMysqlDBHelper::GetClobTypeNames() const
+{
+    return QStringLiteral("TEXT");
+}
 
 bool TMysqlDBHelper::CanCountRecords(TUniConnection *, const QString &sql) const
 {

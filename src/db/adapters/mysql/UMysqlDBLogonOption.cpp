@@ -1,7 +1,7 @@
 #include "db/adapters/mysql/UMysqlDBLogonOption.h"
 
-#include "platform/URttiUtil.h"
 #include "db/USSHConnection.h"
+#include "platform/URttiUtil.h"
 #include "shell/ULog.h"
 
 #include <QSqlError>
@@ -13,7 +13,10 @@ QV_REGISTER_CLASS(UMysqlDBLogonOption, TMysqlDBLogonOption)
 
 TMysqlDBLogonOption::TMysqlDBLogonOption() : THostDBLogonOption(QStringLiteral("mysql_"), 3306) {}
 
-QString TMysqlDBLogonOption::GetDBType() const { return QStringLiteral("Mysql"); }
+QString TMysqlDBLogonOption::GetDBType() const
+{
+    return QStringLiteral("Mysql");
+}
 
 void TMysqlDBLogonOption::LoadFromConnectionAndSSH(TUniConnection *connection, TSSHConnection *tunnel)
 {
@@ -28,7 +31,7 @@ QString TMysqlDBLogonOption::GetConnectionKey(TUniConnection *connection)
 {
     if (UseSSH)
         return QStringLiteral("SSH ") + Username + QLatin1Char('@') + SSHOption()->SSHHost + QLatin1Char(':') + Port
-               + QLatin1Char(':') + Database;
+            + QLatin1Char(':') + Database;
     return TDBLogonOption::GetConnectionKey(connection);
 }
 

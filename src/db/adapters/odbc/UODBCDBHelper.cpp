@@ -11,9 +11,9 @@ QString TODBCDBHelper::QuoteIdentifier(const QString &name) const
     // any of the usual quote forms. Other names would break the statement:
     // they get the driver's own quote character (a MySQL data source takes
     // grave accents; double quotes there would make a string literal).
-    if (IsPlainIdentifier(name) || IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"')) ||
-        IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']')) ||
-        IsWrappedIdentifier(name, QLatin1Char('`'), QLatin1Char('`')))
+    if (IsPlainIdentifier(name) || IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"'))
+        || IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']'))
+        || IsWrappedIdentifier(name, QLatin1Char('`'), QLatin1Char('`')))
         return name;
     const QChar quote = IdentifierQuote();
     return WrapIdentifier(name, quote, quote);
@@ -26,8 +26,8 @@ QChar TODBCDBHelper::IdentifierQuote() const
             const QSqlDatabase db = m_connection->SqlDatabase();
             if (db.driver()) {
                 const QString probe = db.driver()->escapeIdentifier(QStringLiteral("x"), QSqlDriver::FieldName);
-                if (probe.size() == 3 && probe.at(1) == QLatin1Char('x') && !probe.at(0).isSpace() &&
-                    probe.at(0) == probe.at(2))
+                if (probe.size() == 3 && probe.at(1) == QLatin1Char('x') && !probe.at(0).isSpace()
+                    && probe.at(0) == probe.at(2))
                     return probe.at(0);
             }
         } catch (const Exception &) {
@@ -36,6 +36,9 @@ QChar TODBCDBHelper::IdentifierQuote() const
     return QLatin1Char('"');
 }
 
-bool TODBCDBHelper::NeedsStringToDateFunction() const { return false; }
+bool TODBCDBHelper::NeedsStringToDateFunction() const
+{
+    return false;
+}
 
 QV_REGISTER_CLASS(UODBCDBHelper, TODBCDBHelper)

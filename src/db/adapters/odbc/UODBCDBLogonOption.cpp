@@ -5,13 +5,15 @@
 
 QV_REGISTER_CLASS(UODBCDBLogonOption, TODBCDBLogonOption)
 
-QString TODBCDBLogonOption::GetDBType() const { return QStringLiteral("ODBC"); }
+QString TODBCDBLogonOption::GetDBType() const
+{
+    return QStringLiteral("ODBC");
+}
 
 bool TODBCDBLogonOption::Validate()
 {
-    return RequireFilled({{Username, "Please enter Username."},
-                          {Password, "Please enter Password."},
-                          {Server, "Please enter Server."}});
+    return RequireFilled(
+        {{Username, "Please enter Username."}, {Password, "Please enter Password."}, {Server, "Please enter Server."}});
 }
 
 QList<TDBLogonOption::TSavedKey> TODBCDBLogonOption::SavedKeys()
@@ -21,11 +23,11 @@ QList<TDBLogonOption::TSavedKey> TODBCDBLogonOption::SavedKeys()
 
 QList<TDBLogonOption::TParamKey> TODBCDBLogonOption::ParamKeys()
 {
-    return {{QStringLiteral("ODBC_username"), QStringLiteral("username"), &Username},
-            {QStringLiteral("ODBC_password"), QStringLiteral("password"), &Password},
-            {QStringLiteral("ODBC_server"), QStringLiteral("server"), &Server},
-            {QStringLiteral("ODBC_unicode"), QStringLiteral("unicode"), &UseUnicode, true, true,
-             QStringLiteral("False")}};
+    return {
+        {QStringLiteral("ODBC_username"), QStringLiteral("username"), &Username},
+        {QStringLiteral("ODBC_password"), QStringLiteral("password"), &Password},
+        {QStringLiteral("ODBC_server"), QStringLiteral("server"), &Server},
+        {QStringLiteral("ODBC_unicode"), QStringLiteral("unicode"), &UseUnicode, true, true, QStringLiteral("False")}};
 }
 
 void TODBCDBLogonOption::LoadFromConnection(TUniConnection *connection)

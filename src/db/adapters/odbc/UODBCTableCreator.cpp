@@ -1,18 +1,21 @@
 #include "db/adapters/odbc/UODBCTableCreator.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/mysql/UMysqlTableCreator.h"
 #include "db/adapters/odbc/UODBCDBHelper.h"
+#include "platform/URttiUtil.h"
 
-void TODBCTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TODBCDBHelper>(); }
+void TODBCTableCreator::CreateDBHelper()
+{
+    m_dbHelper = std::make_unique<TODBCDBHelper>();
+}
 
 QString TODBCTableCreator::GetDefaultClause() const
 {
     const QString &type = FieldInfo().FieldType;
     if (type == QLatin1String("boolean") || type == QLatin1String("bit"))
-        return QStringLiteral(" DEFAULT ") +
-               UnquotedDefault({QStringLiteral("TRUE"), QStringLiteral("FALSE"), QStringLiteral("NULL")}) +
-               QLatin1Char(' ');
+        return QStringLiteral(" DEFAULT ")
+            + UnquotedDefault({QStringLiteral("TRUE"), QStringLiteral("FALSE"), QStringLiteral("NULL")})
+            + QLatin1Char(' ');
     return QStringLiteral(" DEFAULT ") + QuotedDefault() + QLatin1Char(' ');
 }
 
@@ -27,7 +30,9 @@ void TODBCTableCreator::FillFieldTypes()
     m_defaultFieldType = QStringLiteral("varchar(255)");
 }
 
-void TODBCTableCreator::FillLobTypes() { m_lobTypes = TMysqlTableCreator::LobTypeList(); }
-
+void TODBCTableCreator::FillLobTypes()
+{
+    m_lobTypes = TMysqlTableCreator::LobTypeList();
+}
 
 QV_REGISTER_CLASS(UODBCTableCreator, TODBCTableCreator)

@@ -10,5 +10,4 @@ public:
     QString GetAutoIncrementClause() const override;
     void FillFieldTypes() override;
     void FillLobTypes() override;
-
 };

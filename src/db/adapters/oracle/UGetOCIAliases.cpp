@@ -83,10 +83,7 @@ public:
     void SkipLine() { RestOfLine(); }
 
 private:
-    static bool isIdentChar(QChar c)
-    {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-    }
+    static bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
     void skipBlanksAndComments()
     {
@@ -165,8 +162,8 @@ public:
                     if (!alias.isEmpty())
                         names << alias;
                     alias.clear();
-                    const bool include = names.size() == 1
-                        && names.first().compare(QLatin1String("IFILE"), Qt::CaseInsensitive) == 0;
+                    const bool include =
+                        names.size() == 1 && names.first().compare(QLatin1String("IFILE"), Qt::CaseInsensitive) == 0;
                     if (include) {
                         QString path = unquotePath(scanner.RestOfLine());
                         if (!path.isEmpty()) {

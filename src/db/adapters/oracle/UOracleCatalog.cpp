@@ -29,8 +29,10 @@ namespace OracleCatalog {
 
 QStringList Schemas(TUniConnection *connection)
 {
-    const TCatalogRows rows = TCatalogQuery::Run(connection,
-        QStringLiteral("select username from sys.all_users  union all  select 'PUBLIC' username from dual  order by 1"));
+    const TCatalogRows rows = TCatalogQuery::Run(
+        connection,
+        QStringLiteral(
+            "select username from sys.all_users  union all  select 'PUBLIC' username from dual  order by 1"));
     QStringList list;
     for (int r = 0; r < rows.Count(); ++r)
         list << rows.First(r);
@@ -40,8 +42,8 @@ QStringList Schemas(TUniConnection *connection)
 QString DefaultSchema(TUniConnection *connection)
 {
     try {
-        const TCatalogRows rows = TCatalogQuery::Run(connection,
-            QStringLiteral("select SYS_CONTEXT('USERENV','CURRENT_SCHEMA') CURRENT_SCHEMA from dual"));
+        const TCatalogRows rows = TCatalogQuery::Run(
+            connection, QStringLiteral("select SYS_CONTEXT('USERENV','CURRENT_SCHEMA') CURRENT_SCHEMA from dual"));
         return rows.IsEmpty() ? QString() : rows.First(0).trimmed();
     } catch (const Exception &) {
         return QString();
@@ -71,7 +73,8 @@ TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QS
     TTableInfo info(schema, table);
 
     OwnerFilter f = filter(schema, table, QStringLiteral("OWNER"));
-    const TCatalogRows columns = TCatalogQuery::Run(connection,
+    const TCatalogRows columns = TCatalogQuery::Run(
+        connection,
         QStringLiteral("SELECT COLUMN_NAME,DATA_TYPE,CHAR_LENGTH,DATA_PRECISION,DATA_SCALE, NULLABLE, DATA_DEFAULT "
                        "FROM ALL_TAB_COLUMNS WHERE TABLE_NAME=:table_name ")
             + f.condition + QStringLiteral(" order by COLUMN_ID"),
@@ -79,17 +82,20 @@ TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QS
     for (int r = 0; r < columns.Count(); ++r) {
         const QString name = columns.Text(r, QStringLiteral("COLUMN_NAME"));
         info.FieldNames << name;
-        SetStringsValue(info.FieldTypes, name,
-                     TypeText(columns.Text(r, QStringLiteral("DATA_TYPE")), columns.Text(r, QStringLiteral("DATA_PRECISION")),
-                              columns.Text(r, QStringLiteral("DATA_SCALE")), columns.Text(r, QStringLiteral("CHAR_LENGTH"))));
+        SetStringsValue(
+            info.FieldTypes, name,
+            TypeText(columns.Text(r, QStringLiteral("DATA_TYPE")), columns.Text(r, QStringLiteral("DATA_PRECISION")),
+                     columns.Text(r, QStringLiteral("DATA_SCALE")), columns.Text(r, QStringLiteral("CHAR_LENGTH"))));
         SetStringsValue(info.NotNulls, name,
-                     columns.Text(r, QStringLiteral("NULLABLE")) == QLatin1String("N") ? QStringLiteral("-1") : QStringLiteral("0"));
+                        columns.Text(r, QStringLiteral("NULLABLE")) == QLatin1String("N") ? QStringLiteral("-1")
+                                                                                          : QStringLiteral("0"));
         SetStringsValue(info.DefaultValues, name, columns.Text(r, QStringLiteral("DATA_DEFAULT")));
     }
 
     // The ALL_ views also show the indexes of tables in other schemas.
     f = filter(schema, table, QStringLiteral("i.TABLE_OWNER"));
-    const TCatalogRows indexes = TCatalogQuery::Run(connection,
+    const TCatalogRows indexes = TCatalogQuery::Run(
+        connection,
         QStringLiteral("SELECT c.column_name, i.index_name, i.uniqueness FROM all_ind_columns c, all_indexes i "
                        "where c.index_owner=i.owner and c.index_name=i.index_name and c.table_name=i.table_name "
                        "and i.TABLE_NAME=:table_name ")
@@ -101,7 +107,8 @@ TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QS
                     false, indexes.Text(r, QStringLiteral("UNIQUENESS")) == QLatin1String("UNIQUE"));
 
     f = filter(schema, table, QStringLiteral("cons.owner"));
-    const TCatalogRows keys = TCatalogQuery::Run(connection,
+    const TCatalogRows keys = TCatalogQuery::Run(
+        connection,
         QStringLiteral("SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols "
                        "WHERE cons.constraint_type = 'P' AND cons.constraint_name = cols.constraint_name "
                        "AND cons.table_name = cols.table_name AND cons.owner = cols.owner "
@@ -116,7 +123,8 @@ TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QS
 QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, const QString &table)
 {
     const OwnerFilter f = filter(schema, table, QStringLiteral("OWNER"));
-    const TCatalogRows rows = TCatalogQuery::Run(connection,
+    const TCatalogRows rows = TCatalogQuery::Run(
+        connection,
         QStringLiteral("SELECT COLUMN_NAME,DATA_TYPE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME=:table_name ") + f.condition
             + QStringLiteral(" order by COLUMN_ID"),
         f.params);

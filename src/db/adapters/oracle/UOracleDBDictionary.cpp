@@ -1,7 +1,7 @@
 #include "db/adapters/oracle/UOracleDBDictionary.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/oracle/UOracleCatalog.h"
+#include "platform/URttiUtil.h"
 
 QStringList TOracleDBDictionary::GetSchemas()
 {

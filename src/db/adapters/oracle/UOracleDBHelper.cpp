@@ -1,7 +1,7 @@
 #include "db/adapters/oracle/UOracleDBHelper.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/oracle/UOraUtil.h"
+#include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 
 #include <QRegularExpression>
@@ -16,33 +16,40 @@ QString TOracleDBHelper::BuildUpsertSQL(const QString &schema, const QString &ta
 {
     const UpsertParts p = PrepareUpsert(schema, table, values, columns, keyColumn);
     QStringList lines;
-    lines << QStringLiteral("MERGE INTO ") + p.qualified + QStringLiteral(" USING dual ON (") + p.keyCondition + QLatin1Char(')')
+    lines << QStringLiteral("MERGE INTO ") + p.qualified + QStringLiteral(" USING dual ON (") + p.keyCondition
+            + QLatin1Char(')')
           << QStringLiteral("WHEN MATCHED THEN UPDATE SET ") + JoinPairs(p, values, true)
-          << QStringLiteral("WHEN NOT MATCHED THEN INSERT (") + p.quotedColumns.join(QLatin1Char(',')) + QLatin1Char(')')
+          << QStringLiteral("WHEN NOT MATCHED THEN INSERT (") + p.quotedColumns.join(QLatin1Char(','))
+            + QLatin1Char(')')
           << QStringLiteral("VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
     return lines.join(QStringLiteral("\r\n"));
 }
 
-QString TOracleDBHelper::GetCurrentDateFunction() const { return QStringLiteral("sysdate"); }
-bool TOracleDBHelper::NeedsStringToDateFunction() const { return true; }
+QString TOracleDBHelper::GetCurrentDateFunction() const
+{
+    return QStringLiteral("sysdate");
+}
+bool TOracleDBHelper::NeedsStringToDateFunction() const
+{
+    return true;
+}
 
 QString TOracleDBHelper::GetStringToDateFunction(TFieldType fieldType) const
 {
     switch (fieldType) {
     case ftDate:
     case ftTime:
-    case ftDateTime:
-        return QStringLiteral("to_date");
-    case ftTimeStamp:
-        return QStringLiteral("to_timestamp");
-    case ftTimeStampOffset:
-        return QStringLiteral("to_timestamp_tz");
-    default:
-        return QString();
+    case ftDateTime: return QStringLiteral("to_date");
+    case ftTimeStamp: return QStringLiteral("to_timestamp");
+    case ftTimeStampOffset: return QStringLiteral("to_timestamp_tz");
+    default: return QString();
     }
 }
 
-QString TOracleDBHelper::GetCurrentTimeSQL() const { return QStringLiteral("select sysdate from dual"); }
+QString TOracleDBHelper::GetCurrentTimeSQL() const
+{
+    return QStringLiteral("select sysdate from dual");
+}
 
 QString TOracleDBHelper::LimitRows(const QString &sql, int count) const
 {
@@ -56,7 +63,8 @@ QString TOracleDBHelper::GetFormattedColumn(const QString &column, const QString
 {
     const QString q = QuoteIdentifier(column);
     if (!format.isEmpty() && format.toLower() != QLatin1String("default"))
-        return QStringLiteral("to_char(") + q + QStringLiteral(",'") + QuoteStringLiteral(format) + QStringLiteral("') ") + q;
+        return QStringLiteral("to_char(") + q + QStringLiteral(",'") + QuoteStringLiteral(format)
+            + QStringLiteral("') ") + q;
     return q;
 }
 
@@ -64,14 +72,15 @@ QString TOracleDBHelper::GetTrimmedFormattedColumn(const QString &column, const 
 {
     const QString q = QuoteIdentifier(column);
     if (!format.isEmpty())
-        return QStringLiteral("ltrim(to_char(") + q + QStringLiteral(",'") + QuoteStringLiteral(format) + QStringLiteral("')) ") + q;
+        return QStringLiteral("ltrim(to_char(") + q + QStringLiteral(",'") + QuoteStringLiteral(format)
+            + QStringLiteral("')) ") + q;
     return q;
 }
 
 bool TOracleDBHelper::CanUseBulkLoader(TUniConnection *connection) const
 {
-    return connection && IsSqlLoaderInstalled() &&
-           connection->SpecificOptions().Values(QStringLiteral("Direct")).toLower() == QLatin1String("false");
+    return connection && IsSqlLoaderInstalled()
+        && connection->SpecificOptions().Values(QStringLiteral("Direct")).toLower() == QLatin1String("false");
 }
 
 bool TOracleDBHelper::CanCountRecords(TUniConnection *, const QString &sql) const
@@ -80,8 +89,17 @@ bool TOracleDBHelper::CanCountRecords(TUniConnection *, const QString &sql) cons
     return !lower.contains(QLatin1String(" pivot ")) && !lower.contains(QLatin1String(" unpivot "));
 }
 
-bool TOracleDBHelper::DialectFlagB() const { return true; }
-bool TOracleDBHelper::DialectFlagC() const { return true; }
-bool TOracleDBHelper::DialectFlagD() const { return true; }
+bool TOracleDBHelper::DialectFlagB() const
+{
+    return true;
+}
+bool TOracleDBHelper::DialectFlagC() const
+{
+    return true;
+}
+bool TOracleDBHelper::DialectFlagD() const
+{
+    return true;
+}
 
 QV_REGISTER_CLASS(UOracleDBHelper, TOracleDBHelper)

@@ -5,7 +5,10 @@
 
 QV_REGISTER_CLASS(UOracleDBLogonOption, TOracleDBLogonOption)
 
-QString TOracleDBLogonOption::GetDBType() const { return QStringLiteral("Oracle"); }
+QString TOracleDBLogonOption::GetDBType() const
+{
+    return QStringLiteral("Oracle");
+}
 
 bool TOracleDBLogonOption::Validate()
 {
@@ -16,12 +19,9 @@ bool TOracleDBLogonOption::Validate()
 
 QList<TDBLogonOption::TSavedKey> TOracleDBLogonOption::SavedKeys()
 {
-    return {{QStringLiteral("Username"), &Username},
-            {QStringLiteral("Protocol"), &Protocol},
-            {QStringLiteral("Server"), &Server},
-            {QStringLiteral("Port"), &Port, QStringLiteral("1521")},
-            {QStringLiteral("Database"), &Database},
-            {QStringLiteral("Mode"), &Mode}};
+    return {{QStringLiteral("Username"), &Username}, {QStringLiteral("Protocol"), &Protocol},
+            {QStringLiteral("Server"), &Server},     {QStringLiteral("Port"), &Port, QStringLiteral("1521")},
+            {QStringLiteral("Database"), &Database}, {QStringLiteral("Mode"), &Mode}};
 }
 
 // Protocol, Server and Port have no parameters: the database key carries the
@@ -86,9 +86,9 @@ void TOracleDBLogonOption::LoadFromConnection(TUniConnection *connection)
     ParseServerText(connection->Server());
     UseUnicode = SpecificOption(connection, QStringLiteral("UseUnicode"));
     const QString mode = SpecificOption(connection, QStringLiteral("ConnectMode"));
-    Mode = mode == QLatin1String("cmSysDBA")    ? QStringLiteral("sysdba")
-           : mode == QLatin1String("cmSysOper") ? QStringLiteral("sysoper")
-                                                : QStringLiteral("normal");
+    Mode = mode == QLatin1String("cmSysDBA") ? QStringLiteral("sysdba")
+        : mode == QLatin1String("cmSysOper") ? QStringLiteral("sysoper")
+                                             : QStringLiteral("normal");
 }
 
 void TOracleDBLogonOption::ApplyToConnection(TUniConnection *connection)
@@ -105,7 +105,7 @@ void TOracleDBLogonOption::ApplyToConnection(TUniConnection *connection)
                       UseUnicode.toLower() == QLatin1String("true") ? QStringLiteral("0") : QStringLiteral("1"));
     const QString mode = Mode.toLower();
     SetSpecificOption(connection, QStringLiteral("ConnectMode"),
-                      mode == QLatin1String("sysdba")    ? QStringLiteral("cmSysDBA")
-                      : mode == QLatin1String("sysoper") ? QStringLiteral("cmSysOper")
-                                                         : QStringLiteral("cmNormal"));
+                      mode == QLatin1String("sysdba")        ? QStringLiteral("cmSysDBA")
+                          : mode == QLatin1String("sysoper") ? QStringLiteral("cmSysOper")
+                                                             : QStringLiteral("cmNormal"));
 }

@@ -1,9 +1,12 @@
 #include "db/adapters/oracle/UOracleTableCreator.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/oracle/UOracleDBHelper.h"
+#include "platform/URttiUtil.h"
 
-void TOracleTableCreator::CreateDBHelper() { m_dbHelper = std::make_unique<TOracleDBHelper>(); }
+void TOracleTableCreator::CreateDBHelper()
+{
+    m_dbHelper = std::make_unique<TOracleDBHelper>();
+}
 
 QString TOracleTableCreator::GetDefaultClause() const
 {
@@ -24,23 +27,46 @@ QString TOracleTableCreator::GetAutoIncrementClause() const
 
 void TOracleTableCreator::FillFieldTypes()
 {
-    m_fieldTypes = {QStringLiteral("binary_double"), QStringLiteral("binary_float"), QStringLiteral("blob"),
-        QStringLiteral("clob"), QStringLiteral("char(255)"), QStringLiteral("date"), QStringLiteral("long"),
-        QStringLiteral("long raw"), QStringLiteral("nclob"), QStringLiteral("number"), QStringLiteral("nvarchar2(255)"),
-        QStringLiteral("raw(2000)"), QStringLiteral("timestamp"), QStringLiteral("timestamp with local time zone"),
-        QStringLiteral("timestamp with time zone"), QStringLiteral("varchar2(255)")};
+    m_fieldTypes = {QStringLiteral("binary_double"),
+                    QStringLiteral("binary_float"),
+                    QStringLiteral("blob"),
+                    QStringLiteral("clob"),
+                    QStringLiteral("char(255)"),
+                    QStringLiteral("date"),
+                    QStringLiteral("long"),
+                    QStringLiteral("long raw"),
+                    QStringLiteral("nclob"),
+                    QStringLiteral("number"),
+                    QStringLiteral("nvarchar2(255)"),
+                    QStringLiteral("raw(2000)"),
+                    QStringLiteral("timestamp"),
+                    QStringLiteral("timestamp with local time zone"),
+                    QStringLiteral("timestamp with time zone"),
+                    QStringLiteral("varchar2(255)")};
     m_defaultFieldType = QStringLiteral("nvarchar2(255)");
 }
 
 void TOracleTableCreator::FillLobTypes()
 {
     m_lobTypes = {QStringLiteral("blob"), QStringLiteral("clob"), QStringLiteral("long"), QStringLiteral("long raw"),
-        QStringLiteral("nclob")};
+                  QStringLiteral("nclob")};
 }
 
-bool TOracleTableCreator::IsIndexNamePerTable() const { return false; }
-int TOracleTableCreator::GetMaxTableNameLength() const { return 30; }
-int TOracleTableCreator::GetMaxFieldNameLength() const { return 30; }
-QString TOracleTableCreator::ConvertNameCase(const QString &name) const { return AsciiUpper(name); }
+bool TOracleTableCreator::IsIndexNamePerTable() const
+{
+    return false;
+}
+int TOracleTableCreator::GetMaxTableNameLength() const
+{
+    return 30;
+}
+int TOracleTableCreator::GetMaxFieldNameLength() const
+{
+    return 30;
+}
+QString TOracleTableCreator::ConvertNameCase(const QString &name) const
+{
+    return AsciiUpper(name);
+}
 
 QV_REGISTER_CLASS(UOracleTableCreator, TOracleTableCreator)

@@ -79,7 +79,8 @@ TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QS
         TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), SchemaTableParams(schema, table));
     for (int r = 0; r < indexes.Count(); ++r)
         AddIndexRow(info, indexes.Text(r, QStringLiteral("index_name")), indexes.Text(r, QStringLiteral("column_name")),
-                    indexes.Boolean(r, QStringLiteral("indisprimary")), indexes.Boolean(r, QStringLiteral("indisunique")));
+                    indexes.Boolean(r, QStringLiteral("indisprimary")),
+                    indexes.Boolean(r, QStringLiteral("indisunique")));
     return info;
 }
 

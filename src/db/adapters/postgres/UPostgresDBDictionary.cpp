@@ -1,8 +1,8 @@
 #include "db/adapters/postgres/UPostgresDBDictionary.h"
 
 #include "db/UDBHelper.h"
-#include "platform/URttiUtil.h"
 #include "db/adapters/postgres/UPostgresCatalog.h"
+#include "platform/URttiUtil.h"
 
 QString TPostgresDBDictionary::GetMetaDataName(const QString &name)
 {

@@ -12,7 +12,10 @@ QV_REGISTER_CLASS(UPostgresDBLogonOption, TPostgresDBLogonOption)
 
 TPostgresDBLogonOption::TPostgresDBLogonOption() : THostDBLogonOption(QStringLiteral("postgres_"), 5432) {}
 
-QString TPostgresDBLogonOption::GetDBType() const { return QStringLiteral("PostgreSQL"); }
+QString TPostgresDBLogonOption::GetDBType() const
+{
+    return QStringLiteral("PostgreSQL");
+}
 
 void TPostgresDBLogonOption::AfterConnect(TUniConnection *connection)
 {
@@ -36,8 +39,8 @@ void TPostgresDBLogonOption::CheckClientEncoding(TUniConnection *connection)
         return query.exec(sql) && query.next() ? query.value(0).toString() : QString();
     };
     // The server's own idea of the current database: no name in the SQL text.
-    const QString server = firstValue(QStringLiteral(
-        "SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = current_database()"));
+    const QString server = firstValue(
+        QStringLiteral("SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = current_database()"));
     log->LogDebug(QStringLiteral("server encoding ") + server + QStringLiteral("."));
     const QString client = firstValue(QStringLiteral("SHOW CLIENT_ENCODING"));
     log->LogDebug(QStringLiteral("client encoding ") + client + QStringLiteral("."));

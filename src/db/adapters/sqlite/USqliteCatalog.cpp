@@ -9,8 +9,8 @@ const char *const kTableInfoSql = "SELECT name, pk FROM pragma_table_info(:table
 
 bool declaresAutoIncrement(TUniConnection *connection, const QString &table)
 {
-    const TCatalogRows rows = TCatalogQuery::Run(connection,
-        QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' and name=:table"),
+    const TCatalogRows rows = TCatalogQuery::Run(
+        connection, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' and name=:table"),
         {{QStringLiteral("table"), table}});
     static const QRegularExpression keyword(QStringLiteral("\\bAUTOINCREMENT\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -25,8 +25,8 @@ struct KeyColumn {
 // The table's key columns in column order.
 QList<KeyColumn> keyColumns(TUniConnection *connection, const QString &table)
 {
-    const TCatalogRows rows = TCatalogQuery::Run(connection, QString::fromLatin1(kTableInfoSql),
-                                                 {{QStringLiteral("table"), table}});
+    const TCatalogRows rows =
+        TCatalogQuery::Run(connection, QString::fromLatin1(kTableInfoSql), {{QStringLiteral("table"), table}});
     QList<KeyColumn> keys;
     for (int r = 0; r < rows.Count(); ++r) {
         const QString pk = rows.Text(r, QStringLiteral("pk"));
@@ -48,8 +48,9 @@ void Constraints(TUniConnection *connection, const QString &schema, const QStrin
     if (keys.isEmpty())
         return;
     try {
-        const TCatalogRows count = TCatalogQuery::Run(connection,
-            QStringLiteral("SELECT COUNT(1) c FROM sqlite_sequence WHERE name=:table"), {{QStringLiteral("table"), table}});
+        const TCatalogRows count =
+            TCatalogQuery::Run(connection, QStringLiteral("SELECT COUNT(1) c FROM sqlite_sequence WHERE name=:table"),
+                               {{QStringLiteral("table"), table}});
         bool autoIncrement = !count.IsEmpty() && count.Integer(0, QStringLiteral("c")) > 0;
         // A table declared AUTOINCREMENT has no sqlite_sequence row until its
         // first insert; its declaration says it all the same.

@@ -1,7 +1,7 @@
 #include "db/adapters/sqlite/USqliteDBDictionary.h"
 
-#include "platform/URttiUtil.h"
 #include "db/adapters/sqlite/USqliteCatalog.h"
+#include "platform/URttiUtil.h"
 
 void TSqliteDBDictionary::GetConstraints(const QString &schema, const QString &table, TTableInfo &info)
 {

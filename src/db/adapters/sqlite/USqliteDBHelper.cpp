@@ -5,9 +5,9 @@
 QString TSqliteDBHelper::QuoteIdentifier(const QString &name) const
 {
     // SQLite accepts [..], ".." and `..`; a name already in one of them stays.
-    if (IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']'), false) ||
-        IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"')) ||
-        IsWrappedIdentifier(name, QLatin1Char('`'), QLatin1Char('`')))
+    if (IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']'), false)
+        || IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"'))
+        || IsWrappedIdentifier(name, QLatin1Char('`'), QLatin1Char('`')))
         return name;
     // Brackets have no escape for ']' in SQLite: such names take grave
     // accents. Not double quotes: SQLite reads a double-quoted name that
@@ -22,13 +22,16 @@ QString TSqliteDBHelper::BuildUpsertSQL(const QString &schema, const QString &ta
 {
     const UpsertParts p = PrepareUpsert(schema, table, values, columns, keyColumn);
     QStringList lines;
-    lines << QStringLiteral("INSERT OR REPLACE INTO ") + p.qualified + QStringLiteral(" (") +
-                 p.quotedColumns.join(QLatin1Char(',')) + QLatin1Char(')')
+    lines << QStringLiteral("INSERT OR REPLACE INTO ") + p.qualified + QStringLiteral(" (")
+            + p.quotedColumns.join(QLatin1Char(',')) + QLatin1Char(')')
           << QStringLiteral("VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
     return lines.join(QStringLiteral("\r\n"));
 }
 
-bool TSqliteDBHelper::NeedsStringToDateFunction() const { return false; }
+bool TSqliteDBHelper::NeedsStringToDateFunction() const
+{
+    return false;
+}
 
 QString TSqliteDBHelper::LimitRows(const QString &sql, int count) const
 {

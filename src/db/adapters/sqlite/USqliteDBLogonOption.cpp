@@ -5,11 +5,20 @@
 
 QV_REGISTER_CLASS(USqliteDBLogonOption, TSqliteDBLogonOption)
 
-QString TSqliteDBLogonOption::GetDBType() const { return QStringLiteral("Sqlite"); }
+QString TSqliteDBLogonOption::GetDBType() const
+{
+    return QStringLiteral("Sqlite");
+}
 
-bool TSqliteDBLogonOption::Validate() { return RequirePath(Database, "Please choose Sqlite file.", false); }
+bool TSqliteDBLogonOption::Validate()
+{
+    return RequirePath(Database, "Please choose Sqlite file.", false);
+}
 
-QList<TDBLogonOption::TSavedKey> TSqliteDBLogonOption::SavedKeys() { return {{QStringLiteral("Database"), &Database}}; }
+QList<TDBLogonOption::TSavedKey> TSqliteDBLogonOption::SavedKeys()
+{
+    return {{QStringLiteral("Database"), &Database}};
+}
 
 QList<TDBLogonOption::TParamKey> TSqliteDBLogonOption::ParamKeys()
 {

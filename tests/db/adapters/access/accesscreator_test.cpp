@@ -3,8 +3,8 @@
 #include "platform/Exceptions.h"
 #include "support/TestEnv.h"
 
-#include <gtest/gtest.h>
 #include <QFileInfo>
+#include <gtest/gtest.h>
 
 TEST(AccessCreator, ConnectionStringByExtensionAndPassword)
 {
@@ -13,7 +13,8 @@ TEST(AccessCreator, ConnectionStringByExtensionAndPassword)
     };
     const Case cases[] = {
         {"/d/new.accdb", "admin", "", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/d/new.accdb"},
-        {"/d/NEW.ACCDB", "", "pw", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/d/NEW.ACCDB;User ID=;Jet OLEDB:Database Password=pw"},
+        {"/d/NEW.ACCDB", "", "pw",
+         "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/d/NEW.ACCDB;User ID=;Jet OLEDB:Database Password=pw"},
         {"/d/old.mdb", "admin", "secret",
          "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d/old.mdb;User ID=admin;Jet OLEDB:Database Password=secret"},
         {"/d/other.dat", "admin", "", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d/other.dat"},

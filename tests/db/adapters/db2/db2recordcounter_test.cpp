@@ -4,8 +4,8 @@
 #include "platform/dac/UniConnection.h"
 #include "support/TestEnv.h"
 
-#include <gtest/gtest.h>
 #include <QFile>
+#include <gtest/gtest.h>
 
 TEST(DB2RecordCounter, VersionSixIsReadOnceAndFailuresCountAsNotSix)
 {

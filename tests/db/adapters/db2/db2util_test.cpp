@@ -2,10 +2,10 @@
 #include "platform/URegistry.h"
 #include "support/TestEnv.h"
 
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <gtest/gtest.h>
 
 namespace {
 QString pathConfText()

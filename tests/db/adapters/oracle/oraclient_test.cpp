@@ -4,9 +4,9 @@
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QMap>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,7 +18,8 @@ public:
     void set(const char *name, const QString &value)
     {
         if (!m_saved.contains(name))
-            m_saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+            m_saved.insert(name,
+                           qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
         if (value.isNull())
             qunsetenv(name);
         else
@@ -67,13 +68,13 @@ TEST(TnsNames, AliasesOfRealWorldLayouts)
         QStringList expected;
     };
     const Case cases[] = {
-        {"plain entry", "ORCL = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = db1)(PORT = 1521)))",
-         {"ORCL"}},
+        {"plain entry", "ORCL = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = db1)(PORT = 1521)))", {"ORCL"}},
         {"default domain dropped, other domains kept",
          "ORCL.WORLD = (DESCRIPTION=(ADDRESS=(HOST=a)))\n"
          "SALES.EXAMPLE.COM = (DESCRIPTION=(ADDRESS=(HOST=b)))\n",
          {"ORCL", "SALES.EXAMPLE.COM"}},
-        {"hyphen and underscore names", "MY-DB = (DESCRIPTION=(ADDRESS=(HOST=x)))\nHR_PROD=(DESCRIPTION=())",
+        {"hyphen and underscore names",
+         "MY-DB = (DESCRIPTION=(ADDRESS=(HOST=x)))\nHR_PROD=(DESCRIPTION=())",
          {"MY-DB", "HR_PROD"}},
         {"comments, also indented and after values",
          "# tnsnames.ora Network Configuration File\n"
@@ -97,15 +98,19 @@ TEST(TnsNames, AliasesOfRealWorldLayouts)
         {"several aliases before one equals sign",
          "PROD, PROD_RO, REPORTS.WORLD = (DESCRIPTION=(ADDRESS=(HOST=p)))\nDEV=(DESCRIPTION=)",
          {"PROD", "PROD_RO", "REPORTS", "DEV"}},
-        {"lower case and CR LF line ends", "orcl =\r\n (DESCRIPTION =\r\n (ADDRESS=(HOST=a)))\r\nx2=\r\n(DESCRIPTION=)\r\n",
+        {"lower case and CR LF line ends",
+         "orcl =\r\n (DESCRIPTION =\r\n (ADDRESS=(HOST=a)))\r\nx2=\r\n(DESCRIPTION=)\r\n",
          {"orcl", "x2"}},
         {"an alias listed twice comes once", "ORCL = (D=)\norcl.world = (D=)\n", {"ORCL"}},
-        {"quoted values with parentheses", "Q1 = (DESCRIPTION=(CONNECT_DATA=(SERVICE_NAME=\"a)b\")))\nQ2=(D=)",
+        {"quoted values with parentheses",
+         "Q1 = (DESCRIPTION=(CONNECT_DATA=(SERVICE_NAME=\"a)b\")))\nQ2=(D=)",
          {"Q1", "Q2"}},
-        {"a bare value does not run into the next alias", "NAMES.DEFAULT_DOMAIN = world\nORCL = (D=)",
+        {"a bare value does not run into the next alias",
+         "NAMES.DEFAULT_DOMAIN = world\nORCL = (D=)",
          {"NAMES.DEFAULT_DOMAIN", "ORCL"}},
         {"empty and comment-only files", "# nothing here\n\n", {}},
-        {"unbalanced file keeps what came before", "GOOD = (D=)\nBROKEN = (DESCRIPTION = (ADDRESS = \nLOST = (D=)",
+        {"unbalanced file keeps what came before",
+         "GOOD = (D=)\nBROKEN = (DESCRIPTION = (ADDRESS = \nLOST = (D=)",
          {"GOOD", "BROKEN"}},
     };
     for (const Case &c : cases) {
@@ -119,14 +124,15 @@ TEST(TnsNames, IfileLinesIncludeOtherFilesAndAreNotAliases)
     const QString dir = testenv::makeTempDir(QStringLiteral("tns"));
     writeFile(dir + "/main.ora",
               "MAIN1 = (DESCRIPTION=(ADDRESS=(HOST=a)))\n"
-              "IFILE = " + (dir + "/abs/shared.ora").toUtf8() + "\n"
-              "ifile=\"sub/relative.ora\" # relative to this file\n"
-              "IFILE = missing.ora\n"
-              "MAIN2 = (DESCRIPTION=)\n");
+              "IFILE = "
+                  + (dir + "/abs/shared.ora").toUtf8()
+                  + "\n"
+                    "ifile=\"sub/relative.ora\" # relative to this file\n"
+                    "IFILE = missing.ora\n"
+                    "MAIN2 = (DESCRIPTION=)\n");
     writeFile(dir + "/abs/shared.ora", "SHARED1 = (D=)\nIFILE = " + (dir + "/main.ora").toUtf8() + "\n");
     writeFile(dir + "/sub/relative.ora", "REL1, REL2 = (D=)\n");
-    EXPECT_EQ(ParseTnsNamesFile(dir + "/main.ora"),
-              (QStringList{"MAIN1", "SHARED1", "REL1", "REL2", "MAIN2"}));
+    EXPECT_EQ(ParseTnsNamesFile(dir + "/main.ora"), (QStringList{"MAIN1", "SHARED1", "REL1", "REL2", "MAIN2"}));
 }
 
 TEST(OraUtil, TnsNamesFileIsFoundThroughTnsAdminThenTheHome)
@@ -189,7 +195,8 @@ TEST(OraUtil, HomeValueFromRegistryKeys)
     keys.keys.last().second.insert("ORACLE_HOME", "C:\\home0");
     EXPECT_EQ(ReadOracleHomeValueFrom(keys, "ORACLE_HOME"), "C:\\home0") << "HOME0 wins over KEY_ subkeys";
 
-    keys.keys = {{"ODP.NET", {}}, {"ORACLE_X", {{"ORACLE_HOME", "C:\\second"}}}, {"ORACLE_Y", {{"ORACLE_HOME", "C:\\third"}}}};
+    keys.keys = {
+        {"ODP.NET", {}}, {"ORACLE_X", {{"ORACLE_HOME", "C:\\second"}}}, {"ORACLE_Y", {{"ORACLE_HOME", "C:\\third"}}}};
     EXPECT_EQ(ReadOracleHomeValueFrom(keys, "ORACLE_HOME"), "C:\\second");
     EXPECT_EQ(ReadOracleHomeValueFrom(keys, "TNS_ADMIN"), QString());
 }
