@@ -6,6 +6,8 @@ set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 sh scripts/install-deps.sh
+# Unformatted code fails before anything is built.
+sh scripts/check-format.sh
 sh scripts/start-servers.sh
 # Free space is the first thing to look at when a build stops part-way.
 df -h . | tail -n 1
