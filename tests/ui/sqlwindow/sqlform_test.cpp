@@ -367,6 +367,9 @@ private slots:
         const QString t = f.createTable("sqlpress", QStringLiteral("id integer primary key, b blob, v varchar(10)"));
         f.insertBlob(t, 1, QByteArray("abc"));
         f.exec(QStringLiteral("update %1 set v = 'AB'").arg(t));
+        // As under a screen reader: the view reports focus and model changes.
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
         f.run(QStringLiteral("select * from %1").arg(t));
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(f.grid());
         QVERIFY(grid && grid->tableInterface());
