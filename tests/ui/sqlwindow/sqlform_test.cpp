@@ -358,6 +358,75 @@ private slots:
         QCOMPARE(f.form->LobCellEditor->DataSource(), nullptr);
     }
 
+    // A screen reader's default action on a cell does what Ctrl+Enter does
+    // there; a cell without a field editor becomes the current one.
+    void aCellsDefaultActionOpensItsFieldEditor()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.createTable("sqlpress", QStringLiteral("id integer primary key, b blob, v varchar(10)"));
+        f.insertBlob(t, 1, QByteArray("abc"));
+        f.exec(QStringLiteral("update %1 set v = 'AB'").arg(t));
+        // As under a screen reader: the view reports focus and model changes.
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+        f.run(QStringLiteral("select * from %1").arg(t));
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(f.grid());
+        QVERIFY(grid && grid->tableInterface());
+        struct Case {
+            int column;
+            const char *name;
+            TFieldEditor *opens; // nullptr: no field editor
+        };
+        const Case cases[] = {
+            {1, "BLOB", f.form->LobCellEditor},
+            {2, "AB", f.form->StringCellEditor},
+            {0, "1", nullptr},
+        };
+        for (const Case &c : cases) {
+            const QString what = QStringLiteral("column %1").arg(c.column);
+            f.grid()->setCurrentIndex(f.cell(0, (c.column + 1) % 3));
+            QAccessibleInterface *cell = grid->tableInterface()->cellAt(0, c.column);
+            QVERIFY2(cell && cell->actionInterface(), qPrintable(what));
+            QCOMPARE(cell->role(), QAccessible::Cell);
+            QCOMPARE(cell->text(QAccessible::Name), QString::fromLatin1(c.name));
+            QCOMPARE(grid->child(grid->indexOfChild(cell)), cell);
+            const QStringList actions = cell->actionInterface()->actionNames();
+            QVERIFY2(!actions.isEmpty() && actions.first() == QAccessibleActionInterface::pressAction(),
+                     qPrintable(what));
+            QWidget *shown = nullptr;
+            QTimer watch;
+            watch.setInterval(0);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                for (TFieldEditor *e : {static_cast<TFieldEditor *>(f.form->LobCellEditor),
+                                        static_cast<TFieldEditor *>(f.form->StringCellEditor),
+                                        static_cast<TFieldEditor *>(f.form->BytesCellEditor)})
+                    if (e->EditForm()->isVisible()) {
+                        shown = e->EditForm();
+                        static_cast<QDialog *>(e->EditForm())->reject();
+                    }
+            });
+            watch.start();
+            cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            watch.stop();
+            QVERIFY2(shown == (c.opens ? c.opens->EditForm() : nullptr), qPrintable(what));
+            QCOMPARE(f.grid()->currentIndex(), f.cell(0, c.column));
+            QVERIFY(grid->tableInterface()->cellAt(0, c.column)->state().selected);
+            QVERIFY2(f.grid()->isEnabled(), qPrintable(what));
+        }
+        QCOMPARE(f.form->LobCellEditor->DataSource(), nullptr);
+        // A new result: the cells read it, and none is left of the old one.
+        f.run(QStringLiteral("select v from %1").arg(t));
+        QCOMPARE(grid->tableInterface()->columnCount(), 1);
+        QCOMPARE(grid->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("AB"));
+        QCOMPARE(grid->tableInterface()->cellAt(0, 1), nullptr);
+        QCOMPARE(grid->childCount(), 2 * 2);
+        QCOMPARE(grid->child(1)->role(), QAccessible::ColumnHeader);
+        QCOMPARE(grid->child(1)->text(QAccessible::Name), QStringLiteral("v"));
+    }
+
     void ctrlEndReachesTheLastRowOfTheResult_data() { backends(); }
     void ctrlEndReachesTheLastRowOfTheResult()
     {
