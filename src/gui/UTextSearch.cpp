@@ -216,8 +216,8 @@ void TTextSearchActions::replaceDialog()
 
 void TTextSearchActions::notFound(const QString &text)
 {
-    const QString title = QGuiApplication::applicationDisplayName();
-    Prompt()->Message(m_memo, TPromptKind::Information, title.isEmpty() ? QStringLiteral("Quorvane") : title,
+    // The application's title, not Qt's display name (the executable's name).
+    Prompt()->Message(m_memo, TPromptKind::Information, QStringLiteral("Quorvane"),
                       QStringLiteral("Text not found: \"%1\"").arg(text));
 }
 

@@ -63,6 +63,7 @@ private slots:
         prompts->Expect(TPromptKind::Information);
         QTest::keyClick(m.memo, Qt::Key_F3);
         QCOMPARE(prompts->Last().text, QStringLiteral("Text not found: \"two\""));
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QCOMPARE(m.at(), 12); // the last match stays selected
     }
 
