@@ -20,7 +20,7 @@ public:
     // A message with an OK button.
     virtual void Message(QWidget *parent, TPromptKind kind, const QString &title, const QString &text) = 0;
     // A question; gives the button pressed (the escape answer when closed).
-    // A question the design shows without a picture passes NoIcon.
+    // A question shown without a picture passes NoIcon.
     virtual QMessageBox::StandardButton Question(QWidget *parent, const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton,

@@ -83,7 +83,7 @@ void TAboutBox::HyperLink1Click()
 
 void TAboutBoxDialog::Fill(TAboutBox *box) const
 {
-    // The architecture this build runs as, not the design's fixed one.
+    // The architecture this build runs as, not a fixed one.
     box->ProductName->setText(ProductName + QStringLiteral(" (") + GetAppArch() + QStringLiteral(")"));
     box->Copyright->setText(Copyright);
     box->Comments->setText(Comments);
