@@ -40,6 +40,32 @@ class SqlFormTest : public QObject {
             QTest::newRow("MariaDB") << "MariaDB";
     }
 
+private:
+    // Runs the act and answers the field editor it opens (its window is
+    // modal): which editor's window showed, or nullptr; passes is how many
+    // event-loop passes the opening takes.
+    static QWidget *editorShownBy(SqlFormFixture &f, const std::function<void()> &act, int passes)
+    {
+        QWidget *shown = nullptr;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (TFieldEditor *e : {static_cast<TFieldEditor *>(f.form->LobCellEditor),
+                                    static_cast<TFieldEditor *>(f.form->StringCellEditor),
+                                    static_cast<TFieldEditor *>(f.form->BytesCellEditor)})
+                if (e->EditForm()->isVisible()) {
+                    shown = e->EditForm();
+                    static_cast<QDialog *>(e->EditForm())->reject();
+                }
+        });
+        watch.start();
+        act();
+        for (int i = 0; i < passes; ++i)
+            QCoreApplication::processEvents();
+        watch.stop();
+        return shown;
+    }
+
 private slots:
     void aSelectOpensInTheGrid_data() { backends(); }
     void aSelectOpensInTheGrid()
@@ -332,22 +358,8 @@ private slots:
         for (const Case &c : cases) {
             f.grid()->setFocus();
             f.grid()->setCurrentIndex(f.cell(0, c.column));
-            QWidget *shown = nullptr;
-            QTimer watch;
-            watch.setInterval(0);
-            QObject::connect(&watch, &QTimer::timeout, [&] {
-                for (TFieldEditor *e : {static_cast<TFieldEditor *>(f.form->LobCellEditor),
-                                        static_cast<TFieldEditor *>(f.form->StringCellEditor),
-                                        static_cast<TFieldEditor *>(f.form->BytesCellEditor)})
-                    if (e->EditForm()->isVisible()) {
-                        shown = e->EditForm();
-                        static_cast<QDialog *>(e->EditForm())->reject();
-                    }
-            });
-            watch.start();
-            QTest::keyClick(f.grid(), c.key, c.modifiers);
-            QCoreApplication::processEvents();
-            watch.stop();
+            QWidget *const shown = editorShownBy(
+                f, [&] { QTest::keyClick(f.grid(), c.key, c.modifiers); }, 1);
             const QString what = QStringLiteral("column %1 key %2").arg(c.column).arg(int(c.key));
             QVERIFY2(shown == (c.opens ? c.opens->EditForm() : nullptr), qPrintable(what));
             QVERIFY2(f.grid()->isEnabled(), qPrintable(what));
@@ -394,23 +406,8 @@ private slots:
             const QStringList actions = cell->actionInterface()->actionNames();
             QVERIFY2(!actions.isEmpty() && actions.first() == QAccessibleActionInterface::pressAction(),
                      qPrintable(what));
-            QWidget *shown = nullptr;
-            QTimer watch;
-            watch.setInterval(0);
-            QObject::connect(&watch, &QTimer::timeout, [&] {
-                for (TFieldEditor *e : {static_cast<TFieldEditor *>(f.form->LobCellEditor),
-                                        static_cast<TFieldEditor *>(f.form->StringCellEditor),
-                                        static_cast<TFieldEditor *>(f.form->BytesCellEditor)})
-                    if (e->EditForm()->isVisible()) {
-                        shown = e->EditForm();
-                        static_cast<QDialog *>(e->EditForm())->reject();
-                    }
-            });
-            watch.start();
-            cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-            watch.stop();
+            QWidget *const shown = editorShownBy(
+                f, [&] { cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); }, 2);
             QVERIFY2(shown == (c.opens ? c.opens->EditForm() : nullptr), qPrintable(what));
             QCOMPARE(f.grid()->currentIndex(), f.cell(0, c.column));
             QVERIFY(grid->tableInterface()->cellAt(0, c.column)->state().selected);
