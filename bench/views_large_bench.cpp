@@ -36,6 +36,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 
 namespace {
 
@@ -224,66 +225,77 @@ void Run(const Case &c, const QString &dir, double fileMsPerMb)
     window.show();
     QApplication::processEvents();
 
-    // The baseline: the window up, the value not yet read. Reading it
-    // through the data set (which keeps it for the views) is measured apart.
-    const qint64 baselineKb = StatusKb("VmRSS:");
-    ResetPeak();
-    link.AsBytes();
-    const qint64 readKb = StatusKb("VmHWM:") - baselineKb;
-    const qint64 viewBaselineKb = StatusKb("VmRSS:");
-    ResetPeak();
+    // Twice: the first showing also pays for what any value's first showing
+    // loads (code pages, fonts, styles); the second shows what the value costs.
+    qint64 heldKb = 0; // the value as the data set keeps it
+    for (const bool first : {true, false}) {
+        if (!first)
+            view->UnbindField();
+        malloc_trim(0); // freed heap back to the system: the peak counts every new page
+        // The baseline: the window up, the value not yet read. Reading it
+        // through the data set (which keeps it for the views) is measured apart.
+        const qint64 baselineKb = StatusKb("VmRSS:");
+        ResetPeak();
+        if (first)
+            link.AsBytes();
+        const qint64 readKb = StatusKb("VmHWM:") - baselineKb;
+        const qint64 viewBaselineKb = StatusKb("VmRSS:");
+        if (first)
+            heldKb = viewBaselineKb - baselineKb;
+        ResetPeak();
 
-    // Until the view shows the value: bound, laid out and painted.
-    const double shown = Millis([&] {
-        view->BindField(&link);
-        QApplication::processEvents();
-        window.repaint();
-    });
-    std::vector<std::pair<const char *, double>> steps;
-    steps.emplace_back("click", Millis([&] {
-                           Click(area->viewport(), QPoint(200, 60));
-                           area->viewport()->repaint();
-                       }));
-    steps.emplace_back("Ctrl+End", Millis([&] {
-                           Key(area, Qt::Key_End, Qt::ControlModifier);
-                           area->viewport()->repaint();
-                       }));
-    steps.emplace_back("Ctrl+Home", Millis([&] {
-                           Key(area, Qt::Key_Home, Qt::ControlModifier);
-                           area->viewport()->repaint();
-                       }));
-    steps.emplace_back("caret blinks",
-                       Millis([&] {
-                           // The caret's rectangle repainted, as each blink does.
-                           for (int i = 0; i < 4; ++i) {
-                               if (auto *edit = qobject_cast<QPlainTextEdit *>(area))
-                                   edit->viewport()->update(edit->cursorRect());
+        // Until the view shows the value: bound, laid out and painted.
+        const double shown = Millis([&] {
+            view->BindField(&link);
+            QApplication::processEvents();
+            window.repaint();
+        });
+        std::vector<std::pair<const char *, double>> steps;
+        steps.emplace_back("click", Millis([&] {
+                               Click(area->viewport(), QPoint(200, 60));
                                area->viewport()->repaint();
-                           }
-                       }) / 4);
-    steps.emplace_back("text read by a screen reader", Millis([&] {
-                           if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(area))
-                               if (QAccessibleTextInterface *text = a->textInterface())
-                                   text->text(0, text->characterCount());
-                       }));
-    const qint64 peakKb = StatusKb("VmHWM:");
-    double slowest = 0;
-    const char *slowestName = "";
-    for (const auto &[name, ms] : steps)
-        if (ms > slowest) {
-            slowest = ms;
-            slowestName = name;
-        }
-    // The value stays held by the data set: the view's peak is over that.
-    const double peakMb = (qMax(readKb, peakKb - baselineKb)) / 1024.0;
-    const double viewMb = (peakKb - viewBaselineKb) / 1024.0;
-    std::printf("%-16s %7.1f MB %s view: shown in %6.0f ms (%5.2f x QFile read), slowest later step %5.0f ms (%s), "
-                "peak +%5.0f MB = %.2f x value (reading it %.0f MB, the view %.0f MB)%s%s\n",
-                qPrintable(c.name), mb, qPrintable(c.view), shown, shown / qMax(1.0, fileMsPerMb * mb), slowest,
-                slowestName, peakMb, peakMb / qMax(0.001, mb), readKb / 1024.0, viewMb,
-                notice && !notice->isHidden() ? "; notice: " : "",
-                notice && !notice->isHidden() ? qPrintable(notice->text()) : "");
-    std::fflush(stdout);
+                           }));
+        steps.emplace_back("Ctrl+End", Millis([&] {
+                               Key(area, Qt::Key_End, Qt::ControlModifier);
+                               area->viewport()->repaint();
+                           }));
+        steps.emplace_back("Ctrl+Home", Millis([&] {
+                               Key(area, Qt::Key_Home, Qt::ControlModifier);
+                               area->viewport()->repaint();
+                           }));
+        steps.emplace_back("caret blinks",
+                           Millis([&] {
+                               // The caret's rectangle repainted, as each blink does.
+                               for (int i = 0; i < 4; ++i) {
+                                   if (auto *edit = qobject_cast<QPlainTextEdit *>(area))
+                                       edit->viewport()->update(edit->cursorRect());
+                                   area->viewport()->repaint();
+                               }
+                           }) / 4);
+        steps.emplace_back("text read by a screen reader", Millis([&] {
+                               if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(area))
+                                   if (QAccessibleTextInterface *text = a->textInterface())
+                                       text->text(0, text->characterCount());
+                           }));
+        const qint64 peakKb = StatusKb("VmHWM:");
+        double slowest = 0;
+        const char *slowestName = "";
+        for (const auto &[name, ms] : steps)
+            if (ms > slowest) {
+                slowest = ms;
+                slowestName = name;
+            }
+        // The value stays held by the data set: the view's peak is over that.
+        const double peakMb = (first ? qMax(readKb, peakKb - baselineKb) : heldKb + peakKb - baselineKb) / 1024.0;
+        const double viewMb = (peakKb - viewBaselineKb) / 1024.0;
+        std::printf("%-16s %7.1f MB %s view: shown in %6.0f ms (%5.2f x QFile read), slowest later step %5.0f ms (%s), "
+                    "peak +%5.0f MB = %.2f x value (reading it %.0f MB, the view %.0f MB)%s%s\n",
+                    qPrintable(c.name + (first ? QString() : QStringLiteral(" again"))), mb, qPrintable(c.view), shown,
+                    shown / qMax(1.0, fileMsPerMb * mb), slowest, slowestName, peakMb, peakMb / qMax(0.001, mb),
+                    readKb / 1024.0, viewMb, notice && !notice->isHidden() ? "; notice: " : "",
+                    notice && !notice->isHidden() ? qPrintable(notice->text()) : "");
+        std::fflush(stdout);
+    }
     view->UnbindField();
 }
 

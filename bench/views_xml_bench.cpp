@@ -25,6 +25,7 @@
 #include <QXmlStreamReader>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, [&] {
         auto *w = static_cast<TCommonFieldEditForm *>(editor.EditForm());
         w->grab();
+        malloc_trim(0); // freed heap back to the system: the peak counts every new page
         baseline = statusKb("VmRSS:");
         if (QFile reset(QStringLiteral("/proc/self/clear_refs")); reset.open(QIODevice::WriteOnly))
             reset.write("5"); // the peak starts again from here

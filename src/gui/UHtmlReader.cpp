@@ -58,7 +58,8 @@ bool IsNameChar(QChar c)
 }
 
 // Elements that never hold others, or whose end tag is often left out.
-bool IsFlatElement(QStringView name)
+template <class View>
+bool IsFlatElement(View name)
 {
     static const char *const names[] = {"area",  "base",     "br",    "col",    "embed", "hr",     "img",   "input",
                                         "link",  "meta",     "param", "source", "track", "wbr",    "p",     "li",
@@ -72,11 +73,17 @@ bool IsFlatElement(QStringView name)
 
 } // namespace
 
-THtmlShape MeasureHtml(QStringView html)
+namespace {
+
+// One scan for both forms of a value: decoded text, or UTF-8 bytes measured
+// before (and instead of) decoding them.
+template <class View>
+THtmlShape Measure(View html)
 {
     THtmlShape shape;
     int depth = 0;
     const qsizetype n = html.size();
+    const auto at = [&](qsizetype i) { return QChar(html[i]); };
     for (qsizetype i = html.indexOf(u'<'); i >= 0 && i + 1 < n; i = html.indexOf(u'<', i + 1)) {
         if (html.mid(i, 4) == QLatin1String("<!--")) {
             const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
@@ -85,14 +92,14 @@ THtmlShape MeasureHtml(QStringView html)
             i = end;
             continue;
         }
-        const bool closing = html[i + 1] == u'/';
+        const bool closing = at(i + 1) == u'/';
         qsizetype start = i + (closing ? 2 : 1);
         qsizetype end = start;
-        while (end < n && IsNameChar(html[end]))
+        while (end < n && (IsNameChar(at(end)) || at(end).unicode() >= 0x80))
             ++end;
         if (end == start)
             continue;
-        const QStringView name = html.mid(start, end - start);
+        const auto name = html.mid(start, end - start);
         if (!closing && name.compare(QLatin1String("tr"), Qt::CaseInsensitive) == 0)
             ++shape.tableRows;
         if (IsFlatElement(name))
@@ -102,9 +109,21 @@ THtmlShape MeasureHtml(QStringView html)
             continue;
         }
         const qsizetype close = html.indexOf(u'>', end);
-        if (close > 0 && html[close - 1] == u'/')
+        if (close > 0 && at(close - 1) == u'/')
             continue; // <x/>
         shape.depth = qMax(shape.depth, ++depth);
     }
     return shape;
+}
+
+} // namespace
+
+THtmlShape MeasureHtml(QStringView html)
+{
+    return Measure(html);
+}
+
+THtmlShape MeasureHtml(QByteArrayView utf8)
+{
+    return Measure(QLatin1StringView(utf8.data(), utf8.size()));
 }

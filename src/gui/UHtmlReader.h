@@ -42,3 +42,4 @@ struct THtmlShape {
     int tableRows = 0;
 };
 THtmlShape MeasureHtml(QStringView html);
+THtmlShape MeasureHtml(QByteArrayView utf8);

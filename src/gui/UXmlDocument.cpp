@@ -1,5 +1,6 @@
 #include "gui/UXmlDocument.h"
 
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
@@ -111,7 +112,10 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
             *error = QStringLiteral("The value is empty.");
         return false;
     }
-    const pugi::xml_parse_result r = Doc.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags);
+    const QVector<TXmlDeepRun> runs = FindDeepRuns(bytes, NodeDepth);
+    pugi::xml_parse_result r;
+    if (runs.isEmpty() || !LoadWithDeepRuns(bytes, runs, &r))
+        r = Doc.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags);
     if (!r || !Doc.document_element()) {
         if (error)
             *error = r ? QStringLiteral("The value has no root element.")
@@ -124,11 +128,68 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
     return true;
 }
 
+bool TXmlDocument::LoadWithDeepRuns(const QByteArray &bytes, const QVector<TXmlDeepRun> &runs,
+                                    pugi::xml_parse_result *result)
+{
+    // A name no document holds by chance: the stand-ins are told apart by it.
+    const QByteArray marker = "qv-source-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    QByteArray cut;
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < runs.size(); ++k) {
+        cut.append(bytes.constData() + from, runs[k].Begin - from);
+        cut += "<?" + marker + ' ' + QByteArray::number(k) + "?>";
+        from = runs[k].End;
+    }
+    cut.append(bytes.constData() + from, bytes.size() - from);
+    *result = Doc.load_buffer(cut.constData(), size_t(cut.size()), ParseFlags);
+    if (!*result || !Doc.document_element()) {
+        Doc.reset(); // read whole again, so a fault is named at its own offset
+        return false;
+    }
+    Source = bytes;
+    Runs = runs;
+    Marker = marker;
+    return true;
+}
+
+bool TXmlDocument::IsHeldAsSource(pugi::xml_node node) const
+{
+    return !Marker.isEmpty() && node.type() == pugi::node_pi && Marker == node.name();
+}
+
+QByteArray TXmlDocument::WithHeldSource(QByteArray printed) const
+{
+    if (Runs.isEmpty())
+        return printed;
+    const QByteArray mark = "<?" + Marker + ' ';
+    qsizetype at = printed.indexOf(mark);
+    if (at < 0)
+        return printed;
+    QByteArray out;
+    qsizetype from = 0; // copied up to here
+    for (; at >= 0; at = printed.indexOf(mark, at + 1)) {
+        const qsizetype number = at + mark.size();
+        const qsizetype end = printed.indexOf("?>", number);
+        bool ok = false;
+        const qsizetype k = end < 0 ? -1 : printed.mid(number, end - number).toLongLong(&ok);
+        if (!ok || k < 0 || k >= Runs.size())
+            continue;
+        out.append(printed.constData() + from, at - from);
+        out.append(Source.constData() + Runs[k].Begin, Runs[k].End - Runs[k].Begin);
+        from = end + 2;
+    }
+    out.append(printed.constData() + from, printed.size() - from);
+    return out;
+}
+
 void TXmlDocument::Clear()
 {
     Doc.reset();
     Encoding = pugi::encoding_utf8;
     Bom = false;
+    Source.clear();
+    Runs.clear();
+    Marker.clear();
 }
 
 QByteArray TXmlDocument::Save() const
@@ -163,13 +224,15 @@ bool TXmlDocument::ReadableFits(pugi::xml_node node) const
     // Each element takes up to two indented lines; the compact size is
     // guessed from names and values.
     qint64 indent = 0, compact = 0;
+    bool held = false; // deep content is written as it stands, not indented
     Walk(node, [&](pugi::xml_node n, int depth) {
+        held = held || IsHeldAsSource(n);
         indent += 4 * qint64(depth + 1) + 4;
         compact += qint64(std::strlen(n.name())) * 2 + qint64(std::strlen(n.value())) + 5;
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
             compact += qint64(std::strlen(a.name()) + std::strlen(a.value())) + 4;
     });
-    return indent <= (qint64(16) << 20) + 4 * compact;
+    return !held && indent <= (qint64(16) << 20) + 4 * compact;
 }
 
 QByteArray TXmlDocument::NodeText(pugi::xml_node node) const
@@ -180,7 +243,7 @@ QByteArray TXmlDocument::NodeText(pugi::xml_node node) const
     node.print(w, "  ", flags, pugi::encoding_utf8);
     if (readable) // XML readers turn CR LF back into LF, so text content keeps its meaning
         w.Out.replace("\n", "\r\n");
-    return w.Out;
+    return WithHeldSource(std::move(w.Out));
 }
 
 TXmlNodeKind KindOf(pugi::xml_node node)

@@ -2,8 +2,11 @@
 // An XML document that keeps what Qt's DOM loses: attribute order,
 // comments, processing instructions, the declaration and DOCTYPE, so a
 // document can be edited and written back without reshuffling it.
+#include "gui/UXmlNesting.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 #include <pugixml.hpp>
 
@@ -24,6 +27,9 @@ enum class TXmlOutput { Compact, Readable };
 
 class TXmlDocument {
 public:
+    // Levels kept as nodes, as many as the tree draws; content nested
+    // deeper is held as its source bytes and written back as it stands.
+    static constexpr int NodeDepth = 500;
     // Reads the bytes; an empty or malformed value leaves the document empty.
     bool Load(const QByteArray &bytes, QString *error = nullptr);
     void Clear();
@@ -45,11 +51,20 @@ public:
 
     pugi::xml_node Root() const { return Doc; }
     pugi::xml_node RootElement() const { return Doc.document_element(); }
+    // A stand-in for content nested deeper than NodeDepth.
+    bool IsHeldAsSource(pugi::xml_node node) const;
 
 private:
     pugi::xml_document Doc;
     pugi::xml_encoding Encoding = pugi::encoding_utf8;
     bool Bom = false;
+    // Deep content: the stand-ins are processing instructions named Marker,
+    // their value the index of a run of Source.
+    QByteArray Source;
+    QVector<TXmlDeepRun> Runs;
+    QByteArray Marker;
+    bool LoadWithDeepRuns(const QByteArray &bytes, const QVector<TXmlDeepRun> &runs, pugi::xml_parse_result *result);
+    QByteArray WithHeldSource(QByteArray printed) const;
 };
 
 TXmlNodeKind KindOf(pugi::xml_node node);

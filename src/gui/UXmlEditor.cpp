@@ -133,7 +133,12 @@ void TXmlEditor::SetAttributeRow(int row)
 
 QString TXmlEditor::CurrentSource() const
 {
-    return Current ? QString::fromUtf8(Document.NodeText(Current)) : QString();
+    return QString::fromUtf8(CurrentSourceUtf8());
+}
+
+QByteArray TXmlEditor::CurrentSourceUtf8() const
+{
+    return Current ? Document.NodeText(Current) : QByteArray();
 }
 
 bool TXmlEditor::DeleteElement()

@@ -46,6 +46,7 @@ public:
     int AttributeIndex() const { return AttrIndex; }
     void SetAttributeRow(int row);
     QString CurrentSource() const;
+    QByteArray CurrentSourceUtf8() const;
 
     // Element commands; false when nothing could be done (message says why
     // when the user should be told).

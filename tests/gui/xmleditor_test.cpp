@@ -123,11 +123,12 @@ private slots:
         QVERIFY(!tree->IndexOf(TXmlTreeModel::NodeOf(deepest).first_child()).isValid());
         QCOMPARE(tree->parent(deepest).row(), 0);
         editor.SetCurrent(deepest);
-        QCOMPARE(editor.CurrentSource().size(), qsizetype(depth - levels + 1) * 7 - 3); // the innermost as <e/>
-        // Readable output would indent each of a million lines by its depth.
+        // What the tree does not draw comes back as it was read.
+        QCOMPARE(editor.CurrentSourceUtf8(), xml.mid((levels - 1) * 3, qsizetype(depth - levels + 1) * 7));
+        // Readable output cannot indent what is held as it stands.
         editor.SetOutput(TXmlOutput::Readable);
         QVERIFY(!editor.Doc().ReadableFits(editor.Doc().Root()));
-        QCOMPARE(editor.Save().size(), xml.size() - 3); // compact, the innermost as <e/>
+        QCOMPARE(editor.Save(), xml);
         editor.SetOutput(TXmlOutput::Compact);
         // Replacing and deleting an element frees the levels below it.
         editor.SetCurrent(tree->index(0, 0, tree->index(0, 0)));
@@ -137,6 +138,74 @@ private slots:
         editor.SetCurrent(tree->index(0, 0, tree->index(0, 0)));
         QVERIFY(editor.DeleteElement());
         QCOMPARE(editor.Save(), QByteArray("<e/>"));
+    }
+
+    void deepContentIsWrittenBackByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("inner"); // nested below the levels kept as nodes
+        QTest::newRow("empty pairs") << QByteArray("<e></e><e></e>");
+        QTest::newRow("CR LF and tabs in text") << QByteArray("<p>a\r\nb\tc</p>\r\n<q/>");
+        QTest::newRow("attributes and entities")
+            << QByteArray("<p a='1' b = \"x&amp;y\"\r\n c=\"&#10;\">&lt;&gt;&unknown;</p>");
+        QTest::newRow("comment, PI, CDATA") << QByteArray("<p><!-- a<b --><?go now?><![CDATA[<x>]]></p>");
+        QTest::newRow("UTF-8 names and text")
+            << QByteArray("<\xc3\xa9l\xc3\xa9ment>\xe2\x82\xac</\xc3\xa9l\xc3\xa9ment>");
+    }
+
+    void deepContentIsWrittenBackByteForByte()
+    {
+        QFETCH(QByteArray, inner);
+        const int levels = TXmlDocument::NodeDepth;
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>" + QByteArray("<e>").repeated(levels - 1)
+            + inner + QByteArray("</e>").repeated(levels - 1) + "</r>";
+        TXmlEditor editor;
+        QVERIFY(editor.Load(xml));
+        QCOMPARE(editor.Save().mid(editor.Save().indexOf("<r>")), xml.mid(xml.indexOf("<r>")));
+        // An edit above leaves it as it was.
+        QVERIFY(SetName(editor.Doc().RootElement(), QStringLiteral("s")));
+        QByteArray renamed = xml;
+        renamed.replace("<r>", "<s>").replace("</r>", "</s>");
+        QCOMPARE(editor.Save().mid(editor.Save().indexOf("<s>")), renamed.mid(renamed.indexOf("<s>")));
+    }
+
+    void textBesideDeepContentStaysTheElementsValue()
+    {
+        const int levels = TXmlDocument::NodeDepth;
+        const QByteArray xml = QByteArray("<e>").repeated(levels) + " a <x><y/></x> b <!--c--> <z/> c "
+            + QByteArray("</e>").repeated(levels);
+        TXmlEditor editor;
+        QVERIFY(editor.Load(xml));
+        auto *tree = editor.TreeModel();
+        QModelIndex deepest = tree->index(0, 0);
+        while (tree->rowCount(deepest) > 0)
+            deepest = tree->index(0, 0, deepest);
+        QCOMPARE(DepthOf(TXmlTreeModel::NodeOf(deepest)), levels - 1);
+        QCOMPARE(ValueOf(TXmlTreeModel::NodeOf(deepest)), QStringLiteral(" a  b  c "));
+        editor.SetCurrent(deepest);
+        QVERIFY(SetValue(editor.CurrentNode(), QStringLiteral("v")));
+        QCOMPARE(editor.CurrentSourceUtf8(), QByteArray("<e>v<x><y/></x><!--c--><z/></e>"));
+    }
+
+    void malformedDeepContentIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("inner");
+        QTest::newRow("end tag of another element") << QByteArray("<a><b></a></b>");
+        QTest::newRow("element left open") << QByteArray("<a><b></a>");
+        QTest::newRow("comment left open") << QByteArray("<a><!-- x</a>");
+        QTest::newRow("unquoted attribute") << QByteArray("<a x=1/>");
+        QTest::newRow("stray end tag") << QByteArray("</a>");
+    }
+
+    void malformedDeepContentIsRefused()
+    {
+        QFETCH(QByteArray, inner);
+        const int levels = TXmlDocument::NodeDepth + 10;
+        const QByteArray xml = QByteArray("<e>").repeated(levels) + inner + QByteArray("</e>").repeated(levels);
+        TXmlEditor editor;
+        QString error;
+        QVERIFY(!editor.Load(xml, &error));
+        QVERIFY2(error.contains(QStringLiteral(" at offset ")), qPrintable(error));
+        QCOMPARE(editor.TreeModel()->rowCount(), 0);
     }
 
     void renamesAndSetsValues()

@@ -35,12 +35,11 @@ void THtmlDBViewForm::BindField(TFieldDataLink *link)
     // what would take seconds is not built at all.
     const QVariant value = link->Value();
     const bool bytes = value.typeId() == QMetaType::QByteArray;
-    // Measured before decoding: a value refused for its size is not copied.
-    const qsizetype size = bytes ? value.toByteArray().size() : value.toString().size();
-    const QString html = size > kMaxChars ? QString()
-        : bytes                           ? QString::fromUtf8(value.toByteArray())
-                                          : value.toString();
-    const THtmlShape shape = MeasureHtml(html);
+    // Measured before decoding: a value refused is never copied.
+    const QByteArray utf8 = bytes ? value.toByteArray() : QByteArray();
+    const QString text = bytes ? QString() : value.toString();
+    const qsizetype size = bytes ? utf8.size() : text.size();
+    const THtmlShape shape = size > kMaxChars ? THtmlShape() : bytes ? MeasureHtml(utf8) : MeasureHtml(text);
     QString notice;
     if (size > kMaxChars)
         notice = QStringLiteral("Too large to show as a page (over %1 MB). The Text and Hex views show it.")
@@ -53,7 +52,7 @@ void THtmlDBViewForm::BindField(TFieldDataLink *link)
                      .arg(kMaxTableRows);
     m_notice->Say(notice);
     if (notice.isEmpty())
-        LoadHtmlToBrowser(WebBrowser, html);
+        LoadHtmlToBrowser(WebBrowser, bytes ? QString::fromUtf8(utf8) : text);
     else
         ClearBrowser(WebBrowser);
 }

@@ -31,20 +31,23 @@ const QString kTitle = QStringLiteral("Quorvane");
 // A text edit lays out each line whole: a source with a line of hundreds of
 // thousands of characters (a compact document, deeply nested) would stall
 // the view and take memory many times its size.
-bool SourceFits(const QString &text)
+// Measured on the UTF-8 bytes, in the UTF-16 units a text edit holds: a
+// source too large to show is never decoded.
+bool SourceFits(QByteArrayView utf8, qsizetype *units)
 {
     constexpr qsizetype MaxLine = 65536, MaxText = qsizetype(4) << 20;
-    if (text.size() > MaxText)
-        return false;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf('\n', start);
-        if ((end < 0 ? text.size() : end) - start > MaxLine)
-            return false;
-        if (end < 0)
-            return true;
-        start = end + 1;
+    qsizetype total = 0, line = 0, longest = 0;
+    for (const char ch : utf8) {
+        const uchar b = uchar(ch);
+        if ((b & 0xC0) == 0x80)
+            continue; // inside a character
+        const qsizetype n = b >= 0xF0 ? 2 : 1;
+        total += n;
+        line = b == '\n' ? 0 : line + n;
+        longest = qMax(longest, line);
     }
+    *units = total;
+    return total <= MaxText && longest <= MaxLine;
 }
 
 } // namespace
@@ -382,11 +385,14 @@ void TXmlDBViewForm::showSource()
     if (!m_editor->IsLoaded() && !m_loadError.isEmpty()) {
         text = '(' + m_loadError + ')'; // why the view is empty
     } else {
-        text = m_editor->CurrentSource();
-        if (!SourceFits(text)) {
+        const QByteArray source = m_editor->CurrentSourceUtf8();
+        qsizetype units = 0;
+        if (SourceFits(source, &units)) {
+            text = QString::fromUtf8(source);
+        } else {
             text = QStringLiteral("(The source of this element is too large to show here: %1 characters. "
                                   "Select an element further down to see and edit its source.)")
-                       .arg(QLocale().toString(text.size()));
+                       .arg(QLocale().toString(units));
             editable = false;
         }
     }

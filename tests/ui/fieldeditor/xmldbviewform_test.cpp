@@ -494,7 +494,7 @@ private slots:
             w->grab();
             deepestSource = view->Source()->toPlainText();
             QVERIFY(view->Source()->isReadOnly());
-            // Each line indented by its depth would not fit: refused, with a word.
+            // What the tree does not draw is held as it stands: not indented, refused with a word.
             view->acOutputReadable->trigger();
             readable = view->acOutputReadable->isChecked();
         });
@@ -502,8 +502,8 @@ private slots:
         // One line of 700,000 characters is not laid out in the source pane.
         const QString tooLarge = QStringLiteral("(The source of this element is too large to show here: %1 characters. "
                                                 "Select an element further down to see and edit its source.)");
-        QCOMPARE(rootSource, tooLarge.arg(QLocale().toString(DeepLevels * 7 - 3))); // the innermost written as <e/>
-        QCOMPARE(deepestSource, tooLarge.arg(QLocale().toString((DeepLevels - TXmlTreeModel::MaxDepth + 1) * 7 - 3)));
+        QCOMPARE(rootSource, tooLarge.arg(QLocale().toString(DeepLevels * 7)));
+        QCOMPARE(deepestSource, tooLarge.arg(QLocale().toString((DeepLevels - TXmlTreeModel::MaxDepth + 1) * 7)));
         QVERIFY(!readable);
         QCOMPARE(prompts->Last().text,
                  QStringLiteral("This document is nested too deeply to be written in readable format."));
