@@ -91,50 +91,64 @@ int main(int argc, char **argv)
     editor.SetDataSource(source);
     editor.SetDataField(QStringLiteral("b"));
 
-    double tab = 0, expand = 0, deepest = 0;
-    long baseline = 0, peak = 0;
-    int levels = 0;
+    struct TPass {
+        double tab = 0, expand = 0, deepest = 0;
+        long baseline = 0, peak = 0;
+        int levels = 0;
+    };
+    // Twice: the first showing also pays for what any value's first showing
+    // loads (the view itself, code pages, fonts); the second shows what the
+    // value costs. Leaving the tab lets the view go of the value.
+    TPass passes[2];
     QTimer::singleShot(0, [&] {
         auto *w = static_cast<TCommonFieldEditForm *>(editor.EditForm());
+        const int home = w->pgcData->currentIndex();
         w->grab();
-        malloc_trim(0); // freed heap back to the system: the peak counts every new page
-        baseline = statusKb("VmRSS:");
-        if (QFile reset(QStringLiteral("/proc/self/clear_refs")); reset.open(QIODevice::WriteOnly))
-            reset.write("5"); // the peak starts again from here
-        tab = millis([&] {
-            w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Xml));
-            w->grab();
-        });
-        auto *view = qobject_cast<TXmlDBViewForm *>(editor.Selector()->GetActiveForm());
-        QTreeView *tree = view->Tree();
-        expand = millis([&] {
-            tree->setFocus();
-            tree->setCurrentIndex(tree->model()->index(0, 0));
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
-            QApplication::sendEvent(tree, &press);
-            w->grab();
-        });
-        QModelIndex i = tree->model()->index(0, 0);
-        for (levels = 1; tree->model()->rowCount(i) > 0; ++levels)
-            i = tree->model()->index(0, 0, i);
-        deepest = millis([&] {
-            tree->setCurrentIndex(i);
-            tree->scrollTo(i);
-            w->grab();
-        });
-        peak = statusKb("VmHWM:");
+        for (TPass &p : passes) {
+            w->pgcData->setCurrentIndex(home);
+            w->repaint(); // painted into the window's own backing store, as on screen
+            malloc_trim(0); // freed heap back to the system: the peak counts every new page
+            p.baseline = statusKb("VmRSS:");
+            if (QFile reset(QStringLiteral("/proc/self/clear_refs")); reset.open(QIODevice::WriteOnly))
+                reset.write("5"); // the peak starts again from here
+            p.tab = millis([&] {
+                w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Xml));
+                w->repaint();
+            });
+            auto *view = qobject_cast<TXmlDBViewForm *>(editor.Selector()->GetActiveForm());
+            QTreeView *tree = view->Tree();
+            p.expand = millis([&] {
+                tree->setFocus();
+                tree->setCurrentIndex(tree->model()->index(0, 0));
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Asterisk, Qt::NoModifier, QStringLiteral("*"));
+                QApplication::sendEvent(tree, &press);
+                w->repaint();
+            });
+            QModelIndex i = tree->model()->index(0, 0);
+            for (p.levels = 1; tree->model()->rowCount(i) > 0; ++p.levels)
+                i = tree->model()->index(0, 0, i);
+            p.deepest = millis([&] {
+                tree->setCurrentIndex(i);
+                tree->scrollTo(i);
+                w->repaint();
+            });
+            p.peak = statusKb("VmHWM:");
+        }
         w->reject();
     });
     editor.Execute();
 
     const double valueKb = xml.size() / 1024.0;
     std::printf("XML nested %d deep (%.0f KB); reference QXmlStreamReader read: %.1f ms\n", depth, valueKb, reference);
-    std::printf("Xml tab shown: %.0f ms (%.1f x reference)\n", tab, tab / reference);
-    std::printf("expand all (*) on the root, %d levels drawn: %.0f ms (%.1f x reference)\n", levels, expand,
-                expand / reference);
-    std::printf("deepest drawn element selected, its source shown: %.0f ms (%.1f x reference)\n", deepest,
-                deepest / reference);
-    std::printf("memory above baseline: %ld KB peak (%.1f x value size; baseline %ld KB)\n", peak - baseline,
-                (peak - baseline) / valueKb, baseline);
+    for (const TPass &p : passes) {
+        std::printf("%s\n", &p == passes ? "first showing:" : "shown again:");
+        std::printf("  Xml tab shown: %.0f ms (%.1f x reference)\n", p.tab, p.tab / reference);
+        std::printf("  expand all (*) on the root, %d levels drawn: %.0f ms (%.1f x reference)\n", p.levels, p.expand,
+                    p.expand / reference);
+        std::printf("  deepest drawn element selected, its source shown: %.0f ms (%.1f x reference)\n", p.deepest,
+                    p.deepest / reference);
+        std::printf("  memory above baseline: %ld KB peak (%.1f x value size; baseline %ld KB)\n", p.peak - p.baseline,
+                    (p.peak - p.baseline) / valueKb, p.baseline);
+    }
     return 0;
 }
