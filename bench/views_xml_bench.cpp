@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         w->grab();
         for (TPass &p : passes) {
             w->pgcData->setCurrentIndex(home);
-            w->repaint(); // painted into the window's own backing store, as on screen
+            w->repaint();   // painted into the window's own backing store, as on screen
             malloc_trim(0); // freed heap back to the system: the peak counts every new page
             p.baseline = statusKb("VmRSS:");
             if (QFile reset(QStringLiteral("/proc/self/clear_refs")); reset.open(QIODevice::WriteOnly))

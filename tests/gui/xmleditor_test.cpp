@@ -186,6 +186,58 @@ private slots:
         QCOMPARE(editor.CurrentSourceUtf8(), QByteArray("<e>v<x><y/></x><!--c--><z/></e>"));
     }
 
+    void deepContentReadsAsTheSameDocumentAfterASave()
+    {
+        // Random content below the levels kept as nodes, read by another
+        // parser before and after: the same elements, attributes and text.
+        const auto events = [](const QByteArray &xml) {
+            QStringList out;
+            QXmlStreamReader r(xml);
+            while (!r.atEnd()) {
+                r.readNext();
+                if (r.isWhitespace() || r.isStartDocument() || r.isEndDocument())
+                    continue;
+                QString e = r.tokenString() + ' ' + r.name().toString() + ' ' + r.text().toString();
+                for (const QXmlStreamAttribute &a : r.attributes())
+                    e += ' ' + a.name().toString() + '=' + a.value().toString();
+                out << e;
+            }
+            if (r.hasError())
+                out << QStringLiteral("error: ") + r.errorString();
+            return out;
+        };
+        QRandomGenerator random(26);
+        for (int round = 0; round < 40; ++round) {
+            QByteArray inner;
+            int open = 0;
+            for (int step = 0; step < 60; ++step) {
+                switch (random.bounded(7)) {
+                case 0:
+                case 1:
+                    inner += "<n" + QByteArray::number(open) + (random.bounded(2) ? " a='x &amp; y'" : "")
+                        + (random.bounded(2) ? "\r\n  b=\"&quot;\"" : "") + ">";
+                    ++open;
+                    break;
+                case 2:
+                    if (open > 0)
+                        inner += "</n" + QByteArray::number(--open) + ">";
+                    break;
+                case 3: inner += random.bounded(2) ? "  \r\n" : " t&lt;x\r\ny "; break;
+                case 4: inner += "<v" + QByteArray(random.bounded(2) ? " c=\"1\"" : "") + "/>"; break;
+                case 5: inner += random.bounded(2) ? "<!-- c > d -->" : "<?pi do it?>"; break;
+                case 6: inner += "<![CDATA[ <&> ]]>"; break;
+                }
+            }
+            while (open > 0)
+                inner += "</n" + QByteArray::number(--open) + ">";
+            const int levels = TXmlDocument::NodeDepth - 1 + int(random.bounded(3));
+            const QByteArray xml = QByteArray("<e>").repeated(levels) + inner + QByteArray("</e>").repeated(levels);
+            TXmlEditor editor;
+            QVERIFY2(editor.Load(xml), xml.constData() + levels * 3);
+            QCOMPARE(events(editor.Save()), events(xml));
+        }
+    }
+
     void malformedDeepContentIsRefused_data()
     {
         QTest::addColumn<QByteArray>("inner");
