@@ -433,7 +433,7 @@ QByteArray TDataSet::ValueHead(int field, int bytes)
     if (field < 0 || field >= FieldCount())
         throw EDatabaseError(QStringLiteral("Field index %1 out of range").arg(field));
     const bool whole = m_modified.value(field) || !m_fields[field].isBlob() || IsNull(field)
-        || (m_lobRow == m_current && m_lobField == field) || !CanModify();
+        || (m_lobRow == m_current && m_lobField == field) || !readsFromTable(field);
     if (whole)
         return FieldValueBytes(Value(field)).left(bytes);
     if (m_headRow == m_current && m_headField == field && bytes <= m_headLength)
@@ -460,7 +460,7 @@ QVariant TDataSet::readLob(int field)
         return m_lobValue;
     fetchBeforeStatement();
     QVariant value;
-    if (CanModify()) {
+    if (readsFromTable(field)) {
         const QVariantList key = keyOf(m_current);
         QByteArray bytes;
         if (m_target.ReadStoredBytes(key, field, -1, &bytes))
@@ -476,11 +476,17 @@ QVariant TDataSet::readLob(int field)
     return value;
 }
 
+bool TDataSet::readsFromTable(int field) const
+{
+    // A computed column has no table column to be read from again by key.
+    return CanModify() && !m_target.BaseColumn(field).isEmpty();
+}
+
 QVariant TDataSet::readKeyless(int field)
 {
-    // No key: the row is found again by its position in the result, on a
-    // cursor that reads on from the row it read last.
-    if (!m_reader || m_readerRow > m_current) {
+    // No key to read by: the row is found again by its position in the
+    // result, on a cursor that reads on from the row it read last.
+    const auto restart = [this] {
         m_reader.reset();
         auto reader = std::make_unique<TUniQuery>(m_connection);
         reader->SetUniDirectional(true);
@@ -489,10 +495,21 @@ QVariant TDataSet::readKeyless(int field)
         reader->ExecuteText();
         m_reader = std::move(reader);
         m_readerRow = 0;
-    }
+    };
+    if (!m_reader || m_readerRow > m_current)
+        restart();
     while (m_readerRow < m_current && !m_reader->Eof()) {
         m_reader->Next();
         ++m_readerRow;
+    }
+    // A result with a key (a computed column of it) may have gained or lost
+    // rows by posts since: the row is the one with the same key.
+    if (CanModify() && !m_reader->Eof() && !readerOnCurrentKey()) {
+        restart();
+        while (!m_reader->Eof() && !readerOnCurrentKey()) {
+            m_reader->Next();
+            ++m_readerRow;
+        }
     }
     if (m_reader->Eof() || m_reader->FieldCount() <= field) {
         m_reader.reset();
@@ -505,6 +522,17 @@ QVariant TDataSet::readKeyless(int field)
     if (kind != TProviderKind::SQLite && kind != TProviderKind::DBF)
         m_reader.reset();
     return value;
+}
+
+bool TDataSet::readerOnCurrentKey() const
+{
+    for (int f : m_target.KeyFields()) {
+        const QVariant read = m_reader->Fields()[f].Value();
+        const QVariant kept = m_cache.value(m_current, f);
+        if (read != kept && read.toString() != kept.toString())
+            return false;
+    }
+    return true;
 }
 
 void TDataSet::ReleaseReader()

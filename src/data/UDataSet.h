@@ -158,7 +158,9 @@ private:
     int fetchRows(int count, int milliseconds);
     void fetchTo(int row);
     void forgetLob();
+    bool readsFromTable(int field) const;
     QVariant readKeyless(int field);
+    bool readerOnCurrentKey() const;
     void fetchBeforeStatement();
     void startBuffer();
     QVariantList keyOf(int row) const;

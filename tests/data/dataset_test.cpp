@@ -407,6 +407,8 @@ TEST_P(DataSetTest, LargeObjectsAreReadWholeOnlyWhenAskedFor)
     exec(QStringLiteral("insert into %1 values (3, ?, '')").arg(t), {QByteArray("", 0)});
     for (const QString &sql :
          {QStringLiteral("select * from %1 order by id").arg(t),
+          // Computed: no table column to read them from again.
+          QStringLiteral("select id, coalesce(data, data) as d, coalesce(memo, memo) as m from %1 order by id").arg(t),
           QStringLiteral("select id, data, memo from %1 union all select id, data, memo from %1 where 1 = 0 order by 1")
               .arg(t)}) {
         TDataSet ds;
@@ -433,6 +435,36 @@ TEST_P(DataSetTest, LargeObjectsAreReadWholeOnlyWhenAskedFor)
         EXPECT_TRUE(ds.Value(1).isNull());
         EXPECT_TRUE(ds.ValueHead(1, 4).isNull());
     }
+}
+
+TEST_P(DataSetTest, AComputedLargeObjectIsReadFromTheRowWithItsKey)
+{
+    const QString t = table(QStringLiteral("computed"));
+    exec(QStringLiteral("create table %1 (id integer primary key, data %2)")
+             .arg(t, QString::fromLatin1(GetParam().blobType)));
+    for (int id : {10, 20, 30})
+        exec(QStringLiteral("insert into %1 values (%2, ?)").arg(t).arg(id),
+             {QByteArray("value ") + QByteArray::number(id)});
+    TDataSet ds;
+    open(ds, QStringLiteral("select id, coalesce(data, data) as d from %1 order by id").arg(t));
+    // A row posted here sorts first when the query runs again: positions in
+    // the result no longer match those of the rows kept.
+    ds.Last();
+    ds.Insert();
+    ds.SetText(0, QStringLiteral("5"));
+    ds.Post();
+    ASSERT_EQ(ds.RecordCount(), 4);
+    QList<int> ids;
+    for (int row = 1; row <= 4; ++row) {
+        ds.SetRecNo(row);
+        const int id = ds.Value(0).toInt();
+        ids << id;
+        if (id == 5)
+            EXPECT_TRUE(ds.Value(1).isNull());
+        else
+            EXPECT_EQ(ds.Value(1).toByteArray(), QByteArray("value ") + QByteArray::number(id)) << "row " << row;
+    }
+    EXPECT_NE(ids, QList<int>({5, 10, 20, 30})); // kept where it was posted, not where the query puts it
 }
 
 TEST_P(DataSetTest, NamesWithBlanksAndQuotes)
