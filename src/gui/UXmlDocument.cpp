@@ -102,6 +102,28 @@ QString ForbiddenCharMessage(const QString &text)
         .arg(text, QStringLiteral("%1").arg(c == 0xFFFFFFFF ? 0u : uint(c), 4, 16, QLatin1Char('0')).toUpper());
 }
 
+// The encoding the parser reads a value in, told from its first bytes
+// (the parser names it even for text cut short).
+pugi::xml_encoding GuessEncoding(const QByteArray &bytes)
+{
+    pugi::xml_document probe;
+    const size_t head = size_t(qMin<qsizetype>(bytes.size(), 1024));
+    return probe.load_buffer(bytes.constData(), head, pugi::parse_minimal).encoding;
+}
+
+// Empty for an encoding this cannot decode: the value is then read whole.
+QByteArray ToUtf8(const QByteArray &bytes, pugi::xml_encoding encoding)
+{
+    switch (encoding) {
+    case pugi::encoding_utf16_le: return QStringDecoder(QStringConverter::Utf16LE)(bytes).operator QString().toUtf8();
+    case pugi::encoding_utf16_be: return QStringDecoder(QStringConverter::Utf16BE)(bytes).operator QString().toUtf8();
+    case pugi::encoding_utf32_le: return QStringDecoder(QStringConverter::Utf32LE)(bytes).operator QString().toUtf8();
+    case pugi::encoding_utf32_be: return QStringDecoder(QStringConverter::Utf32BE)(bytes).operator QString().toUtf8();
+    case pugi::encoding_latin1: return QString::fromLatin1(bytes).toUtf8();
+    default: return {};
+    }
+}
+
 } // namespace
 
 bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
@@ -112,9 +134,15 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
             *error = QStringLiteral("The value is empty.");
         return false;
     }
-    const QVector<TXmlDeepRun> runs = FindDeepRuns(bytes, NodeDepth);
+    // Deep content is found and held in UTF-8, whatever the value's encoding.
+    const pugi::xml_encoding encoding = GuessEncoding(bytes);
+    const QByteArray utf8 = encoding == pugi::encoding_utf8 ? bytes : ToUtf8(bytes, encoding);
+    const QVector<TXmlDeepRun> runs = utf8.isEmpty() ? QVector<TXmlDeepRun>() : FindDeepRuns(utf8, NodeDepth);
     pugi::xml_parse_result r;
-    if (runs.isEmpty() || !LoadWithDeepRuns(bytes, runs, &r))
+    const bool held = !runs.isEmpty() && LoadWithDeepRuns(utf8, runs, &r);
+    if (held)
+        r.encoding = encoding;
+    else
         r = Doc.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags);
     if (!r || !Doc.document_element()) {
         if (error)
@@ -141,7 +169,7 @@ bool TXmlDocument::LoadWithDeepRuns(const QByteArray &bytes, const QVector<TXmlD
         from = runs[k].End;
     }
     cut.append(bytes.constData() + from, bytes.size() - from);
-    *result = Doc.load_buffer(cut.constData(), size_t(cut.size()), ParseFlags);
+    *result = Doc.load_buffer(cut.constData(), size_t(cut.size()), ParseFlags, pugi::encoding_utf8);
     if (!*result || !Doc.document_element()) {
         Doc.reset(); // read whole again, so a fault is named at its own offset
         return false;

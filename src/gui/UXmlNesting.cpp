@@ -100,21 +100,12 @@ private:
         RunBegin = -1;
     }
 
-    // Only an encoding the parser reads as UTF-8 is scanned as bytes.
+    // The declaration is the one place a PI may be named xml.
     bool Declaration()
     {
         if (!At("<?xml") || I + 5 >= N || !(IsSpace(P[I + 5]) || P[I + 5] == '?'))
             return true;
-        const qsizetype begin = I;
-        if (!SkipPast("?>"))
-            return false;
-        const QByteArrayView decl(P + begin, I - begin);
-        const qsizetype at = decl.indexOf("encoding");
-        if (at < 0)
-            return true;
-        const QByteArray rest = decl.sliced(at + 8).toByteArray().simplified().toLower();
-        return rest.startsWith("=\"utf-8\"") || rest.startsWith("='utf-8'") || rest.startsWith("= \"utf-8\"")
-            || rest.startsWith("= 'utf-8'");
+        return SkipPast("?>");
     }
 
     void Text()

@@ -16,8 +16,8 @@ struct TXmlDeepRun {
 };
 
 // The runs of content at element depth `depth` (0 being the root element)
-// and below. Empty when nothing nests that deep, and also when the scan
-// cannot vouch for the bytes (not UTF-8, a DOCTYPE with an internal subset,
-// anything malformed): the caller then reads the document whole, which
-// names any fault itself.
+// and below, in a document given as UTF-8. Empty when nothing nests that
+// deep, and also when the scan cannot vouch for the bytes (a DOCTYPE with an
+// internal subset, a NUL, anything malformed): the caller then reads the
+// document whole, which names any fault itself.
 QVector<TXmlDeepRun> FindDeepRuns(QByteArrayView xml, int depth);

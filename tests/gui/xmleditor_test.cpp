@@ -168,6 +168,39 @@ private slots:
         QCOMPARE(editor.Save().mid(editor.Save().indexOf("<s>")), renamed.mid(renamed.indexOf("<s>")));
     }
 
+    void deepContentIsHeldInEveryEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        const int levels = TXmlDocument::NodeDepth + 2;
+        const QString text = QStringLiteral("<r>") + QStringLiteral("<e>").repeated(levels)
+            + QStringLiteral("<p a='\u00e9'>caf\u00e9\r\n</p>") + QStringLiteral("</e>").repeated(levels)
+            + QStringLiteral("</r>");
+        const auto withBom = [&](QStringConverter::Encoding e) {
+            return QByteArray(QStringEncoder(e, QStringConverter::Flag::WriteBom)(text));
+        };
+        QTest::newRow("UTF-8") << text.toUtf8();
+        QTest::newRow("UTF-8, BOM") << withBom(QStringConverter::Utf8);
+        QTest::newRow("UTF-16LE, BOM") << withBom(QStringConverter::Utf16LE);
+        QTest::newRow("UTF-16BE, BOM") << withBom(QStringConverter::Utf16BE);
+        QTest::newRow("UTF-32LE, BOM") << withBom(QStringConverter::Utf32LE);
+        QTest::newRow("Latin-1")
+            << (QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + text).toLatin1();
+    }
+
+    void deepContentIsHeldInEveryEncoding()
+    {
+        QFETCH(QByteArray, xml);
+        TXmlEditor editor;
+        QVERIFY(editor.Load(xml));
+        pugi::xml_node n = editor.Doc().RootElement();
+        while (n.first_child() && !editor.Doc().IsHeldAsSource(n.first_child()))
+            n = n.first_child();
+        QVERIFY(editor.Doc().IsHeldAsSource(n.first_child()));
+        QCOMPARE(DepthOf(n), TXmlDocument::NodeDepth - 1);
+        // Written back in its own encoding, every byte as it was.
+        QCOMPARE(editor.Save(), xml);
+    }
+
     void textBesideDeepContentStaysTheElementsValue()
     {
         const int levels = TXmlDocument::NodeDepth;
