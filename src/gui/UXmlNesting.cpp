@@ -140,7 +140,7 @@ private:
                 || (end - name == 3 && QByteArrayView(P + name, 3).compare("xml", Qt::CaseInsensitive) == 0))
                 return false;
             I = end;
-            if (!SkipPast("?>"))
+            if (!(At("?>") || (I < N && IsSpace(P[I]))) || !SkipPast("?>"))
                 return false;
         } else if (At("</")) {
             return EndTag();

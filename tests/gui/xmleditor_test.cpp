@@ -33,6 +33,26 @@ struct TFixture {
     void Select(const QModelIndex &i) { Editor.SetCurrent(i); }
 };
 
+// The document as the XML library reads it whole, written compact; empty
+// when it does not read.
+QByteArray ReadWhole(const QByteArray &xml)
+{
+    pugi::xml_document doc;
+    const unsigned flags =
+        pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size()), flags) || !doc.document_element())
+        return {};
+    struct TWriter : pugi::xml_writer {
+        QByteArray Out;
+        void write(const void *data, size_t size) override
+        {
+            Out.append(static_cast<const char *>(data), qsizetype(size));
+        }
+    } w;
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration);
+    return w.Out;
+}
+
 } // namespace
 
 class XmlEditorTest : public QObject {
@@ -268,6 +288,35 @@ private slots:
             TXmlEditor editor;
             QVERIFY2(editor.Load(xml), xml.constData() + levels * 3);
             QCOMPARE(events(editor.Save()), events(xml));
+        }
+    }
+
+    void deepContentReadsAsTheWholeDocumentDoes()
+    {
+        // Bytes changed at random below the kept levels: the document loads
+        // exactly when it loads read whole, and then reads as that does.
+        const int levels = TXmlDocument::NodeDepth;
+        const QByteArray inner = "<p a='1' b=\"x&amp;y\">t<q/><!--c--><?pi v?><![CDATA[d]]></p>\n<r>s</r>";
+        const QByteArray xml = QByteArray("<e>").repeated(levels) + inner + QByteArray("</e>").repeated(levels);
+        const QByteArray alphabet = "<>/!?-=\"' \t\r\n[]&;:_.aq0\x80";
+        QRandomGenerator random(2612);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray mutated = xml;
+            for (int k = 1 + int(random.bounded(2)); k > 0; --k) {
+                const qsizetype at = levels * 3 - 3 + random.bounded(int(inner.size() + 8));
+                const char c = alphabet[random.bounded(int(alphabet.size()))];
+                switch (random.bounded(3)) {
+                case 0: mutated[at] = c; break;
+                case 1: mutated.insert(at, c); break;
+                case 2: mutated.remove(at, 1); break;
+                }
+            }
+            const QByteArray whole = ReadWhole(mutated);
+            TXmlEditor editor;
+            const bool loads = editor.Load(mutated);
+            QVERIFY2(loads == !whole.isEmpty(), mutated.mid(levels * 3 - 3, inner.size() + 16).constData());
+            if (loads)
+                QCOMPARE(ReadWhole(editor.Save()), whole);
         }
     }
 
