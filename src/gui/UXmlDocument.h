@@ -27,9 +27,11 @@ enum class TXmlOutput { Compact, Readable };
 
 class TXmlDocument {
 public:
-    // Levels kept as nodes, as many as the tree draws; content nested
-    // deeper is held as its source bytes and written back as it stands.
-    static constexpr int NodeDepth = 500;
+    // Levels the tree draws; kept as nodes are those and the children of
+    // the deepest (the attribute list may show them). Content nested deeper
+    // is held as its source bytes and written back as it stands.
+    static constexpr int TreeDepth = 500;
+    static constexpr int NodeDepth = TreeDepth + 1;
     // Reads the bytes; an empty or malformed value leaves the document empty.
     bool Load(const QByteArray &bytes, QString *error = nullptr);
     void Clear();

@@ -23,7 +23,7 @@ public:
     explicit TXmlTreeModel(TXmlEditor *editor);
     // The tree shows this many levels; a tree view lays out expanded levels
     // by recursion, so deeper ones are left to the element source.
-    static constexpr int MaxDepth = TXmlDocument::NodeDepth;
+    static constexpr int MaxDepth = TXmlDocument::TreeDepth;
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;

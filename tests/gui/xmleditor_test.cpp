@@ -228,15 +228,31 @@ private slots:
             + QByteArray("</e>").repeated(levels);
         TXmlEditor editor;
         QVERIFY(editor.Load(xml));
+        pugi::xml_node n = editor.Doc().RootElement();
+        while (DepthOf(n) < levels - 1)
+            n = n.first_child();
+        QVERIFY(editor.Doc().IsHeldAsSource(n.first_child().next_sibling()));
+        QCOMPARE(ValueOf(n), QStringLiteral(" a  b  c "));
+        QVERIFY(SetValue(n, QStringLiteral("v")));
+        QCOMPARE(editor.Doc().NodeText(n), QByteArray("<e>v<x><y/></x><!--c--><z/></e>"));
+    }
+
+    void theDeepestDrawnElementListsItsSingleElements()
+    {
+        const int levels = TXmlTreeModel::MaxDepth;
+        const QByteArray xml = QByteArray("<e>").repeated(levels) + "<leaf>1</leaf><deep><x/></deep>"
+            + QByteArray("</e>").repeated(levels);
+        TXmlEditor editor;
+        editor.SetSingleElementsAsAttributes(true);
+        QVERIFY(editor.Load(xml));
         auto *tree = editor.TreeModel();
         QModelIndex deepest = tree->index(0, 0);
         while (tree->rowCount(deepest) > 0)
             deepest = tree->index(0, 0, deepest);
         QCOMPARE(DepthOf(TXmlTreeModel::NodeOf(deepest)), levels - 1);
-        QCOMPARE(ValueOf(TXmlTreeModel::NodeOf(deepest)), QStringLiteral(" a  b  c "));
         editor.SetCurrent(deepest);
-        QVERIFY(SetValue(editor.CurrentNode(), QStringLiteral("v")));
-        QCOMPARE(editor.CurrentSourceUtf8(), QByteArray("<e>v<x><y/></x><!--c--><z/></e>"));
+        QCOMPARE(Rows(editor.AttributeModel()), QStringList{QStringLiteral("Leaf=1")});
+        QCOMPARE(editor.Save(), xml);
     }
 
     void deepContentReadsAsTheSameDocumentAfterASave()
