@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -119,14 +120,51 @@ TBoundText BoundText(QStringView text, qsizetype maxChars, qsizetype maxLine)
     return bound;
 }
 
+namespace {
+
+// Where lines longer than maxLine are broken: a break goes before each.
+QList<qsizetype> LineBreaks(QStringView text, qsizetype maxLine)
+{
+    QList<qsizetype> at;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' || c == u'\r' || c == 0x2029) {
+            lineStart = i + 1;
+        } else if (i - lineStart == maxLine) {
+            at << i;
+            lineStart = i;
+        }
+    }
+    return at;
+}
+
+} // namespace
+
 TBoundText BoundText(const QByteArray &bytes, QStringConverter::Encoding encoding, QStringConverter::Flags flags,
                      qsizetype maxChars, qsizetype maxLine)
 {
     // A byte gives at most one UTF-16 unit in the encodings used here, so
-    // maxChars bytes decode to at most maxChars characters.
+    // maxChars bytes decode to at most maxChars characters. They are decoded
+    // into room for the line breaks too, and broken in place: the shown text
+    // is held once, not twice, while it is made.
+    const QByteArrayView shown = QByteArrayView(bytes).first(qMin(bytes.size(), maxChars));
+    TBoundText bound;
+    bound.text.resize(shown.size() + shown.size() / qMax<qsizetype>(1, maxLine) + 1);
     QStringDecoder decoder(encoding, flags);
-    const QString decoded = decoder(QByteArrayView(bytes).first(qMin(bytes.size(), maxChars)));
-    TBoundText bound = BoundText(decoded, maxChars, maxLine);
-    bound.cut = bound.cut || bytes.size() > maxChars;
+    const qsizetype n = decoder.appendToBuffer(bound.text.data(), shown) - bound.text.constData();
+    const QList<qsizetype> breaks = LineBreaks(QStringView(bound.text).first(n), maxLine);
+    bound.text.resize(n + breaks.size()); // within the room made: no new block
+    char16_t *d = reinterpret_cast<char16_t *>(bound.text.data());
+    qsizetype src = n, dst = n + breaks.size();
+    for (qsizetype k = breaks.size() - 1; k >= 0; --k) {
+        const qsizetype length = src - breaks[k];
+        src -= length;
+        dst -= length;
+        std::memmove(d + dst, d + src, size_t(length) * sizeof(char16_t));
+        d[--dst] = u'\n';
+    }
+    bound.broken = !breaks.isEmpty();
+    bound.cut = bytes.size() > maxChars;
     return bound;
 }

@@ -45,6 +45,31 @@ class LargeValueViewsTest : public QObject {
     static QString said(TViewNotice *notice) { return notice->isHidden() ? QString() : notice->text(); }
 
 private slots:
+    void bytesAreBoundAsTheirTextIs()
+    {
+        // Decoded and broken in place: the same text, breaks and flags as
+        // bounding the decoded text, lines of every length around the limit.
+        QRandomGenerator random(5);
+        const QStringList pieces = {QStringLiteral("a"),          QStringLiteral("\u00e9"), QStringLiteral("\u20ac"),
+                                    QStringLiteral("\U0001F600"), QStringLiteral("\n"),     QStringLiteral("\r\n"),
+                                    QStringLiteral("\r")};
+        for (int round = 0; round < 2000; ++round) {
+            QString text;
+            const int length = int(random.bounded(60));
+            while (text.size() < length)
+                text += random.bounded(4) ? pieces[0] : pieces[int(random.bounded(pieces.size()))];
+            const qsizetype maxChars = 1 + random.bounded(70), maxLine = 1 + random.bounded(9);
+            const QByteArray bytes = text.toUtf8();
+            const TBoundText fromBytes =
+                BoundText(bytes, QStringConverter::Utf8, QStringConverter::Flag::Stateless, maxChars, maxLine);
+            const QString decoded = QString::fromUtf8(QByteArrayView(bytes).first(qMin(bytes.size(), maxChars)));
+            const TBoundText fromText = BoundText(decoded, maxChars, maxLine);
+            QCOMPARE(fromBytes.text, fromText.text);
+            QCOMPARE(fromBytes.broken, fromText.broken);
+            QCOMPARE(fromBytes.cut, bytes.size() > maxChars);
+        }
+    }
+
     void initTestCase() { m_f.create(QStringLiteral("largeviews"), QStringLiteral("l.db")); }
 
     void jsonShowsLongLinesBrokenAndLargeValuesInPart_data()
