@@ -490,7 +490,10 @@ QVariant TDataSet::readKeyless(int field)
         m_reader.reset();
         auto reader = std::make_unique<TUniQuery>(m_connection);
         reader->SetUniDirectional(true);
-        reader->Options().LobSizesOnly = true; // rows passed by cost no copy of their values
+        // On SQLite rows passed by cost no copy of their values; elsewhere the
+        // value must come with the row.
+        const TProviderKind kind = m_connection->ProviderKind();
+        reader->Options().LobSizesOnly = kind == TProviderKind::SQLite || kind == TProviderKind::DBF;
         reader->SetSQL(m_openedSql);
         reader->ExecuteText();
         m_reader = std::move(reader);

@@ -128,6 +128,7 @@ void TUniQuery::Close()
     endPgStream();
     endSqliteStream();
     m_pgStream = false;
+    m_pgSized.clear();
     m_active = false;
     m_eof = true;
     m_recNo = 0;

@@ -201,7 +201,9 @@ struct TUniQueryOptions {
     // Forward-only SQLite selects without parameters: a large object's field
     // gives only its size (DataSize; SizeOnly true), and its value is read on
     // request (TUniQuery::FetchValue). A grid shows a picture for it, and
-    // neither SQLite nor the driver copies the value.
+    // neither SQLite nor the driver copies the value. Forward-only PostgreSQL
+    // selects outside a transaction ask the server for the sizes: there the
+    // value cannot be read on request (FetchValue raises).
     bool LobSizesOnly = false;
     // Streamed PostgreSQL rows lend their binary values to the fields instead
     // of copying them, so a large value is held once less. Such a value, and
@@ -341,6 +343,8 @@ private:
     // The current row's result while the fields borrow its values (LendRowValues).
     pg_result *m_pgRow = nullptr;
     bool m_pgStream = false;
+    // Columns whose values the server gave as byte sizes (LobSizesOnly).
+    QList<bool> m_pgSized;
     // Forward-only SQLite selects with LobSizesOnly step the statement here:
     // the driver would copy every large value.
     sqlite3_stmt *m_liteStmt = nullptr;

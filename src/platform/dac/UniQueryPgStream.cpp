@@ -179,6 +179,62 @@ QVariant pgValue(Oid oid, const char *raw, qsizetype length, bool binary)
     }
 }
 
+// The columns of a result as the Qt driver describes them.
+QSqlRecord pgRecord(const PGresult *res)
+{
+    QSqlRecord record;
+    for (int i = 0; i < PQnfields(res); ++i) {
+        const Oid oid = PQftype(res, i);
+        QSqlField field(QString::fromUtf8(PQfname(res, i)), pgValueType(oid));
+        int len = PQfsize(res, i);
+        int precision = PQfmod(res, i);
+        if (oid == 1114 || oid == 1184) {
+            precision = 3;
+        } else if (oid == 1700) {
+            if (precision != -1) {
+                len = precision >> 16;
+                precision = (precision - 4) & 0xffff;
+            }
+        } else if (oid == 1560 || oid == 1562) {
+            len = precision;
+            precision = -1;
+        } else if (len == -1 && precision >= 4) {
+            len = precision - 4;
+            precision = -1;
+        }
+        field.setLength(len);
+        field.setPrecision(precision);
+        field.setSqlType(int(oid));
+        record.append(field);
+    }
+    return record;
+}
+
+// The statement asking for the byte sizes of the sized columns instead of
+// their values, the rest as they are; empty when its columns cannot be
+// named apart.
+QByteArray pgSizesSql(const PGresult *described, const QList<bool> &sized, QByteArray sql)
+{
+    while (!sql.isEmpty() && (sql.back() == ';' || QChar::isSpace(uchar(sql.back()))))
+        sql.chop(1);
+    QByteArrayList names;
+    QByteArrayList items;
+    for (int i = 0; i < PQnfields(described); ++i) {
+        const QByteArray name = PQfname(described, i);
+        if (names.contains(name))
+            return {};
+        names << name;
+        const QByteArray quoted = '"' + QByteArray(name).replace('"', "\"\"") + '"';
+        if (!sized.value(i))
+            items << "qv_sized." + quoted;
+        else // bytea has its own size; anything else is measured as text
+            items << "octet_length(qv_sized." + quoted + (PQftype(described, i) == 17 ? "" : "::text") + ") as "
+                    + quoted;
+    }
+    // On lines of their own: a comment at the end of the text stays one.
+    return "select " + items.join(", ") + " from (\n" + sql + "\n) as qv_sized";
+}
+
 } // namespace
 
 bool TUniQuery::startPgStream()
@@ -215,9 +271,38 @@ bool TUniQuery::startPgStream()
         PQclear(described);
         return false;
     }
+    // A reader that keeps sizes only (the grid) asks the server for them:
+    // the values stay there. libpq would also keep a buffer as large as
+    // the largest row for as long as the connection lives. Only outside a
+    // transaction: a statement that cannot be asked so fails to prepare,
+    // which would abort the transaction.
+    m_pgSized.clear();
+    if (m_options.LobSizesOnly && PQtransactionStatus(pg) == PQTRANS_IDLE) {
+        readFieldDefs(pgRecord(described), QVariant());
+        QList<bool> sized;
+        for (int i = 0; i < m_fields.Count(); ++i)
+            sized << m_fields[i].IsBlob();
+        const QByteArray sizesSql = sized.contains(true) ? pgSizesSql(described, sized, sql) : QByteArray();
+        if (!sizesSql.isEmpty()) {
+            PGresult *sizes = PQprepare(pg, "", sizesSql.constData(), 0, nullptr);
+            if (PQresultStatus(sizes) == PGRES_COMMAND_OK)
+                m_pgSized = sized;
+            PQclear(sizes);
+            if (m_pgSized.isEmpty()) { // the statement as it was, prepared again
+                PGresult *again = PQprepare(pg, "", sql.constData(), 0, nullptr);
+                const bool preparedAgain = PQresultStatus(again) == PGRES_COMMAND_OK;
+                PQclear(again);
+                if (!preparedAgain) {
+                    PQclear(described);
+                    return false;
+                }
+            }
+        }
+    }
     bool binary = PQnfields(described) > 0;
     for (int i = 0; i < PQnfields(described) && binary; ++i)
-        binary = pgBinaryReadable(PQftype(described, i));
+        binary = m_pgSized.value(i) || pgBinaryReadable(PQftype(described, i)); // a size is an int4
+    const QSqlRecord describedRecord = pgRecord(described);
     PQclear(described);
     if (!PQsendQueryPrepared(pg, "", 0, nullptr, nullptr, nullptr, binary ? 1 : 0))
         raise(QString::fromUtf8(PQerrorMessage(pg)).trimmed());
@@ -242,32 +327,8 @@ bool TUniQuery::startPgStream()
     m_pgNext = res;
     m_pgStream = true;
     m_isQuery = true;
-    QSqlRecord record;
-    for (int i = 0; i < PQnfields(res); ++i) {
-        const Oid oid = PQftype(res, i);
-        QSqlField field(QString::fromUtf8(PQfname(res, i)), pgValueType(oid));
-        int len = PQfsize(res, i);
-        int precision = PQfmod(res, i);
-        if (oid == 1114 || oid == 1184) {
-            precision = 3;
-        } else if (oid == 1700) {
-            if (precision != -1) {
-                len = precision >> 16;
-                precision = (precision - 4) & 0xffff;
-            }
-        } else if (oid == 1560 || oid == 1562) {
-            len = precision;
-            precision = -1;
-        } else if (len == -1 && precision >= 4) {
-            len = precision - 4;
-            precision = -1;
-        }
-        field.setLength(len);
-        field.setPrecision(precision);
-        field.setSqlType(int(oid));
-        record.append(field);
-    }
-    readFieldDefs(record, QVariant());
+    // Sized columns keep the type of the values they stand for.
+    readFieldDefs(m_pgSized.isEmpty() ? pgRecord(res) : describedRecord, QVariant());
     return true;
 }
 

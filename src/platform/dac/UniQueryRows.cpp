@@ -125,8 +125,13 @@ void TUniQuery::bufferPendingRows()
 
 void TUniQuery::showRow(QVariantList &row)
 {
-    for (int i = 0; i < m_fields.Count(); ++i)
-        m_fields[i].setValue(i < row.size() ? std::move(row[i]) : QVariant());
+    for (int i = 0; i < m_fields.Count(); ++i) {
+        QVariant value = i < row.size() ? std::move(row[i]) : QVariant();
+        if (m_pgSized.value(i) && !value.isNull())
+            m_fields[i].setSizeOnly(value.toLongLong()); // the server gave its size, not the value
+        else
+            m_fields[i].setValue(std::move(value));
+    }
 }
 
 void TUniQuery::clearValues()

@@ -134,7 +134,11 @@ QVariant TUniQuery::FetchValue(int index)
 {
     if (index < 0 || index >= m_fields.Count())
         raise(QStringLiteral("Field index %1 out of range").arg(index));
-    if (m_liteStmt && m_active && !m_eof && m_fields[index].SizeOnly())
-        return liteValue(m_liteStmt, index);
+    if (m_fields[index].SizeOnly()) {
+        if (m_liteStmt && m_active && !m_eof)
+            return liteValue(m_liteStmt, index);
+        // The server gave the size alone: no value to hand out as if it were it.
+        raise(QStringLiteral("Only the size of field \"%1\" was read").arg(m_fields[index].FieldName()));
+    }
     return m_fields[index].Value();
 }

@@ -2,6 +2,7 @@
 // libpq: values and field types must match the buffered path, and other
 // statements on the connection must not lose rows.
 #include "StreamLiveFixture.h"
+#include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
@@ -131,4 +132,85 @@ TEST_F(PgStream, SeveralStatementsInATransactionKeepItUsable)
         EXPECT_TRUE(e.message().contains(QStringLiteral("syntax error"))) << e.what();
     }
     conn->Rollback();
+}
+
+TEST_F(PgStream, LargeObjectsAskedAsSizesStayOnTheServer)
+{
+    conn->ExecSQL(QStringLiteral("create table %1 (id int not null primary key, b bytea, t text, vc varchar(40), "
+                                 "js json, \"Odd \"\"name\"\"\" text)")
+                      .arg(table));
+    TUniQuery ins(conn.get());
+    ins.SetSQL(QStringLiteral("insert into %1 values (:id, :b, :t, :vc, cast(:js as json), :o)").arg(table));
+    const QList<QVariantList> rows = {
+        {1, bytesWithZeros(300000, 1), QString::fromUtf8("\xef\xbb\xbfGrüße 日本語 😀\r\n"), QStringLiteral("Köln"),
+         QStringLiteral("{\"a\": \"ü\"}"), QStringLiteral("x")},
+        {2, QByteArray(""), QString(""), QString(""), QStringLiteral("[]"), QString("")},
+        {3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    for (const QVariantList &row : rows) {
+        ins.ParamByName(QStringLiteral("id")).SetValue(row[0]);
+        ins.ParamByName(QStringLiteral("b")).SetValue(row[1]);
+        ins.ParamByName(QStringLiteral("t")).SetValue(row[2]);
+        ins.ParamByName(QStringLiteral("vc")).SetValue(row[3]);
+        ins.ParamByName(QStringLiteral("js")).SetValue(row[4]);
+        ins.ParamByName(QStringLiteral("o")).SetValue(row[5]);
+        ins.ExecSQL();
+    }
+    // Read with values and with sizes only: the same fields and rows, in the
+    // same order; with sizes only, no large value reaches the program.
+    const auto compare = [&](const QString &sql, bool sizedExpected) {
+        SCOPED_TRACE(sql.toStdString());
+        TUniQuery values(conn.get());
+        values.SetUniDirectional(true);
+        values.SetSQL(sql);
+        values.Open();
+        TUniQuery sizes(conn.get());
+        sizes.SetUniDirectional(true);
+        sizes.Options().LobSizesOnly = true;
+        sizes.SetSQL(sql);
+        sizes.Open();
+        ASSERT_EQ(sizes.FieldCount(), values.FieldCount());
+        for (int i = 0; i < values.FieldCount(); ++i) {
+            EXPECT_EQ(sizes.Fields()[i].FieldName(), values.Fields()[i].FieldName());
+            EXPECT_EQ(sizes.Fields()[i].DataType(), values.Fields()[i].DataType());
+            EXPECT_EQ(sizes.Fields()[i].Size(), values.Fields()[i].Size());
+            EXPECT_EQ(sizes.Fields()[i].NativeTypeName(), values.Fields()[i].NativeTypeName());
+        }
+        int sized = 0, rowCount = 0;
+        for (; !values.Eof(); values.Next(), sizes.Next(), ++rowCount) {
+            ASSERT_FALSE(sizes.Eof());
+            for (int i = 0; i < values.FieldCount(); ++i) {
+                const TUniField &a = values.Fields()[i];
+                const TUniField &b = sizes.Fields()[i];
+                SCOPED_TRACE("row " + std::to_string(rowCount + 1) + ", " + a.FieldName().toStdString());
+                EXPECT_EQ(b.IsNull(), a.IsNull());
+                EXPECT_EQ(b.DataSize(), a.DataSize());
+                if (b.SizeOnly()) {
+                    ++sized;
+                    EXPECT_TRUE(a.IsBlob());
+                    EXPECT_FALSE(b.Value().isValid());
+                    EXPECT_THROW(sizes.FetchValue(i), EDatabaseError); // never an empty value for the real one
+                } else {
+                    EXPECT_EQ(b.Value(), a.Value());
+                }
+            }
+        }
+        EXPECT_TRUE(sizes.Eof());
+        EXPECT_EQ(rowCount, 3);
+        EXPECT_EQ(sized > 0, sizedExpected);
+    };
+    compare(QStringLiteral("select * from %1 order by id desc").arg(table), true);
+    compare(QStringLiteral("select id, b, t from %1 order by id desc -- the end;").arg(table), true);
+    compare(QStringLiteral("select b, id from %1 order by id;\n").arg(table), true);
+    // Columns of one name cannot be told apart, a data-changing WITH cannot
+    // be asked from outside, and inside a transaction a failed attempt would
+    // abort it: those values come as values.
+    compare(QStringLiteral("select b, b, id from %1 order by id").arg(table), false);
+    compare(QStringLiteral("with gone as (delete from %1 where id < 0 returning *) "
+                           "select * from %1 where id not in (select id from gone) order by id")
+                .arg(table),
+            false);
+    conn->StartTransaction();
+    compare(QStringLiteral("select * from %1 order by id").arg(table), false);
+    conn->Commit();
 }
