@@ -114,14 +114,16 @@ pugi::xml_encoding GuessEncoding(const QByteArray &bytes)
 // Empty for an encoding this cannot decode: the value is then read whole.
 QByteArray ToUtf8(const QByteArray &bytes, pugi::xml_encoding encoding)
 {
+    QStringConverter::Encoding from;
     switch (encoding) {
-    case pugi::encoding_utf16_le: return QStringDecoder(QStringConverter::Utf16LE)(bytes).operator QString().toUtf8();
-    case pugi::encoding_utf16_be: return QStringDecoder(QStringConverter::Utf16BE)(bytes).operator QString().toUtf8();
-    case pugi::encoding_utf32_le: return QStringDecoder(QStringConverter::Utf32LE)(bytes).operator QString().toUtf8();
-    case pugi::encoding_utf32_be: return QStringDecoder(QStringConverter::Utf32BE)(bytes).operator QString().toUtf8();
     case pugi::encoding_latin1: return QString::fromLatin1(bytes).toUtf8();
+    case pugi::encoding_utf16_le: from = QStringConverter::Utf16LE; break;
+    case pugi::encoding_utf16_be: from = QStringConverter::Utf16BE; break;
+    case pugi::encoding_utf32_le: from = QStringConverter::Utf32LE; break;
+    case pugi::encoding_utf32_be: from = QStringConverter::Utf32BE; break;
     default: return {};
     }
+    return QString(QStringDecoder(from)(bytes)).toUtf8();
 }
 
 } // namespace
