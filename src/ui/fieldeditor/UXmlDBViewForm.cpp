@@ -382,6 +382,7 @@ void TXmlDBViewForm::showSource()
     // Only an element can be read back from its source.
     bool editable = current && current.type() == pugi::node_element;
     QString text;
+    bool notice = true; // a sentence about the value wraps; source lines do not
     if (!m_editor->IsLoaded() && !m_loadError.isEmpty()) {
         text = '(' + m_loadError + ')'; // why the view is empty
     } else {
@@ -389,6 +390,7 @@ void TXmlDBViewForm::showSource()
         qsizetype units = 0;
         if (SourceFits(source, &units)) {
             text = QString::fromUtf8(source);
+            notice = false;
         } else {
             text = QStringLiteral("(The source of this element is too large to show here: %1 characters. "
                                   "Select an element further down to see and edit its source.)")
@@ -397,6 +399,7 @@ void TXmlDBViewForm::showSource()
         }
     }
     m_sourceShown = true;
+    mmXMLSource->setLineWrapMode(notice ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     mmXMLSource->setPlainText(text);
     m_sourceShown = false;
     m_sourceDirty = false;

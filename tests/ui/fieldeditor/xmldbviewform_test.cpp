@@ -354,6 +354,7 @@ private slots:
             auto *tree = view->Tree()->model();
             view->Tree()->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
             QPlainTextEdit *pane = view->Source();
+            QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::NoWrap); // source lines as they are
             pane->setFocus(Qt::MouseFocusReason);
             QTest::keyClick(pane, Qt::Key_End);
             QTest::keyClick(pane, Qt::Key_Backspace);
@@ -476,7 +477,7 @@ private slots:
         FieldEditorOn editor(m_f);
         int expandedLevels = 0;
         QString rootSource, deepestSource, shallowSource;
-        bool readable = true;
+        bool readable = true, rootWraps = false;
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             activate(w);
             TXmlDBViewForm *view = xmlPage(editor, w);
@@ -484,6 +485,7 @@ private slots:
             tree->setFocus(Qt::OtherFocusReason);
             tree->setCurrentIndex(tree->model()->index(0, 0));
             rootSource = view->Source()->toPlainText();
+            rootWraps = view->Source()->lineWrapMode() == QPlainTextEdit::WidgetWidth; // read whole, not cut off
             QTest::keyClick(tree, Qt::Key_Asterisk);
             w->grab(); // laid out and painted
             QModelIndex i = tree->model()->index(0, 0);
@@ -503,6 +505,7 @@ private slots:
         const QString tooLarge = QStringLiteral("(The source of this element is too large to show here: %1 characters. "
                                                 "Select an element further down to see and edit its source.)");
         QCOMPARE(rootSource, tooLarge.arg(QLocale().toString(DeepLevels * 7)));
+        QVERIFY(rootWraps);
         QCOMPARE(deepestSource, tooLarge.arg(QLocale().toString((DeepLevels - TXmlTreeModel::MaxDepth + 1) * 7)));
         QVERIFY(!readable);
         QCOMPARE(prompts->Last().text,
