@@ -542,6 +542,7 @@ void TDataSet::ReleaseReader()
 {
     m_reader.reset();
     m_readerRow = -1;
+    forgetLob(); // a large value is held while it is shown, not after
 }
 
 QVariant TDataSet::CachedValue(int row, int field) const

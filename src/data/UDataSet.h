@@ -108,7 +108,8 @@ public:
     // the database can cut it: enough to tell an image or a PDF.
     QByteArray ValueHead(int field, int bytes);
     // Lets go of the cursor kept for reading large values of a result without
-    // a key (an open SQLite read keeps other programs from writing the file).
+    // a key (an open SQLite read keeps other programs from writing the file)
+    // and of the last large value read; the field editor calls it on closing.
     void ReleaseReader();
     // What the cache holds for any row: the value, or for a large object its size.
     QVariant CachedValue(int row, int field) const;

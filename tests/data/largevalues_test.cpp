@@ -152,6 +152,25 @@ TEST_F(LargeValues, HeadAndValueLoadOnlyWhatTheyReturn)
     EXPECT_TRUE(check.Fields()[0].AsBytes() == bytes(5000, 9));
 }
 
+TEST_F(LargeValues, TheLastValueReadIsLetGoWhenTheEditorCloses)
+{
+    conn->ExecSQL(QStringLiteral("create table t (id integer primary key, data blob)"));
+    insert(QStringLiteral("t"), 1, bytes(kBig, 4));
+    for (const QString &sql : {QStringLiteral("select * from t"), QStringLiteral("select data from t")}) {
+        SCOPED_TRACE(sql.toStdString());
+        TDataSet ds;
+        open(ds, sql);
+        const int field = ds.FieldCount() - 1;
+        malloc_trim(0);
+        const qint64 before = allocatedBytes();
+        EXPECT_EQ(ds.Value(field).toByteArray().size(), kBig); // kept for the views that ask again
+        EXPECT_GT(allocatedBytes() - before, kBig / 2);
+        ds.ReleaseReader();
+        EXPECT_LT(allocatedBytes() - before, kBig / 8);
+        EXPECT_TRUE(ds.Value(field).toByteArray() == bytes(kBig, 4)); // read again on request
+    }
+}
+
 TEST_F(LargeValues, AResultWithoutAKeyIsReadInOnePass)
 {
     conn->ExecSQL(QStringLiteral("create table t (id integer primary key, data blob)"));

@@ -44,6 +44,7 @@ void THexDBViewForm::UnbindField()
     for (const auto &c : m_connections)
         disconnect(c);
     m_connections.clear();
+    m_editor->SetData(QByteArray()); // a closed editor holds no value
 }
 
 void THexDBViewForm::LoadView()

@@ -26,6 +26,12 @@ QString THtmlDBViewForm::GetFileFilter() const
     return QStringLiteral("Html file (*.htm;*.html)|*.htm;*.html|Text file (*.txt)|*.txt|All (*.*)|*.*");
 }
 
+void THtmlDBViewForm::UnbindField()
+{
+    ClearBrowser(WebBrowser); // a closed editor holds no page
+    m_notice->Say(QString());
+}
+
 void THtmlDBViewForm::BindField(TFieldDataLink *link)
 {
     TDBViewForm::BindField(link);

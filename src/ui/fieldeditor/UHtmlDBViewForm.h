@@ -15,6 +15,7 @@ public:
     TSafeTextBrowser *WebBrowser;
     QString GetFileFilter() const override;
     void BindField(TFieldDataLink *link) override;
+    void UnbindField() override;
     TViewNotice *Notice() const { return m_notice; }
 
     // Pages beyond these are not shown (they would take seconds to build).

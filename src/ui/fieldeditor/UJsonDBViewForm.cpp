@@ -33,6 +33,12 @@ QString TJsonDBViewForm::GetFileFilter() const
     return QStringLiteral("Json file (*.js;*.json)|*.js;*.json|Text file (*.txt)|*.txt|All (*.*)|*.*");
 }
 
+void TJsonDBViewForm::UnbindField()
+{
+    edtFileContent->clear(); // a closed editor holds no value
+    m_notice->Say(QString());
+}
+
 void TJsonDBViewForm::BindField(TFieldDataLink *link)
 {
     TDBViewForm::BindField(link);

@@ -13,6 +13,7 @@ public:
     QPlainTextEdit *edtFileContent;
     QString GetFileFilter() const override;
     void BindField(TFieldDataLink *link) override;
+    void UnbindField() override;
     TViewNotice *Notice() const { return m_notice; }
 
 private:

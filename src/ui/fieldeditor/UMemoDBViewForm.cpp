@@ -86,6 +86,12 @@ void TMemoDBViewForm::UnbindField()
         disconnect(c);
     m_connections.clear();
     DBMemo->setReadOnly(true);
+    // The value is let go with the field: a closed editor holds none.
+    m_showing = true;
+    DBMemo->clear();
+    m_showing = false;
+    DBMemo->document()->setModified(false);
+    m_notice->Say(QString());
 }
 
 void TMemoDBViewForm::showValue()

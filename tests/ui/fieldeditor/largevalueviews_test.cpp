@@ -3,13 +3,16 @@
 // still there) and only the start of a very large value, the Html view
 // refuses a page it cannot build quickly; each says so, and an ordinary
 // value shows with no notice.
+#include "gui/UHexEditor.h"
 #include "gui/UHtmlReader.h"
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/UiTestMain.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UHexDBViewForm.h"
 #include "ui/fieldeditor/UHtmlDBViewForm.h"
 #include "ui/fieldeditor/UJsonDBViewForm.h"
+#include "ui/fieldeditor/UMemoDBViewForm.h"
 #include "ui/fieldeditor/UShownText.h"
 #include "ui/fieldeditor/UViewNotice.h"
 
@@ -71,6 +74,46 @@ private slots:
     }
 
     void initTestCase() { m_f.create(QStringLiteral("largeviews"), QStringLiteral("l.db")); }
+
+    void aClosedEditorHoldsNoValue()
+    {
+        // Every view shown once, then the editor closed: none keeps the value.
+        ++m_id;
+        const QByteArray value = "{\"a\": \"" + QByteArray(20000, 'x') + "\"}";
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (%1, x'%2')")
+                              .arg(m_id)
+                              .arg(QString::fromLatin1(value.toHex())));
+        m_f.bind(QStringLiteral("select id, b from t where id = %1").arg(m_id));
+        {
+            FieldEditorOn editor(m_f);
+            const QStringList views = {ViewClass::Memo, ViewClass::Json, ViewClass::Html, ViewClass::BlobHex};
+            const auto form = [&](const QString &view) {
+                return editor.Selector()->FormAt(editor.Selector()->IndexOfFormClass(view));
+            };
+            const auto holds = [&](const QString &view) {
+                if (view == ViewClass::BlobHex)
+                    return qobject_cast<THexDBViewForm *>(form(view))->HexEditor()->DataSize() > 0;
+                if (view == ViewClass::Memo)
+                    return !qobject_cast<TMemoDBViewForm *>(form(view))->DBMemo->document()->isEmpty();
+                if (view == ViewClass::Json)
+                    return !qobject_cast<TJsonDBViewForm *>(form(view))->edtFileContent->document()->isEmpty();
+                return !qobject_cast<THtmlDBViewForm *>(form(view))->WebBrowser->document()->isEmpty();
+            };
+            QStringList held;
+            whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+                for (const QString &view : views) {
+                    w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(view));
+                    if (holds(view))
+                        held << view;
+                }
+            });
+            QCOMPARE(held, views);
+            for (const QString &view : views)
+                QVERIFY2(!holds(view), qPrintable(view));
+            QCOMPARE(m_f.ds->State(), TDataSetState::dsBrowse); // nothing was taken for an edit
+        }
+        m_f.window.reset();
+    }
 
     void jsonShowsLongLinesBrokenAndLargeValuesInPart_data()
     {
