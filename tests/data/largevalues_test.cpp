@@ -14,6 +14,10 @@
 #include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count (GCC ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -25,11 +29,16 @@ QByteArray bytes(qsizetype size, int seed)
     return b;
 }
 
-// Bytes the process has allocated and not freed.
+// Bytes the process has allocated and not freed (under ASan, its allocator
+// keeps the count: malloc's own figures stay still).
 qint64 allocatedBytes()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 m = mallinfo2();
     return qint64(m.uordblks + m.hblkhd);
+#endif
 }
 
 class LargeValues : public ::testing::Test {
