@@ -91,35 +91,6 @@ QString TLineEnds::Restore(const QString &editedRaw) const
     return result;
 }
 
-TBoundText BoundText(QStringView text, qsizetype maxChars, qsizetype maxLine)
-{
-    TBoundText bound;
-    bound.cut = text.size() > maxChars;
-    const QStringView shown = text.first(qMin(text.size(), maxChars));
-    qsizetype lineStart = 0;
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        const char16_t c = shown[i].unicode();
-        if (c == u'\n' || c == u'\r' || c == 0x2029) {
-            lineStart = i + 1;
-        } else if (i - lineStart == maxLine) {
-            if (!bound.broken) {
-                bound.broken = true;
-                bound.text.reserve(shown.size() + shown.size() / maxLine + 1);
-            }
-            bound.text += shown.mid(copied, i - copied);
-            bound.text += u'\n';
-            copied = i;
-            lineStart = i;
-        }
-    }
-    if (!bound.broken)
-        bound.text = shown.toString();
-    else
-        bound.text += shown.mid(copied);
-    return bound;
-}
-
 namespace {
 
 // Where lines longer than maxLine are broken: a break goes before each.
@@ -140,6 +111,24 @@ QList<qsizetype> LineBreaks(QStringView text, qsizetype maxLine)
 }
 
 } // namespace
+
+TBoundText BoundText(QStringView text, qsizetype maxChars, qsizetype maxLine)
+{
+    TBoundText bound;
+    bound.cut = text.size() > maxChars;
+    const QStringView shown = text.first(qMin(text.size(), maxChars));
+    const QList<qsizetype> breaks = LineBreaks(shown, maxLine);
+    bound.broken = !breaks.isEmpty();
+    bound.text.reserve(shown.size() + breaks.size());
+    qsizetype copied = 0;
+    for (const qsizetype at : breaks) {
+        bound.text += shown.mid(copied, at - copied);
+        bound.text += u'\n';
+        copied = at;
+    }
+    bound.text += shown.mid(copied);
+    return bound;
+}
 
 TBoundText BoundText(const QByteArray &bytes, QStringConverter::Encoding encoding, QStringConverter::Flags flags,
                      qsizetype maxChars, qsizetype maxLine)
