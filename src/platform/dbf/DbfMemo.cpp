@@ -1,6 +1,7 @@
 #include "platform/dbf/DbfMemo.h"
 
 #include "platform/Exceptions.h"
+#include "platform/dbf/DbfLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,9 @@ namespace {
 const char kDBase4Mark[4] = {'\xFF', '\xFF', '\x08', '\x00'};
 const int kHeaderSize = 512;
 const quint32 kFoxProBlockSize = 64;
+// How far a header's next free block may run ahead of the file's end (a
+// writer stopped between the two); more is damage, not a place to write.
+const qint64 kNextFreeSlack = 64 * 1024;
 bool hasDBase4Mark(const QByteArray &head)
 {
     return head.size() >= 8 && memcmp(head.constData(), kDBase4Mark, 4) == 0;
@@ -75,6 +79,16 @@ void MemoFile::fail(const QString &message) const
     throw EInOutError(message);
 }
 
+void MemoFile::damaged(const QString &what) const
+{
+    fail(QStringLiteral("The memo file %1 is damaged: %2").arg(QDir::toNativeSeparators(m_path), what));
+}
+
+std::unique_ptr<FileLock> MemoFile::lock(int waitMs, const QString &busyMessage)
+{
+    return std::make_unique<FileLock>(m_file, waitMs, busyMessage);
+}
+
 void MemoFile::seekOrFail(qint64 pos)
 {
     if (!m_file.seek(pos))
@@ -108,6 +122,8 @@ QByteArray MemoFile::read(quint32 block, bool *binary)
     if (block == 0)
         return QByteArray();
     const qint64 pos = qint64(block) * m_blockSize;
+    if (pos < kHeaderSize)
+        damaged(QStringLiteral("memo block %1 lies inside its header").arg(block));
     const qint64 fileSize = m_file.size();
     if (pos >= fileSize)
         fail(QStringLiteral("Memo block %1 lies beyond the end of the memo file %2")
@@ -129,21 +145,40 @@ QByteArray MemoFile::read(quint32 block, bool *binary)
         const quint32 total = qFromLittleEndian<quint32>(h + 4);
         return readContent(block, total >= 8 ? total - 8 : 0, fileSize);
     }
-    // dBase III: text up to the first end-of-file byte, the bytes just read
-    // included. Most memos end in their first block: read that, then ever
-    // larger pieces.
+    return readUntilEndMark(block, std::move(head), fileSize);
+}
+
+// dBase III: text up to the first end-of-file byte, the bytes just read
+// included. Most memos end in their first block: read that, then ever larger
+// pieces, never past the file's end nor beyond the largest value: a memo
+// without its end mark before either is damaged, not a reason to read on.
+QByteArray MemoFile::readUntilEndMark(quint32 block, QByteArray head, qint64 fileSize)
+{
+    const qint64 available = fileSize - qint64(block) * m_blockSize;
+    const qint64 wanted = std::min(available, m_valueLimit + 1);
+    qint64 taken = head.size();
     QByteArray data;
     QByteArray chunk = std::move(head);
     for (qint64 piece = m_blockSize;; piece = std::min<qint64>(piece * 2, 1024 * 1024)) {
-        if (chunk.isEmpty())
-            return data;
         const qsizetype end = chunk.indexOf('\x1A');
         if (end >= 0) {
             data.append(chunk.constData(), end);
             return data;
         }
         data.append(chunk);
-        chunk = m_file.read(piece);
+        if (taken >= available)
+            damaged(QStringLiteral("the memo at block %1 has no end mark before the end of the file").arg(block));
+        if (taken >= wanted)
+            damaged(QStringLiteral("the memo at block %1 has no end mark within %2 bytes, the largest value "
+                                   "this connection can hold")
+                        .arg(block)
+                        .arg(m_valueLimit));
+        chunk = m_file.read(std::min(piece, wanted - taken));
+        if (chunk.isEmpty())
+            fail(QStringLiteral("Cannot read memo block %1 of %2: %3")
+                     .arg(block)
+                     .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+        taken += chunk.size();
     }
 }
 
@@ -156,6 +191,13 @@ QByteArray MemoFile::readContent(quint32 block, quint32 length, qint64 fileSize)
                  .arg(block)
                  .arg(QDir::toNativeSeparators(m_path))
                  .arg(length));
+    if (qint64(length) > m_valueLimit)
+        fail(QStringLiteral("The memo at block %1 of %2 holds %3 bytes, larger than the largest value this "
+                            "connection can hold (%4 bytes)")
+                 .arg(block)
+                 .arg(QDir::toNativeSeparators(m_path))
+                 .arg(length)
+                 .arg(m_valueLimit));
     const QByteArray data = m_file.read(length);
     if (data.size() != qsizetype(length))
         fail(QStringLiteral("Cannot read memo block %1 of %2: %3")
@@ -164,18 +206,24 @@ QByteArray MemoFile::readContent(quint32 block, quint32 length, qint64 fileSize)
     return data;
 }
 
+// The bytes the memo at block occupies, or -1 when its blocks must not be
+// reused: no memo, or a damaged one (inside the header, running past the
+// end, without its end mark), whose new value goes to fresh blocks.
 qint64 MemoFile::storedSize(quint32 block)
 {
     const qint64 pos = qint64(block) * m_blockSize;
-    if (block == 0 || pos >= m_file.size())
+    const qint64 fileSize = m_file.size();
+    if (block == 0 || pos < kHeaderSize || pos >= fileSize)
         return -1;
     seekOrFail(pos);
     const QByteArray head = m_file.read(8);
     if (head.size() < 8)
         return -1;
     const auto *h = reinterpret_cast<const uchar *>(head.constData());
-    if (m_kind == MemoKind::FoxPro)
-        return 8 + qint64(qFromBigEndian<quint32>(h + 4));
+    if (m_kind == MemoKind::FoxPro) {
+        const qint64 size = 8 + qint64(qFromBigEndian<quint32>(h + 4));
+        return pos + size <= fileSize ? size : -1;
+    }
     // Count only the end marks that are really there: other programs write
     // one 1A after a dBase III memo and none after a dBase IV one, and their
     // next memo may start right behind.
@@ -183,9 +231,15 @@ qint64 MemoFile::storedSize(quint32 block)
     char mark;
     if (hasDBase4Mark(head)) {
         size = std::max<qint64>(qFromLittleEndian<quint32>(h + 4), 8);
+        if (pos + size > fileSize)
+            return -1;
         mark = '\x1F';
     } else {
-        size = read(block).size();
+        try {
+            size = read(block).size();
+        } catch (const Exception &) {
+            return -1; // no end mark: the value goes elsewhere, the damage stays as it was
+        }
         mark = '\x1A';
     }
     seekOrFail(pos + size);
@@ -198,18 +252,21 @@ qint64 MemoFile::storedSize(quint32 block)
     return size;
 }
 
-quint32 MemoFile::nextFreeBlock()
+qint64 MemoFile::nextFreeBlock()
 {
     seekOrFail(0);
     const QByteArray head = m_file.read(4);
     if (head.size() < 4)
         fail(QStringLiteral("The memo file %1 has no header").arg(QDir::toNativeSeparators(m_path)));
     const auto *h = reinterpret_cast<const uchar *>(head.constData());
-    const quint32 stated = m_kind == MemoKind::FoxPro ? qFromBigEndian<quint32>(h) : qFromLittleEndian<quint32>(h);
-    // Never trust a header that points into data already stored.
-    const quint32 byEnd = blocksFor(m_file.size());
-    const quint32 first = blocksFor(kHeaderSize);
-    return std::max({stated, byEnd, first});
+    const qint64 stated = m_kind == MemoKind::FoxPro ? qFromBigEndian<quint32>(h) : qFromLittleEndian<quint32>(h);
+    const qint64 byEnd = blocksFor(m_file.size());
+    if (stated < blocksFor(kHeaderSize))
+        damaged(QStringLiteral("its next free block %1 lies inside its header.").arg(stated));
+    if ((stated - byEnd) * m_blockSize > std::max<qint64>(kNextFreeSlack, m_blockSize))
+        damaged(QStringLiteral("its next free block %1 lies past its end.").arg(stated));
+    // A header that lags behind the data must not point into data already stored.
+    return std::max(stated, byEnd);
 }
 
 void MemoFile::setNextFreeBlock(quint32 block)
@@ -258,6 +315,8 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
         break;
     }
     const qint64 size = head.size() + data.size() + tail.size();
+    // A damaged header refuses every write, before any byte changes.
+    const qint64 nextFree = nextFreeBlock();
     const qint64 oldSize = oldBlock ? storedSize(oldBlock) : -1;
     quint32 block;
     if (oldSize > 0 && blocksFor(size) <= blocksFor(oldSize)) {
@@ -265,17 +324,17 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
         seekOrFail(qint64(block) * m_blockSize);
         writeOrFail(head, data, tail);
     } else {
-        block = nextFreeBlock();
-        const quint32 next = block + blocksFor(size);
-        if (qint64(next) * m_blockSize > 0xFFFFFFFFLL)
+        const qint64 next = nextFree + blocksFor(size);
+        if (next * m_blockSize > 0xFFFFFFFFLL)
             fail(QStringLiteral("the memo file %1 is full").arg(QDir::toNativeSeparators(m_path)));
+        block = quint32(nextFree);
         // Keep whole blocks so the next free block is where the header says.
-        tail.append(QByteArray(qsizetype(qint64(next - block) * m_blockSize - size), '\0'));
+        tail.append(QByteArray(qsizetype((next - nextFree) * m_blockSize - size), '\0'));
         const qint64 sizeBefore = m_file.size();
         try {
             seekOrFail(qint64(block) * m_blockSize);
             writeOrFail(head, data, tail);
-            setNextFreeBlock(next);
+            setNextFreeBlock(quint32(next));
         } catch (const Exception &) {
             // Blocks cut short by a full disk are no memo's: give the room back.
             m_file.resize(sizeBefore);

@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <memory>
 
 namespace dbf {
+
+class FileLock;
 
 enum class MemoKind { DBase3, DBase4, FoxPro };
 
@@ -19,6 +22,11 @@ public:
 
     MemoKind kind() const { return m_kind; }
     quint32 blockSize() const { return m_blockSize; }
+    // The largest value a read may return (the connection's own limit);
+    // a memo that would be longer is refused, not read.
+    void setValueLimit(qint64 bytes) { m_valueLimit = bytes; }
+    // Takes the file's write lock (see FileLock).
+    std::unique_ptr<FileLock> lock(int waitMs, const QString &busyMessage);
 
     // Content of the memo starting at block; *binary tells a FoxPro picture /
     // object block (type other than 1). Block 0 is "no memo".
@@ -30,20 +38,23 @@ public:
     quint32 write(const QByteArray &data, bool binary, quint32 oldBlock);
 
 private:
-    quint32 blocksFor(qint64 bytes) const { return quint32((bytes + m_blockSize - 1) / m_blockSize); }
+    qint64 blocksFor(qint64 bytes) const { return (bytes + m_blockSize - 1) / m_blockSize; }
     QByteArray readContent(quint32 block, quint32 length, qint64 fileSize);
+    QByteArray readUntilEndMark(quint32 block, QByteArray head, qint64 fileSize);
     qint64 storedSize(quint32 block);
-    quint32 nextFreeBlock();
+    qint64 nextFreeBlock();
     void setNextFreeBlock(quint32 block);
     void seekOrFail(qint64 pos);
     void writeOrFail(const QByteArray &bytes);
     void writeOrFail(const QByteArray &head, const QByteArray &data, const QByteArray &tail);
     [[noreturn]] void fail(const QString &message) const;
+    [[noreturn]] void damaged(const QString &what) const;
 
     QString m_path;
     QFile m_file;
     MemoKind m_kind;
     quint32 m_blockSize = 512;
+    qint64 m_valueLimit = 0xFFFFFFF0LL;
 };
 
 }

@@ -80,6 +80,7 @@ int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
         *err = mprintf(e.message());
         return SQLITE_ERROR;
     }
+    table->setValueLimit(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));
     QStringList cols;
     for (int i = 0; i < table->columnCount(); ++i)
         cols << quoteIdent(table->column(i).name) + QLatin1Char(' ') + table->declaredType(i);
@@ -216,6 +217,8 @@ int filter(sqlite3_vtab_cursor *cur, int idxNum, const char *idxStr, int argc, s
         if (col >= 0 && col < v->table->columnCount() && v->table->storedText(col, text, &c->matchBytes))
             c->matchColumn = col;
     }
+    // A memo read stops at the largest value SQLite could hand on.
+    v->table->setValueLimit(sqlite3_limit(v->state->db, SQLITE_LIMIT_LENGTH, -1));
     const quint32 count = v->table->refresh();
     if (idxNum == 1 && argc == 1) {
         const sqlite3_int64 want = sqlite3_value_int64(argv[0]);
@@ -312,7 +315,8 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
     VTab *v = vtabOf(vt);
     DbfTable &t = *v->table;
     try {
-        t.checkWritable();
+        // The whole row under one lock: its memos, its record, the header.
+        const DbfTable::WriteScope write(t);
         v->state->writtenInTransaction = true;
         if (argc == 1) {
             const sqlite3_int64 recno = sqlite3_value_int64(argv[0]);

@@ -1,6 +1,7 @@
 #include "platform/dbf/DbfTable.h"
 
 #include "platform/Exceptions.h"
+#include "platform/dbf/DbfLock.h"
 #include "platform/dbf/DbfMemo.h"
 
 #include <QDate>
@@ -22,6 +23,10 @@ QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
+
+// How long a writer waits for another run's write to end; one record is
+// written at a time, so a holder this long is stuck or writes a huge value.
+const int kLockWaitMs = 5000;
 
 bool isVfpVersion(quint8 v)
 {
@@ -740,8 +745,75 @@ MemoFile &DbfTable::memo()
         else if (m_version == 0x83)
             kind = MemoKind::DBase3;
         m_memo = std::make_unique<MemoFile>(p, kind, m_readOnly);
+        m_memo->setValueLimit(m_valueLimit);
     }
+    // Always after the table's own lock: no two writers wait for each other.
+    if (m_writeDepth > 0 && !m_memoLock)
+        m_memoLock = m_memo->lock(kLockWaitMs, busyMessage());
     return *m_memo;
+}
+
+void DbfTable::setValueLimit(qint64 bytes)
+{
+    m_valueLimit = bytes;
+    if (m_memo)
+        m_memo->setValueLimit(bytes);
+}
+
+void DbfTable::beginWrite()
+{
+    if (m_writeDepth > 0) {
+        ++m_writeDepth;
+        return;
+    }
+    checkWritable();
+    m_tableLock = std::make_unique<FileLock>(m_file, kLockWaitMs, busyMessage());
+    m_writeDepth = 1;
+    try {
+        checkRecordCount();
+    } catch (...) {
+        endWrite();
+        throw;
+    }
+}
+
+QString DbfTable::busyMessage() const
+{
+    return QStringLiteral("The table %1 is in use by another run.").arg(native(m_path));
+}
+
+void DbfTable::endWrite()
+{
+    if (--m_writeDepth > 0)
+        return;
+    m_memoLock.reset();
+    m_tableLock.reset();
+}
+
+// The header's record count as it is now (another run may have appended
+// since the last statement). Reads clamp a count the file cannot hold, but a
+// write on a count that disagrees with the file would overwrite records or
+// hide them: that is damage, refused before any byte changes.
+void DbfTable::checkRecordCount()
+{
+    if (!m_file.seek(4))
+        throw EInOutError(QStringLiteral("Cannot read the header of %1: %2").arg(native(m_path), m_file.errorString()));
+    const QByteArray b = m_file.read(4);
+    if (b.size() != 4)
+        throw EInOutError(QStringLiteral("Cannot read the header of %1: %2").arg(native(m_path), m_file.errorString()));
+    const quint32 stated = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(b.constData()));
+    const qint64 size = m_file.size();
+    if (size < m_headerLength)
+        fail(QStringLiteral("The table %1 is damaged: it is shorter than its header; nothing was written to it")
+                 .arg(native(m_path)));
+    const qint64 present = (size - m_headerLength) / m_recordLength;
+    if (present != qint64(stated))
+        fail(QStringLiteral("The table %1 is damaged: its header counts %2 records, but the file holds %3; "
+                            "nothing was written to it")
+                 .arg(native(m_path))
+                 .arg(stated)
+                 .arg(present));
+    m_recordCount = stated;
 }
 
 QString DbfTable::declaredType(int i) const
@@ -1035,6 +1107,7 @@ void DbfTable::storeMemo(QByteArray &rec, const PendingMemo &m)
         setMemoBlock(rec, f, 0);
         return;
     }
+    const WriteScope write(*this);
     quint32 block = 0;
     try {
         block = memo().write(m.data, m.binary, memoBlock(rec.constData(), f));
@@ -1046,6 +1119,7 @@ void DbfTable::storeMemo(QByteArray &rec, const PendingMemo &m)
 
 void DbfTable::setValues(QByteArray &rec, const QList<QPair<int, QVariant>> &values)
 {
+    const WriteScope write(*this);
     // Every value is checked before the memo file changes, so a refused
     // value leaves no memo rewritten under a record that keeps its old values.
     QByteArray changed = rec;
@@ -1108,9 +1182,8 @@ void DbfTable::writeHeaderCount()
 
 quint32 DbfTable::appendRecord(const QByteArray &rec)
 {
-    checkWritable();
+    const WriteScope write(*this);
     Q_ASSERT(rec.size() == m_recordLength);
-    refresh();
     const qint64 pos = qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength;
     const QByteArray bytes = rec + '\x1A';
     if (!m_file.seek(pos) || m_file.write(bytes) != bytes.size()) {
@@ -1129,7 +1202,7 @@ quint32 DbfTable::appendRecord(const QByteArray &rec)
 
 void DbfTable::writeRecord(quint32 recno, const QByteArray &rec)
 {
-    checkWritable();
+    const WriteScope write(*this);
     Q_ASSERT(rec.size() == m_recordLength);
     if (recno == 0 || recno > m_recordCount)
         fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(fileName()));
@@ -1142,7 +1215,7 @@ void DbfTable::writeRecord(quint32 recno, const QByteArray &rec)
 
 void DbfTable::deleteRecord(quint32 recno)
 {
-    checkWritable();
+    const WriteScope write(*this);
     if (recno == 0 || recno > m_recordCount)
         fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(fileName()));
     if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength) || m_file.write("*", 1) != 1)

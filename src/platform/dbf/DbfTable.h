@@ -41,6 +41,7 @@ struct FieldSpec {
 };
 
 class MemoFile;
+class FileLock;
 
 class DbfTable {
 public:
@@ -101,6 +102,25 @@ public:
     // Refuses writing when another program's index file would go stale.
     void checkWritable() const;
 
+    // One change of the table: a record with its memos and the header count.
+    // While it lasts, our other writers of the table (other runs, other
+    // connections) wait for it; on entry it re-reads the header, which they
+    // may have changed, and refuses a table whose record count disagrees with
+    // the file's length. Nests; the record and memo writes open one themselves.
+    class WriteScope {
+    public:
+        explicit WriteScope(DbfTable &table) : m_table(table) { m_table.beginWrite(); }
+        ~WriteScope() { m_table.endWrite(); }
+        WriteScope(const WriteScope &) = delete;
+        WriteScope &operator=(const WriteScope &) = delete;
+
+    private:
+        DbfTable &m_table;
+    };
+
+    // The largest value a memo read may return (the connection's limit).
+    void setValueLimit(qint64 bytes);
+
     // Deletes the table file and its memo file.
     void removeFiles();
 
@@ -115,6 +135,10 @@ private:
     void storeMemo(QByteArray &rec, const PendingMemo &m);
 
     DbfTable() = default;
+    void beginWrite();
+    void endWrite();
+    void checkRecordCount();
+    QString busyMessage() const;
     void readHeader();
     void writeHeaderCount();
     QString decode(QByteArrayView bytes) const;
@@ -146,6 +170,10 @@ private:
     QString m_indexFile;
     bool m_dbase7 = false;
     QString m_unwritableField;
+    qint64 m_valueLimit = 0xFFFFFFF0LL;
+    int m_writeDepth = 0;
+    std::unique_ptr<FileLock> m_tableLock;
+    std::unique_ptr<FileLock> m_memoLock;
 };
 
 }

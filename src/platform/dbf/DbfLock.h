@@ -1,0 +1,25 @@
+#pragma once
+// An exclusive advisory lock (flock) on an open file. flock belongs to the
+// open file, not to the process: two opens of one file exclude each other
+// even in one process, and closing another descriptor of the file does not
+// drop it. Programs that do not ask for the lock are not held back by it.
+#include <QFile>
+#include <QString>
+
+namespace dbf {
+
+class FileLock {
+public:
+    // Waits up to waitMs for the lock on the open file. Throws
+    // EDatabaseError(busyMessage) when another holder keeps it that long, and
+    // EInOutError when the system cannot lock the file at all.
+    FileLock(QFile &file, int waitMs, const QString &busyMessage);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+}
