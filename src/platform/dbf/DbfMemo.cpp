@@ -291,7 +291,7 @@ QString MemoFile::refusal(const QByteArray &data) const
     return QString();
 }
 
-quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
+quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock, const SharedBlocks &shared)
 {
     const QString problem = refusal(data);
     if (!problem.isEmpty())
@@ -319,7 +319,7 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock)
     const qint64 nextFree = nextFreeBlock();
     const qint64 oldSize = oldBlock ? storedSize(oldBlock) : -1;
     quint32 block;
-    if (oldSize > 0 && blocksFor(size) <= blocksFor(oldSize)) {
+    if (oldSize > 0 && blocksFor(size) <= blocksFor(oldSize) && !(shared && shared(oldBlock, blocksFor(oldSize)))) {
         block = oldBlock;
         seekOrFail(qint64(block) * m_blockSize);
         writeOrFail(head, data, tail);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace dbf {
@@ -33,9 +34,12 @@ public:
     QByteArray read(quint32 block, bool *binary = nullptr);
     // Why this file cannot hold data (empty when it can).
     QString refusal(const QByteArray &data) const;
+    // Blocks [first, first + count) that a memo rewritten in place would cover;
+    // true when another record points into them.
+    using SharedBlocks = std::function<bool(quint32 first, qint64 count)>;
     // Stores data and returns its first block. The blocks of oldBlock are
-    // reused when the new content fits into them.
-    quint32 write(const QByteArray &data, bool binary, quint32 oldBlock);
+    // reused when the new content fits into them and no other record shares them.
+    quint32 write(const QByteArray &data, bool binary, quint32 oldBlock, const SharedBlocks &shared = {});
 
 private:
     qint64 blocksFor(qint64 bytes) const { return (bytes + m_blockSize - 1) / m_blockSize; }

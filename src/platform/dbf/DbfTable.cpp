@@ -941,6 +941,17 @@ quint32 DbfTable::memoBlock(const char *rec, const FieldDef &f) const
 {
     if (f.length == 4)
         return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(rec + f.offset));
+    // The usual form, digits after blanks, without building a text (scans read
+    // every record's pointers).
+    const char *p = rec + f.offset, *end = p + f.length;
+    while (p < end && *p == ' ')
+        ++p;
+    if (end - p <= 9 && p < end && std::all_of(p, end, [](char c) { return c >= '0' && c <= '9'; })) {
+        quint32 block = 0;
+        for (; p < end; ++p)
+            block = block * 10 + quint32(*p - '0');
+        return block;
+    }
     const QByteArray text = QByteArray(rec + f.offset, f.length).trimmed();
     bool ok = false;
     const quint32 block = text.toUInt(&ok);
@@ -1110,11 +1121,43 @@ void DbfTable::storeMemo(QByteArray &rec, const PendingMemo &m)
     const WriteScope write(*this);
     quint32 block = 0;
     try {
-        block = memo().write(m.data, m.binary, memoBlock(rec.constData(), f));
+        block = memo().write(m.data, m.binary, memoBlock(rec.constData(), f),
+                             [this](quint32 first, qint64 count) { return memoBlocksShared(first, count); });
     } catch (const Exception &e) {
         fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, fileName(), e.message()));
     }
     setMemoBlock(rec, f, block);
+}
+
+// Whether memo pointers of the table, other than the one record's being
+// rewritten, point into the blocks [first, first + count): cross-linked
+// records, or a memo whose length claims the next memo's blocks (a damaged
+// file). Its blocks then stay as they are for the others.
+bool DbfTable::memoBlocksShared(quint32 first, qint64 count)
+{
+    QList<const FieldDef *> memoFields;
+    for (const FieldDef &f : m_fields) {
+        if (isMemoType(f.type, m_version))
+            memoFields.append(&f);
+    }
+    const int chunk = std::max(1, (256 * 1024) / m_recordLength);
+    QByteArray buf;
+    int pointers = 0;
+    for (quint32 recno = 1; recno <= m_recordCount;) {
+        const int n = readRecords(recno, chunk, buf);
+        if (n <= 0)
+            break;
+        for (int i = 0; i < n; ++i) {
+            const char *rec = buf.constData() + qsizetype(i) * m_recordLength;
+            for (const FieldDef *f : memoFields) {
+                const quint32 b = memoBlock(rec, *f);
+                if (b >= first && qint64(b) - first < count && ++pointers > 1)
+                    return true;
+            }
+        }
+        recno += quint32(n);
+    }
+    return false;
 }
 
 void DbfTable::setValues(QByteArray &rec, const QList<QPair<int, QVariant>> &values)

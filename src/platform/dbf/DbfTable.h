@@ -138,6 +138,7 @@ private:
     void beginWrite();
     void endWrite();
     void checkRecordCount();
+    bool memoBlocksShared(quint32 first, qint64 count);
     QString busyMessage() const;
     void readHeader();
     void writeHeaderCount();

@@ -476,3 +476,48 @@ TEST(DbfWrites, RecordCountThatDisagreesWithTheFileIsRefused)
         EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t")).toLongLong(), k.rowsRead);
     }
 }
+
+// Memo blocks that another record also points into (cross-linked pointers,
+// a length that claims the next memo's blocks) are never rewritten in place:
+// the new value goes to fresh blocks and the other record keeps its memo.
+TEST(DbfWrites, SharedMemoBlocksAreNotRewrittenInPlace)
+{
+    for (Format format : {Format::FoxPro2, Format::DBase4, Format::DBase3}) {
+        for (bool inflatedLength : {false, true}) {
+            if (inflatedLength && format == Format::DBase3)
+                continue; // its memos have no length
+            SCOPED_TRACE(dbf::formatName(format).toStdString() + (inflatedLength ? " length" : " pointer"));
+            const QString dir = testenv::makeTempDir(QStringLiteral("dbfshared"));
+            const QMap<QString, QByteArray> memos = makeTable(dir, format, 3);
+            const QString dbfPath = fileIn(dir, QStringLiteral("t.dbf")), memoPath = fileIn(dir, memoName(format));
+            QByteArray table = dbftest::readFile(dbfPath);
+            const QByteArray first = table.mid(memoPointerPos(1), 10);
+            QMap<QString, QByteArray> expected = memos;
+            // A value that fits the blocks record 1's memo seems to hold.
+            qsizetype size = memos[QStringLiteral("r1")].size() / 2;
+            if (inflatedLength) {
+                // Record 1's memo claims the blocks of record 2's memo too.
+                QByteArray memo = dbftest::readFile(memoPath);
+                const qint64 pos = first.trimmed().toLongLong() * (format == Format::FoxPro2 ? 64 : 512);
+                const qint64 end =
+                    table.mid(memoPointerPos(3), 10).trimmed().toLongLong() * (format == Format::FoxPro2 ? 64 : 512);
+                if (format == Format::FoxPro2)
+                    setU32(memo, int(pos) + 4, quint32(end - pos - 8), true);
+                else
+                    setU32(memo, int(pos) + 4, quint32(end - pos), false);
+                dbftest::writeFile(memoPath, memo);
+                size = end - pos - 16;
+            } else {
+                // Record 2 points at record 1's memo.
+                table.replace(memoPointerPos(2), 10, first);
+                dbftest::writeFile(dbfPath, table);
+                expected[QStringLiteral("r2")] = memos[QStringLiteral("r1")];
+            }
+            Conn c(dir, format);
+            const QString value(size, QLatin1Char('z'));
+            c.exec(QStringLiteral("update t set M = ? where NAME = 'r1'"), {value});
+            expected[QStringLiteral("r1")] = value.toLatin1();
+            EXPECT_EQ(readMemos(dir), expected);
+        }
+    }
+}
