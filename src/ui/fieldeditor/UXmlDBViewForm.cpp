@@ -242,23 +242,23 @@ void TXmlDBViewForm::buildActions()
         cursor.setPosition(qMin(position, mmXMLSource->document()->characterCount() - 1));
         mmXMLSource->setTextCursor(cursor);
     });
-    GuardedConnect(acElementUp, &QAction::triggered, this, [this] { m_editor->MoveElement(-1); });
-    GuardedConnect(acElementDown, &QAction::triggered, this, [this] { m_editor->MoveElement(1); });
+    editCommand(acElementUp, [this] { m_editor->MoveElement(-1); });
+    editCommand(acElementDown, [this] { m_editor->MoveElement(1); });
     const auto insert = [this](TXmlInsertPlace place) {
         QString message;
         if (!m_editor->InsertElement(place, &message) && !message.isEmpty())
             tell(message);
     };
-    GuardedConnect(acElementInsertBefore, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::Before); });
-    GuardedConnect(acElementInsertAfter, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::After); });
-    GuardedConnect(acElementInsertSub, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::Sub); });
-    GuardedConnect(acCommentInsert, &QAction::triggered, this, [this] { m_editor->InsertComment(); });
-    GuardedConnect(acElementDelete, &QAction::triggered, this, [this] { m_editor->DeleteElement(); });
-    GuardedConnect(acAttributeAdd, &QAction::triggered, this, [this] { m_editor->AddAttribute(); });
-    GuardedConnect(acAttributeDelete, &QAction::triggered, this, [this] { m_editor->DeleteAttribute(); });
-    GuardedConnect(acAttributeUp, &QAction::triggered, this, [this] { m_editor->MoveAttribute(-1); });
-    GuardedConnect(acAttributeDown, &QAction::triggered, this, [this] { m_editor->MoveAttribute(1); });
-    GuardedConnect(acAddComment, &QAction::triggered, this, [this] {
+    editCommand(acElementInsertBefore, [insert] { insert(TXmlInsertPlace::Before); });
+    editCommand(acElementInsertAfter, [insert] { insert(TXmlInsertPlace::After); });
+    editCommand(acElementInsertSub, [insert] { insert(TXmlInsertPlace::Sub); });
+    editCommand(acCommentInsert, [this] { m_editor->InsertComment(); });
+    editCommand(acElementDelete, [this] { m_editor->DeleteElement(); });
+    editCommand(acAttributeAdd, [this] { m_editor->AddAttribute(); });
+    editCommand(acAttributeDelete, [this] { m_editor->DeleteAttribute(); });
+    editCommand(acAttributeUp, [this] { m_editor->MoveAttribute(-1); });
+    editCommand(acAttributeDown, [this] { m_editor->MoveAttribute(1); });
+    editCommand(acAddComment, [this] {
         bool ok = false;
         const QString text = Prompt()->InputText(this, QStringLiteral("Add a comment"), QStringLiteral("Comment:"),
                                                  m_editor->DocumentComment(), &ok);
@@ -266,7 +266,7 @@ void TXmlDBViewForm::buildActions()
         if (ok && !m_editor->SetDocumentComment(text, &message) && !message.isEmpty())
             tell(message);
     });
-    GuardedConnect(acAddStyleSheet, &QAction::triggered, this, [this] {
+    editCommand(acAddStyleSheet, [this] {
         bool ok = false;
         const QString text =
             Prompt()->InputText(this, QStringLiteral("Add stylesheet string"), QStringLiteral("Stylesheet string:"),
@@ -290,6 +290,17 @@ void TXmlDBViewForm::buildActions()
             return;
         }
         m_editor->SetOutput(acOutputReadable->isChecked() ? TXmlOutput::Readable : TXmlOutput::Compact);
+    });
+}
+
+void TXmlDBViewForm::editCommand(QAction *action, const std::function<void()> &command)
+{
+    GuardedConnect(action, &QAction::triggered, this, [this, command] {
+        // A command refills the source pane: what was typed there goes in
+        // first, or the command waits until it can.
+        if (m_sourceDirty && !applySource())
+            return;
+        command();
     });
 }
 
@@ -430,9 +441,10 @@ bool TXmlDBViewForm::applySource()
 bool TXmlDBViewForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mmXMLSource && event->type() == QEvent::FocusOut && m_sourceDirty) {
-        // A popup or another window taking the focus is no leaving.
+        // A popup, the menu bar or another window taking the focus is no
+        // leaving: a command chosen there applies the source itself.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason && reason != Qt::ActiveWindowFocusReason)
             Guard([this] { applySource(); });
     }
     return TDBViewForm::eventFilter(watched, event);

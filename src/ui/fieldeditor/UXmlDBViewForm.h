@@ -6,6 +6,8 @@
 // written back.
 #include "ui/fieldeditor/UDBViewForm.h"
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -52,6 +54,8 @@ private:
     void tell(const QString &message);
     void restoreCurrent();
     QAction *action(const QString &name, const QString &text);
+    // Connects a command that changes the document.
+    void editCommand(QAction *action, const std::function<void()> &command);
     void buildActions();
 
     TXmlEditor *m_editor;

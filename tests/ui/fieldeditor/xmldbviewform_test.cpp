@@ -381,6 +381,103 @@ private slots:
         QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b k=\"v\">1</b></a>"));
     }
 
+    // A command refills the source pane: typed source goes in first, or the
+    // command is refused with the parser's word and the typed text stays.
+    void typedSourceGoesInBeforeACommand_data()
+    {
+        QTest::addColumn<QString>("command"); // a tool button's action, or Edit > Add Comment... by "menu" or "keys"
+        QTest::addColumn<bool>("broken");     // the typed source is cut short
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("pane");
+        QTest::newRow("Move Up") << "acElementUp" << false
+                                 << QByteArray("<a p=\"1\" q=\"2\"><b k=\"typed\">1</b><!--note--></a>")
+                                 << "<b k=\"typed\">1</b>";
+        QTest::newRow("Add Attribute") << "acAttributeAdd" << false
+                                       << QByteArray(
+                                              "<a p=\"1\" q=\"2\"><!--note--><b k=\"typed\" attribute=\"\">1</b></a>")
+                                       << "<b k=\"typed\" attribute=\"\">1</b>";
+        QTest::newRow("Add Comment...") << "menu" << false
+                                        << QByteArray(
+                                               "<!--by hand--><a p=\"1\" q=\"2\"><!--note--><b k=\"typed\">1</b></a>")
+                                        << "<b k=\"typed\">1</b>";
+        QTest::newRow("Add Comment... by keys")
+            << "keys" << false << QByteArray("<!--by hand--><a p=\"1\" q=\"2\"><!--note--><b k=\"typed\">1</b></a>")
+            << "<b k=\"typed\">1</b>";
+        QTest::newRow("broken, Add Attribute") << "acAttributeAdd" << true << Mixed << "<b k=\"typed\">1</";
+        QTest::newRow("broken, Add Comment...") << "menu" << true << Mixed << "<b k=\"typed\">1</";
+        QTest::newRow("broken, Add Comment... by keys") << "keys" << true << Mixed << "<b k=\"typed\">1</";
+    }
+    void typedSourceGoesInBeforeACommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, broken);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, pane);
+        ScriptedPrompts prompts;
+        if (broken) {
+            prompts->Expect(TPromptKind::Warning);
+            prompts->Expect(TPromptKind::Warning); // closing drops the text, with a word
+        } else if (command == "menu" || command == "keys")
+            prompts->ExpectText(TPromptKind::InputText, QStringLiteral("by hand"));
+        if (!broken)
+            prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QString shown;
+        bool editing = true;
+        qsizetype told = -1;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            view->Tree()->setFocus(Qt::MouseFocusReason);
+            view->Tree()->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
+            QPlainTextEdit *source = view->Source();
+            source->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(source, Qt::Key_Home);
+            QTest::keyClick(source, Qt::Key_Right);
+            QTest::keyClick(source, Qt::Key_Right);
+            QTest::keyClicks(source, QStringLiteral(" k=\"typed\""));
+            if (broken) {
+                QTest::keyClick(source, Qt::Key_End);
+                QTest::keyClick(source, Qt::Key_Backspace);
+                QTest::keyClick(source, Qt::Key_Backspace);
+            }
+            if (command == "menu") { // Edit > Add Comment... by mouse
+                QMenuBar *bar = view->mnuMain;
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().at(1)).center());
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(view->acAddComment).center());
+            } else if (command == "keys") { // Alt+E, Enter
+                QTest::keyClick(source, Qt::Key_E, Qt::AltModifier);
+                QWidget *menu = QApplication::activePopupWidget();
+                QVERIFY(menu);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                auto *a = view->findChild<QAction *>(command);
+                QWidget *button = nullptr;
+                for (QToolBar *bar : view->findChildren<QToolBar *>())
+                    if (QWidget *b = bar->widgetForAction(a))
+                        button = b;
+                QVERIFY(button);
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            QCoreApplication::processEvents();
+            shown = source->toPlainText();
+            editing = m_f.ds->State() != TDataSetState::dsBrowse;
+            told = prompts->Calls.size();
+        });
+        QCOMPARE(shown, pane);
+        QCOMPARE(editing, !broken);
+        QCOMPARE(told, broken || command == "menu" || command == "keys" ? 1 : 0);
+        QCOMPARE(stored(5), after);
+        if (broken)
+            QVERIFY2(
+                prompts->Calls.at(0).text.startsWith(QStringLiteral("The source is not one well-formed element: ")),
+                qPrintable(prompts->Calls.at(0).text));
+    }
+
     void menusPopupsPicturesAndNamesAsDesigned()
     {
         ScriptedPrompts prompts;
