@@ -211,6 +211,10 @@ bool TXmlEditor::AddAttribute()
     if (!Current || Current.type() != pugi::node_element)
         return false;
     Current.append_attribute("attribute");
+    // The new row is the one a user goes on with (naming it, deleting it).
+    AttrIndex = 0;
+    for (pugi::xml_attribute a = Current.first_attribute(); a.next_attribute(); a = a.next_attribute())
+        ++AttrIndex;
     AttributesChanged();
     Edited();
     return true;

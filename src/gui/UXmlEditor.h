@@ -43,6 +43,8 @@ public:
     pugi::xml_node CurrentNode() const { return Current; }
     void SetCurrent(const QModelIndex &treeIndex);
     void SetCurrentNode(pugi::xml_node node);
+    // The attribute the attribute commands act on, -1 for none. A view
+    // shows this row selected whenever the attribute list is refilled.
     int AttributeIndex() const { return AttrIndex; }
     void SetAttributeRow(int row);
     QString CurrentSource() const;

@@ -463,6 +463,7 @@ private slots:
         QCOMPARE(f.Editor.Save(), QByteArray("<r s=\"3\" q=\"2\" p=\"1\"/>"));
         QVERIFY(f.Editor.AddAttribute());
         QCOMPARE(Rows(f.Editor.AttributeModel()).last(), QStringLiteral("Attribute="));
+        QCOMPARE(f.Editor.AttributeIndex(), 3); // the new one is the one acted on next
         f.Editor.SetAttributeRow(0);
         QVERIFY(f.Editor.DeleteAttribute());
         QVERIFY(!f.Editor.DeleteAttribute()); // the selection went with it

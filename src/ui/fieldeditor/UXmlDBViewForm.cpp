@@ -187,6 +187,7 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
         showSource();
     });
     connect(m_editor->TreeModel(), &QAbstractItemModel::modelReset, this, [this] { restoreCurrent(); });
+    connect(m_editor->AttributeModel(), &QAbstractItemModel::modelReset, this, [this] { showAttributeRow(); });
     // Shown once the tree or list has finished its edit, not from inside it.
     connect(
         m_editor, &TXmlEditor::EditRefused, this, [this](const QString &message) { tell(message); },
@@ -385,6 +386,18 @@ void TXmlDBViewForm::restoreCurrent()
     const QSignalBlocker block(stXmlTree->selectionModel());
     stXmlTree->selectionModel()->setCurrentIndex(index,
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TXmlDBViewForm::showAttributeRow()
+{
+    // A refilled list has lost its selection: the commands must act on the
+    // row it shows selected, or on none.
+    QItemSelectionModel *selection = stAttributes->selectionModel();
+    const QModelIndex row = m_editor->AttributeModel()->index(m_editor->AttributeIndex(), 0);
+    if (row.isValid())
+        selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        m_editor->SetAttributeRow(-1);
 }
 
 void TXmlDBViewForm::showSource()

@@ -53,6 +53,7 @@ private:
     bool applySource();
     void tell(const QString &message);
     void restoreCurrent();
+    void showAttributeRow();
     QAction *action(const QString &name, const QString &text);
     // Connects a command that changes the document.
     void editCommand(QAction *action, const std::function<void()> &command);

@@ -478,6 +478,57 @@ private slots:
                 qPrintable(prompts->Calls.at(0).text));
     }
 
+    // After the list is refilled, the attribute commands act on the row it
+    // shows selected: a new attribute is that row, a moved one stays it.
+    void attributeCommandsActOnTheRowShownSelected()
+    {
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QStringList seen; // the rows, the one shown selected in brackets, after each step
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
+            QTableView *list = view->AttributeList();
+            const auto look = [&] {
+                QStringList out;
+                const QModelIndexList selected = list->selectionModel()->selectedRows();
+                for (int r = 0; r < list->model()->rowCount(); ++r) {
+                    const QString name = list->model()->index(r, 0).data().toString();
+                    out << (selected.size() == 1 && selected.at(0).row() == r ? '[' + name + ']' : name);
+                }
+                seen << out.join(' ');
+            };
+            const auto click = [&](QAction *a) {
+                QTest::mouseClick(view->findChild<QToolBar *>(QStringLiteral("tbarAttribute"))->widgetForAction(a),
+                                  Qt::LeftButton);
+            };
+            w->grab(); // laid out, so the rows have their places
+            list->setFocus(Qt::MouseFocusReason);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(0, 1)).center()); // P
+            click(view->acAttributeAdd);
+            look();
+            QTest::keyClick(list, Qt::Key_Delete); // the new attribute
+            look();
+            QTest::keyClick(list, Qt::Key_Delete); // none is selected: nothing
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(1, 1)).center()); // Q
+            click(view->acAttributeUp);
+            look();
+            click(view->acAttributeUp); // already first
+            click(view->acAttributeDown);
+            click(view->acAttributeUp);
+            look();
+            QTest::keyClick(list, Qt::Key_Delete); // Q, shown selected
+            look();
+        });
+        QCOMPARE(seen, (QStringList{"P Q [Attribute]", "P Q", "[Q] P", "[Q] P", "P"}));
+        QCOMPARE(stored(5), QByteArray("<a p=\"1\"><!--note--><b>1</b></a>"));
+    }
+
     void menusPopupsPicturesAndNamesAsDesigned()
     {
         ScriptedPrompts prompts;
