@@ -57,6 +57,14 @@ bool TXmlEditor::Load(const QByteArray &bytes, QString *error)
     return Loaded;
 }
 
+void TXmlEditor::SetReadOnly(bool on)
+{
+    if (Locked == on)
+        return;
+    Locked = on;
+    Rebuild(); // the views ask again what may be edited
+}
+
 void TXmlEditor::Rebuild()
 {
     Tree->Reset();
@@ -143,6 +151,8 @@ QByteArray TXmlEditor::CurrentSourceUtf8() const
 
 bool TXmlEditor::DeleteElement()
 {
+    if (Locked)
+        return false;
     if (!Current || Current == Document.RootElement())
         return false;
     RemoveTree(Current);
@@ -154,6 +164,8 @@ bool TXmlEditor::DeleteElement()
 
 bool TXmlEditor::InsertElement(TXmlInsertPlace place, QString *message)
 {
+    if (Locked)
+        return false;
     if (!Current)
         return false;
     pugi::xml_node parent = Current.parent();
@@ -178,6 +190,8 @@ bool TXmlEditor::InsertElement(TXmlInsertPlace place, QString *message)
 
 bool TXmlEditor::InsertComment()
 {
+    if (Locked)
+        return false;
     if (!Current || !Current.parent())
         return false;
     if (Current.type() == pugi::node_declaration)
@@ -190,6 +204,8 @@ bool TXmlEditor::InsertComment()
 
 bool TXmlEditor::MoveElement(int step)
 {
+    if (Locked)
+        return false;
     if (!Current || !Current.parent() || step == 0)
         return false;
     const pugi::xml_node other = Sibling(Current, step);
@@ -208,6 +224,8 @@ bool TXmlEditor::MoveElement(int step)
 
 bool TXmlEditor::AddAttribute()
 {
+    if (Locked)
+        return false;
     if (!Current || Current.type() != pugi::node_element)
         return false;
     Current.append_attribute("attribute");
@@ -222,6 +240,8 @@ bool TXmlEditor::AddAttribute()
 
 bool TXmlEditor::DeleteAttribute()
 {
+    if (Locked)
+        return false;
     const pugi::xml_attribute a = Attributes->AttributeAt(AttrIndex);
     if (!Current || AttrIndex < 0 || !a)
         return false;
@@ -234,6 +254,8 @@ bool TXmlEditor::DeleteAttribute()
 
 bool TXmlEditor::MoveAttribute(int step)
 {
+    if (Locked)
+        return false;
     std::vector<std::pair<QByteArray, QByteArray>> list;
     for (pugi::xml_attribute a = Current.first_attribute(); a; a = a.next_attribute())
         list.emplace_back(a.name(), a.value());
@@ -270,6 +292,8 @@ pugi::xml_node TXmlEditor::PrologInsertPoint(pugi::xml_node_type type)
 
 bool TXmlEditor::SetDocumentComment(const QString &text, QString *message)
 {
+    if (Locked)
+        return false;
     if (!Loaded)
         return false;
     if (text.contains(QStringLiteral("--")) || text.endsWith('-')) {
@@ -302,6 +326,8 @@ QString TXmlEditor::StylesheetPreset() const
 
 bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
 {
+    if (Locked)
+        return false;
     if (!Loaded)
         return false;
     const auto fail = [message](const QString &text) {
@@ -349,6 +375,8 @@ bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
 
 bool TXmlEditor::ApplySource(const QString &text, QString *message)
 {
+    if (Locked)
+        return false;
     if (!Current || Current.type() != pugi::node_element)
         return false;
     pugi::xml_document probe;

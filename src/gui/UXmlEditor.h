@@ -26,6 +26,11 @@ public:
     QByteArray Save() const { return Document.Save(); }
     TXmlDocument &Doc() { return Document; }
 
+    // A value that may not change: the models take no edits and every
+    // command does nothing.
+    bool ReadOnly() const { return Locked; }
+    void SetReadOnly(bool on);
+
     TXmlTreeModel *TreeModel() const { return Tree; }
     TXmlAttributeModel *AttributeModel() const { return Attributes; }
 
@@ -85,6 +90,7 @@ private:
     pugi::xml_node Current;
     int AttrIndex = -1;
     bool Loaded = false;
+    bool Locked = false;
     bool SingleAsAttributes = false;
     bool HideSingles = false;
     bool Readable = true;

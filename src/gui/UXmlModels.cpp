@@ -154,7 +154,7 @@ QVariant TXmlTreeModel::data(const QModelIndex &index, int role) const
 bool TXmlTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     const pugi::xml_node node = NodeOf(index);
-    if (!node || role != Qt::EditRole)
+    if (!node || role != Qt::EditRole || Editor->ReadOnly())
         return false;
     const QString text = value.toString();
     if (text == data(index, Qt::EditRole).toString())
@@ -186,8 +186,9 @@ Qt::ItemFlags TXmlTreeModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     // Only elements and processing instructions have a name to change; the
     // declaration is kept as it is.
-    const bool editable = index.column() == 0 ? node.type() == pugi::node_element || node.type() == pugi::node_pi
-                                              : node.type() != pugi::node_declaration;
+    const bool editable = !Editor->ReadOnly()
+        && (index.column() == 0 ? node.type() == pugi::node_element || node.type() == pugi::node_pi
+                                : node.type() != pugi::node_declaration);
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
 }
 
@@ -275,7 +276,7 @@ QVariant TXmlAttributeModel::data(const QModelIndex &index, int role) const
 
 bool TXmlAttributeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole)
+    if (!index.isValid() || role != Qt::EditRole || Editor->ReadOnly())
         return false;
     const QString typed = value.toString();
     if (typed == data(index, Qt::EditRole).toString())
@@ -311,7 +312,9 @@ QVariant TXmlAttributeModel::headerData(int section, Qt::Orientation orientation
 
 Qt::ItemFlags TXmlAttributeModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (Editor->ReadOnly() ? Qt::NoItemFlags : Qt::ItemIsEditable);
 }
 
 void TXmlAttributeModel::Reset()

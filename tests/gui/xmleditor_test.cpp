@@ -471,6 +471,43 @@ private slots:
         QCOMPARE(f.Changed.count(), 5);
     }
 
+    void aReadOnlyDocumentTakesNoEdit()
+    {
+        TFixture f("<?xml version=\"1.0\"?><!--c--><a x=\"1\"><b>t</b></a>");
+        f.Editor.SetReadOnly(true);
+        auto *tree = f.Editor.TreeModel();
+        auto *attributes = f.Editor.AttributeModel();
+        const QModelIndex a = tree->index(2, 0);
+        f.Select(tree->index(0, 0, a));
+        f.Editor.SetAttributeRow(0);
+        for (int column : {0, 1}) {
+            QVERIFY(!(tree->flags(tree->index(0, column, a)) & Qt::ItemIsEditable));
+            QVERIFY(!tree->setData(tree->index(0, column, a), QStringLiteral("z")));
+        }
+        QVERIFY(!f.Editor.InsertElement(TXmlInsertPlace::Sub));
+        QVERIFY(!f.Editor.InsertElement(TXmlInsertPlace::After));
+        QVERIFY(!f.Editor.InsertComment());
+        QVERIFY(!f.Editor.MoveElement(-1));
+        QVERIFY(!f.Editor.AddAttribute());
+        QVERIFY(!f.Editor.ApplySource(QStringLiteral("<b k=\"v\"/>")));
+        QVERIFY(!f.Editor.SetDocumentComment(QStringLiteral("new")));
+        QVERIFY(!f.Editor.SetStylesheet(QStringLiteral("s.xsl")));
+        QVERIFY(!f.Editor.DeleteElement());
+        f.Select(a);
+        f.Editor.SetAttributeRow(0);
+        for (int column : {0, 1}) {
+            QVERIFY(!(attributes->flags(attributes->index(0, column)) & Qt::ItemIsEditable));
+            QVERIFY(!attributes->setData(attributes->index(0, column), QStringLiteral("z")));
+        }
+        QVERIFY(!f.Editor.DeleteAttribute());
+        QVERIFY(!f.Editor.MoveAttribute(1));
+        QCOMPARE(f.Editor.Save(), QByteArray("<?xml version=\"1.0\"?><!--c--><a x=\"1\"><b>t</b></a>"));
+        QCOMPARE(f.Changed.count(), 0);
+        f.Editor.SetReadOnly(false);
+        QVERIFY(attributes->setData(attributes->index(0, 1), QStringLiteral("z")));
+        QCOMPARE(f.Changed.count(), 1);
+    }
+
     void elementCommandsAndTheRootRules()
     {
         TFixture f("<?xml version=\"1.0\"?><!--note--><a><b>1</b><c/></a>");

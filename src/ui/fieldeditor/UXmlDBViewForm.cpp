@@ -131,7 +131,7 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     elementBar->setIconSize(QSize(16, 16));
     elementBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     elementBar->addActions({acElementUp, acElementDown});
-    auto *add = new QToolButton;
+    auto *add = tbElementAdd = new QToolButton;
     add->setObjectName(QStringLiteral("tbElementAdd"));
     add->setIcon(XmlKindIcon(int(TXmlNodeKind::Element)));
     add->setText(QStringLiteral("Add Element"));
@@ -339,6 +339,7 @@ void TXmlDBViewForm::ApplyChanges()
 void TXmlDBViewForm::loadValue()
 {
     TFieldDataLink *link = DataLink();
+    lock(!link || !link->CanModify());
     m_loadError.clear();
     if (!m_editor->Load(link && link->Active() && !link->IsNull() ? link->AsBytes() : QByteArray(), &m_loadError))
         m_loadError = m_loadError.isEmpty() ? QStringLiteral("The value cannot be read as XML.") : m_loadError;
@@ -347,6 +348,18 @@ void TXmlDBViewForm::loadValue()
     m_lossWarned = false;
     stXmlTree->expandToDepth(0);
     showSource();
+}
+
+void TXmlDBViewForm::lock(bool on)
+{
+    // A value that may not change takes no edit at all: an edit shown and
+    // then dropped would tell the user it was kept.
+    m_editor->SetReadOnly(on);
+    for (QAction *a : {acElementUp, acElementDown, acElementInsertBefore, acElementInsertAfter, acElementInsertSub,
+                       acCommentInsert, acElementDelete, acAttributeAdd, acAttributeDelete, acAttributeUp,
+                       acAttributeDown, acAddComment, acAddStyleSheet, acApplySource})
+        a->setEnabled(!on);
+    tbElementAdd->setEnabled(!on);
 }
 
 void TXmlDBViewForm::writeBack()
@@ -427,7 +440,7 @@ void TXmlDBViewForm::showSource()
     mmXMLSource->setPlainText(text);
     m_sourceShown = false;
     m_sourceDirty = false;
-    mmXMLSource->setReadOnly(!editable);
+    mmXMLSource->setReadOnly(!editable || m_editor->ReadOnly());
 }
 
 void TXmlDBViewForm::sourceEdited()

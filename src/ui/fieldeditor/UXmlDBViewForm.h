@@ -14,6 +14,7 @@ class QMenuBar;
 class QModelIndex;
 class QPlainTextEdit;
 class QTableView;
+class QToolButton;
 class QTreeView;
 class TXmlEditor;
 
@@ -38,12 +39,16 @@ public:
         *acApplySource;
     QMenuBar *mnuMain;
     QMenu *pmTree, *pmAddElement, *pmAttributes;
+    QToolButton *tbElementAdd;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void loadValue();
+    // Read-only: the trees, the source pane and the commands that change
+    // the document are locked.
+    void lock(bool on);
     void writeBack();
     void treeCurrentChanged(const QModelIndex &current);
     void showSource();

@@ -529,6 +529,79 @@ private slots:
         QCOMPARE(stored(5), QByteArray("<a p=\"1\"><!--note--><b>1</b></a>"));
     }
 
+    // A read-only editor takes no edit in the trees, the source pane or a
+    // command; the same editor used again on a value that may change does.
+    void aReadOnlyValueTakesNoEdit()
+    {
+        ScriptedPrompts prompts; // nothing to ask on closing
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        editor.SetReadOnly(true);
+        QString caption, sourceText;
+        QStringList openedEditors, enabled, shown;
+        bool sourceReadOnly = false;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            caption = w->windowTitle();
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QTreeView *tree = view->Tree();
+            const QModelIndex a = tree->model()->index(0, 0);
+            tree->setFocus(Qt::MouseFocusReason);
+            tree->setCurrentIndex(tree->model()->index(1, 0, a));
+            for (QAbstractItemView *v :
+                 {static_cast<QAbstractItemView *>(tree), static_cast<QAbstractItemView *>(view->AttributeList())}) {
+                if (v == view->AttributeList())
+                    tree->setCurrentIndex(a);
+                v->setFocus(Qt::MouseFocusReason);
+                v->setCurrentIndex(v->model()->index(0, 0, v == tree ? a : QModelIndex()));
+                QTest::keyClick(v, Qt::Key_F2);
+                QTest::keyClicks(v, QStringLiteral("z"));
+                QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->currentIndex()).center());
+                if (qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+                    openedEditors << v->objectName();
+                QTest::keyClick(v, Qt::Key_Delete);
+            }
+            tree->setCurrentIndex(tree->model()->index(1, 0, a));
+            QPlainTextEdit *source = view->Source();
+            source->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(source, Qt::Key_End);
+            QTest::keyClicks(source, QStringLiteral("typed"));
+            QTest::keyClick(source, Qt::Key_Return, Qt::ControlModifier);
+            sourceText = source->toPlainText();
+            sourceReadOnly = source->isReadOnly();
+            for (QAction *x : view->findChildren<QAction *>())
+                if (x->isEnabled() && !x->text().isEmpty() && !x->isCheckable() && !x->menu())
+                    enabled << x->text();
+            for (QToolButton *b : view->findChildren<QToolButton *>())
+                if (b->isEnabled() && b->isVisible())
+                    enabled << b->text();
+            tree->setCurrentIndex(a);
+            shown = rows(tree->model(), a) + rows(view->AttributeList()->model());
+            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty())
+                SaveScreenshot(w, folder + QStringLiteral("/field-editor-xml-readonly.png"));
+        });
+        QVERIFY2(caption.endsWith(QStringLiteral("  (ReadOnly)")), qPrintable(caption));
+        QCOMPARE(openedEditors, QStringList());
+        QCOMPARE(sourceText, QStringLiteral("<b>1</b>"));
+        QVERIFY(sourceReadOnly);
+        QCOMPARE(enabled, QStringList());
+        QCOMPARE(shown, (QStringList{"Comment=note", "B=1", "P=1", "Q=2"}));
+        QCOMPARE(m_f.ds->State(), TDataSetState::dsBrowse);
+        QCOMPARE(stored(5), Mixed);
+
+        // Not read-only any more: the same views take edits again.
+        editor.SetReadOnly(false);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            const QModelIndex a = view->Tree()->model()->index(0, 0);
+            typeInto(view->Tree(), view->Tree()->model()->index(1, 0, a), QStringLiteral("d"));
+            QVERIFY(view->acAttributeAdd->isEnabled());
+        });
+        QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><d>1</d></a>"));
+    }
+
     void menusPopupsPicturesAndNamesAsDesigned()
     {
         ScriptedPrompts prompts;
