@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -126,6 +127,100 @@ QByteArray ToUtf8(const QByteArray &bytes, pugi::xml_encoding encoding)
     return QString(QStringDecoder(from)(bytes)).toUtf8();
 }
 
+// The first character of text that holds() refuses, or 0.
+char32_t FirstNotHeld(const QString &text, const std::function<bool(char32_t)> &holds)
+{
+    for (const char32_t c : text.toUcs4())
+        if (!holds(c))
+            return c;
+    return 0;
+}
+
+// Markup with every character holds() refuses written as a character
+// reference where XML reads one: in text and in attribute values. Anywhere
+// else (names, comments, instructions, CDATA, DOCTYPE) it stays, and *lost
+// is set. Markup delimiters are ASCII, so a scan of the printed document
+// tells the places apart.
+QString WithReferences(const QString &markup, const std::function<bool(char32_t)> &holds, bool *lost)
+{
+    enum { Text, Tag, Value, Other } state = Text;
+    QString end;      // what closes Other; empty for a declaration, closed by '>' outside brackets
+    QChar quote;      // of an attribute value, or inside a declaration
+    int brackets = 0; // of a declaration's internal subset
+    QString out;
+    qsizetype from = 0; // copied up to here
+    for (qsizetype i = 0; i < markup.size();) {
+        const QChar q = markup[i];
+        char32_t c = q.unicode();
+        qsizetype n = 1;
+        if (q.isHighSurrogate() && i + 1 < markup.size() && markup[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(q, markup[i + 1]);
+            n = 2;
+        }
+        const auto at = [&](const char *s) { return QStringView(markup).mid(i).startsWith(QLatin1String(s)); };
+        switch (state) {
+        case Text:
+            if (c == '<') {
+                state = Other;
+                end = at("<!--")      ? QStringLiteral("-->")
+                    : at("<![CDATA[") ? QStringLiteral("]]>")
+                    : at("<?")        ? QStringLiteral("?>")
+                                      : QString();
+                if (end.isEmpty() && !at("<!"))
+                    state = Tag;
+                quote = QChar();
+                brackets = 0;
+            }
+            break;
+        case Tag:
+            if (c == '"' || c == '\'') {
+                state = Value;
+                quote = q;
+            } else if (c == '>') {
+                state = Text;
+            }
+            break;
+        case Value:
+            if (q == quote)
+                state = Tag;
+            break;
+        case Other:
+            if (!end.isEmpty()) {
+                if (q == end[0] && QStringView(markup).mid(i).startsWith(end)) {
+                    i += end.size();
+                    state = Text;
+                    continue;
+                }
+            } else if (!quote.isNull()) {
+                if (q == quote)
+                    quote = QChar();
+            } else if (c == '"' || c == '\'') {
+                quote = q;
+            } else if (c == '[') {
+                ++brackets;
+            } else if (c == ']') {
+                --brackets;
+            } else if (c == '>' && brackets <= 0) {
+                state = Text;
+            }
+            break;
+        }
+        if (c > 0x7F && !holds(c)) {
+            if (state == Text || state == Value) {
+                out.append(markup.constData() + from, i - from);
+                out += QStringLiteral("&#%1;").arg(uint(c));
+                i += n;
+                from = i;
+                continue;
+            }
+            *lost = true;
+        }
+        i += n;
+    }
+    out.append(markup.constData() + from, markup.size() - from);
+    return out;
+}
+
 } // namespace
 
 bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
@@ -222,8 +317,12 @@ void TXmlDocument::Clear()
     Marker.clear();
 }
 
-QByteArray TXmlDocument::Save() const
+QByteArray TXmlDocument::Save(bool *lost) const
 {
+    bool dropped = false;
+    if (!lost)
+        lost = &dropped;
+    *lost = false;
     const QByteArray utf8 = NodeText(Doc);
     // The document goes back in the encoding it came in, with its BOM:
     // without one a UTF-16 document could not be told apart any more.
@@ -236,17 +335,75 @@ QByteArray TXmlDocument::Save() const
     case pugi::encoding_utf16_be: return encode(QStringConverter::Utf16BE);
     case pugi::encoding_utf32_le: return encode(QStringConverter::Utf32LE);
     case pugi::encoding_utf32_be: return encode(QStringConverter::Utf32BE);
-    case pugi::encoding_latin1: return QString::fromUtf8(utf8).toLatin1();
+    case pugi::encoding_latin1: return Encode(utf8, lost);
     default: return Bom ? "\xef\xbb\xbf" + utf8 : utf8;
     }
+}
+
+bool TXmlDocument::Holds(char32_t c) const
+{
+    return Encoding != pugi::encoding_latin1 || c <= 0xFF;
+}
+
+QString TXmlDocument::EncodingName() const
+{
+    return QStringLiteral("ISO-8859-1");
+}
+
+QByteArray TXmlDocument::Encode(const QByteArray &utf8, bool *lost) const
+{
+    // Characters up to U+00FF take lead bytes below 0xC4: most documents
+    // hold nothing else and need no scan.
+    if (std::none_of(utf8.cbegin(), utf8.cend(), [](char b) { return uchar(b) >= 0xC4; }))
+        return QString::fromUtf8(utf8).toLatin1();
+    const auto holds = [this](char32_t c) { return Holds(c); };
+    return WithReferences(QString::fromUtf8(utf8), holds, lost).toLatin1();
 }
 
 bool TXmlDocument::LosesCharacters() const
 {
     if (Encoding != pugi::encoding_latin1)
         return false;
-    const QString text = QString::fromUtf8(NodeText(Doc));
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+    bool lost = false;
+    Encode(NodeText(Doc), &lost);
+    return lost;
+}
+
+QString TXmlDocument::CheckEncoding(const QString &text, TXmlPlace place) const
+{
+    if (place == TXmlPlace::Text)
+        return {};
+    const char32_t c = FirstNotHeld(text, [this](char32_t c) { return Holds(c); });
+    if (!c)
+        return {};
+    const QString where = place == TXmlPlace::Name ? QStringLiteral("a name")
+        : place == TXmlPlace::Comment              ? QStringLiteral("a comment")
+        : place == TXmlPlace::Instruction          ? QStringLiteral("a processing instruction")
+        : place == TXmlPlace::CData                ? QStringLiteral("a CDATA section")
+                                                   : QStringLiteral("the DOCTYPE");
+    return QStringLiteral("\"%1\" cannot be written: this document's encoding, %2, cannot hold \"%3\" (U+%4) in %5.")
+        .arg(text, EncodingName(), QString::fromUcs4(&c, 1),
+             QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper(), where);
+}
+
+QString TXmlDocument::CheckEncoding(pugi::xml_node subtree) const
+{
+    if (Encoding != pugi::encoding_latin1)
+        return {};
+    QString refused;
+    const auto check = [&](pugi::xml_node n) {
+        if (!refused.isEmpty())
+            return;
+        if (n.type() == pugi::node_element || n.type() == pugi::node_pi)
+            refused = CheckEncoding(FromUtf8(n.name()), TXmlPlace::Name);
+        for (pugi::xml_attribute a = n.first_attribute(); a && refused.isEmpty(); a = a.next_attribute())
+            refused = CheckEncoding(FromUtf8(a.name()), TXmlPlace::Name);
+        if (refused.isEmpty() && n.type() != pugi::node_element)
+            refused = CheckEncoding(FromUtf8(n.value()), ValuePlace(n));
+    };
+    check(subtree);
+    Walk(subtree, [&](pugi::xml_node n, int) { check(n); });
+    return refused;
 }
 
 bool TXmlDocument::ReadableFits(pugi::xml_node node) const
@@ -451,4 +608,15 @@ QString CheckValue(pugi::xml_node node, const QString &value)
 QString CheckAttributeValue(const QString &value)
 {
     return ForbiddenCharMessage(value);
+}
+
+TXmlPlace ValuePlace(pugi::xml_node node)
+{
+    switch (node.type()) {
+    case pugi::node_comment: return TXmlPlace::Comment;
+    case pugi::node_pi: return TXmlPlace::Instruction;
+    case pugi::node_cdata: return TXmlPlace::CData;
+    case pugi::node_doctype: return TXmlPlace::DocType;
+    default: return TXmlPlace::Text;
+    }
 }

@@ -301,6 +301,11 @@ bool TXmlEditor::SetDocumentComment(const QString &text, QString *message)
             *message = QStringLiteral("A comment cannot hold \"--\" or end with \"-\".");
         return false;
     }
+    if (const QString refused = Document.CheckEncoding(text, TXmlPlace::Comment); !refused.isEmpty()) {
+        if (message)
+            *message = refused;
+        return false;
+    }
     pugi::xml_node comment;
     for (pugi::xml_node n = Document.Root().first_child(); n && !comment; n = n.next_sibling())
         if (n.type() == pugi::node_comment)
@@ -363,6 +368,8 @@ bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
             parts << name + '=' + QuoteAttribute(v);
         value = parts.join(' ');
     }
+    if (const QString refused = Document.CheckEncoding(value, TXmlPlace::Instruction); !refused.isEmpty())
+        return fail(refused);
     if (!sheet) {
         sheet = PrologInsertPoint(pugi::node_pi);
         sheet.set_name("xml-stylesheet");
@@ -391,6 +398,11 @@ bool TXmlEditor::ApplySource(const QString &text, QString *message)
                 ? QStringLiteral(".")
                 : QStringLiteral(": %1 at offset %2.").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
         }
+        return false;
+    }
+    if (const QString refused = Document.CheckEncoding(element); !refused.isEmpty()) {
+        if (message)
+            *message = refused;
         return false;
     }
     pugi::xml_node parent = Current.parent();

@@ -159,7 +159,9 @@ bool TXmlTreeModel::setData(const QModelIndex &index, const QVariant &value, int
     const QString text = value.toString();
     if (text == data(index, Qt::EditRole).toString())
         return true; // nothing changed, nothing to write
-    const QString refused = index.column() == 0 ? CheckName(node, text) : CheckValue(node, text);
+    QString refused = index.column() == 0 ? CheckName(node, text) : CheckValue(node, text);
+    if (refused.isEmpty()) // before anything is written: the document's encoding must hold it
+        refused = Editor->Doc().CheckEncoding(text, index.column() == 0 ? TXmlPlace::Name : ValuePlace(node));
     if (!refused.isEmpty()) {
         Editor->Refuse(refused);
         return false;
@@ -288,9 +290,13 @@ bool TXmlAttributeModel::setData(const QModelIndex &index, const QVariant &value
     if (pugi::xml_attribute a = AttributeAt(index.row())) {
         refused =
             index.column() == 0 ? CheckAttributeName(Editor->CurrentNode(), a, typed) : CheckAttributeValue(typed);
+        if (refused.isEmpty())
+            refused = Editor->Doc().CheckEncoding(typed, index.column() == 0 ? TXmlPlace::Name : TXmlPlace::Text);
         ok = refused.isEmpty() && (index.column() == 0 ? a.set_name(text.constData()) : a.set_value(text.constData()));
     } else if (const pugi::xml_node n = SingleElementAt(index.row())) {
         refused = index.column() == 0 ? CheckName(n, typed) : CheckValue(n, typed);
+        if (refused.isEmpty())
+            refused = Editor->Doc().CheckEncoding(typed, index.column() == 0 ? TXmlPlace::Name : ValuePlace(n));
         ok = refused.isEmpty() && (index.column() == 0 ? SetName(n, typed) : SetValue(n, typed));
         structure = ok; // the element shows in the tree as well
     }

@@ -657,14 +657,120 @@ private slots:
                  qPrintable(source));
     }
 
-    void tellsWhenTheEncodingCannotKeepACharacter()
+    // A Latin-1 document keeps a character beyond it as a character
+    // reference where XML reads one; anywhere else the edit is refused
+    // before anything changes.
+    void aLatin1DocumentKeepsEveryCharacterOrRefuses_data()
     {
-        TFixture f("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>");
-        QVERIFY(!f.Editor.Doc().LosesCharacters());
+        QTest::addColumn<QString>("edit"); // what is edited: see below
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("saved"); // the body after the declaration; empty when refused
+        QTest::addColumn<QString>("place");    // where a refused character was to go
+        const QString euro = QStringLiteral("\u20ac");
+        const QString clef = QStringLiteral("\U0001D11E");
+        QTest::newRow("element text") << "text"
+                                      << "price " + euro + " 5"
+                                      << QByteArray("<!--c--><?p d?><a x=\"1\">price &#8364; 5<![CDATA[z]]></a>") << "";
+        QTest::newRow("Latin-1 text stays a byte")
+            << "text" << QStringLiteral("caf\u00e9") << QByteArray("<!--c--><?p d?><a x=\"1\">caf\xe9<![CDATA[z]]></a>")
+            << "";
+        QTest::newRow("attribute value, beyond the BMP")
+            << "attribute value"
+            << "<" + clef + "\"" << QByteArray("<!--c--><?p d?><a x=\"&lt;&#119070;&quot;\">t<![CDATA[z]]></a>") << "";
+        QTest::newRow("source with text and attribute")
+            << "source"
+            << "<a x=\"" + euro + "\">" + euro + "</a>" << QByteArray("<!--c--><?p d?><a x=\"&#8364;\">&#8364;</a>")
+            << "";
+        QTest::newRow("element name") << "element name"
+                                      << "pr" + euro << QByteArray() << "a name";
+        QTest::newRow("attribute name") << "attribute name"
+                                        << "x" + euro << QByteArray() << "a name";
+        QTest::newRow("comment") << "comment" << euro << QByteArray() << "a comment";
+        QTest::newRow("instruction") << "instruction"
+                                     << "d" + euro << QByteArray() << "a processing instruction";
+        QTest::newRow("CDATA") << "cdata" << euro << QByteArray() << "a CDATA section";
+        QTest::newRow("document comment") << "document comment" << euro << QByteArray() << "a comment";
+        QTest::newRow("stylesheet") << "stylesheet" << euro + ".xsl" << QByteArray() << "a processing instruction";
+        QTest::newRow("name in the source") << "source"
+                                            << "<a><b" + euro + "/></a>" << QByteArray() << "a name";
+        QTest::newRow("comment in the source") << "source"
+                                               << "<a><!--" + euro + "--></a>" << QByteArray() << "a comment";
+    }
+    void aLatin1DocumentKeepsEveryCharacterOrRefuses()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, place);
+        const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+        const QByteArray xml = declaration + "<!--c--><?p d?><a x=\"1\">t<![CDATA[z]]></a>";
+        TFixture f(xml);
+        QSignalSpy refused(&f.Editor, &TXmlEditor::EditRefused);
         auto *tree = f.Editor.TreeModel();
-        QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac5")));
-        QVERIFY(f.Editor.Doc().LosesCharacters());
-        QVERIFY(f.Editor.Save().endsWith("<a>?5</a>"));
+        auto *attributes = f.Editor.AttributeModel();
+        const QModelIndex a = tree->index(3, 0);
+        f.Select(a);
+        f.Editor.SetAttributeRow(0);
+        QString message;
+        bool done = false;
+        if (edit == "text")
+            done = tree->setData(tree->index(3, 1), typed);
+        else if (edit == "element name")
+            done = tree->setData(a, typed);
+        else if (edit == "attribute value")
+            done = attributes->setData(attributes->index(0, 1), typed);
+        else if (edit == "attribute name")
+            done = attributes->setData(attributes->index(0, 0), typed);
+        else if (edit == "comment")
+            done = tree->setData(tree->index(1, 1), typed);
+        else if (edit == "instruction")
+            done = tree->setData(tree->index(2, 1), typed);
+        else if (edit == "cdata")
+            done = tree->setData(tree->index(0, 1, a), typed);
+        else if (edit == "document comment")
+            done = f.Editor.SetDocumentComment(typed, &message);
+        else if (edit == "stylesheet")
+            done = f.Editor.SetStylesheet(typed, &message);
+        else if (edit == "source")
+            done = f.Editor.ApplySource(typed, &message);
+        if (!refused.isEmpty())
+            message = refused.at(0).at(0).toString();
+        if (saved.isEmpty()) {
+            QVERIFY(!done);
+            QVERIFY2(
+                message.endsWith("\" cannot be written: this document's encoding, ISO-8859-1, cannot hold \"\u20ac\" "
+                                 "(U+20AC) in "
+                                 + place + '.'),
+                qPrintable(message));
+            QCOMPARE(f.Editor.Save(), xml);
+            QCOMPARE(f.Changed.count(), 0);
+            return;
+        }
+        QVERIFY2(done, qPrintable(message));
+        QVERIFY(!f.Editor.Doc().LosesCharacters());
+        const QByteArray out = f.Editor.Save();
+        QCOMPARE(out, declaration + saved);
+        // Read back, the references are the characters typed.
+        TXmlEditor again;
+        QVERIFY(again.Load(out));
+        QCOMPARE(again.Save(), out);
+        const pugi::xml_node before = f.Editor.Doc().RootElement(), after = again.Doc().RootElement();
+        QCOMPARE(ValueOf(after), ValueOf(before));
+        QCOMPARE(FromUtf8(after.attribute("x").value()), FromUtf8(before.attribute("x").value()));
+    }
+
+    void referencesOnlyWhereTheEncodingNeedsThem()
+    {
+        // UTF-8 holds every character: written as it is.
+        TFixture utf8("<a>x</a>");
+        QVERIFY(utf8.Editor.TreeModel()->setData(utf8.Editor.TreeModel()->index(0, 1), QStringLiteral("\u20ac")));
+        QCOMPARE(utf8.Editor.Save(), QByteArray("<a>\xe2\x82\xac</a>"));
+        // Readable output of a Latin-1 document: references in the indented text too.
+        TFixture latin("<?xml version=\"1.0\" encoding=\"latin1\"?><a><b>x</b></a>");
+        latin.Editor.SetOutput(TXmlOutput::Readable);
+        auto *tree = latin.Editor.TreeModel();
+        QVERIFY(tree->setData(tree->index(0, 1, tree->index(1, 0)), QStringLiteral("\u20ac\u00e9")));
+        QVERIFY2(latin.Editor.Save().contains("<b>&#8364;\xe9</b>\r\n"), latin.Editor.Save().constData());
     }
 
     void keepsCommentsPisAndDoctype()

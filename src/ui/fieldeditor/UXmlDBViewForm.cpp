@@ -369,11 +369,11 @@ void TXmlDBViewForm::writeBack()
         return;
     m_updating = true;
     const auto done = qScopeGuard([this] { m_updating = false; });
-    if (!link->Edit())
-        return;
-    link->SetBytes(m_editor->Save());
-    link->SetModified();
-    if (m_editor->Doc().LosesCharacters() && !m_lossWarned) {
+    // Edits are refused before they reach a place the encoding cannot hold;
+    // should one get there all the same, the user hears of it before the write.
+    bool lost = false;
+    const QByteArray bytes = m_editor->Doc().Save(&lost);
+    if (lost && !m_lossWarned) {
         m_lossWarned = true; // once per value
         Prompt()->Message(
             this, TPromptKind::Warning, QStringLiteral("Warning"),
@@ -381,6 +381,10 @@ void TXmlDBViewForm::writeBack()
                            "internal Ansi representation. Do NOT save the XML document under the same name if you\n"
                            "want to preserve the original unicode characters."));
     }
+    if (!link->Edit())
+        return;
+    link->SetBytes(bytes);
+    link->SetModified();
 }
 
 void TXmlDBViewForm::treeCurrentChanged(const QModelIndex &current)

@@ -61,7 +61,8 @@ class XmlDBViewFormTest : public QObject {
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, text);
+        for (const QChar c : text) // as a keyboard that has the key sends it
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
     }
@@ -184,23 +185,38 @@ private slots:
         QCOMPARE(stored(1), QByteArray("<a><b>1</b><c x=\"2\"/></a>"));
     }
 
-    void aCharacterLatin1CannotKeepIsWarnedAbout()
+    // Typed in a Latin-1 document: a character beyond Latin-1 is kept as a
+    // character reference in text; in a name it is refused before anything
+    // is written.
+    void aLatin1DocumentKeepsATypedCharacter()
     {
         ScriptedPrompts prompts;
-        m_f.ds->SetRecNo(4);
-        FieldEditorOn editor(m_f);
         prompts->Expect(TPromptKind::Warning);
         prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(4);
+        FieldEditorOn editor(m_f);
+        bool editingAfterRefusal = true;
+        qsizetype toldBeforeText = -1;
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
             TXmlDBViewForm *view = xmlPage(editor, w);
-            auto *tree = view->Tree()->model();
-            QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac1")));
-            QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac2"))); // warned once
+            QTreeView *tree = view->Tree();
+            typeInto(tree, tree->model()->index(1, 0), QStringLiteral("pr\u20acis"));
+            QTRY_COMPARE(prompts->Calls.size(), 1);
+            editingAfterRefusal = m_f.ds->State() != TDataSetState::dsBrowse;
+            toldBeforeText = prompts->Calls.size();
+            typeInto(tree, tree->model()->index(1, 1), QStringLiteral("price \u20ac 5"));
         });
-        QVERIFY(prompts->Calls.at(0).text.startsWith(
-            QStringLiteral("WARNING: Some characters in this unicode XML document")));
-        QCOMPARE(stored(4), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>?2</a>"));
-        QCOMPARE(prompts->Pending(), 0);
+        QCOMPARE(prompts->Calls.at(0).text,
+                 QStringLiteral("\"pr\u20acis\" cannot be written: this document's encoding, ISO-8859-1, cannot hold "
+                                "\"\u20ac\" (U+20AC) in a name."));
+        QVERIFY(!editingAfterRefusal);
+        QCOMPARE(toldBeforeText, 1);
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QCOMPARE(stored(4), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>price &#8364; 5</a>"));
+        m_f.conn->ExecSQL(
+            QStringLiteral("update t set b = cast('<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>' "
+                           "as blob) where id = 4"));
     }
 
     void aValueThatIsNotXmlShowsNoStaleTree()
