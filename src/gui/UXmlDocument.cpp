@@ -1,6 +1,7 @@
 #include "gui/UXmlDocument.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
@@ -127,6 +128,30 @@ QByteArray ToUtf8(const QByteArray &bytes, pugi::xml_encoding encoding)
     return QString(QStringDecoder(from)(bytes)).toUtf8();
 }
 
+// The encoding a value's declaration names where the parser would read
+// the bytes as UTF-8 although they are not (windows-1252, ISO-8859-15,
+// KOI8-R...). Empty for a UTF name, a name the converters do not know, or
+// bytes that would not come back the same through it.
+QByteArray DeclaredCodec(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype close = bytes.indexOf("?>");
+    static const QRegularExpression encoding(QStringLiteral("\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
+    const QRegularExpressionMatch m = encoding.match(QString::fromLatin1(bytes.left(close < 0 ? 0 : close)));
+    if (!m.hasMatch())
+        return {};
+    const QByteArray name = m.captured(1).toLatin1();
+    QStringDecoder decode(name.constData());
+    QStringEncoder encode(name.constData());
+    if (!decode.isValid() || !encode.isValid() || QByteArray(encode.name()).startsWith("UTF-"))
+        return {};
+    const QString text = decode(bytes);
+    if (decode.hasError() || QByteArray(encode(text)) != bytes || encode.hasError())
+        return {};
+    return name;
+}
+
 // The first character of text that holds() refuses, or 0.
 char32_t FirstNotHeld(const QString &text, const std::function<bool(char32_t)> &holds)
 {
@@ -233,12 +258,17 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
     }
     // Deep content is found and held in UTF-8, whatever the value's encoding.
     const pugi::xml_encoding encoding = GuessEncoding(bytes);
-    const QByteArray utf8 = encoding == pugi::encoding_utf8 ? bytes : ToUtf8(bytes, encoding);
+    const QByteArray codec = encoding == pugi::encoding_utf8 ? DeclaredCodec(bytes) : QByteArray();
+    const QByteArray utf8 = !codec.isEmpty() ? QString(QStringDecoder(codec.constData())(bytes)).toUtf8()
+        : encoding == pugi::encoding_utf8    ? bytes
+                                             : ToUtf8(bytes, encoding);
     const QVector<TXmlDeepRun> runs = utf8.isEmpty() ? QVector<TXmlDeepRun>() : FindDeepRuns(utf8, NodeDepth);
     pugi::xml_parse_result r;
     const bool held = !runs.isEmpty() && LoadWithDeepRuns(utf8, runs, &r);
     if (held)
         r.encoding = encoding;
+    else if (!codec.isEmpty()) // read as the UTF-8 it was turned into
+        r = Doc.load_buffer(utf8.constData(), size_t(utf8.size()), ParseFlags, pugi::encoding_utf8);
     else
         r = Doc.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags);
     if (!r || !Doc.document_element()) {
@@ -249,6 +279,7 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
         return false;
     }
     Encoding = r.encoding;
+    Codec = codec;
     Bom = bytes.startsWith("\xef\xbb\xbf") || bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
     return true;
 }
@@ -311,6 +342,8 @@ void TXmlDocument::Clear()
 {
     Doc.reset();
     Encoding = pugi::encoding_utf8;
+    Codec.clear();
+    HeldChars.clear();
     Bom = false;
     Source.clear();
     Runs.clear();
@@ -330,6 +363,8 @@ QByteArray TXmlDocument::Save(bool *lost) const
     const auto encode = [&](QStringConverter::Encoding e) {
         return QByteArray(QStringEncoder(e, flags)(QString::fromUtf8(utf8)));
     };
+    if (!Codec.isEmpty())
+        return Encode(utf8, lost);
     switch (Encoding) {
     case pugi::encoding_utf16_le: return encode(QStringConverter::Utf16LE);
     case pugi::encoding_utf16_be: return encode(QStringConverter::Utf16BE);
@@ -340,29 +375,54 @@ QByteArray TXmlDocument::Save(bool *lost) const
     }
 }
 
+bool TXmlDocument::Narrow() const
+{
+    return Encoding == pugi::encoding_latin1 || !Codec.isEmpty();
+}
+
 bool TXmlDocument::Holds(char32_t c) const
 {
-    return Encoding != pugi::encoding_latin1 || c <= 0xFF;
+    if (Codec.isEmpty())
+        return Encoding != pugi::encoding_latin1 || c <= 0xFF;
+    if (c < 0x80)
+        return true;
+    const auto known = HeldChars.constFind(c);
+    if (known != HeldChars.cend())
+        return *known;
+    QStringEncoder encode(Codec.constData());
+    const QByteArray probe = encode(QString::fromUcs4(&c, 1)); // encodes only when taken
+    return *HeldChars.insert(c, !probe.isEmpty() && !encode.hasError());
 }
 
 QString TXmlDocument::EncodingName() const
 {
-    return QStringLiteral("ISO-8859-1");
+    return Codec.isEmpty() ? QStringLiteral("ISO-8859-1") : QString::fromLatin1(Codec);
 }
 
 QByteArray TXmlDocument::Encode(const QByteArray &utf8, bool *lost) const
 {
-    // Characters up to U+00FF take lead bytes below 0xC4: most documents
-    // hold nothing else and need no scan.
-    if (std::none_of(utf8.cbegin(), utf8.cend(), [](char b) { return uchar(b) >= 0xC4; }))
-        return QString::fromUtf8(utf8).toLatin1();
-    const auto holds = [this](char32_t c) { return Holds(c); };
-    return WithReferences(QString::fromUtf8(utf8), holds, lost).toLatin1();
+    const QString text = QString::fromUtf8(utf8);
+    if (Codec.isEmpty()) {
+        // Characters up to U+00FF take lead bytes below 0xC4: most documents
+        // hold nothing else and need no scan.
+        if (std::none_of(utf8.cbegin(), utf8.cend(), [](char b) { return uchar(b) >= 0xC4; }))
+            return text.toLatin1();
+        return WithReferences(
+                   text, [this](char32_t c) { return Holds(c); }, lost)
+            .toLatin1();
+    }
+    QStringEncoder encode(Codec.constData());
+    QByteArray out = encode(text);
+    if (!encode.hasError())
+        return out;
+    QStringEncoder again(Codec.constData());
+    return again(WithReferences(
+        text, [this](char32_t c) { return Holds(c); }, lost));
 }
 
 bool TXmlDocument::LosesCharacters() const
 {
-    if (Encoding != pugi::encoding_latin1)
+    if (!Narrow())
         return false;
     bool lost = false;
     Encode(NodeText(Doc), &lost);
@@ -388,7 +448,7 @@ QString TXmlDocument::CheckEncoding(const QString &text, TXmlPlace place) const
 
 QString TXmlDocument::CheckEncoding(pugi::xml_node subtree) const
 {
-    if (Encoding != pugi::encoding_latin1)
+    if (!Narrow())
         return {};
     QString refused;
     const auto check = [&](pugi::xml_node n) {

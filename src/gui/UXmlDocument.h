@@ -5,6 +5,7 @@
 #include "gui/UXmlNesting.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -44,9 +45,9 @@ public:
     // encoding the document was read in.
     // *lost, when given, tells whether a character was lost (see LosesCharacters).
     QByteArray Save(bool *lost = nullptr) const;
-    // True when Save() cannot keep every character: a Latin-1 document that
-    // holds a character beyond it where no character reference may stand (it
-    // is written as "?"). In text and attribute values such characters are
+    // True when Save() cannot keep every character: a Latin-1 (or other
+    // narrow) document that holds a character beyond it where no character
+    // reference may stand (it is written as "?"). In text and attribute values such characters are
     // written as references.
     bool LosesCharacters() const;
     // Empty when the document's encoding can hold the text at that place;
@@ -72,11 +73,17 @@ private:
     pugi::xml_document Doc;
     pugi::xml_encoding Encoding = pugi::encoding_utf8;
     bool Bom = false;
+    // The declared encoding, for a value read through the converters of
+    // that name rather than by the parser; empty otherwise.
+    QByteArray Codec;
+    mutable QHash<char32_t, bool> HeldChars;
     // Deep content: the stand-ins are processing instructions named Marker,
     // their value the index of a run of Source.
     QByteArray Source;
     QVector<TXmlDeepRun> Runs;
     QByteArray Marker;
+    // Latin-1, or an encoding the parser does not know (Codec).
+    bool Narrow() const;
     bool Holds(char32_t c) const;
     QString EncodingName() const;
     QByteArray Encode(const QByteArray &utf8, bool *lost) const;

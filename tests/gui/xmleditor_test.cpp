@@ -205,6 +205,9 @@ private slots:
         QTest::newRow("UTF-32LE, BOM") << withBom(QStringConverter::Utf32LE);
         QTest::newRow("Latin-1")
             << (QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + text).toLatin1();
+        QTest::newRow("windows-1252") << QByteArray(
+            QStringEncoder("windows-1252")(QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>") + text
+                                           + QStringLiteral("<!--\u20ac-->")));
     }
 
     void deepContentIsHeldInEveryEncoding()
@@ -757,6 +760,68 @@ private slots:
         const pugi::xml_node before = f.Editor.Doc().RootElement(), after = again.Doc().RootElement();
         QCOMPARE(ValueOf(after), ValueOf(before));
         QCOMPARE(FromUtf8(after.attribute("x").value()), FromUtf8(before.attribute("x").value()));
+    }
+
+    // A declared encoding the XML library does not know is read and written
+    // through the converter of that name: shown right, written back byte for
+    // byte, typed characters kept in it or as references.
+    void otherDeclaredEncodingsAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("shown"); // the root element's text and its attribute x
+        QTest::addColumn<QString>("typed"); // as the root element's text
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QString>("name"); // a name the encoding cannot hold
+        QTest::newRow("windows-1252")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><a x=\"\x80\">caf\xe9</a>")
+            << QStringLiteral("caf\u00e9|\u20ac") << QStringLiteral("\u20ac \u03a9 \u00e9")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><a x=\"\x80\">\x80 &#937; \xe9</a>")
+            << QStringLiteral("\u03a9");
+        QTest::newRow("ISO-8859-15")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-15\"?><a x=\"\xa4\">caf\xe9</a>")
+            << QStringLiteral("caf\u00e9|\u20ac") << QStringLiteral("\u20ac \u03a9 \u00e9")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-15\"?><a x=\"\xa4\">\xa4 &#937; \xe9</a>")
+            << QStringLiteral("\u03a9");
+        QTest::newRow("KOI8-R")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a x=\"\xc1\">\xd0\xd2\xc9</a>")
+            << QStringLiteral("\u043f\u0440\u0438|\u0430") << QStringLiteral("\u043c\u0438\u0440 \u20ac")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a x=\"\xc1\">\xcd\xc9\xd2 &#8364;</a>")
+            << QStringLiteral("\u20ac");
+    }
+    void otherDeclaredEncodingsAreKept()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, name);
+        TFixture f(xml);
+        QVERIFY(f.Editor.IsLoaded());
+        QCOMPARE(f.Editor.Save(), xml);
+        const pugi::xml_node a = f.Editor.Doc().RootElement();
+        QCOMPARE(ValueOf(a) + '|' + FromUtf8(a.attribute("x").value()), shown);
+        QSignalSpy refused(&f.Editor, &TXmlEditor::EditRefused);
+        auto *tree = f.Editor.TreeModel();
+        const QModelIndex root = tree->index(tree->rowCount() - 1, 0);
+        QVERIFY(!tree->setData(root, name));
+        QCOMPARE(refused.count(), 1);
+        const QString declared = QString::fromLatin1(xml).section('"', 3, 3);
+        QCOMPARE(refused.at(0).at(0).toString(),
+                 QStringLiteral(
+                     "\"%1\" cannot be written: this document's encoding, %2, cannot hold \"%1\" (U+%3) in a name.")
+                     .arg(name, declared, QString::number(name.at(0).unicode(), 16).toUpper().rightJustified(4, '0')));
+        QCOMPARE(f.Editor.Save(), xml);
+        QVERIFY(tree->setData(tree->index(root.row(), 1), typed));
+        QCOMPARE(f.Editor.Save(), saved);
+        QVERIFY(!f.Editor.Doc().LosesCharacters());
+    }
+
+    void anUnknownEncodingIsKeptAsRead()
+    {
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"x-none-such\"?><a>\xe9</a>";
+        TFixture f(xml);
+        QVERIFY(f.Editor.IsLoaded());
+        QCOMPARE(f.Editor.Save(), xml);
     }
 
     void referencesOnlyWhereTheEncodingNeedsThem()
