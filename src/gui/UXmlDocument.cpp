@@ -402,22 +402,20 @@ QString TXmlDocument::EncodingName() const
 QByteArray TXmlDocument::Encode(const QByteArray &utf8, bool *lost) const
 {
     const QString text = QString::fromUtf8(utf8);
+    const auto holds = [this](char32_t c) { return Holds(c); };
     if (Codec.isEmpty()) {
         // Characters up to U+00FF take lead bytes below 0xC4: most documents
         // hold nothing else and need no scan.
         if (std::none_of(utf8.cbegin(), utf8.cend(), [](char b) { return uchar(b) >= 0xC4; }))
             return text.toLatin1();
-        return WithReferences(
-                   text, [this](char32_t c) { return Holds(c); }, lost)
-            .toLatin1();
+        return WithReferences(text, holds, lost).toLatin1();
     }
     QStringEncoder encode(Codec.constData());
-    QByteArray out = encode(text);
+    const QByteArray out = encode(text);
     if (!encode.hasError())
         return out;
     QStringEncoder again(Codec.constData());
-    return again(WithReferences(
-        text, [this](char32_t c) { return Holds(c); }, lost));
+    return again(WithReferences(text, holds, lost));
 }
 
 bool TXmlDocument::LosesCharacters() const

@@ -47,8 +47,8 @@ public:
     QByteArray Save(bool *lost = nullptr) const;
     // True when Save() cannot keep every character: a Latin-1 (or other
     // narrow) document that holds a character beyond it where no character
-    // reference may stand (it is written as "?"). In text and attribute values such characters are
-    // written as references.
+    // reference may stand (it is written as "?"). In text and attribute
+    // values such characters are written as references.
     bool LosesCharacters() const;
     // Empty when the document's encoding can hold the text at that place;
     // else a message that names the text and the character.

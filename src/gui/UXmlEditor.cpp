@@ -151,9 +151,7 @@ QByteArray TXmlEditor::CurrentSourceUtf8() const
 
 bool TXmlEditor::DeleteElement()
 {
-    if (Locked)
-        return false;
-    if (!Current || Current == Document.RootElement())
+    if (Locked || !Current || Current == Document.RootElement())
         return false;
     RemoveTree(Current);
     SetCurrentNode(pugi::xml_node());
@@ -164,9 +162,7 @@ bool TXmlEditor::DeleteElement()
 
 bool TXmlEditor::InsertElement(TXmlInsertPlace place, QString *message)
 {
-    if (Locked)
-        return false;
-    if (!Current)
+    if (Locked || !Current)
         return false;
     pugi::xml_node parent = Current.parent();
     pugi::xml_node added;
@@ -190,9 +186,7 @@ bool TXmlEditor::InsertElement(TXmlInsertPlace place, QString *message)
 
 bool TXmlEditor::InsertComment()
 {
-    if (Locked)
-        return false;
-    if (!Current || !Current.parent())
+    if (Locked || !Current || !Current.parent())
         return false;
     if (Current.type() == pugi::node_declaration)
         return false; // nothing may come before the declaration
@@ -204,9 +198,7 @@ bool TXmlEditor::InsertComment()
 
 bool TXmlEditor::MoveElement(int step)
 {
-    if (Locked)
-        return false;
-    if (!Current || !Current.parent() || step == 0)
+    if (Locked || !Current || !Current.parent() || step == 0)
         return false;
     const pugi::xml_node other = Sibling(Current, step);
     // The declaration stays the document's first node.
@@ -224,9 +216,7 @@ bool TXmlEditor::MoveElement(int step)
 
 bool TXmlEditor::AddAttribute()
 {
-    if (Locked)
-        return false;
-    if (!Current || Current.type() != pugi::node_element)
+    if (Locked || !Current || Current.type() != pugi::node_element)
         return false;
     Current.append_attribute("attribute");
     // The new row is the one a user goes on with (naming it, deleting it).
@@ -292,9 +282,7 @@ pugi::xml_node TXmlEditor::PrologInsertPoint(pugi::xml_node_type type)
 
 bool TXmlEditor::SetDocumentComment(const QString &text, QString *message)
 {
-    if (Locked)
-        return false;
-    if (!Loaded)
+    if (Locked || !Loaded)
         return false;
     if (text.contains(QStringLiteral("--")) || text.endsWith('-')) {
         if (message)
@@ -331,9 +319,7 @@ QString TXmlEditor::StylesheetPreset() const
 
 bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
 {
-    if (Locked)
-        return false;
-    if (!Loaded)
+    if (Locked || !Loaded)
         return false;
     const auto fail = [message](const QString &text) {
         if (message)
@@ -382,9 +368,7 @@ bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
 
 bool TXmlEditor::ApplySource(const QString &text, QString *message)
 {
-    if (Locked)
-        return false;
-    if (!Current || Current.type() != pugi::node_element)
+    if (Locked || !Current || Current.type() != pugi::node_element)
         return false;
     pugi::xml_document probe;
     const QByteArray bytes = Utf8(text);
