@@ -150,8 +150,8 @@ QStringList TExtDBViewForm::FileTypeList()
 QString TExtDBViewForm::ExtractListExt(const QString &entry)
 {
     // The whole suffix in the last brackets: ".tar.gz" is one type, not ".gz".
-    const qsizetype open = entry.lastIndexOf(QStringLiteral(" (."));
-    return open < 0 || !entry.endsWith(')') ? QString() : entry.mid(open + 2, entry.size() - 3 - open);
+    const qsizetype open = entry.lastIndexOf(QStringLiteral("(."));
+    return open < 0 || !entry.endsWith(')') ? QString() : entry.mid(open + 1, entry.size() - 2 - open);
 }
 
 void TExtDBViewForm::chooseListEntry()

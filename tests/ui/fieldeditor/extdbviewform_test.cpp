@@ -317,6 +317,8 @@ private slots:
         QVERIFY(list.contains(QStringLiteral("PDF document (.pdf)")));
         QCOMPARE(TExtDBViewForm::ExtractListExt(QStringLiteral("PDF document (.pdf)")), QStringLiteral(".pdf"));
         QCOMPARE(TExtDBViewForm::ExtractListExt(QStringLiteral("no extension")), QString());
+        QCOMPARE(TExtDBViewForm::ExtractListExt(QStringLiteral("Archive(.tar.gz)")), QStringLiteral(".tar.gz"));
+        QCOMPARE(TExtDBViewForm::ExtractListExt(QStringLiteral("Odd (.x) name")), QString());
     }
 };
 
