@@ -1,12 +1,14 @@
 #include "gui/UXmlDocument.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -126,6 +128,124 @@ QByteArray ToUtf8(const QByteArray &bytes, pugi::xml_encoding encoding)
     return QString(QStringDecoder(from)(bytes)).toUtf8();
 }
 
+// The encoding a value's declaration names where the parser would read
+// the bytes as UTF-8 although they are not (windows-1252, ISO-8859-15,
+// KOI8-R...). Empty for a UTF name, a name the converters do not know, or
+// bytes that would not come back the same through it.
+QByteArray DeclaredCodec(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype close = bytes.indexOf("?>");
+    static const QRegularExpression encoding(QStringLiteral("\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
+    const QRegularExpressionMatch m = encoding.match(QString::fromLatin1(bytes.left(close < 0 ? 0 : close)));
+    if (!m.hasMatch())
+        return {};
+    const QByteArray name = m.captured(1).toLatin1();
+    QStringDecoder decode(name.constData());
+    QStringEncoder encode(name.constData());
+    if (!decode.isValid() || !encode.isValid() || QByteArray(encode.name()).startsWith("UTF-"))
+        return {};
+    const QString text = decode(bytes);
+    if (decode.hasError() || QByteArray(encode(text)) != bytes || encode.hasError())
+        return {};
+    return name;
+}
+
+// The first character of text that holds() refuses, or 0.
+char32_t FirstNotHeld(const QString &text, const std::function<bool(char32_t)> &holds)
+{
+    for (const char32_t c : text.toUcs4())
+        if (!holds(c))
+            return c;
+    return 0;
+}
+
+// Markup with every character holds() refuses written as a character
+// reference where XML reads one: in text and in attribute values. Anywhere
+// else (names, comments, instructions, CDATA, DOCTYPE) it stays, and *lost
+// is set. Markup delimiters are ASCII, so a scan of the printed document
+// tells the places apart.
+QString WithReferences(const QString &markup, const std::function<bool(char32_t)> &holds, bool *lost)
+{
+    enum { Text, Tag, Value, Other } state = Text;
+    QString end;      // what closes Other; empty for a declaration, closed by '>' outside brackets
+    QChar quote;      // of an attribute value, or inside a declaration
+    int brackets = 0; // of a declaration's internal subset
+    QString out;
+    qsizetype from = 0; // copied up to here
+    for (qsizetype i = 0; i < markup.size();) {
+        const QChar q = markup[i];
+        char32_t c = q.unicode();
+        qsizetype n = 1;
+        if (q.isHighSurrogate() && i + 1 < markup.size() && markup[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(q, markup[i + 1]);
+            n = 2;
+        }
+        const auto at = [&](const char *s) { return QStringView(markup).mid(i).startsWith(QLatin1String(s)); };
+        switch (state) {
+        case Text:
+            if (c == '<') {
+                state = Other;
+                end = at("<!--")      ? QStringLiteral("-->")
+                    : at("<![CDATA[") ? QStringLiteral("]]>")
+                    : at("<?")        ? QStringLiteral("?>")
+                                      : QString();
+                if (end.isEmpty() && !at("<!"))
+                    state = Tag;
+                quote = QChar();
+                brackets = 0;
+            }
+            break;
+        case Tag:
+            if (c == '"' || c == '\'') {
+                state = Value;
+                quote = q;
+            } else if (c == '>') {
+                state = Text;
+            }
+            break;
+        case Value:
+            if (q == quote)
+                state = Tag;
+            break;
+        case Other:
+            if (!end.isEmpty()) {
+                if (q == end[0] && QStringView(markup).mid(i).startsWith(end)) {
+                    i += end.size();
+                    state = Text;
+                    continue;
+                }
+            } else if (!quote.isNull()) {
+                if (q == quote)
+                    quote = QChar();
+            } else if (c == '"' || c == '\'') {
+                quote = q;
+            } else if (c == '[') {
+                ++brackets;
+            } else if (c == ']') {
+                --brackets;
+            } else if (c == '>' && brackets <= 0) {
+                state = Text;
+            }
+            break;
+        }
+        if (c > 0x7F && !holds(c)) {
+            if (state == Text || state == Value) {
+                out.append(markup.constData() + from, i - from);
+                out += QStringLiteral("&#%1;").arg(uint(c));
+                i += n;
+                from = i;
+                continue;
+            }
+            *lost = true;
+        }
+        i += n;
+    }
+    out.append(markup.constData() + from, markup.size() - from);
+    return out;
+}
+
 } // namespace
 
 bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
@@ -138,12 +258,17 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
     }
     // Deep content is found and held in UTF-8, whatever the value's encoding.
     const pugi::xml_encoding encoding = GuessEncoding(bytes);
-    const QByteArray utf8 = encoding == pugi::encoding_utf8 ? bytes : ToUtf8(bytes, encoding);
+    const QByteArray codec = encoding == pugi::encoding_utf8 ? DeclaredCodec(bytes) : QByteArray();
+    const QByteArray utf8 = !codec.isEmpty() ? QString(QStringDecoder(codec.constData())(bytes)).toUtf8()
+        : encoding == pugi::encoding_utf8    ? bytes
+                                             : ToUtf8(bytes, encoding);
     const QVector<TXmlDeepRun> runs = utf8.isEmpty() ? QVector<TXmlDeepRun>() : FindDeepRuns(utf8, NodeDepth);
     pugi::xml_parse_result r;
     const bool held = !runs.isEmpty() && LoadWithDeepRuns(utf8, runs, &r);
     if (held)
         r.encoding = encoding;
+    else if (!codec.isEmpty()) // read as the UTF-8 it was turned into
+        r = Doc.load_buffer(utf8.constData(), size_t(utf8.size()), ParseFlags, pugi::encoding_utf8);
     else
         r = Doc.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags);
     if (!r || !Doc.document_element()) {
@@ -154,6 +279,7 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
         return false;
     }
     Encoding = r.encoding;
+    Codec = codec;
     Bom = bytes.startsWith("\xef\xbb\xbf") || bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
     return true;
 }
@@ -216,14 +342,20 @@ void TXmlDocument::Clear()
 {
     Doc.reset();
     Encoding = pugi::encoding_utf8;
+    Codec.clear();
+    HeldChars.clear();
     Bom = false;
     Source.clear();
     Runs.clear();
     Marker.clear();
 }
 
-QByteArray TXmlDocument::Save() const
+QByteArray TXmlDocument::Save(bool *lost) const
 {
+    bool dropped = false;
+    if (!lost)
+        lost = &dropped;
+    *lost = false;
     const QByteArray utf8 = NodeText(Doc);
     // The document goes back in the encoding it came in, with its BOM:
     // without one a UTF-16 document could not be told apart any more.
@@ -231,22 +363,105 @@ QByteArray TXmlDocument::Save() const
     const auto encode = [&](QStringConverter::Encoding e) {
         return QByteArray(QStringEncoder(e, flags)(QString::fromUtf8(utf8)));
     };
+    if (!Codec.isEmpty())
+        return Encode(utf8, lost);
     switch (Encoding) {
     case pugi::encoding_utf16_le: return encode(QStringConverter::Utf16LE);
     case pugi::encoding_utf16_be: return encode(QStringConverter::Utf16BE);
     case pugi::encoding_utf32_le: return encode(QStringConverter::Utf32LE);
     case pugi::encoding_utf32_be: return encode(QStringConverter::Utf32BE);
-    case pugi::encoding_latin1: return QString::fromUtf8(utf8).toLatin1();
+    case pugi::encoding_latin1: return Encode(utf8, lost);
     default: return Bom ? "\xef\xbb\xbf" + utf8 : utf8;
     }
 }
 
+bool TXmlDocument::Narrow() const
+{
+    return Encoding == pugi::encoding_latin1 || !Codec.isEmpty();
+}
+
+bool TXmlDocument::Holds(char32_t c) const
+{
+    if (Codec.isEmpty())
+        return Encoding != pugi::encoding_latin1 || c <= 0xFF;
+    if (c < 0x80)
+        return true;
+    const auto known = HeldChars.constFind(c);
+    if (known != HeldChars.cend())
+        return *known;
+    QStringEncoder encode(Codec.constData());
+    const QByteArray probe = encode(QString::fromUcs4(&c, 1)); // encodes only when taken
+    return *HeldChars.insert(c, !probe.isEmpty() && !encode.hasError());
+}
+
+QString TXmlDocument::EncodingName() const
+{
+    return Codec.isEmpty() ? QStringLiteral("ISO-8859-1") : QString::fromLatin1(Codec);
+}
+
+QByteArray TXmlDocument::Encode(const QByteArray &utf8, bool *lost) const
+{
+    const QString text = QString::fromUtf8(utf8);
+    const auto holds = [this](char32_t c) { return Holds(c); };
+    if (Codec.isEmpty()) {
+        // Characters up to U+00FF take lead bytes below 0xC4: most documents
+        // hold nothing else and need no scan.
+        if (std::none_of(utf8.cbegin(), utf8.cend(), [](char b) { return uchar(b) >= 0xC4; }))
+            return text.toLatin1();
+        return WithReferences(text, holds, lost).toLatin1();
+    }
+    QStringEncoder encode(Codec.constData());
+    const QByteArray out = encode(text);
+    if (!encode.hasError())
+        return out;
+    QStringEncoder again(Codec.constData());
+    return again(WithReferences(text, holds, lost));
+}
+
 bool TXmlDocument::LosesCharacters() const
 {
-    if (Encoding != pugi::encoding_latin1)
+    if (!Narrow())
         return false;
-    const QString text = QString::fromUtf8(NodeText(Doc));
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+    bool lost = false;
+    Encode(NodeText(Doc), &lost);
+    return lost;
+}
+
+QString TXmlDocument::CheckEncoding(const QString &text, TXmlPlace place) const
+{
+    if (place == TXmlPlace::Text)
+        return {};
+    const char32_t c = FirstNotHeld(text, [this](char32_t c) { return Holds(c); });
+    if (!c)
+        return {};
+    const QString where = place == TXmlPlace::Name ? QStringLiteral("a name")
+        : place == TXmlPlace::Comment              ? QStringLiteral("a comment")
+        : place == TXmlPlace::Instruction          ? QStringLiteral("a processing instruction")
+        : place == TXmlPlace::CData                ? QStringLiteral("a CDATA section")
+                                                   : QStringLiteral("the DOCTYPE");
+    return QStringLiteral("\"%1\" cannot be written: this document's encoding, %2, cannot hold \"%3\" (U+%4) in %5.")
+        .arg(text, EncodingName(), QString::fromUcs4(&c, 1),
+             QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper(), where);
+}
+
+QString TXmlDocument::CheckEncoding(pugi::xml_node subtree) const
+{
+    if (!Narrow())
+        return {};
+    QString refused;
+    const auto check = [&](pugi::xml_node n) {
+        if (!refused.isEmpty())
+            return;
+        if (n.type() == pugi::node_element || n.type() == pugi::node_pi)
+            refused = CheckEncoding(FromUtf8(n.name()), TXmlPlace::Name);
+        for (pugi::xml_attribute a = n.first_attribute(); a && refused.isEmpty(); a = a.next_attribute())
+            refused = CheckEncoding(FromUtf8(a.name()), TXmlPlace::Name);
+        if (refused.isEmpty() && n.type() != pugi::node_element)
+            refused = CheckEncoding(FromUtf8(n.value()), ValuePlace(n));
+    };
+    check(subtree);
+    Walk(subtree, [&](pugi::xml_node n, int) { check(n); });
+    return refused;
 }
 
 bool TXmlDocument::ReadableFits(pugi::xml_node node) const
@@ -451,4 +666,15 @@ QString CheckValue(pugi::xml_node node, const QString &value)
 QString CheckAttributeValue(const QString &value)
 {
     return ForbiddenCharMessage(value);
+}
+
+TXmlPlace ValuePlace(pugi::xml_node node)
+{
+    switch (node.type()) {
+    case pugi::node_comment: return TXmlPlace::Comment;
+    case pugi::node_pi: return TXmlPlace::Instruction;
+    case pugi::node_cdata: return TXmlPlace::CData;
+    case pugi::node_doctype: return TXmlPlace::DocType;
+    default: return TXmlPlace::Text;
+    }
 }

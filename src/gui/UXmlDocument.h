@@ -5,6 +5,7 @@
 #include "gui/UXmlNesting.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -25,6 +26,10 @@ enum class TXmlNodeKind {
 
 enum class TXmlOutput { Compact, Readable };
 
+// Where a text goes in the document: text and attribute values may carry
+// character references, the other places hold their characters as they are.
+enum class TXmlPlace { Name, Text, Comment, Instruction, CData, DocType };
+
 class TXmlDocument {
 public:
     // Levels the tree draws; kept as nodes are those and the children of
@@ -38,10 +43,18 @@ public:
     bool IsEmpty() const { return !Doc.first_child(); }
     // Compact: as one run; readable: indented with CR LF line ends. In the
     // encoding the document was read in.
-    QByteArray Save() const;
-    // True when Save() cannot keep every character: a Latin-1 document that
-    // was given characters beyond it (they are written as "?").
+    // *lost, when given, tells whether a character was lost (see LosesCharacters).
+    QByteArray Save(bool *lost = nullptr) const;
+    // True when Save() cannot keep every character: a Latin-1 (or other
+    // narrow) document that holds a character beyond it where no character
+    // reference may stand (it is written as "?"). In text and attribute
+    // values such characters are written as references.
     bool LosesCharacters() const;
+    // Empty when the document's encoding can hold the text at that place;
+    // else a message that names the text and the character.
+    QString CheckEncoding(const QString &text, TXmlPlace place) const;
+    // The same for every name, comment, instruction and CDATA of a subtree.
+    QString CheckEncoding(pugi::xml_node subtree) const;
     // A node (or the whole document) as UTF-8 text, for showing. Readable
     // output that would not fit (see ReadableFits) comes out compact.
     QByteArray NodeText(pugi::xml_node node) const;
@@ -60,11 +73,20 @@ private:
     pugi::xml_document Doc;
     pugi::xml_encoding Encoding = pugi::encoding_utf8;
     bool Bom = false;
+    // The declared encoding, for a value read through the converters of
+    // that name rather than by the parser; empty otherwise.
+    QByteArray Codec;
+    mutable QHash<char32_t, bool> HeldChars;
     // Deep content: the stand-ins are processing instructions named Marker,
     // their value the index of a run of Source.
     QByteArray Source;
     QVector<TXmlDeepRun> Runs;
     QByteArray Marker;
+    // Latin-1, or an encoding the parser does not know (Codec).
+    bool Narrow() const;
+    bool Holds(char32_t c) const;
+    QString EncodingName() const;
+    QByteArray Encode(const QByteArray &utf8, bool *lost) const;
     bool LoadWithDeepRuns(const QByteArray &bytes, const QVector<TXmlDeepRun> &runs, pugi::xml_parse_result *result);
     QByteArray WithHeldSource(QByteArray printed) const;
 };
@@ -88,6 +110,8 @@ QString CheckName(pugi::xml_node node, const QString &name);
 QString CheckAttributeName(pugi::xml_node owner, pugi::xml_attribute attribute, const QString &name);
 QString CheckValue(pugi::xml_node node, const QString &value);
 QString CheckAttributeValue(const QString &value);
+// The place of a node's value.
+TXmlPlace ValuePlace(pugi::xml_node node);
 inline QByteArray Utf8(const QString &s)
 {
     return s.toUtf8();

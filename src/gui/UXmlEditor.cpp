@@ -57,6 +57,14 @@ bool TXmlEditor::Load(const QByteArray &bytes, QString *error)
     return Loaded;
 }
 
+void TXmlEditor::SetReadOnly(bool on)
+{
+    if (Locked == on)
+        return;
+    Locked = on;
+    Rebuild(); // the views ask again what may be edited
+}
+
 void TXmlEditor::Rebuild()
 {
     Tree->Reset();
@@ -143,7 +151,7 @@ QByteArray TXmlEditor::CurrentSourceUtf8() const
 
 bool TXmlEditor::DeleteElement()
 {
-    if (!Current || Current == Document.RootElement())
+    if (Locked || !Current || Current == Document.RootElement())
         return false;
     RemoveTree(Current);
     SetCurrentNode(pugi::xml_node());
@@ -154,7 +162,7 @@ bool TXmlEditor::DeleteElement()
 
 bool TXmlEditor::InsertElement(TXmlInsertPlace place, QString *message)
 {
-    if (!Current)
+    if (Locked || !Current)
         return false;
     pugi::xml_node parent = Current.parent();
     pugi::xml_node added;
@@ -178,7 +186,7 @@ bool TXmlEditor::InsertElement(TXmlInsertPlace place, QString *message)
 
 bool TXmlEditor::InsertComment()
 {
-    if (!Current || !Current.parent())
+    if (Locked || !Current || !Current.parent())
         return false;
     if (Current.type() == pugi::node_declaration)
         return false; // nothing may come before the declaration
@@ -190,7 +198,7 @@ bool TXmlEditor::InsertComment()
 
 bool TXmlEditor::MoveElement(int step)
 {
-    if (!Current || !Current.parent() || step == 0)
+    if (Locked || !Current || !Current.parent() || step == 0)
         return false;
     const pugi::xml_node other = Sibling(Current, step);
     // The declaration stays the document's first node.
@@ -208,9 +216,13 @@ bool TXmlEditor::MoveElement(int step)
 
 bool TXmlEditor::AddAttribute()
 {
-    if (!Current || Current.type() != pugi::node_element)
+    if (Locked || !Current || Current.type() != pugi::node_element)
         return false;
     Current.append_attribute("attribute");
+    // The new row is the one a user goes on with (naming it, deleting it).
+    AttrIndex = 0;
+    for (pugi::xml_attribute a = Current.first_attribute(); a.next_attribute(); a = a.next_attribute())
+        ++AttrIndex;
     AttributesChanged();
     Edited();
     return true;
@@ -218,6 +230,8 @@ bool TXmlEditor::AddAttribute()
 
 bool TXmlEditor::DeleteAttribute()
 {
+    if (Locked)
+        return false;
     const pugi::xml_attribute a = Attributes->AttributeAt(AttrIndex);
     if (!Current || AttrIndex < 0 || !a)
         return false;
@@ -230,6 +244,8 @@ bool TXmlEditor::DeleteAttribute()
 
 bool TXmlEditor::MoveAttribute(int step)
 {
+    if (Locked)
+        return false;
     std::vector<std::pair<QByteArray, QByteArray>> list;
     for (pugi::xml_attribute a = Current.first_attribute(); a; a = a.next_attribute())
         list.emplace_back(a.name(), a.value());
@@ -266,11 +282,16 @@ pugi::xml_node TXmlEditor::PrologInsertPoint(pugi::xml_node_type type)
 
 bool TXmlEditor::SetDocumentComment(const QString &text, QString *message)
 {
-    if (!Loaded)
+    if (Locked || !Loaded)
         return false;
     if (text.contains(QStringLiteral("--")) || text.endsWith('-')) {
         if (message)
             *message = QStringLiteral("A comment cannot hold \"--\" or end with \"-\".");
+        return false;
+    }
+    if (const QString refused = Document.CheckEncoding(text, TXmlPlace::Comment); !refused.isEmpty()) {
+        if (message)
+            *message = refused;
         return false;
     }
     pugi::xml_node comment;
@@ -298,7 +319,7 @@ QString TXmlEditor::StylesheetPreset() const
 
 bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
 {
-    if (!Loaded)
+    if (Locked || !Loaded)
         return false;
     const auto fail = [message](const QString &text) {
         if (message)
@@ -333,6 +354,8 @@ bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
             parts << name + '=' + QuoteAttribute(v);
         value = parts.join(' ');
     }
+    if (const QString refused = Document.CheckEncoding(value, TXmlPlace::Instruction); !refused.isEmpty())
+        return fail(refused);
     if (!sheet) {
         sheet = PrologInsertPoint(pugi::node_pi);
         sheet.set_name("xml-stylesheet");
@@ -345,7 +368,7 @@ bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
 
 bool TXmlEditor::ApplySource(const QString &text, QString *message)
 {
-    if (!Current || Current.type() != pugi::node_element)
+    if (Locked || !Current || Current.type() != pugi::node_element)
         return false;
     pugi::xml_document probe;
     const QByteArray bytes = Utf8(text);
@@ -359,6 +382,11 @@ bool TXmlEditor::ApplySource(const QString &text, QString *message)
                 ? QStringLiteral(".")
                 : QStringLiteral(": %1 at offset %2.").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
         }
+        return false;
+    }
+    if (const QString refused = Document.CheckEncoding(element); !refused.isEmpty()) {
+        if (message)
+            *message = refused;
         return false;
     }
     pugi::xml_node parent = Current.parent();

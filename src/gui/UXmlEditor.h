@@ -26,6 +26,11 @@ public:
     QByteArray Save() const { return Document.Save(); }
     TXmlDocument &Doc() { return Document; }
 
+    // A value that may not change: the models take no edits and every
+    // command does nothing.
+    bool ReadOnly() const { return Locked; }
+    void SetReadOnly(bool on);
+
     TXmlTreeModel *TreeModel() const { return Tree; }
     TXmlAttributeModel *AttributeModel() const { return Attributes; }
 
@@ -43,6 +48,8 @@ public:
     pugi::xml_node CurrentNode() const { return Current; }
     void SetCurrent(const QModelIndex &treeIndex);
     void SetCurrentNode(pugi::xml_node node);
+    // The attribute the attribute commands act on, -1 for none. A view
+    // shows this row selected whenever the attribute list is refilled.
     int AttributeIndex() const { return AttrIndex; }
     void SetAttributeRow(int row);
     QString CurrentSource() const;
@@ -83,6 +90,7 @@ private:
     pugi::xml_node Current;
     int AttrIndex = -1;
     bool Loaded = false;
+    bool Locked = false;
     bool SingleAsAttributes = false;
     bool HideSingles = false;
     bool Readable = true;

@@ -154,12 +154,14 @@ QVariant TXmlTreeModel::data(const QModelIndex &index, int role) const
 bool TXmlTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     const pugi::xml_node node = NodeOf(index);
-    if (!node || role != Qt::EditRole)
+    if (!node || role != Qt::EditRole || Editor->ReadOnly())
         return false;
     const QString text = value.toString();
     if (text == data(index, Qt::EditRole).toString())
         return true; // nothing changed, nothing to write
-    const QString refused = index.column() == 0 ? CheckName(node, text) : CheckValue(node, text);
+    QString refused = index.column() == 0 ? CheckName(node, text) : CheckValue(node, text);
+    if (refused.isEmpty()) // before anything is written: the document's encoding must hold it
+        refused = Editor->Doc().CheckEncoding(text, index.column() == 0 ? TXmlPlace::Name : ValuePlace(node));
     if (!refused.isEmpty()) {
         Editor->Refuse(refused);
         return false;
@@ -186,8 +188,9 @@ Qt::ItemFlags TXmlTreeModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     // Only elements and processing instructions have a name to change; the
     // declaration is kept as it is.
-    const bool editable = index.column() == 0 ? node.type() == pugi::node_element || node.type() == pugi::node_pi
-                                              : node.type() != pugi::node_declaration;
+    const bool editable = !Editor->ReadOnly()
+        && (index.column() == 0 ? node.type() == pugi::node_element || node.type() == pugi::node_pi
+                                : node.type() != pugi::node_declaration);
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
 }
 
@@ -275,7 +278,7 @@ QVariant TXmlAttributeModel::data(const QModelIndex &index, int role) const
 
 bool TXmlAttributeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole)
+    if (!index.isValid() || role != Qt::EditRole || Editor->ReadOnly())
         return false;
     const QString typed = value.toString();
     if (typed == data(index, Qt::EditRole).toString())
@@ -287,9 +290,13 @@ bool TXmlAttributeModel::setData(const QModelIndex &index, const QVariant &value
     if (pugi::xml_attribute a = AttributeAt(index.row())) {
         refused =
             index.column() == 0 ? CheckAttributeName(Editor->CurrentNode(), a, typed) : CheckAttributeValue(typed);
+        if (refused.isEmpty())
+            refused = Editor->Doc().CheckEncoding(typed, index.column() == 0 ? TXmlPlace::Name : TXmlPlace::Text);
         ok = refused.isEmpty() && (index.column() == 0 ? a.set_name(text.constData()) : a.set_value(text.constData()));
     } else if (const pugi::xml_node n = SingleElementAt(index.row())) {
         refused = index.column() == 0 ? CheckName(n, typed) : CheckValue(n, typed);
+        if (refused.isEmpty())
+            refused = Editor->Doc().CheckEncoding(typed, index.column() == 0 ? TXmlPlace::Name : ValuePlace(n));
         ok = refused.isEmpty() && (index.column() == 0 ? SetName(n, typed) : SetValue(n, typed));
         structure = ok; // the element shows in the tree as well
     }
@@ -311,7 +318,9 @@ QVariant TXmlAttributeModel::headerData(int section, Qt::Orientation orientation
 
 Qt::ItemFlags TXmlAttributeModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (Editor->ReadOnly() ? Qt::NoItemFlags : Qt::ItemIsEditable);
 }
 
 void TXmlAttributeModel::Reset()

@@ -205,6 +205,9 @@ private slots:
         QTest::newRow("UTF-32LE, BOM") << withBom(QStringConverter::Utf32LE);
         QTest::newRow("Latin-1")
             << (QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + text).toLatin1();
+        QTest::newRow("windows-1252") << QByteArray(
+            QStringEncoder("windows-1252")(QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>") + text
+                                           + QStringLiteral("<!--\u20ac-->")));
     }
 
     void deepContentIsHeldInEveryEncoding()
@@ -463,11 +466,49 @@ private slots:
         QCOMPARE(f.Editor.Save(), QByteArray("<r s=\"3\" q=\"2\" p=\"1\"/>"));
         QVERIFY(f.Editor.AddAttribute());
         QCOMPARE(Rows(f.Editor.AttributeModel()).last(), QStringLiteral("Attribute="));
+        QCOMPARE(f.Editor.AttributeIndex(), 3); // the new one is the one acted on next
         f.Editor.SetAttributeRow(0);
         QVERIFY(f.Editor.DeleteAttribute());
         QVERIFY(!f.Editor.DeleteAttribute()); // the selection went with it
         QCOMPARE(f.Editor.Save(), QByteArray("<r q=\"2\" p=\"1\" attribute=\"\"/>"));
         QCOMPARE(f.Changed.count(), 5);
+    }
+
+    void aReadOnlyDocumentTakesNoEdit()
+    {
+        TFixture f("<?xml version=\"1.0\"?><!--c--><a x=\"1\"><b>t</b></a>");
+        f.Editor.SetReadOnly(true);
+        auto *tree = f.Editor.TreeModel();
+        auto *attributes = f.Editor.AttributeModel();
+        const QModelIndex a = tree->index(2, 0);
+        f.Select(tree->index(0, 0, a));
+        f.Editor.SetAttributeRow(0);
+        for (int column : {0, 1}) {
+            QVERIFY(!(tree->flags(tree->index(0, column, a)) & Qt::ItemIsEditable));
+            QVERIFY(!tree->setData(tree->index(0, column, a), QStringLiteral("z")));
+        }
+        QVERIFY(!f.Editor.InsertElement(TXmlInsertPlace::Sub));
+        QVERIFY(!f.Editor.InsertElement(TXmlInsertPlace::After));
+        QVERIFY(!f.Editor.InsertComment());
+        QVERIFY(!f.Editor.MoveElement(-1));
+        QVERIFY(!f.Editor.AddAttribute());
+        QVERIFY(!f.Editor.ApplySource(QStringLiteral("<b k=\"v\"/>")));
+        QVERIFY(!f.Editor.SetDocumentComment(QStringLiteral("new")));
+        QVERIFY(!f.Editor.SetStylesheet(QStringLiteral("s.xsl")));
+        QVERIFY(!f.Editor.DeleteElement());
+        f.Select(a);
+        f.Editor.SetAttributeRow(0);
+        for (int column : {0, 1}) {
+            QVERIFY(!(attributes->flags(attributes->index(0, column)) & Qt::ItemIsEditable));
+            QVERIFY(!attributes->setData(attributes->index(0, column), QStringLiteral("z")));
+        }
+        QVERIFY(!f.Editor.DeleteAttribute());
+        QVERIFY(!f.Editor.MoveAttribute(1));
+        QCOMPARE(f.Editor.Save(), QByteArray("<?xml version=\"1.0\"?><!--c--><a x=\"1\"><b>t</b></a>"));
+        QCOMPARE(f.Changed.count(), 0);
+        f.Editor.SetReadOnly(false);
+        QVERIFY(attributes->setData(attributes->index(0, 1), QStringLiteral("z")));
+        QCOMPARE(f.Changed.count(), 1);
     }
 
     void elementCommandsAndTheRootRules()
@@ -619,14 +660,182 @@ private slots:
                  qPrintable(source));
     }
 
-    void tellsWhenTheEncodingCannotKeepACharacter()
+    // A Latin-1 document keeps a character beyond it as a character
+    // reference where XML reads one; anywhere else the edit is refused
+    // before anything changes.
+    void aLatin1DocumentKeepsEveryCharacterOrRefuses_data()
     {
-        TFixture f("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>");
-        QVERIFY(!f.Editor.Doc().LosesCharacters());
+        QTest::addColumn<QString>("edit"); // what is edited: see below
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("saved"); // the body after the declaration; empty when refused
+        QTest::addColumn<QString>("place");    // where a refused character was to go
+        const QString euro = QStringLiteral("\u20ac");
+        const QString clef = QStringLiteral("\U0001D11E");
+        QTest::newRow("element text") << "text"
+                                      << "price " + euro + " 5"
+                                      << QByteArray("<!--c--><?p d?><a x=\"1\">price &#8364; 5<![CDATA[z]]></a>") << "";
+        QTest::newRow("Latin-1 text stays a byte")
+            << "text" << QStringLiteral("caf\u00e9") << QByteArray("<!--c--><?p d?><a x=\"1\">caf\xe9<![CDATA[z]]></a>")
+            << "";
+        QTest::newRow("attribute value, beyond the BMP")
+            << "attribute value"
+            << "<" + clef + "\"" << QByteArray("<!--c--><?p d?><a x=\"&lt;&#119070;&quot;\">t<![CDATA[z]]></a>") << "";
+        QTest::newRow("source with text and attribute")
+            << "source"
+            << "<a x=\"" + euro + "\">" + euro + "</a>" << QByteArray("<!--c--><?p d?><a x=\"&#8364;\">&#8364;</a>")
+            << "";
+        QTest::newRow("element name") << "element name"
+                                      << "pr" + euro << QByteArray() << "a name";
+        QTest::newRow("attribute name") << "attribute name"
+                                        << "x" + euro << QByteArray() << "a name";
+        QTest::newRow("comment") << "comment" << euro << QByteArray() << "a comment";
+        QTest::newRow("instruction") << "instruction"
+                                     << "d" + euro << QByteArray() << "a processing instruction";
+        QTest::newRow("CDATA") << "cdata" << euro << QByteArray() << "a CDATA section";
+        QTest::newRow("document comment") << "document comment" << euro << QByteArray() << "a comment";
+        QTest::newRow("stylesheet") << "stylesheet" << euro + ".xsl" << QByteArray() << "a processing instruction";
+        QTest::newRow("name in the source") << "source"
+                                            << "<a><b" + euro + "/></a>" << QByteArray() << "a name";
+        QTest::newRow("comment in the source") << "source"
+                                               << "<a><!--" + euro + "--></a>" << QByteArray() << "a comment";
+    }
+    void aLatin1DocumentKeepsEveryCharacterOrRefuses()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, place);
+        const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+        const QByteArray xml = declaration + "<!--c--><?p d?><a x=\"1\">t<![CDATA[z]]></a>";
+        TFixture f(xml);
+        QSignalSpy refused(&f.Editor, &TXmlEditor::EditRefused);
         auto *tree = f.Editor.TreeModel();
-        QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac5")));
-        QVERIFY(f.Editor.Doc().LosesCharacters());
-        QVERIFY(f.Editor.Save().endsWith("<a>?5</a>"));
+        auto *attributes = f.Editor.AttributeModel();
+        const QModelIndex a = tree->index(3, 0);
+        f.Select(a);
+        f.Editor.SetAttributeRow(0);
+        QString message;
+        bool done = false;
+        if (edit == "text")
+            done = tree->setData(tree->index(3, 1), typed);
+        else if (edit == "element name")
+            done = tree->setData(a, typed);
+        else if (edit == "attribute value")
+            done = attributes->setData(attributes->index(0, 1), typed);
+        else if (edit == "attribute name")
+            done = attributes->setData(attributes->index(0, 0), typed);
+        else if (edit == "comment")
+            done = tree->setData(tree->index(1, 1), typed);
+        else if (edit == "instruction")
+            done = tree->setData(tree->index(2, 1), typed);
+        else if (edit == "cdata")
+            done = tree->setData(tree->index(0, 1, a), typed);
+        else if (edit == "document comment")
+            done = f.Editor.SetDocumentComment(typed, &message);
+        else if (edit == "stylesheet")
+            done = f.Editor.SetStylesheet(typed, &message);
+        else if (edit == "source")
+            done = f.Editor.ApplySource(typed, &message);
+        if (!refused.isEmpty())
+            message = refused.at(0).at(0).toString();
+        if (saved.isEmpty()) {
+            QVERIFY(!done);
+            QVERIFY2(
+                message.endsWith("\" cannot be written: this document's encoding, ISO-8859-1, cannot hold \"\u20ac\" "
+                                 "(U+20AC) in "
+                                 + place + '.'),
+                qPrintable(message));
+            QCOMPARE(f.Editor.Save(), xml);
+            QCOMPARE(f.Changed.count(), 0);
+            return;
+        }
+        QVERIFY2(done, qPrintable(message));
+        QVERIFY(!f.Editor.Doc().LosesCharacters());
+        const QByteArray out = f.Editor.Save();
+        QCOMPARE(out, declaration + saved);
+        // Read back, the references are the characters typed.
+        TXmlEditor again;
+        QVERIFY(again.Load(out));
+        QCOMPARE(again.Save(), out);
+        const pugi::xml_node before = f.Editor.Doc().RootElement(), after = again.Doc().RootElement();
+        QCOMPARE(ValueOf(after), ValueOf(before));
+        QCOMPARE(FromUtf8(after.attribute("x").value()), FromUtf8(before.attribute("x").value()));
+    }
+
+    // A declared encoding the XML library does not know is read and written
+    // through the converter of that name: shown right, written back byte for
+    // byte, typed characters kept in it or as references.
+    void otherDeclaredEncodingsAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("shown"); // the root element's text and its attribute x
+        QTest::addColumn<QString>("typed"); // as the root element's text
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QString>("name"); // a name the encoding cannot hold
+        QTest::newRow("windows-1252")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><a x=\"\x80\">caf\xe9</a>")
+            << QStringLiteral("caf\u00e9|\u20ac") << QStringLiteral("\u20ac \u03a9 \u00e9")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><a x=\"\x80\">\x80 &#937; \xe9</a>")
+            << QStringLiteral("\u03a9");
+        QTest::newRow("ISO-8859-15")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-15\"?><a x=\"\xa4\">caf\xe9</a>")
+            << QStringLiteral("caf\u00e9|\u20ac") << QStringLiteral("\u20ac \u03a9 \u00e9")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-15\"?><a x=\"\xa4\">\xa4 &#937; \xe9</a>")
+            << QStringLiteral("\u03a9");
+        QTest::newRow("KOI8-R")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a x=\"\xc1\">\xd0\xd2\xc9</a>")
+            << QStringLiteral("\u043f\u0440\u0438|\u0430") << QStringLiteral("\u043c\u0438\u0440 \u20ac")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a x=\"\xc1\">\xcd\xc9\xd2 &#8364;</a>")
+            << QStringLiteral("\u20ac");
+    }
+    void otherDeclaredEncodingsAreKept()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, name);
+        TFixture f(xml);
+        QVERIFY(f.Editor.IsLoaded());
+        QCOMPARE(f.Editor.Save(), xml);
+        const pugi::xml_node a = f.Editor.Doc().RootElement();
+        QCOMPARE(ValueOf(a) + '|' + FromUtf8(a.attribute("x").value()), shown);
+        QSignalSpy refused(&f.Editor, &TXmlEditor::EditRefused);
+        auto *tree = f.Editor.TreeModel();
+        const QModelIndex root = tree->index(tree->rowCount() - 1, 0);
+        QVERIFY(!tree->setData(root, name));
+        QCOMPARE(refused.count(), 1);
+        const QString declared = QString::fromLatin1(xml).section('"', 3, 3);
+        QCOMPARE(refused.at(0).at(0).toString(),
+                 QStringLiteral(
+                     "\"%1\" cannot be written: this document's encoding, %2, cannot hold \"%1\" (U+%3) in a name.")
+                     .arg(name, declared, QString::number(name.at(0).unicode(), 16).toUpper().rightJustified(4, '0')));
+        QCOMPARE(f.Editor.Save(), xml);
+        QVERIFY(tree->setData(tree->index(root.row(), 1), typed));
+        QCOMPARE(f.Editor.Save(), saved);
+        QVERIFY(!f.Editor.Doc().LosesCharacters());
+    }
+
+    void anUnknownEncodingIsKeptAsRead()
+    {
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"x-none-such\"?><a>\xe9</a>";
+        TFixture f(xml);
+        QVERIFY(f.Editor.IsLoaded());
+        QCOMPARE(f.Editor.Save(), xml);
+    }
+
+    void referencesOnlyWhereTheEncodingNeedsThem()
+    {
+        // UTF-8 holds every character: written as it is.
+        TFixture utf8("<a>x</a>");
+        QVERIFY(utf8.Editor.TreeModel()->setData(utf8.Editor.TreeModel()->index(0, 1), QStringLiteral("\u20ac")));
+        QCOMPARE(utf8.Editor.Save(), QByteArray("<a>\xe2\x82\xac</a>"));
+        // Readable output of a Latin-1 document: references in the indented text too.
+        TFixture latin("<?xml version=\"1.0\" encoding=\"latin1\"?><a><b>x</b></a>");
+        latin.Editor.SetOutput(TXmlOutput::Readable);
+        auto *tree = latin.Editor.TreeModel();
+        QVERIFY(tree->setData(tree->index(0, 1, tree->index(1, 0)), QStringLiteral("\u20ac\u00e9")));
+        QVERIFY2(latin.Editor.Save().contains("<b>&#8364;\xe9</b>\r\n"), latin.Editor.Save().constData());
     }
 
     void keepsCommentsPisAndDoctype()

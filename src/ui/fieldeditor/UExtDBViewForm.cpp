@@ -149,8 +149,9 @@ QStringList TExtDBViewForm::FileTypeList()
 
 QString TExtDBViewForm::ExtractListExt(const QString &entry)
 {
-    const qsizetype dot = entry.lastIndexOf('.');
-    return dot < 0 || !entry.endsWith(')') ? QString() : entry.mid(dot, entry.size() - 1 - dot);
+    // The whole suffix in the last brackets: ".tar.gz" is one type, not ".gz".
+    const qsizetype open = entry.lastIndexOf(QStringLiteral("(."));
+    return open < 0 || !entry.endsWith(')') ? QString() : entry.mid(open + 1, entry.size() - 2 - open);
 }
 
 void TExtDBViewForm::chooseListEntry()

@@ -131,7 +131,7 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     elementBar->setIconSize(QSize(16, 16));
     elementBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     elementBar->addActions({acElementUp, acElementDown});
-    auto *add = new QToolButton;
+    auto *add = tbElementAdd = new QToolButton;
     add->setObjectName(QStringLiteral("tbElementAdd"));
     add->setIcon(XmlKindIcon(int(TXmlNodeKind::Element)));
     add->setText(QStringLiteral("Add Element"));
@@ -187,6 +187,7 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
         showSource();
     });
     connect(m_editor->TreeModel(), &QAbstractItemModel::modelReset, this, [this] { restoreCurrent(); });
+    connect(m_editor->AttributeModel(), &QAbstractItemModel::modelReset, this, [this] { showAttributeRow(); });
     // Shown once the tree or list has finished its edit, not from inside it.
     connect(
         m_editor, &TXmlEditor::EditRefused, this, [this](const QString &message) { tell(message); },
@@ -242,23 +243,23 @@ void TXmlDBViewForm::buildActions()
         cursor.setPosition(qMin(position, mmXMLSource->document()->characterCount() - 1));
         mmXMLSource->setTextCursor(cursor);
     });
-    GuardedConnect(acElementUp, &QAction::triggered, this, [this] { m_editor->MoveElement(-1); });
-    GuardedConnect(acElementDown, &QAction::triggered, this, [this] { m_editor->MoveElement(1); });
+    editCommand(acElementUp, [this] { m_editor->MoveElement(-1); });
+    editCommand(acElementDown, [this] { m_editor->MoveElement(1); });
     const auto insert = [this](TXmlInsertPlace place) {
         QString message;
         if (!m_editor->InsertElement(place, &message) && !message.isEmpty())
             tell(message);
     };
-    GuardedConnect(acElementInsertBefore, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::Before); });
-    GuardedConnect(acElementInsertAfter, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::After); });
-    GuardedConnect(acElementInsertSub, &QAction::triggered, this, [insert] { insert(TXmlInsertPlace::Sub); });
-    GuardedConnect(acCommentInsert, &QAction::triggered, this, [this] { m_editor->InsertComment(); });
-    GuardedConnect(acElementDelete, &QAction::triggered, this, [this] { m_editor->DeleteElement(); });
-    GuardedConnect(acAttributeAdd, &QAction::triggered, this, [this] { m_editor->AddAttribute(); });
-    GuardedConnect(acAttributeDelete, &QAction::triggered, this, [this] { m_editor->DeleteAttribute(); });
-    GuardedConnect(acAttributeUp, &QAction::triggered, this, [this] { m_editor->MoveAttribute(-1); });
-    GuardedConnect(acAttributeDown, &QAction::triggered, this, [this] { m_editor->MoveAttribute(1); });
-    GuardedConnect(acAddComment, &QAction::triggered, this, [this] {
+    editCommand(acElementInsertBefore, [insert] { insert(TXmlInsertPlace::Before); });
+    editCommand(acElementInsertAfter, [insert] { insert(TXmlInsertPlace::After); });
+    editCommand(acElementInsertSub, [insert] { insert(TXmlInsertPlace::Sub); });
+    editCommand(acCommentInsert, [this] { m_editor->InsertComment(); });
+    editCommand(acElementDelete, [this] { m_editor->DeleteElement(); });
+    editCommand(acAttributeAdd, [this] { m_editor->AddAttribute(); });
+    editCommand(acAttributeDelete, [this] { m_editor->DeleteAttribute(); });
+    editCommand(acAttributeUp, [this] { m_editor->MoveAttribute(-1); });
+    editCommand(acAttributeDown, [this] { m_editor->MoveAttribute(1); });
+    editCommand(acAddComment, [this] {
         bool ok = false;
         const QString text = Prompt()->InputText(this, QStringLiteral("Add a comment"), QStringLiteral("Comment:"),
                                                  m_editor->DocumentComment(), &ok);
@@ -266,7 +267,7 @@ void TXmlDBViewForm::buildActions()
         if (ok && !m_editor->SetDocumentComment(text, &message) && !message.isEmpty())
             tell(message);
     });
-    GuardedConnect(acAddStyleSheet, &QAction::triggered, this, [this] {
+    editCommand(acAddStyleSheet, [this] {
         bool ok = false;
         const QString text =
             Prompt()->InputText(this, QStringLiteral("Add stylesheet string"), QStringLiteral("Stylesheet string:"),
@@ -290,6 +291,17 @@ void TXmlDBViewForm::buildActions()
             return;
         }
         m_editor->SetOutput(acOutputReadable->isChecked() ? TXmlOutput::Readable : TXmlOutput::Compact);
+    });
+}
+
+void TXmlDBViewForm::editCommand(QAction *action, const std::function<void()> &command)
+{
+    GuardedConnect(action, &QAction::triggered, this, [this, command] {
+        // A command refills the source pane: what was typed there goes in
+        // first, or the command waits until it can.
+        if (m_sourceDirty && !applySource())
+            return;
+        command();
     });
 }
 
@@ -327,6 +339,7 @@ void TXmlDBViewForm::ApplyChanges()
 void TXmlDBViewForm::loadValue()
 {
     TFieldDataLink *link = DataLink();
+    lock(!link || !link->CanModify());
     m_loadError.clear();
     if (!m_editor->Load(link && link->Active() && !link->IsNull() ? link->AsBytes() : QByteArray(), &m_loadError))
         m_loadError = m_loadError.isEmpty() ? QStringLiteral("The value cannot be read as XML.") : m_loadError;
@@ -337,6 +350,18 @@ void TXmlDBViewForm::loadValue()
     showSource();
 }
 
+void TXmlDBViewForm::lock(bool on)
+{
+    // A value that may not change takes no edit at all: an edit shown and
+    // then dropped would tell the user it was kept.
+    m_editor->SetReadOnly(on);
+    for (QAction *a : {acElementUp, acElementDown, acElementInsertBefore, acElementInsertAfter, acElementInsertSub,
+                       acCommentInsert, acElementDelete, acAttributeAdd, acAttributeDelete, acAttributeUp,
+                       acAttributeDown, acAddComment, acAddStyleSheet, acApplySource})
+        a->setEnabled(!on);
+    tbElementAdd->setEnabled(!on);
+}
+
 void TXmlDBViewForm::writeBack()
 {
     TFieldDataLink *link = DataLink();
@@ -344,11 +369,11 @@ void TXmlDBViewForm::writeBack()
         return;
     m_updating = true;
     const auto done = qScopeGuard([this] { m_updating = false; });
-    if (!link->Edit())
-        return;
-    link->SetBytes(m_editor->Save());
-    link->SetModified();
-    if (m_editor->Doc().LosesCharacters() && !m_lossWarned) {
+    // Edits are refused before they reach a place the encoding cannot hold;
+    // should one get there all the same, the user hears of it before the write.
+    bool lost = false;
+    const QByteArray bytes = m_editor->Doc().Save(&lost);
+    if (lost && !m_lossWarned) {
         m_lossWarned = true; // once per value
         Prompt()->Message(
             this, TPromptKind::Warning, QStringLiteral("Warning"),
@@ -356,6 +381,10 @@ void TXmlDBViewForm::writeBack()
                            "internal Ansi representation. Do NOT save the XML document under the same name if you\n"
                            "want to preserve the original unicode characters."));
     }
+    if (!link->Edit())
+        return;
+    link->SetBytes(bytes);
+    link->SetModified();
 }
 
 void TXmlDBViewForm::treeCurrentChanged(const QModelIndex &current)
@@ -374,6 +403,18 @@ void TXmlDBViewForm::restoreCurrent()
     const QSignalBlocker block(stXmlTree->selectionModel());
     stXmlTree->selectionModel()->setCurrentIndex(index,
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TXmlDBViewForm::showAttributeRow()
+{
+    // A refilled list has lost its selection: the commands must act on the
+    // row it shows selected, or on none.
+    QItemSelectionModel *selection = stAttributes->selectionModel();
+    const QModelIndex row = m_editor->AttributeModel()->index(m_editor->AttributeIndex(), 0);
+    if (row.isValid())
+        selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        m_editor->SetAttributeRow(-1);
 }
 
 void TXmlDBViewForm::showSource()
@@ -403,7 +444,7 @@ void TXmlDBViewForm::showSource()
     mmXMLSource->setPlainText(text);
     m_sourceShown = false;
     m_sourceDirty = false;
-    mmXMLSource->setReadOnly(!editable);
+    mmXMLSource->setReadOnly(!editable || m_editor->ReadOnly());
 }
 
 void TXmlDBViewForm::sourceEdited()
@@ -430,9 +471,10 @@ bool TXmlDBViewForm::applySource()
 bool TXmlDBViewForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mmXMLSource && event->type() == QEvent::FocusOut && m_sourceDirty) {
-        // A popup or another window taking the focus is no leaving.
+        // A popup, the menu bar or another window taking the focus is no
+        // leaving: a command chosen there applies the source itself.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason && reason != Qt::ActiveWindowFocusReason)
             Guard([this] { applySource(); });
     }
     return TDBViewForm::eventFilter(watched, event);

@@ -6,12 +6,15 @@
 // written back.
 #include "ui/fieldeditor/UDBViewForm.h"
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QMenuBar;
 class QModelIndex;
 class QPlainTextEdit;
 class QTableView;
+class QToolButton;
 class QTreeView;
 class TXmlEditor;
 
@@ -36,12 +39,16 @@ public:
         *acApplySource;
     QMenuBar *mnuMain;
     QMenu *pmTree, *pmAddElement, *pmAttributes;
+    QToolButton *tbElementAdd;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void loadValue();
+    // Read-only: the trees, the source pane and the commands that change
+    // the document are locked.
+    void lock(bool on);
     void writeBack();
     void treeCurrentChanged(const QModelIndex &current);
     void showSource();
@@ -51,7 +58,10 @@ private:
     bool applySource();
     void tell(const QString &message);
     void restoreCurrent();
+    void showAttributeRow();
     QAction *action(const QString &name, const QString &text);
+    // Connects a command that changes the document.
+    void editCommand(QAction *action, const std::function<void()> &command);
     void buildActions();
 
     TXmlEditor *m_editor;

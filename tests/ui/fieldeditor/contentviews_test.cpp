@@ -16,6 +16,7 @@
 #include "ui/fieldeditor/UMemoDBViewForm.h"
 #include "ui/fieldeditor/UStringEditor.h"
 #include "ui/fieldeditor/UTessaly.h"
+#include "ui/fieldeditor/UXmlDBViewForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 #include <QTextTable>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -265,6 +267,47 @@ private slots:
             [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QVERIFY(hexReadOnly && memoReadOnly);
         QCOMPARE(after, QByteArray("abc"));
+    }
+
+    // Opened from a result the database cannot update, the Xml view takes
+    // no edit: nothing shown changes, nothing is asked, nothing stored.
+    void aReadOnlyResultLocksTheXmlView()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("PostgreSQL"));
+        const QString t = f.createTable("xmlnokey", QStringLiteral("id integer, b bytea"));
+        const QByteArray xml = "<a k=\"1\"><b>1</b></a>";
+        f.insertBlob(t, 1, xml);
+        f.run(QStringLiteral("select * from %1").arg(t));
+        QString caption, name, source;
+        bool editorOpened = true, sourceReadOnly = false, commandsOn = true;
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                caption = w->windowTitle();
+                auto *view = showPage<TXmlDBViewForm>(w, f.form->LobCellEditor, ViewClass::Xml);
+                QTreeView *tree = view->Tree();
+                const QModelIndex b = tree->model()->index(0, 0, tree->model()->index(0, 0));
+                tree->setFocus(Qt::OtherFocusReason);
+                tree->setCurrentIndex(b);
+                QTest::keyClick(tree, Qt::Key_F2);
+                editorOpened = qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr;
+                QTest::keyClick(tree, Qt::Key_Delete);
+                name = b.data().toString();
+                QTest::keyClicks(view->Source(), "typed");
+                source = view->Source()->toPlainText();
+                sourceReadOnly = view->Source()->isReadOnly();
+                commandsOn = view->acAttributeAdd->isEnabled() || view->acElementDelete->isEnabled()
+                    || view->acAddComment->isEnabled();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QVERIFY2(caption.endsWith(QStringLiteral("  (ReadOnly)")), qPrintable(caption));
+        QVERIFY(!editorOpened);
+        QCOMPARE(name, QStringLiteral("B"));
+        QCOMPARE(source, QStringLiteral("<b>1</b>"));
+        QVERIFY(sourceReadOnly);
+        QVERIFY(!commandsOn);
+        QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), xml);
     }
 
     void stringHexSaveEndsEveryLineWithCrLf()

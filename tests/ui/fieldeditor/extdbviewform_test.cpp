@@ -213,6 +213,57 @@ private slots:
             QCOMPARE(prompts->Last().text, "No program is set to open " + ext + " files (application/pdf).");
     }
 
+    // A double click on an entry sets its whole suffix, two dots and all.
+    void aDoubleClickedEntrySetsItsWholeSuffix_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("one dot") << "PDF document (.pdf)"
+                                 << ".pdf";
+        QTest::newRow("compressed") << "AbiWord document (.abw.gz)"
+                                    << ".abw.gz";
+        QTest::newRow("numbered part") << "7-zip archive (.7z.001)"
+                                       << ".7z.001";
+        QTest::newRow("zipped") << "FictionBook document (zip-compressed) (.fb2.zip)"
+                                << ".fb2.zip";
+    }
+    void aDoubleClickedEntrySetsItsWholeSuffix()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, ext);
+        const QString root = testenv::makeTempDir("xdgnone");
+        const QList<QPair<const char *, QString>> env = {
+            {"XDG_CONFIG_HOME", root}, {"XDG_CONFIG_DIRS", root}, {"XDG_DATA_HOME", root}, {"XDG_DATA_DIRS", root}};
+        QList<QPair<const char *, QByteArray>> saved;
+        for (const auto &[name, value] : env) {
+            saved.append({name, qgetenv(name)});
+            qputenv(name, value.toUtf8());
+        }
+        const auto restore = qScopeGuard([&] {
+            for (const auto &[name, value] : saved)
+                value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+        });
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Information); // no program on this desktop
+        FieldEditorOn editor(m_f);
+        QString extShown;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TExtDBViewForm *view = extPage(editor, w);
+            QListWidget *list = view->ListBox1;
+            list->clear();
+            list->addItems({QStringLiteral("Other (.x)"), entry});
+            w->grab(); // laid out, so the entry has its place
+            QListWidgetItem *item = list->item(1);
+            const QPoint at = list->visualItemRect(item).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            extShown = view->edtExt->text();
+        });
+        QCOMPARE(extShown, ext);
+        QVERIFY2(prompts->Last().text.startsWith("No program is set to open " + ext + " files ("),
+                 qPrintable(prompts->Last().text));
+    }
+
     // The typed extension ends the temporary file's name: it may not lead out of the temp folder.
     void anExtensionCannotLeaveTheTempFolder_data()
     {
@@ -266,6 +317,8 @@ private slots:
         QVERIFY(list.contains(QStringLiteral("PDF document (.pdf)")));
         QCOMPARE(TExtDBViewForm::ExtractListExt(QStringLiteral("PDF document (.pdf)")), QStringLiteral(".pdf"));
         QCOMPARE(TExtDBViewForm::ExtractListExt(QStringLiteral("no extension")), QString());
+        QCOMPARE(TExtDBViewForm::ExtractListExt(QStringLiteral("Archive(.tar.gz)")), QStringLiteral(".tar.gz"));
+        QCOMPARE(TExtDBViewForm::ExtractListExt(QStringLiteral("Odd (.x) name")), QString());
     }
 };
 

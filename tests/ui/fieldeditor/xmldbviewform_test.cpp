@@ -61,7 +61,8 @@ class XmlDBViewFormTest : public QObject {
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, text);
+        for (const QChar c : text) // as a keyboard that has the key sends it
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
     }
@@ -184,23 +185,38 @@ private slots:
         QCOMPARE(stored(1), QByteArray("<a><b>1</b><c x=\"2\"/></a>"));
     }
 
-    void aCharacterLatin1CannotKeepIsWarnedAbout()
+    // Typed in a Latin-1 document: a character beyond Latin-1 is kept as a
+    // character reference in text; in a name it is refused before anything
+    // is written.
+    void aLatin1DocumentKeepsATypedCharacter()
     {
         ScriptedPrompts prompts;
-        m_f.ds->SetRecNo(4);
-        FieldEditorOn editor(m_f);
         prompts->Expect(TPromptKind::Warning);
         prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(4);
+        FieldEditorOn editor(m_f);
+        bool editingAfterRefusal = true;
+        qsizetype toldBeforeText = -1;
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
             TXmlDBViewForm *view = xmlPage(editor, w);
-            auto *tree = view->Tree()->model();
-            QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac1")));
-            QVERIFY(tree->setData(tree->index(1, 1), QStringLiteral("\u20ac2"))); // warned once
+            QTreeView *tree = view->Tree();
+            typeInto(tree, tree->model()->index(1, 0), QStringLiteral("pr\u20acis"));
+            QTRY_COMPARE(prompts->Calls.size(), 1);
+            editingAfterRefusal = m_f.ds->State() != TDataSetState::dsBrowse;
+            toldBeforeText = prompts->Calls.size();
+            typeInto(tree, tree->model()->index(1, 1), QStringLiteral("price \u20ac 5"));
         });
-        QVERIFY(prompts->Calls.at(0).text.startsWith(
-            QStringLiteral("WARNING: Some characters in this unicode XML document")));
-        QCOMPARE(stored(4), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>?2</a>"));
-        QCOMPARE(prompts->Pending(), 0);
+        QCOMPARE(prompts->Calls.at(0).text,
+                 QStringLiteral("\"pr\u20acis\" cannot be written: this document's encoding, ISO-8859-1, cannot hold "
+                                "\"\u20ac\" (U+20AC) in a name."));
+        QVERIFY(!editingAfterRefusal);
+        QCOMPARE(toldBeforeText, 1);
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QCOMPARE(stored(4), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>price &#8364; 5</a>"));
+        m_f.conn->ExecSQL(
+            QStringLiteral("update t set b = cast('<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>' "
+                           "as blob) where id = 4"));
     }
 
     void aValueThatIsNotXmlShowsNoStaleTree()
@@ -379,6 +395,227 @@ private slots:
         QCOMPARE(applied, QStringLiteral("<b k=\"v\">1</b>"));
         QCOMPARE(cursor, 8);
         QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b k=\"v\">1</b></a>"));
+    }
+
+    // A command refills the source pane: typed source goes in first, or the
+    // command is refused with the parser's word and the typed text stays.
+    void typedSourceGoesInBeforeACommand_data()
+    {
+        QTest::addColumn<QString>("command"); // a tool button's action, or Edit > Add Comment... by "menu" or "keys"
+        QTest::addColumn<bool>("broken");     // the typed source is cut short
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("pane");
+        QTest::newRow("Move Up") << "acElementUp" << false
+                                 << QByteArray("<a p=\"1\" q=\"2\"><b k=\"typed\">1</b><!--note--></a>")
+                                 << "<b k=\"typed\">1</b>";
+        QTest::newRow("Add Attribute") << "acAttributeAdd" << false
+                                       << QByteArray(
+                                              "<a p=\"1\" q=\"2\"><!--note--><b k=\"typed\" attribute=\"\">1</b></a>")
+                                       << "<b k=\"typed\" attribute=\"\">1</b>";
+        QTest::newRow("Add Comment...") << "menu" << false
+                                        << QByteArray(
+                                               "<!--by hand--><a p=\"1\" q=\"2\"><!--note--><b k=\"typed\">1</b></a>")
+                                        << "<b k=\"typed\">1</b>";
+        QTest::newRow("Add Comment... by keys")
+            << "keys" << false << QByteArray("<!--by hand--><a p=\"1\" q=\"2\"><!--note--><b k=\"typed\">1</b></a>")
+            << "<b k=\"typed\">1</b>";
+        QTest::newRow("broken, Add Attribute") << "acAttributeAdd" << true << Mixed << "<b k=\"typed\">1</";
+        QTest::newRow("broken, Add Comment...") << "menu" << true << Mixed << "<b k=\"typed\">1</";
+        QTest::newRow("broken, Add Comment... by keys") << "keys" << true << Mixed << "<b k=\"typed\">1</";
+    }
+    void typedSourceGoesInBeforeACommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, broken);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, pane);
+        ScriptedPrompts prompts;
+        if (broken) {
+            prompts->Expect(TPromptKind::Warning);
+            prompts->Expect(TPromptKind::Warning); // closing drops the text, with a word
+        } else if (command == "menu" || command == "keys")
+            prompts->ExpectText(TPromptKind::InputText, QStringLiteral("by hand"));
+        if (!broken)
+            prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QString shown;
+        bool editing = true;
+        qsizetype told = -1;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            view->Tree()->setFocus(Qt::MouseFocusReason);
+            view->Tree()->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
+            QPlainTextEdit *source = view->Source();
+            source->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(source, Qt::Key_Home);
+            QTest::keyClick(source, Qt::Key_Right);
+            QTest::keyClick(source, Qt::Key_Right);
+            QTest::keyClicks(source, QStringLiteral(" k=\"typed\""));
+            if (broken) {
+                QTest::keyClick(source, Qt::Key_End);
+                QTest::keyClick(source, Qt::Key_Backspace);
+                QTest::keyClick(source, Qt::Key_Backspace);
+            }
+            if (command == "menu") { // Edit > Add Comment... by mouse
+                QMenuBar *bar = view->mnuMain;
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().at(1)).center());
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(view->acAddComment).center());
+            } else if (command == "keys") { // Alt+E, Enter
+                QTest::keyClick(source, Qt::Key_E, Qt::AltModifier);
+                QWidget *menu = QApplication::activePopupWidget();
+                QVERIFY(menu);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                auto *a = view->findChild<QAction *>(command);
+                QWidget *button = nullptr;
+                for (QToolBar *bar : view->findChildren<QToolBar *>())
+                    if (QWidget *b = bar->widgetForAction(a))
+                        button = b;
+                QVERIFY(button);
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            QCoreApplication::processEvents();
+            shown = source->toPlainText();
+            editing = m_f.ds->State() != TDataSetState::dsBrowse;
+            told = prompts->Calls.size();
+        });
+        QCOMPARE(shown, pane);
+        QCOMPARE(editing, !broken);
+        QCOMPARE(told, broken || command == "menu" || command == "keys" ? 1 : 0);
+        QCOMPARE(stored(5), after);
+        if (broken)
+            QVERIFY2(
+                prompts->Calls.at(0).text.startsWith(QStringLiteral("The source is not one well-formed element: ")),
+                qPrintable(prompts->Calls.at(0).text));
+    }
+
+    // After the list is refilled, the attribute commands act on the row it
+    // shows selected: a new attribute is that row, a moved one stays it.
+    void attributeCommandsActOnTheRowShownSelected()
+    {
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QStringList seen; // the rows, the one shown selected in brackets, after each step
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
+            QTableView *list = view->AttributeList();
+            const auto look = [&] {
+                QStringList out;
+                const QModelIndexList selected = list->selectionModel()->selectedRows();
+                for (int r = 0; r < list->model()->rowCount(); ++r) {
+                    const QString name = list->model()->index(r, 0).data().toString();
+                    out << (selected.size() == 1 && selected.at(0).row() == r ? '[' + name + ']' : name);
+                }
+                seen << out.join(' ');
+            };
+            const auto click = [&](QAction *a) {
+                QTest::mouseClick(view->findChild<QToolBar *>(QStringLiteral("tbarAttribute"))->widgetForAction(a),
+                                  Qt::LeftButton);
+            };
+            w->grab(); // laid out, so the rows have their places
+            list->setFocus(Qt::MouseFocusReason);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(0, 1)).center()); // P
+            click(view->acAttributeAdd);
+            look();
+            QTest::keyClick(list, Qt::Key_Delete); // the new attribute
+            look();
+            QTest::keyClick(list, Qt::Key_Delete); // none is selected: nothing
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(1, 1)).center()); // Q
+            click(view->acAttributeUp);
+            look();
+            click(view->acAttributeUp); // already first
+            click(view->acAttributeDown);
+            click(view->acAttributeUp);
+            look();
+            QTest::keyClick(list, Qt::Key_Delete); // Q, shown selected
+            look();
+        });
+        QCOMPARE(seen, (QStringList{"P Q [Attribute]", "P Q", "[Q] P", "[Q] P", "P"}));
+        QCOMPARE(stored(5), QByteArray("<a p=\"1\"><!--note--><b>1</b></a>"));
+    }
+
+    // A read-only editor takes no edit in the trees, the source pane or a
+    // command; the same editor used again on a value that may change does.
+    void aReadOnlyValueTakesNoEdit()
+    {
+        ScriptedPrompts prompts; // nothing to ask on closing
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        editor.SetReadOnly(true);
+        QString caption, sourceText;
+        QStringList openedEditors, enabled, shown;
+        bool sourceReadOnly = false;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            caption = w->windowTitle();
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QTreeView *tree = view->Tree();
+            const QModelIndex a = tree->model()->index(0, 0);
+            tree->setFocus(Qt::MouseFocusReason);
+            tree->setCurrentIndex(tree->model()->index(1, 0, a));
+            for (QAbstractItemView *v :
+                 {static_cast<QAbstractItemView *>(tree), static_cast<QAbstractItemView *>(view->AttributeList())}) {
+                if (v == view->AttributeList())
+                    tree->setCurrentIndex(a);
+                v->setFocus(Qt::MouseFocusReason);
+                v->setCurrentIndex(v->model()->index(0, 0, v == tree ? a : QModelIndex()));
+                QTest::keyClick(v, Qt::Key_F2);
+                QTest::keyClicks(v, QStringLiteral("z"));
+                QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->currentIndex()).center());
+                if (qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+                    openedEditors << v->objectName();
+                QTest::keyClick(v, Qt::Key_Delete);
+            }
+            tree->setCurrentIndex(tree->model()->index(1, 0, a));
+            QPlainTextEdit *source = view->Source();
+            source->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(source, Qt::Key_End);
+            QTest::keyClicks(source, QStringLiteral("typed"));
+            QTest::keyClick(source, Qt::Key_Return, Qt::ControlModifier);
+            sourceText = source->toPlainText();
+            sourceReadOnly = source->isReadOnly();
+            for (QAction *x : view->findChildren<QAction *>())
+                if (x->isEnabled() && !x->text().isEmpty() && !x->isCheckable() && !x->menu())
+                    enabled << x->text();
+            for (QToolButton *b : view->findChildren<QToolButton *>())
+                if (b->isEnabled() && b->isVisible())
+                    enabled << b->text();
+            tree->setCurrentIndex(a);
+            shown = rows(tree->model(), a) + rows(view->AttributeList()->model());
+            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty())
+                SaveScreenshot(w, folder + QStringLiteral("/field-editor-xml-readonly.png"));
+        });
+        QVERIFY2(caption.endsWith(QStringLiteral("  (ReadOnly)")), qPrintable(caption));
+        QCOMPARE(openedEditors, QStringList());
+        QCOMPARE(sourceText, QStringLiteral("<b>1</b>"));
+        QVERIFY(sourceReadOnly);
+        QCOMPARE(enabled, QStringList());
+        QCOMPARE(shown, (QStringList{"Comment=note", "B=1", "P=1", "Q=2"}));
+        QCOMPARE(m_f.ds->State(), TDataSetState::dsBrowse);
+        QCOMPARE(stored(5), Mixed);
+
+        // Not read-only any more: the same views take edits again.
+        editor.SetReadOnly(false);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            const QModelIndex a = view->Tree()->model()->index(0, 0);
+            typeInto(view->Tree(), view->Tree()->model()->index(1, 0, a), QStringLiteral("d"));
+            QVERIFY(view->acAttributeAdd->isEnabled());
+        });
+        QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><d>1</d></a>"));
     }
 
     void menusPopupsPicturesAndNamesAsDesigned()
