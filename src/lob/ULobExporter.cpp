@@ -13,7 +13,7 @@
 #include <QDir>
 #include <memory>
 
-TLobExporter::TLobExporter(TUniConnection *connection) : TLobConverter(connection) {}
+TLobExporter::TLobExporter(TUniConnection *connection) : TLobConverter(connection), m_readOnly(connection) {}
 
 TLobExporter::~TLobExporter() = default;
 
@@ -45,6 +45,7 @@ void TLobExporter::Cleanup()
     CloseQuery();
     m_reader.reset();
     LobFieldObj = NameFieldObj = ExtFieldObj = SubFieldObj = nullptr;
+    m_readOnly.End();
 }
 
 bool TLobExporter::HasNext()
@@ -85,10 +86,25 @@ void TLobExporter::OpenQuery()
     m_exportSession->BuildQuery(*dialect);
     m_exportSession->CheckQueryReads();
     Query().Close();
+    // The check above judges the text; the database holds to it whatever the text hides.
+    m_readOnly.Begin();
     if (built && OpenSqliteByRowid(m_exportSession->Query, *dialect))
         return;
     Query().SetSQL(m_exportSession->Query);
-    Query().Execute();
+    ExecuteReading();
+}
+
+void TLobExporter::ExecuteReading()
+{
+    try {
+        Query().Execute();
+    } catch (const Exception &e) {
+        if (!m_readOnly.RefusedWrite())
+            throw;
+        throw Exception(QStringLiteral("The export task's Query changes data and was not run (an export only reads "
+                                       "data; the database refused it: %1): %2")
+                            .arg(e.message(), m_exportSession->Query));
+    }
 }
 
 bool TLobExporter::OpenSqliteByRowid(const QString &builtSql, const TDBHelper &dialect)
@@ -106,7 +122,7 @@ bool TLobExporter::OpenSqliteByRowid(const QString &builtSql, const TDBHelper &d
         return false;
     }
     Query().SetSQL(rowSelect);
-    Query().Execute();
+    ExecuteReading();
     return true;
 }
 

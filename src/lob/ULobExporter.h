@@ -4,6 +4,7 @@
 // by the largest single value where the driver streams (SQLite, PostgreSQL;
 // the MySQL client library keeps the whole result).
 #include "lob/ULobConverter.h"
+#include "lob/UReadOnlyGuard.h"
 #include "platform/dac/DacFieldTypes.h"
 
 #include <QString>
@@ -62,6 +63,10 @@ private:
     bool OpenSqliteByRowid(const QString &builtSql, const TDBHelper &dialect);
     void SaveSqliteValue(const QString &path);
 
+    // Runs the export's select on a connection that refuses every change.
+    void ExecuteReading();
+
     TLobExportSession *m_exportSession = nullptr;
     std::unique_ptr<TSqliteLobReader> m_reader;
+    TReadOnlyGuard m_readOnly;
 };
