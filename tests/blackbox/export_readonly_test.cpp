@@ -96,6 +96,7 @@ TEST(ExportReadOnly, TheDatabaseRefusesWhatTheStatementCheckCannotSee)
         const char *servers; // S(QLite), P(ostgreSQL), M(ariaDB): where the syntax exists
         const char *query;   // %1 the table, %2 a name for a new table
         bool reads = false;
+        bool noFolder = false; // the export folder is missing
     };
     const Case cases[] = {
         {"delete behind with", "SP", "with x as (select 1) delete from %1 returning name, content"},
@@ -107,6 +108,8 @@ TEST(ExportReadOnly, TheDatabaseRefusesWhatTheStatementCheckCannotSee)
         {"a procedure that updates", "M", "call %1_w()"},
         {"a function that reads", "P", "select name, content from %1_r()", true},
         {"a procedure that reads", "M", "call %1_r()", true},
+        {"delete behind with, no folder", "SP", "with x as (select 1) delete from %1 returning name, content", false,
+         true},
     };
     for (const testenv::Backend &b : testenv::sqlBackends()) {
         SCOPED_TRACE(b.title);
@@ -148,7 +151,8 @@ TEST(ExportReadOnly, TheDatabaseRefusesWhatTheStatementCheckCannotSee)
                 continue;
             SCOPED_TRACE(c.what);
             const QString out = dir + "/" + testenv::uniqueName("out"), created = testenv::uniqueName("qvnew");
-            QDir().mkpath(out);
+            if (!c.noFolder)
+                QDir().mkpath(out);
             const QString task = dir + "/" + testenv::uniqueName("e") + ".elt";
             writeIni(task,
                      {"[Export]", "FromType=1", "Query=" + QString(c.query).replace("%1", table).replace("%2", created),
@@ -172,9 +176,9 @@ TEST(ExportReadOnly, TheDatabaseRefusesWhatTheStatementCheckCannotSee)
                 EXPECT_EQ(r.exitCode, 1) << shown;
                 // The task's own line, then the reason.
                 EXPECT_EQ(lines.size(), 2) << shown;
-                EXPECT_TRUE(lines.value(1).contains(
-                    QRegularExpression("read.?only", QRegularExpression::CaseInsensitiveOption)))
-                    << shown;
+                const QRegularExpression reason(c.noFolder ? "does not exist" : "read.?only",
+                                                QRegularExpression::CaseInsensitiveOption);
+                EXPECT_TRUE(lines.value(1).contains(reason)) << shown;
                 EXPECT_TRUE(fileTree(out).isEmpty()) << shown;
             }
         }
