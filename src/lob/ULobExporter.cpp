@@ -33,11 +33,11 @@ void TLobExporter::Init()
     const QString folder = m_exportSession->UnloadFolder.trimmed();
     if (folder.isEmpty() || folder == TTaskSession::SelectADirectory)
         throw Exception(QStringLiteral("The export folder is not set: UnloadFolder is empty in the task."));
+    SetSession(m_exportSession);
+    SaveRecentSession();
     const bool subFolders = m_exportSession->SubFolderCreateType == 1 || m_exportSession->SubFolderCreateType == 2;
     if (!subFolders)
         PrepareTargetFolder(false);
-    SetSession(m_exportSession);
-    SaveRecentSession();
     SetRecordIndex(0);
     m_written.Clear();
     SetQueryOptions();
