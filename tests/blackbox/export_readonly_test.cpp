@@ -108,6 +108,8 @@ TEST(ExportReadOnly, TheDatabaseRefusesWhatTheStatementCheckCannotSee)
         {"a procedure that updates", "M", "call %1_w()"},
         {"a function that reads", "P", "select name, content from %1_r()", true},
         {"a procedure that reads", "M", "call %1_r()", true},
+        // Its row count fails (the comment swallows the count's closing bracket) and must not end the reading.
+        {"a select with a comment after its semicolon", "PM", "select name, content from %1; -- the end", true},
         {"delete behind with, no folder", "SP", "with x as (select 1) delete from %1 returning name, content", false,
          true},
     };
