@@ -2,7 +2,7 @@
 // The files one export run has written, so that a later row whose name comes
 // out the same (a?b and a:b both give a_b) fails instead of replacing an
 // earlier row's file. A file of the folder from before the run is not in it.
-// Keeps a 128-bit digest of each path, not its text: some 40 bytes a file.
+// Keeps a 128-bit digest of each path, not its text: about 60 bytes a file.
 #include <QString>
 
 #include <cstdint>
