@@ -49,13 +49,17 @@ QString CleanExtension(const QString &ext)
     QString s = ext;
     s.remove(u'\\');
     s.replace(u'/', u'.');
-    s.replace(QChar(0), u'_');
-    return s;
+    // The rest as in the name.
+    return CleanFileName(s);
 }
 
 QString ExportFileName(const QString &name, const QString &ext)
 {
-    const QString file = CleanFileName(name) + u'.' + CleanExtension(ext);
+    const QString cleanExt = CleanExtension(ext);
+    const QString file = cleanExt.isEmpty() ? CleanFileName(name) : CleanFileName(name) + u'.' + cleanExt;
+    // Empty, "." or "..": the folder itself or its parent.
+    if (file.isEmpty())
+        return QStringLiteral("_");
     return OnlyDots(file) ? DotsToUnderscores(file) : file;
 }
 

@@ -14,12 +14,14 @@ QString CleanFileName(const QString &name);
 // Drops one leading "." (a fixed "txt" and ".txt" are the same extension).
 QString StripLeadingDot(const QString &ext);
 
-// Removes "\" and turns "/" into "." (image/png -> image.png).
+// Removes "\" and turns "/" into "." (image/png -> image.png); then cleans
+// the rest as a name (line breaks and quotes go, "?" and ":" become "_").
 QString CleanExtension(const QString &ext);
 
-// The file name of one row: cleaned name + "." + cleaned extension. A result
-// made of dots only ("." or "..", which would name the folder itself or its
-// parent) has each dot replaced by "_".
+// The file name of one row: cleaned name + "." + cleaned extension, or the
+// cleaned name alone when the extension is empty. A result made of dots only
+// ("." or "..", which would name the folder itself or its parent) has each
+// dot replaced by "_"; an empty one is "_".
 QString ExportFileName(const QString &name, const QString &ext);
 
 // "1-100", "101-200", ... for the serial number n (1-based) and c files per

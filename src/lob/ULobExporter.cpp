@@ -11,9 +11,10 @@
 #include "shell/UFileUtil.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <memory>
 
-TLobExporter::TLobExporter(TUniConnection *connection) : TLobConverter(connection) {}
+TLobExporter::TLobExporter(TUniConnection *connection) : TLobConverter(connection), m_readOnly(connection) {}
 
 TLobExporter::~TLobExporter() = default;
 
@@ -34,10 +35,42 @@ void TLobExporter::Init()
         throw Exception(QStringLiteral("The export folder is not set: UnloadFolder is empty in the task."));
     SetSession(m_exportSession);
     SaveRecentSession();
+    const bool subFolders = m_exportSession->SubFolderCreateType == 1 || m_exportSession->SubFolderCreateType == 2;
+    if (!subFolders)
+        PrepareTargetFolder(false);
     SetRecordIndex(0);
+    m_written.Clear();
     SetQueryOptions();
     OpenQuery();
     FindFields();
+    // Made only once the select stands, as the sub-folders are.
+    if (subFolders)
+        PrepareTargetFolder(true);
+}
+
+void TLobExporter::PrepareTargetFolder(bool create) const
+{
+    const QString folder = m_exportSession->UnloadFolder;
+    if (create && !QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw Exception(
+            QStringLiteral("The export folder \"%1\" can not be created; nothing was exported.").arg(folder));
+    const QFileInfo info(folder);
+    if (!info.exists())
+        throw Exception(QStringLiteral("The export folder \"%1\" does not exist; nothing was exported.").arg(folder));
+    if (!info.isDir())
+        throw Exception(QStringLiteral("The export folder \"%1\" is not a folder; nothing was exported.").arg(folder));
+    if (!info.isWritable() || !info.isExecutable())
+        throw Exception(
+            QStringLiteral("The export folder \"%1\" can not be written to; nothing was exported.").arg(folder));
+}
+
+void TLobExporter::CheckNotWrittenBefore(const QString &path) const
+{
+    if (const int first = m_written.WriterOf(path))
+        throw EInOutError(QStringLiteral("The file \"%1\" was written by serial %2 earlier in this run; this row gives "
+                                         "the same file name and is not written, so that it does not replace it.")
+                              .arg(path)
+                              .arg(first));
 }
 
 void TLobExporter::Cleanup()
@@ -45,6 +78,7 @@ void TLobExporter::Cleanup()
     CloseQuery();
     m_reader.reset();
     LobFieldObj = NameFieldObj = ExtFieldObj = SubFieldObj = nullptr;
+    m_readOnly.End();
 }
 
 bool TLobExporter::HasNext()
@@ -85,10 +119,25 @@ void TLobExporter::OpenQuery()
     m_exportSession->BuildQuery(*dialect);
     m_exportSession->CheckQueryReads();
     Query().Close();
+    // The check above judges the text; the database holds to it whatever the text hides.
+    m_readOnly.Begin();
     if (built && OpenSqliteByRowid(m_exportSession->Query, *dialect))
         return;
     Query().SetSQL(m_exportSession->Query);
-    Query().Execute();
+    ExecuteReading();
+}
+
+void TLobExporter::ExecuteReading()
+{
+    try {
+        Query().Execute();
+    } catch (const Exception &e) {
+        if (!m_readOnly.RefusedWrite())
+            throw;
+        throw Exception(QStringLiteral("The export task's Query changes data and was not run (an export only reads "
+                                       "data; the database refused it: %1): %2")
+                            .arg(e.message(), m_exportSession->Query));
+    }
 }
 
 bool TLobExporter::OpenSqliteByRowid(const QString &builtSql, const TDBHelper &dialect)
@@ -106,7 +155,7 @@ bool TLobExporter::OpenSqliteByRowid(const QString &builtSql, const TDBHelper &d
         return false;
     }
     Query().SetSQL(rowSelect);
-    Query().Execute();
+    ExecuteReading();
     return true;
 }
 
@@ -170,6 +219,10 @@ void TLobExporter::ExportRecord()
                           lobexport::CleanSubFolderPath(SubFieldObj->IsNull() ? QString() : SubFieldObj->AsString()));
 
     const QString path = QDir(folder).filePath(lobexport::ExportFileName(name, ext));
+    // Serial numbers name each row's file apart; names taken from a column may meet.
+    const bool named = task.NameType == 0;
+    if (named)
+        CheckNotWrittenBefore(path);
     try {
         if (m_reader)
             SaveSqliteValue(path);
@@ -181,6 +234,8 @@ void TLobExporter::ExportRecord()
             throw EFatalInOutError(message);
         throw EInOutError(message);
     }
+    if (named)
+        m_written.Remember(path, serial);
 }
 
 void TLobExporter::ConvertOneRecord()

@@ -4,6 +4,8 @@
 // by the largest single value where the driver streams (SQLite, PostgreSQL;
 // the MySQL client library keeps the whole result).
 #include "lob/ULobConverter.h"
+#include "lob/ULobExportedFiles.h"
+#include "lob/UReadOnlyGuard.h"
 #include "platform/dac/DacFieldTypes.h"
 
 #include <QString>
@@ -62,6 +64,16 @@ private:
     bool OpenSqliteByRowid(const QString &builtSql, const TDBHelper &dialect);
     void SaveSqliteValue(const QString &path);
 
+    // Runs the export's select on a connection that refuses every change.
+    void ExecuteReading();
+    // One cause, one message: a target folder that every row would fail in
+    // stops the run before the first row. With sub-folders it is created.
+    void PrepareTargetFolder(bool create) const;
+    // Raises, naming both rows, when an earlier row of this run wrote path.
+    void CheckNotWrittenBefore(const QString &path) const;
+
     TLobExportSession *m_exportSession = nullptr;
     std::unique_ptr<TSqliteLobReader> m_reader;
+    TReadOnlyGuard m_readOnly;
+    TExportedFiles m_written;
 };

@@ -1,12 +1,13 @@
 #include "lob/ULobMerger.h"
 
 #include "db/UDBHelper.h"
+#include "lob/ULobExportSession.h"
 #include "lob/ULobExporter.h"
 #include "lob/USqliteLobReader.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
 
-TLobMerger::TLobMerger(TUniConnection *connection) : TLobConverter(connection) {}
+TLobMerger::TLobMerger(TUniConnection *connection) : TLobConverter(connection), m_readOnly(connection) {}
 TLobMerger::~TLobMerger() = default;
 
 QString TLobMerger::WherePart(const QString &where)
@@ -46,7 +47,14 @@ void TLobMerger::Init()
 void TLobMerger::OpenSource()
 {
     const QString sql = BuildSelectText();
+    // Servers that take several statements in one text would run the others too.
+    if (TLobExportSession::HasSecondStatement(sql))
+        throw Exception(QStringLiteral("The merge condition holds more than one statement (or a quote or comment "
+                                       "that is never closed) and was not run (a merge only reads data): %1")
+                            .arg(Where));
     Query().Close();
+    // The condition is the user's text: the database keeps it from writing.
+    m_readOnly.Begin();
     // SQLite reads each value in pieces straight into the target.
     const QString rowSelect = PiecesSelectText(sql);
     Query().Options().QueryRecCount = true;
@@ -77,6 +85,7 @@ void TLobMerger::CloseSource()
     TargetStream.reset();
     Query().Close();
     m_reader.reset();
+    m_readOnly.End();
 }
 
 void TLobMerger::Cleanup()

@@ -2,6 +2,7 @@
 // Appends the non-null LOB values of a table's rows, optionally filtered, to
 // one file: value, CR LF, value, CR LF, ... in the select's row order.
 #include "lob/ULobConverter.h"
+#include "lob/UReadOnlyGuard.h"
 
 #include "platform/UWholeFileWriter.h"
 
@@ -55,4 +56,6 @@ private:
     // reader that copies the value in pieces; empty when the table is not one.
     QString PiecesSelectText(const QString &sql);
     std::unique_ptr<TSqliteLobReader> m_reader;
+    // The select runs on a connection that refuses every change.
+    TReadOnlyGuard m_readOnly;
 };

@@ -173,8 +173,7 @@ TEST_F(SqliteRun, ImportThenExportGivesTheSameBytes)
     EXPECT_EQ(lines.at(lines.size() - 2), "[info]\t" + task);
     EXPECT_TRUE(isSummary(lines.last(), 4)) << lines.last().toStdString();
 
-    // Names keep their extension in the table, so the export adds none ("Ext" empty
-    // gives "name." which a query-type task avoids by splitting name and extension).
+    // Names keep their extension in the table; a query-type task splits name and extension.
     const QString out = dir + "/out";
     QDir().mkpath(out);
     const QString exp = exportTask(out,

@@ -17,14 +17,22 @@ TEST(ExportNaming, FileNameCleaning)
         {"x\\y", "bin", "x_y.bin"},
         {"line\r\nbreak\"q\"", "txt", "linebreakq.txt"},
         {"", "txt", ".txt"}, // NULL/empty names share one file
-        {"report", "", "report."},
+        // An empty extension adds no dot: the file comes back by its name alone.
+        {"report", "", "report"},
+        {"report", "\\", "report"},
         {"ctype", "image/png", "ctype.image.png"},
         {"ctype", "a\\b", "ctype.ab"},
+        // The extension is cleaned as the name is.
+        {"name", "t\nx", "name.tx"},
+        {"name", "\r\n\"pdf\"", "name.pdf"},
+        {"name", "a?b:c", "name.a_b_c"},
         // Names that would point at the folder itself or at its parent.
         {"", "", "_"},
-        {".", "", "__"},
+        {".", "", "_"},
+        {"..", "", "__"},
         {"..", ".", "____"},
-        {"../../etc/passwd", "", ".._.._etc_passwd."},
+        {"\n", "\"", "_"},
+        {"../../etc/passwd", "", ".._.._etc_passwd"},
         {"/etc/passwd", "x", "_etc_passwd.x"},
     };
     for (const auto &c : cases)
@@ -42,6 +50,7 @@ TEST(ExportNaming, FileNameNeverHoldsSeparatorOrIsDotsOnly)
             EXPECT_FALSE(f.contains(u'\\')) << f.toStdString();
             EXPECT_NE(f, ".");
             EXPECT_NE(f, "..");
+            EXPECT_FALSE(f.isEmpty());
         }
 }
 

@@ -6,6 +6,7 @@
 #include "lob/ULobMerger.h"
 #include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -171,4 +172,62 @@ TEST_F(MergerSqlite, EveryKindOfValueIsCopiedAsTheSelectGivesIt)
                          "e\r\n\r\n")
                   + big + "\r\n");
     EXPECT_EQ(m->Status().ErrorCount, 0);
+}
+
+// The condition is the user's text: a second statement or a function that
+// writes is refused by the database, and the merge writes nothing.
+TEST(MergerPostgres, AConditionThatWritesChangesNothing)
+{
+    const testenv::Backend &pg = testenv::backend("PostgreSQL");
+    const QString table = testenv::uniqueName("qvmro"), conn = testenv::uniqueName("chk");
+    auto rows = [&] {
+        const QString name = testenv::uniqueName("rows");
+        QStringList out;
+        {
+            QSqlDatabase c = testenv::checkDatabase(pg, name);
+            EXPECT_TRUE(c.open()) << c.lastError().text().toStdString();
+            QSqlQuery q(c);
+            if (q.exec("select id, encode(v, 'hex') from " + table + " order by id"))
+                while (q.next())
+                    out << q.value(0).toString() + "=" + q.value(1).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out.join(',');
+    };
+    {
+        QSqlDatabase c = testenv::checkDatabase(pg, conn);
+        ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec("create table " + table + " (id integer, v bytea)"));
+        ASSERT_TRUE(q.exec("insert into " + table + " values (1, '\\x01'), (2, '\\x02')"));
+        ASSERT_TRUE(q.exec(QString("create function %1_w() returns setof integer language sql as "
+                                   "$$ update %1 set v = null returning id $$")
+                               .arg(table)));
+    }
+    const std::unique_ptr<TUniConnection> connection = testenv::connect(pg, QString());
+    const QString dir = testenv::makeTempDir("mergero");
+    for (const QString &where : {"id > 0; delete from " + table, "id in (select * from " + table + "_w())"}) {
+        SCOPED_TRACE(where.toStdString());
+        TLobMerger m(connection.get());
+        m.SetSchema("public");
+        m.SetTable(table);
+        m.SetLobField("v");
+        m.SetWhere(where);
+        const QString target = dir + "/" + testenv::uniqueName("merged");
+        m.SetTargetFile(target);
+        EXPECT_THROW(m.Execute(), Exception);
+        EXPECT_EQ(rows(), "1=01,2=02");
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    // The connection writes again.
+    EXPECT_EQ(connection->ExecSQL("update " + table + " set v = '\\x03' where id = 2"), 1);
+    EXPECT_EQ(rows(), "1=01,2=03");
+    {
+        QSqlDatabase c = testenv::checkDatabase(pg, conn);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        q.exec("drop function " + table + "_w()");
+        q.exec("drop table " + table);
+    }
+    QSqlDatabase::removeDatabase(conn);
 }

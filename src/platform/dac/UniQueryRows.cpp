@@ -230,6 +230,15 @@ void TUniQuery::countRows()
         }
         return;
     }
+    // Inside a PostgreSQL transaction a count that fails would abort it, and
+    // the statement itself could no longer run: the count gets a savepoint.
+    pg_conn *pg = m_connection->PostgresHandle();
+    const bool savepoint = pg && PQtransactionStatus(pg) == PQTRANS_INTRANS;
+    QSqlQuery frame(m_connection->SqlDatabase());
+    if (savepoint && !frame.exec(QStringLiteral("SAVEPOINT qv_count"))) {
+        m_countError = dac::ErrorText(frame.lastError());
+        return;
+    }
     QSqlQuery count(m_connection->SqlDatabase());
     count.setForwardOnly(true);
     bool ok;
@@ -247,6 +256,12 @@ void TUniQuery::countRows()
         m_countKnown = true;
     } else {
         m_countError = dac::ErrorText(count.lastError());
+    }
+    if (savepoint) {
+        count.finish();
+        if (!m_countKnown)
+            frame.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qv_count"));
+        frame.exec(QStringLiteral("RELEASE SAVEPOINT qv_count"));
     }
 }
 

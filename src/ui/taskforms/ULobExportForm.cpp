@@ -7,6 +7,7 @@
 #include "gui/UFormControls.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExportSessionExecutor.h"
+#include "lob/UReadOnlyGuard.h"
 #include "lob/UVarnell.h"
 #include "lob/UVarnellSessionObjectFactory.h"
 #include "lob/UVarnellSettings.h"
@@ -218,7 +219,11 @@ void TLobExportForm::LoadQueryFields(const QString &sql)
         throw Exception(QStringLiteral("The query must only read data: ") + sql);
     TQueryFieldTypesInfo info;
     info.SetConnection(Factory()->GetConnection());
+    // What the check above cannot see (a write behind WITH) the database refuses.
+    TReadOnlyGuard readOnly(Factory()->GetConnection());
+    readOnly.Begin();
     info.LoadFromSQL(sql);
+    readOnly.End();
     FillFieldLists(info);
 }
 

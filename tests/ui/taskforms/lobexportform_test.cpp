@@ -342,6 +342,28 @@ private slots:
         QCOMPARE(form->cbLobField->count(), 0);
         form->hide();
     }
+
+    // The statement check cannot see a write behind WITH; the database refuses it.
+    void showLobFieldReadsOnAConnectionThatRefusesWrites()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Error);
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        form->rgFromType->SetItemIndex(1);
+        form->edtQuery->setPlainText(QStringLiteral("with x as (select 1) delete from docs returning data"));
+        form->btnShowLob->click();
+        QVERIFY2(!prompts->Calls.isEmpty(), "no error shown");
+        QVERIFY2(prompts->Last().text.contains(QStringLiteral("readonly")), qPrintable(prompts->Last().text));
+        QCOMPARE(m_sqlite.rows("docs").size(), m_values.size());
+        QCOMPARE(form->cbLobField->count(), 0);
+        // The window's connection writes again afterwards.
+        TUniConnection *connection = TQuorvane::Instance()->DBObjectFactory->GetConnection();
+        QCOMPARE(connection->ExecSQL(QStringLiteral("update docs set ext = 'bin' where id = 1")), 1);
+        form->edtQuery->setPlainText(QStringLiteral("select data from docs"));
+        form->btnShowLob->click();
+        QCOMPARE(form->cbLobField->count(), 1);
+        form->hide();
+    }
 };
 
 QV_UI_TEST_MAIN(LobExportFormTest)

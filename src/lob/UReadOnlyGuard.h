@@ -1,0 +1,58 @@
+#pragma once
+// Makes the database itself refuse every change while an export or merge
+// reads: a statement that writes (behind WITH, inside a called function, as
+// SELECT INTO) fails instead of changing data. The statement check of the
+// export task stays in front of it; this is what holds where text cannot be
+// judged.
+//
+// SQLite: PRAGMA query_only. PostgreSQL: a READ ONLY transaction, or inside an
+// open transaction a savepoint with transaction_read_only on. MySQL/MariaDB:
+// the session's transactions read only and a READ ONLY transaction. ODBC:
+// the connection's access mode (where the driver honours it) and the same
+// statements for the back ends above. End sets the connection back as it
+// was, so the window can go on using it.
+#include <QString>
+#include <QStringList>
+
+class TUniConnection;
+
+class TReadOnlyGuard {
+public:
+    explicit TReadOnlyGuard(TUniConnection *connection) : m_connection(connection) {}
+    // Sets the connection back; what fails then is lost (an error is already on its way).
+    ~TReadOnlyGuard();
+    TReadOnlyGuard(const TReadOnlyGuard &) = delete;
+    TReadOnlyGuard &operator=(const TReadOnlyGuard &) = delete;
+
+    // Raises, leaving the connection as it was, when it cannot be made read-only.
+    void Begin();
+    // Sets the connection back as it was before Begin; raises when that fails.
+    // Nothing happens when Begin was not called.
+    void End();
+    bool Active() const { return m_active; }
+    // After a statement failed: true when the database refused it because it
+    // writes (only SQLite tells this apart from other failures; the servers'
+    // own messages say it).
+    bool RefusedWrite() const;
+
+private:
+    void BeginSqlite();
+    void BeginPostgres();
+    void BeginMysql(bool inTransaction);
+    void BeginOdbc(void *hdbc);
+    // Runs sql now and its undo statement at End (undo statements run last first).
+    void Run(const QString &sql, const QString &undo);
+    // The first value of the first row of sql; empty when it yields none.
+    QString Value(const QString &sql);
+    // Runs one undo step; the first failure's message is kept in firstError.
+    void RunUndo(const QString &sql, QString &firstError);
+
+    TUniConnection *m_connection;
+    bool m_active = false;
+    // SQLite (also DBF) runs its statements on the handle, past the DBF statement hook.
+    bool m_onSqliteHandle = false;
+    QStringList m_undo;
+    void *m_odbcHandle = nullptr;
+    bool m_restoreAccessMode = false;
+    quintptr m_accessMode = 0;
+};
