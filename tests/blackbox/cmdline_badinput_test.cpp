@@ -208,3 +208,37 @@ TEST_F(BadInput, TaskFileLineEndsAndEncodings)
         ASSERT_EQ(runSql(sqliteLogon(), dir, "delete from docs;", dir + "/del.log").exitCode, 0);
     }
 }
+
+// Task files saved by a Windows editor in its code page (é as the one byte
+// E9): the folder and the condition mean what the user typed. The import
+// reads the folder café; the export's condition matches the row and its file
+// lands in the folder café.
+TEST_F(BadInput, TaskFileInTheWindowsCodePage)
+{
+    const QString cafe = QStringLiteral("caf\u00e9");
+    writeFile(dir + "/" + cafe + "/in.bin", "from cafe");
+    const QByteArray d = dir.toUtf8();
+    const QString imp = dir + "/cp.ilt";
+    writeFile(imp,
+              "[SourceDB]\r\nDBType=SQLite\r\nDatabase=" + db.toUtf8()
+                  + "\r\n[Import]\r\nTable=docs\r\nLobField=content\r\nNameField=name\r\nLoadFolder=" + d
+                  + "/caf\xE9\r\n");
+    RunResult r = run({"task=" + imp});
+    EXPECT_EQ(r.exitCode, 0) << joined(logLines(log)).toStdString();
+    ASSERT_EQ(runSql(sqliteLogon(), dir, "update docs set name = '" + cafe + "';", dir + "/upd.log").exitCode, 0);
+
+    QDir().mkpath(dir + "/out/" + cafe);
+    const QString exp = dir + "/cp.elt";
+    writeFile(exp,
+              "[SourceDB]\r\nDBType=SQLite\r\nDatabase=" + db.toUtf8()
+                  + "\r\n[Export]\r\nTable=docs\r\nLobField=content\r\nNameField=name\r\nExtType=1\r\nExt=bin"
+                    "\r\nWhere=name = 'caf\xE9'\r\nUnloadFolder="
+                  + d + "/out/caf\xE9\r\n");
+    r = run({"task=" + exp});
+    const QStringList lines = logLines(log);
+    EXPECT_EQ(r.exitCode, 0) << joined(lines).toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(isSummary(lines.last(), 1)) << joined(lines).toStdString();
+    EXPECT_EQ(QDir(dir + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{cafe});
+    EXPECT_EQ(readFile(dir + "/out/" + cafe + "/" + cafe + ".bin"), QByteArray("from cafe"));
+}
