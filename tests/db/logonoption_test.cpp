@@ -728,6 +728,22 @@ TEST(LogonOption, PortsThatAreNotWholeNumbersAreRefused)
             EXPECT_EQ(conn.Port(), k.defaultPort) << k.provider;
         }
     }
+    // Oracle names its port in a host:port:SID text, from the fields or given whole.
+    TOracleDBLogonOption ora;
+    ora.Protocol = QStringLiteral("TCP/IP Connect");
+    ora.Server = QStringLiteral("orahost");
+    ora.Database = QStringLiteral("XE");
+    ora.Port = QStringLiteral("1521x");
+    TUniConnection oraConn(QStringLiteral("Oracle"));
+    EXPECT_THROW(ora.ApplyToConnection(&oraConn), EConvertError);
+    EXPECT_EQ(oraConn.Server(), QString());
+    ora.Protocol = QStringLiteral("OCI Connect");
+    ora.Database = QStringLiteral("orahost:0:XE");
+    EXPECT_THROW(ora.ApplyToConnection(&oraConn), EConvertError);
+    ora.Database = QStringLiteral("orahost:1521:XE");
+    ora.ApplyToConnection(&oraConn);
+    EXPECT_EQ(oraConn.Server(), QStringLiteral("orahost:1521:XE"));
+
     // The saved form of a host logon is a number: a bad port is not saved.
     pg.Port = QStringLiteral("abc");
     EXPECT_THROW(pg.SaveToRegistry(QStringLiteral("k")), EConvertError);

@@ -503,6 +503,29 @@ private slots:
         QVERIFY(prompts->Unexpected.isEmpty());
     }
 
+    // An empty port edit connects to the type's default port, and the logon
+    // saved after the connect names that port (a saved port is a number).
+    void anEmptyPortIsSavedAsTheDefaultPort()
+    {
+        const struct {
+            const char *type, *edit, *param;
+        } cases[] = {{"PostgreSQL", "edtPort", "postgres_port=\"5432\""},
+                     {"MySQL", "edPort", "mysql_port=\"3306\""},
+                     {"SQL Server", "edtPort", "mssql_port=\"1433\""}};
+        LogonWindowFixture f;
+        for (const auto &c : cases) {
+            f.choose(c.type);
+            f.set(c.edit, "");
+            f.form()->SaveToOption();
+            QVERIFY2(f.option()->GetParamsText().contains(c.param), qPrintable(f.option()->GetParamsText()));
+            try {
+                f.option()->SaveToRegistry(testenv::uniqueName("port"));
+            } catch (const Exception &e) {
+                QFAIL(qPrintable(QString(c.type) + ": " + e.message()));
+            }
+        }
+    }
+
     void typesWithoutADriverSayWhatIsMissing()
     {
         const QString dir = testenv::makeTempDir("nodriver");
