@@ -389,6 +389,8 @@ TEST(LogonOption, UnicodeFromParams)
 
 TEST(LogonOption, SavedLogonListEscapesBackslashesAndSkipsLastTime)
 {
+    // The list of the type's saved logons, without those earlier tests saved.
+    TRegistry().DeleteKey(QStringLiteral("Software\\Kelvaron\\SqlServerList"));
     TMsSqlDBLogonOption o;
     o.Username = QStringLiteral("sa");
     o.Server = QStringLiteral("HOST\\INSTANCE");
@@ -787,6 +789,7 @@ TEST(LogonOption, SshPortOfATaskFileIsChecked)
 TEST(LogonOption, FilePathKeysListBackUnchanged)
 {
     // SQLite and Access logons are keyed by their file path.
+    TRegistry().DeleteKey(QStringLiteral("Software\\Kelvaron\\SqliteList"));
     TSqliteDBLogonOption o;
     const QString path = QStringLiteral("/home/me/data/lobs.db");
     o.Database = path;
