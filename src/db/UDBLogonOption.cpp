@@ -162,6 +162,17 @@ bool TDBLogonOption::RequireFilled(std::initializer_list<TRequired> checks)
     return true;
 }
 
+bool TDBLogonOption::RequirePort(const QString &port)
+{
+    try {
+        ParsePort(port, 0);
+        return true;
+    } catch (const EConvertError &e) {
+        ValidationMessage = e.message();
+        return false;
+    }
+}
+
 bool TDBLogonOption::RequirePath(const QString &path, const char *emptyMessage, bool folder)
 {
     if (!RequireFilled({{path, emptyMessage}}))
@@ -219,9 +230,7 @@ int TDBLogonOption::StrToInt(const QString &text)
 
 int TDBLogonOption::PortOr(const QString &text, int fallback)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : fallback;
+    return ParsePort(text, fallback);
 }
 
 QString TDBLogonOption::SpecificOption(TUniConnection *connection, const QString &name)
@@ -244,7 +253,8 @@ bool THostDBLogonOption::Validate()
     return RequireFilled({{Username, "Please enter Username."},
                           {Password, "Please enter Password."},
                           {Server, "Please enter Server (hostname or ip)."},
-                          {Port, "Please enter Port."}});
+                          {Port, "Please enter Port."}})
+        && RequirePort(Port);
 }
 
 QList<TDBLogonOption::TSavedKey> THostDBLogonOption::SavedKeys()

@@ -75,9 +75,11 @@ protected:
     };
     bool RequireFilled(std::initializer_list<TRequired> checks);
     bool RequirePath(const QString &path, const char *emptyMessage, bool folder);
+    // A port text that is empty or a whole number from 1 to 65535.
+    bool RequirePort(const QString &port);
 
-    // Text to integer for the connection, with a fallback for a text that is
-    // not a number.
+    // The port for the connection: the fallback for an empty text, else a
+    // whole number from 1 to 65535 (ParsePort raises for anything else).
     static int PortOr(const QString &text, int fallback);
     // Text to integer, or EConvertError naming the text.
     static int StrToInt(const QString &text);

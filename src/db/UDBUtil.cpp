@@ -1,5 +1,6 @@
 #include "db/UDBUtil.h"
 
+#include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
 
 QString GetProviderKey(const QString &name)
@@ -74,4 +75,19 @@ bool IsNumericFieldType(TFieldType fieldType)
     case ftShortint: return true;
     default: return false;
     }
+}
+
+int ParsePort(const QString &text, int fallback, const QString &label, const QString &where)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return fallback;
+    bool digitsOnly = t.size() <= 5;
+    for (QChar c : t)
+        digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const int value = digitsOnly ? t.toInt() : 0;
+    if (value < 1 || value > 65535)
+        throw EConvertError(QStringLiteral("The %1 \"%2\" is not a whole number from 1 to 65535").arg(label, text)
+                            + (where.isEmpty() ? QString() : QStringLiteral(": ") + where) + QLatin1Char('.'));
+    return value;
 }

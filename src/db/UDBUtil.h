@@ -10,6 +10,13 @@ QString GetProviderKey(const QString &name);
 QString GetProviderDisplayName(const QString &key);
 // "U<Key><Kind>.T<Key><Kind>" for a type or provider name.
 QString GetAdapterClassName(const QString &name, const QString &kind);
+// A port text as a number: the fallback when it is empty (blanks trimmed),
+// else a whole number from 1 to 65535, or EConvertError naming the text
+// (as "The <label> "<text>" is not ...", followed by where it was found).
+// A port that is not a number must never fall back to a default port, which
+// may be another server's.
+int ParsePort(const QString &text, int fallback, const QString &label = QStringLiteral("port"),
+              const QString &where = QString());
 
 #include "platform/dac/DacFieldTypes.h"
 

@@ -1,5 +1,6 @@
 #include "db/USSHConnectionOption.h"
 
+#include "db/UDBUtil.h"
 #include "db/ULogonOption.h"
 #include "db/USSHConnection.h"
 #include "platform/URegistry.h"
@@ -59,7 +60,8 @@ void TSSHConnectionOption::LoadFromIni(const QString &fileName, const QString &s
 {
     const TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
     SSHHost = ini.ReadString(section, QStringLiteral("SSHHost"), QString());
-    SSHPort = ini.ReadInteger(section, QStringLiteral("SSHPort"), 22);
+    SSHPort = ParsePort(ini.ReadString(section, QStringLiteral("SSHPort"), QString()), 22, QStringLiteral("SSH port"),
+                        QStringLiteral("SSHPort in [%1] of %2").arg(section, fileName));
     SSHUserName = ini.ReadString(section, QStringLiteral("SSHUserName"), QString());
     SSHSavePassword = ini.ReadBool(section, QStringLiteral("SSHSavePassword"), false);
     SSHPasswordEncrypted = ini.ReadBool(section, QStringLiteral("SSHPasswordEncrypted"), false);

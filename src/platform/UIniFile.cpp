@@ -1,4 +1,5 @@
 #include "platform/UIniFile.h"
+#include "platform/UCp1252.h"
 #include "platform/UStrings.h"
 
 #include <QFile>
@@ -8,39 +9,73 @@
 namespace {
 
 // The file as raw lines in its own encoding, so lines we do not touch are
-// written back exactly as they were read (also when they are not valid text
-// in the locale's encoding).
+// written back exactly as they were read. A file without a byte-order mark
+// is UTF-8 when it is valid UTF-8 and otherwise Windows-1252, the code page
+// of files saved by Windows editors: no byte is ever read as U+FFFD.
 struct IniDoc {
-    enum Encoding { Local8, Utf8Bom, Utf16LE };
-    Encoding encoding = Local8;
+    enum Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Cp1252 };
+    Encoding encoding = Utf8;
     QList<QByteArray> lines;
 
     QString decode(const QByteArray &raw) const
     {
         switch (encoding) {
-        case Utf16LE: return QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()), raw.size() / 2);
-        case Utf8Bom: return QString::fromUtf8(raw);
-        case Local8: break;
+        case Utf16LE:
+        case Utf16BE: {
+            QString out(raw.size() / 2, Qt::Uninitialized);
+            for (qsizetype i = 0; i < out.size(); ++i) {
+                const auto lo = uchar(raw.at(2 * i + (encoding == Utf16LE ? 0 : 1)));
+                const auto hi = uchar(raw.at(2 * i + (encoding == Utf16LE ? 1 : 0)));
+                out[i] = QChar(char16_t(lo | (hi << 8)));
+            }
+            return out;
         }
-        return QString::fromLocal8Bit(raw);
+        case Cp1252: return DecodeCp1252(raw);
+        case Utf8:
+        case Utf8Bom: break;
+        }
+        return QString::fromUtf8(raw);
+    }
+
+    // False when the text has a character the encoding cannot hold.
+    bool tryEncode(const QString &text, QByteArray &out) const
+    {
+        switch (encoding) {
+        case Utf16LE:
+        case Utf16BE:
+            out.clear();
+            out.reserve(text.size() * 2);
+            for (QChar c : text) {
+                const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+                out.append(encoding == Utf16LE ? lo : hi);
+                out.append(encoding == Utf16LE ? hi : lo);
+            }
+            return true;
+        case Cp1252: return TryEncodeCp1252(text, out);
+        case Utf8:
+        case Utf8Bom: break;
+        }
+        out = text.toUtf8();
+        return true;
     }
 
     QByteArray encode(const QString &text) const
     {
-        switch (encoding) {
-        case Utf16LE: {
-            QByteArray out;
-            out.reserve(text.size() * 2);
-            for (QChar c : text) {
-                out.append(char(c.unicode() & 0xFF));
-                out.append(char(c.unicode() >> 8));
-            }
-            return out;
-        }
-        case Utf8Bom: return text.toUtf8();
-        case Local8: break;
-        }
-        return text.toLocal8Bit();
+        QByteArray out;
+        tryEncode(text, out);
+        return out;
+    }
+
+    // A Windows-1252 file that is to hold a character beyond its code page
+    // becomes UTF-8 as a whole, rather than lose the character.
+    void makeRoomFor(const QString &text)
+    {
+        QByteArray probe;
+        if (tryEncode(text, probe))
+            return;
+        for (QByteArray &line : lines)
+            line = decode(line).toUtf8();
+        encoding = Utf8;
     }
 };
 
@@ -106,14 +141,14 @@ bool loadDoc(const QString &fileName, IniDoc &doc)
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         doc.encoding = IniDoc::Utf8Bom;
         splitRawLines(bytes.mid(3), doc.lines);
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        doc.encoding = IniDoc::Utf16LE;
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        doc.encoding = bytes.startsWith("\xFF\xFE") ? IniDoc::Utf16LE : IniDoc::Utf16BE;
         const QByteArray body = bytes.mid(2);
         doc.lines.clear();
         for (const QString &t : SplitTextLines(doc.decode(body)))
             doc.lines.append(doc.encode(t));
     } else {
-        doc.encoding = IniDoc::Local8;
+        doc.encoding = IsValidUtf8Text(bytes) ? IniDoc::Utf8 : IniDoc::Cp1252;
         splitRawLines(bytes, doc.lines);
     }
     return true;
@@ -182,6 +217,8 @@ void saveDoc(const QString &fileName, const IniDoc &doc, bool ownerOnly)
         out.append("\xEF\xBB\xBF");
     else if (doc.encoding == IniDoc::Utf16LE)
         out.append("\xFF\xFE");
+    else if (doc.encoding == IniDoc::Utf16BE)
+        out.append("\xFE\xFF");
     const QByteArray eol = doc.encode(QStringLiteral("\r\n"));
     for (const QByteArray &line : doc.lines) {
         out.append(line);
@@ -273,6 +310,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     IniDoc doc;
     if (!loadDoc(m_fileName, doc) && QFileInfo::exists(m_fileName))
         writeError(m_fileName, QStringLiteral("the file cannot be read"));
+    doc.makeRoomFor(section + key + value);
     qsizetype begin, end;
     if (findSection(doc, section, begin, end)) {
         ParsedLine p;

@@ -4,6 +4,10 @@
 // line in place and keeps every other section, key and comment byte for byte.
 // Every call works on the file itself (no cache), so two objects on one file
 // always agree. Files are written with CR LF line ends.
+// Encodings: UTF-8 (with or without a byte-order mark), UTF-16 with its mark
+// (either byte order), and Windows-1252 for a file that is not valid UTF-8.
+// A write keeps the file's encoding, except that a Windows-1252 file given a
+// character beyond its code page is rewritten as UTF-8.
 #include "platform/Exceptions.h"
 #include "platform/TObject.h"
 

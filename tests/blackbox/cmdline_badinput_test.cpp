@@ -208,3 +208,108 @@ TEST_F(BadInput, TaskFileLineEndsAndEncodings)
         ASSERT_EQ(runSql(sqliteLogon(), dir, "delete from docs;", dir + "/del.log").exitCode, 0);
     }
 }
+
+// Task files saved by a Windows editor in its code page (é as the one byte
+// E9): the folder and the condition mean what the user typed. The import
+// reads the folder café; the export's condition matches the row and its file
+// lands in the folder café.
+TEST_F(BadInput, TaskFileInTheWindowsCodePage)
+{
+    const QString cafe = QStringLiteral("caf\u00e9");
+    writeFile(dir + "/" + cafe + "/in.bin", "from cafe");
+    const QByteArray d = dir.toUtf8();
+    const QString imp = dir + "/cp.ilt";
+    writeFile(imp,
+              "[SourceDB]\r\nDBType=SQLite\r\nDatabase=" + db.toUtf8()
+                  + "\r\n[Import]\r\nTable=docs\r\nLobField=content\r\nNameField=name\r\nLoadFolder=" + d
+                  + "/caf\xE9\r\n");
+    RunResult r = run({"task=" + imp});
+    EXPECT_EQ(r.exitCode, 0) << joined(logLines(log)).toStdString();
+    ASSERT_EQ(runSql(sqliteLogon(), dir, "update docs set name = '" + cafe + "';", dir + "/upd.log").exitCode, 0);
+
+    QDir().mkpath(dir + "/out/" + cafe);
+    const QString exp = dir + "/cp.elt";
+    writeFile(exp,
+              "[SourceDB]\r\nDBType=SQLite\r\nDatabase=" + db.toUtf8()
+                  + "\r\n[Export]\r\nTable=docs\r\nLobField=content\r\nNameField=name\r\nExtType=1\r\nExt=bin"
+                    "\r\nWhere=name = 'caf\xE9'\r\nUnloadFolder="
+                  + d + "/out/caf\xE9\r\n");
+    r = run({"task=" + exp});
+    const QStringList lines = logLines(log);
+    EXPECT_EQ(r.exitCode, 0) << joined(lines).toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(isSummary(lines.last(), 1)) << joined(lines).toStdString();
+    EXPECT_EQ(QDir(dir + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{cafe});
+    EXPECT_EQ(readFile(dir + "/out/" + cafe + "/" + cafe + ".bin"), QByteArray("from cafe"));
+}
+
+// Logon values the program must refuse before it connects: a port that is not
+// a whole number from 1 to 65535 (never the default port, where another
+// server may listen) and a SQLite password (only unencrypted files are
+// opened). Each stops the run with exit 1, "Exception on logon." and a line
+// naming the value; the task never starts.
+TEST_F(BadInput, LogonValuesRefusedBeforeConnecting)
+{
+    const QString task = importTask({});
+    const auto pg = testenv::postgres();
+    const LimitedMariaDbUser user;
+    auto withPort = [](QStringList logon, const QString &key, const QString &value) {
+        for (QString &p : logon)
+            if (p.startsWith(key + "="))
+                p = key + "=" + value;
+        return logon;
+    };
+    auto sourceDb = [&](const QStringList &lines) {
+        const QString t = dir + "/" + testenv::uniqueName("src") + ".ilt";
+        writeIni(
+            t,
+            QStringList{"[SourceDB]"} + lines
+                + QStringList{"[Import]", "Table=docs", "LobField=content", "NameField=name", "LoadFolder=" + files});
+        return t;
+    };
+    struct Case {
+        QString what;
+        QStringList args;
+        QString mustContain;
+    };
+    QList<Case> cases;
+    for (const QString port : {"55432x", "abc", "-1", "0", "5.5e4", "65536"})
+        cases.append({"postgres_port=" + port, withPort(pgLogon(), "postgres_port", port) << "task=" + task,
+                      "The port \"" + port + "\" is not a whole number from 1 to 65535."});
+    cases.append({"mysql_port=53306x", withPort(user.logon(), "mysql_port", "53306x") << "task=" + task,
+                  "The port \"53306x\" is not a whole number from 1 to 65535."});
+    cases.append({"[SourceDB] Port=abc",
+                  {"task="
+                   + sourceDb({"DBType=PostgreSQL", "Server=" + pg.host, "Port=abc", "Username=" + pg.user,
+                               "PasswordEncrypted=0", "Password=" + pg.password, "Database=" + pg.database})},
+                  "The port \"abc\" is not a whole number from 1 to 65535."});
+    cases.append({"[SourceDB] SSHPort=22x",
+                  {"task="
+                   + sourceDb({"DBType=Mysql", "Server=" + testenv::mariadb().host, "Port=3306",
+                               "Username=" + user.name, "PasswordEncrypted=0", "Password=" + user.password, "UseSSH=1",
+                               "SSHHost=127.0.0.1", "SSHPort=22x", "SSHUserName=x"})},
+                  "The SSH port \"22x\" is not a whole number from 1 to 65535: SSHPort in [SourceDB] of"});
+    const QString sqliteRefusal = "only unencrypted SQLite files are opened";
+    cases.append({"sqlite_password=secret",
+                  sqliteLogon() << "sqlite_password=secret"
+                                << "task=" + task,
+                  sqliteRefusal});
+    cases.append({"password=secret",
+                  sqliteLogon() << "password=secret"
+                                << "task=" + task,
+                  sqliteRefusal});
+    cases.append({"[SourceDB] Password= for SQLite",
+                  {"task=" + sourceDb({"DBType=SQLite", "Database=" + db, "PasswordEncrypted=0", "Password=secret"})},
+                  sqliteRefusal});
+    for (const Case &c : cases) {
+        const RunResult r = run(c.args);
+        const QStringList lines = logLines(log);
+        const std::string what = c.what.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << what << "\n" << joined(lines).toStdString();
+        ASSERT_GE(lines.size(), 2) << what << "\n" << joined(lines).toStdString();
+        EXPECT_EQ(lines.at(0), "[error]\tException on logon.") << what;
+        EXPECT_TRUE(joined(lines.mid(1)).contains(c.mustContain)) << what << "\n" << joined(lines).toStdString();
+        EXPECT_FALSE(joined(lines).contains("[info]\t")) << what << "\n" << joined(lines).toStdString();
+    }
+    EXPECT_EQ(rowCount(), 0);
+}

@@ -3,6 +3,7 @@
 // name; a name whose bytes are not valid UTF-8 cannot be named by a path text,
 // so that file fails with its name shown with the bytes escaped (exit code 2).
 #include "blackbox/Backends.h"
+#include "blackbox/Roundtrip.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -81,4 +82,26 @@ TEST(OddFileNames, EveryFileIsStoredOrNamed)
         if (!e.stored.isEmpty())
             expected[e.stored] = "bytes of " + e.name;
     EXPECT_EQ(stored, expected);
+}
+
+// MariaDB, natively and through ODBC: a name column of a binary collation
+// (utf8mb4_bin) gives the exported files the names as stored, not their
+// UTF-8 bytes read one by one as Latin-1.
+TEST(OddFileNames, BinaryCollationNamesComeBackAsStored)
+{
+    const LimitedMariaDbUser my;
+    const QMap<QString, QByteArray> samples = {
+        {QString::fromUtf8("caf\u00e9_\u65e5\u672c.bin"), "accents"},
+        {"plain.bin", "plain"},
+    };
+    int ran = 0;
+    for (Backend b : backends(my)) {
+        if (!QString(b.label).contains("MariaDB"))
+            continue;
+        ++ran;
+        b.nameType = "varchar(255) character set utf8mb4 collate utf8mb4_bin";
+        const QMap<QString, QByteArray> got = roundTrip(b, b.binaryType, samples);
+        EXPECT_EQ(got, samples) << b.label;
+    }
+    EXPECT_EQ(ran, 2);
 }

@@ -278,7 +278,9 @@ TEST(DBLogon, FailuresGiveClearMessages)
         << unreachable.toStdString();
     EXPECT_GT(unreachable.size(), QStringLiteral("Can not via ini login database nodb. ").size() + 10);
 
-    // The SSH server's key is unknown and nobody can confirm it here.
+    // The SSH server's key is unknown (whatever an earlier test trusted) and
+    // nobody can confirm it here.
+    QFile::remove(TSSHConnection::KnownHostsFile());
     TDBLogon mysql(QStringLiteral("Mysql"));
     const QString refused = errorOf([&] {
         mysql.LogonFromIni(

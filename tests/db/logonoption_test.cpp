@@ -389,6 +389,8 @@ TEST(LogonOption, UnicodeFromParams)
 
 TEST(LogonOption, SavedLogonListEscapesBackslashesAndSkipsLastTime)
 {
+    // The list of the type's saved logons, without those earlier tests saved.
+    TRegistry().DeleteKey(QStringLiteral("Software\\Kelvaron\\SqlServerList"));
     TMsSqlDBLogonOption o;
     o.Username = QStringLiteral("sa");
     o.Server = QStringLiteral("HOST\\INSTANCE");
@@ -507,7 +509,7 @@ TEST(LogonOption, SqlServerAuthentication)
     for (const auto &[auth, option, withUser] : cases) {
         TMsSqlDBLogonOption o;
         o.LoadFromParams(QStringList{QStringLiteral("username=sa"), QStringLiteral("password=pw"),
-                                     QStringLiteral("server=srv"), QStringLiteral("port=x")}
+                                     QStringLiteral("server=srv"), QStringLiteral("port=")}
                          + auth);
         TUniConnection conn(QStringLiteral("SQL Server"));
         o.ApplyToConnection(&conn);
@@ -620,7 +622,7 @@ TEST(LogonOption, Db2PortOnlyForTcpip)
         o.ApplyToConnection(&conn);
         FAIL() << "no error";
     } catch (const EConvertError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'5OOOO' is not a valid integer value"));
+        EXPECT_EQ(e.message(), QStringLiteral("The port \"5OOOO\" is not a whole number from 1 to 65535."));
     }
     o.Port = QStringLiteral("50000");
     o.ApplyToConnection(&conn);
@@ -681,23 +683,113 @@ TEST(LogonOption, ValidationMessages)
     }
 }
 
-TEST(LogonOption, PortsThatAreNotNumbers)
+// A port that is not a whole number from 1 to 65535 is refused before any
+// connection, naming the text; it never becomes the default port (another
+// server may listen there). An empty port is the type's default.
+TEST(LogonOption, PortsThatAreNotWholeNumbersAreRefused)
 {
     TPostgresDBLogonOption pg;
+    TMysqlDBLogonOption my;
+    TMsSqlDBLogonOption ms;
+    TDB2DBLogonOption db2;
+    db2.Protocol = QStringLiteral("TCPIP");
+    const struct {
+        TDBLogonOption *option;
+        QString *port;
+        const char *provider;
+        int defaultPort;
+    } kinds[] = {{&pg, &pg.Port, "PostgreSQL", 5432},
+                 {&my, &my.Port, "MySQL", 3306},
+                 {&ms, &ms.Port, "SQL Server", 1433},
+                 {&db2, &db2.Port, "DB2", -1}};
+    const QStringList bad = {QStringLiteral("55432x"), QStringLiteral("abc"),   QStringLiteral("-1"),
+                             QStringLiteral("0"),      QStringLiteral("5.5e4"), QStringLiteral("65536"),
+                             QStringLiteral("+80"),    QStringLiteral("1 2"),   QStringLiteral("0x50")};
+    for (const auto &k : kinds) {
+        TUniConnection conn(QString::fromLatin1(k.provider));
+        for (const QString &text : bad) {
+            *k.port = text;
+            conn.SetPort(7);
+            try {
+                k.option->ApplyToConnection(&conn);
+                ADD_FAILURE() << k.provider << ": port " << text.toStdString() << " was taken";
+            } catch (const EConvertError &e) {
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("The port \"%1\" is not a whole number from 1 to 65535.").arg(text))
+                    << k.provider;
+            }
+            EXPECT_EQ(conn.Port(), 7) << k.provider << " " << text.toStdString();
+            k.option->Validate();
+        }
+        *k.port = QStringLiteral(" 65535 ");
+        k.option->ApplyToConnection(&conn);
+        EXPECT_EQ(conn.Port(), 65535) << k.provider;
+        if (k.defaultPort > 0) {
+            k.port->clear();
+            k.option->ApplyToConnection(&conn);
+            EXPECT_EQ(conn.Port(), k.defaultPort) << k.provider;
+        }
+    }
+    // Oracle names its port in a host:port:SID text, from the fields or given whole.
+    TOracleDBLogonOption ora;
+    ora.Protocol = QStringLiteral("TCP/IP Connect");
+    ora.Server = QStringLiteral("orahost");
+    ora.Database = QStringLiteral("XE");
+    ora.Port = QStringLiteral("1521x");
+    TUniConnection oraConn(QStringLiteral("Oracle"));
+    EXPECT_THROW(ora.ApplyToConnection(&oraConn), EConvertError);
+    EXPECT_EQ(oraConn.Server(), QString());
+    ora.Protocol = QStringLiteral("OCI Connect");
+    ora.Database = QStringLiteral("orahost:0:XE");
+    EXPECT_THROW(ora.ApplyToConnection(&oraConn), EConvertError);
+    ora.Database = QStringLiteral("orahost:1521:XE");
+    ora.ApplyToConnection(&oraConn);
+    EXPECT_EQ(oraConn.Server(), QStringLiteral("orahost:1521:XE"));
+
+    // The saved form of a host logon is a number: a bad port is not saved.
     pg.Port = QStringLiteral("abc");
     EXPECT_THROW(pg.SaveToRegistry(QStringLiteral("k")), EConvertError);
-    TUniConnection conn(QStringLiteral("PostgreSQL"));
-    pg.ApplyToConnection(&conn);
-    EXPECT_EQ(conn.Port(), 5432);
-    TMysqlDBLogonOption my;
-    my.Port = QString();
-    my.ApplyToConnection(&conn);
-    EXPECT_EQ(conn.Port(), 3306);
+}
+
+// The batch-file dialog shows the option's own check: a bad port is named there.
+TEST(LogonOption, ValidateNamesABadPort)
+{
+    TPostgresDBLogonOption pg;
+    pg.Username = pg.Password = pg.Server = QStringLiteral("x");
+    pg.Port = QStringLiteral("55432x");
+    EXPECT_FALSE(pg.Validate());
+    EXPECT_EQ(pg.ValidationMessage, QStringLiteral("The port \"55432x\" is not a whole number from 1 to 65535."));
+    pg.Port = QStringLiteral("55432");
+    EXPECT_TRUE(pg.Validate());
+}
+
+// The SSH port of a task file's logon section: missing is 22, anything but a
+// whole number from 1 to 65535 stops the load, naming the key, section and file.
+TEST(LogonOption, SshPortOfATaskFileIsChecked)
+{
+    const QString file = QDir(testenv::makeTempDir()).filePath(QStringLiteral("ssh.ilt"));
+    for (const char *text : {"abc", "0", "70000", "22x"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[SourceDB]\r\nUseSSH=1\r\nSSHHost=gate\r\nSSHPort=") + text + "\r\n");
+        f.close();
+        TMysqlDBLogonOption o;
+        try {
+            o.LoadFromIni(file, QStringLiteral("SourceDB"));
+            ADD_FAILURE() << "SSH port " << text << " was taken";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("The SSH port \"%1\" is not a whole number from 1 to 65535: SSHPort "
+                                     "in [SourceDB] of %2.")
+                          .arg(QString::fromLatin1(text), file));
+        }
+    }
 }
 
 TEST(LogonOption, FilePathKeysListBackUnchanged)
 {
     // SQLite and Access logons are keyed by their file path.
+    TRegistry().DeleteKey(QStringLiteral("Software\\Kelvaron\\SqliteList"));
     TSqliteDBLogonOption o;
     const QString path = QStringLiteral("/home/me/data/lobs.db");
     o.Database = path;

@@ -289,6 +289,7 @@ TEST(SSHConnection, ListensOnLoopbackOnly)
 
 TEST(SSHConnection, RefusesAnUnknownKeyWithoutAQuestionAndStoresNothing)
 {
+    QFile::remove(TSSHConnection::KnownHostsFile()); // no key an earlier test trusted
     TSSHConnection tunnel;
     setUpTunnel(tunnel);
     tunnel.LocalPort = testenv::freeTcpPort();

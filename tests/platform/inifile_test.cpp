@@ -126,6 +126,55 @@ TEST(IniFile, Utf16FileStaysUtf16)
     EXPECT_TRUE(readFile(path).startsWith("\xFF\xFE"));
 }
 
+// A file that is not valid UTF-8 was saved in the Windows code page: its
+// bytes are that code page's characters, never U+FFFD. Valid UTF-8 and the
+// marked encodings read as before.
+TEST(IniFile, ReadsEachEncodingItMayBeSavedIn)
+{
+    const QString expected = QStringLiteral("/x/caf\u00e9 \u20ac\u201c\u201d \u0081");
+    QByteArray utf16be("\xFE\xFF", 2);
+    for (QChar c : QStringLiteral("[S]\r\nk=") + expected + QStringLiteral("\r\n")) {
+        utf16be.append(char(c.unicode() >> 8));
+        utf16be.append(char(c.unicode() & 0xFF));
+    }
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"Windows-1252", QByteArray("[S]\r\nk=/x/caf\xE9 \x80\x93\x94 \x81\r\n")},
+        {"UTF-8", "[S]\r\nk=" + expected.toUtf8() + "\r\n"},
+        {"UTF-8 with mark", "\xEF\xBB\xBF[S]\r\nk=" + expected.toUtf8() + "\r\n"},
+        {"UTF-16 big-endian with mark", utf16be},
+    };
+    for (const auto &c : cases) {
+        const QString path = writeFile(QStringLiteral("enc.ini"), c.bytes);
+        EXPECT_EQ(TMyIniFile(path).ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), expected) << c.what;
+        QStringList sections;
+        TIniFile(path).ReadSections(sections);
+        EXPECT_EQ(sections, QStringList{QStringLiteral("S")}) << c.what;
+    }
+}
+
+// Writing into a Windows-1252 file keeps it in that code page while the new
+// value fits; a value beyond it turns the whole file into UTF-8 instead of
+// losing the character, and every other value reads as before.
+TEST(IniFile, WindowsCodePageFileKeepsItsCharactersOnWrite)
+{
+    const QByteArray before = "[A]\r\nname=caf\xE9\r\n[B]\r\nx=1\r\n";
+    const QString path = writeFile(QStringLiteral("w.ini"), before);
+    TIniFile ini(path);
+    ini.WriteString(QStringLiteral("B"), QStringLiteral("x"), QStringLiteral("\u00fcber \u20ac"));
+    EXPECT_EQ(readFile(path),
+              QByteArray("[A]\r\nname=caf\xE9\r\n[B]\r\nx=\xFC"
+                         "ber \x80\r\n"));
+
+    ini.WriteString(QStringLiteral("B"), QStringLiteral("y"), QStringLiteral("\u65e5\u672c"));
+    EXPECT_EQ(readFile(path),
+              QStringLiteral("[A]\r\nname=caf\u00e9\r\n[B]\r\nx=\u00fcber \u20ac\r\ny=\u65e5\u672c\r\n").toUtf8());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("name"), QString()), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("y"), QString()), QStringLiteral("\u65e5\u672c"));
+}
+
 TEST(IniFile, BadWritesFailClearlyAndLeaveTheFile)
 {
     const QString path = writeFile(QStringLiteral("b.ini"), "[S]\r\nk=v\r\n");

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the data-access layer's own units.
+#include <QByteArrayView>
 #include <QString>
 
 class QSqlError;
@@ -17,6 +18,15 @@ class QVariant;
 
 namespace dac {
 
+// MySQL's character set number of binary data (VARBINARY, BLOB); text of a
+// binary collation has its own set, though the driver flags it binary too.
+constexpr int kMysqlBinaryCharset = 63;
+
+// MySQL text that the driver handed over as bytes (a binary collation), as
+// text in the connection's character set (utf8mb4); a leading byte-order
+// mark stays part of it.
+QString MysqlText(QByteArrayView bytes);
+
 struct TColumnType {
     TFieldType type = ftUnknown;
     int size = 0;
@@ -25,7 +35,7 @@ struct TColumnType {
 };
 
 // The field type of result column `column` from the driver's native type
-// information: PostgreSQL oid, MySQL type code with its binary flag, ODBC
+// information: PostgreSQL oid, MySQL type code with its character set, ODBC
 // SQL type, SQLite declared type (read from the statement handle).
 // `wide`: text kinds become their wide variants (option "UseUnicode").
 TColumnType DescribeColumn(TProviderKind kind, const QSqlField &field, const QVariant &statementHandle, int column,

@@ -7,6 +7,7 @@
 #include <QSqlField>
 #include <QVariant>
 
+#include <mysql.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -103,12 +104,40 @@ TColumnType postgresType(const QSqlField &field, bool wide)
     return c;
 }
 
-TColumnType mysqlType(const QSqlField &field, bool wide)
+// The column's character set from the driver's result metadata: 63 is the
+// binary set of VARBINARY and BLOB columns; -1 when the handle tells nothing.
+int mysqlCharset(const QVariant &handle, int column)
+{
+    if (!handle.isValid())
+        return -1;
+    const char *name = handle.typeName();
+    MYSQL_RES *meta = nullptr;
+    bool own = false;
+    if (qstrcmp(name, "MYSQL_RES*") == 0 || qstrcmp(name, "st_mysql_res*") == 0) {
+        meta = *static_cast<MYSQL_RES *const *>(handle.constData());
+    } else if (qstrcmp(name, "MYSQL_STMT*") == 0 || qstrcmp(name, "st_mysql_stmt*") == 0) {
+        if (MYSQL_STMT *stmt = *static_cast<MYSQL_STMT *const *>(handle.constData())) {
+            meta = mysql_stmt_result_metadata(stmt);
+            own = true;
+        }
+    }
+    int charset = -1;
+    if (meta && column >= 0 && unsigned(column) < mysql_num_fields(meta))
+        charset = int(mysql_fetch_field_direct(meta, unsigned(column))->charsetnr);
+    if (own && meta)
+        mysql_free_result(meta);
+    return charset;
+}
+
+// The binary flag is also set on text of a binary collation (utf8mb4_bin):
+// the character set tells the binary types from text.
+TColumnType mysqlType(const QSqlField &field, const QVariant &handle, int column, bool wide)
 {
     TColumnType c;
     c.native = field.typeID();
     c.size = field.length() > 0 ? field.length() : 0;
-    const bool binary = field.metaType().id() == QMetaType::QByteArray;
+    const int charset = mysqlCharset(handle, column);
+    const bool binary = charset >= 0 ? charset == kMysqlBinaryCharset : field.metaType().id() == QMetaType::QByteArray;
     switch (c.native) {
     case 0:
     case 246:
@@ -403,7 +432,7 @@ TColumnType DescribeColumn(TProviderKind kind, const QSqlField &field, const QVa
 {
     switch (kind) {
     case TProviderKind::PostgreSQL: return postgresType(field, wide);
-    case TProviderKind::MySQL: return mysqlType(field, wide);
+    case TProviderKind::MySQL: return mysqlType(field, statementHandle, column, wide);
     case TProviderKind::ODBC:
     case TProviderKind::SQLServer:
     case TProviderKind::Access: return OdbcColumnType(field, odbcTypeName(statementHandle, column), wide);

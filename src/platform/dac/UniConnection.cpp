@@ -392,6 +392,12 @@ void TUniConnection::Connect()
     if (kind == TProviderKind::SQLite) {
         if (m_database.trimmed().isEmpty())
             throw EDatabaseError(QStringLiteral("Can not open SQLite database: no database file given"));
+        // The system SQLite has no encryption: a password would be ignored and
+        // the logon look as if it had been checked.
+        if (!m_password.trimmed().isEmpty())
+            throw EDatabaseError(QStringLiteral("Can not open SQLite database \"%1\" with a password: only "
+                                                "unencrypted SQLite files are opened; leave the password empty.")
+                                     .arg(m_database));
         if (!m_options.Values(QStringLiteral("EncryptionKey")).isEmpty())
             throw EDatabaseError(
                 QStringLiteral(

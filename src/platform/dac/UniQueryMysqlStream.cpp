@@ -1,5 +1,6 @@
 // Forward-only MySQL selects without parameters: rows read one at a time
 // from the client library, with the values the Qt driver would give.
+#include "platform/dac/DacInternal.h"
 #include "platform/dac/UniQuery.h"
 
 #include <QSqlField>
@@ -10,7 +11,8 @@
 
 namespace {
 
-// The value type Qt's MySQL driver gives a column, so streamed rows read the same.
+// The value type of a column: bytes for the binary character set only, text
+// for any collation, so a name column of utf8mb4_bin reads as the text it is.
 QMetaType mysqlValueType(const MYSQL_FIELD &f)
 {
     const bool isUnsigned = f.flags & UNSIGNED_FLAG;
@@ -35,7 +37,8 @@ QMetaType mysqlValueType(const MYSQL_FIELD &f)
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
     case MYSQL_TYPE_GEOMETRY:
-    case MYSQL_TYPE_JSON: return QMetaType((f.flags & BINARY_FLAG) ? QMetaType::QByteArray : QMetaType::QString);
+    case MYSQL_TYPE_JSON:
+        return QMetaType(f.charsetnr == dac::kMysqlBinaryCharset ? QMetaType::QByteArray : QMetaType::QString);
     default: return QMetaType(QMetaType::QString); // TIME (may pass 24 hours), BIT, ENUM, SET
     }
 }
@@ -46,12 +49,8 @@ QVariant mysqlValue(QMetaType type, const char *raw, unsigned long length)
         return QVariant();
     if (type.id() == QMetaType::QByteArray)
         return QByteArray(raw, qsizetype(length));
-    if (type.id() == QMetaType::QString) {
-        // A leading UTF-8 byte-order mark stays part of the text.
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return QString(decoder.decode(QByteArrayView(raw, qsizetype(length))));
-    }
+    if (type.id() == QMetaType::QString)
+        return dac::MysqlText(QByteArrayView(raw, qsizetype(length)));
     QString val = QString::fromUtf8(raw, qsizetype(length));
     switch (type.id()) {
     case QMetaType::LongLong: return QVariant(val.toLongLong());
@@ -75,6 +74,13 @@ QVariant mysqlValue(QMetaType type, const char *raw, unsigned long length)
 }
 
 } // namespace
+
+QString dac::MysqlText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
 
 bool TUniQuery::startMysqlStream()
 {

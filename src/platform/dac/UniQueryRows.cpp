@@ -70,6 +70,9 @@ void TUniQuery::readRow()
             continue;
         }
         QVariant value = m_query->value(i);
+        if (kind == TProviderKind::MySQL && value.typeId() == QMetaType::QByteArray
+            && (IsStringFieldType(m_fields[i].DataType()) || IsTextBlobFieldType(m_fields[i].DataType())))
+            value = dac::MysqlText(value.toByteArray());
         // The driver decodes text with fromUtf8, which drops a leading UTF-8
         // byte-order mark; the raw value tells whether there was one.
         if (pg && value.typeId() == QMetaType::QString) {

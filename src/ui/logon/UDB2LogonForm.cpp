@@ -79,6 +79,8 @@ bool TDB2LogonForm::ValidateInput()
             return Refuse(edtHostname, QStringLiteral("Please input Hostname."));
         if (edtPort->text().isEmpty())
             return Refuse(edtPort, QStringLiteral("Please input Port."));
+        if (!ValidatePort(edtPort))
+            return false;
     }
     if (edtServer->currentText().isEmpty())
         return Refuse(edtServer, QStringLiteral("Please input Database."));
@@ -110,7 +112,7 @@ void TDB2LogonForm::SaveToOption()
     option->Database = edtServer->currentText();
     option->Protocol = rgProtocol->ItemText();
     option->Hostname = edtHostname->text();
-    option->Port = QString::number(edtPort->text().toInt());
+    option->Port = edtPort->text().trimmed();
     option->SavePassword = chkSavePassword->isChecked();
     option->UseUnicode = BoolText(chkUseUnicode);
 }

@@ -3,6 +3,7 @@
 #include "db/UDBLogon.h"
 #include "db/UDBLogonOption.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UDBUtil.h"
 #include "db/USSHConnection.h"
 #include "gui/UBusyCursor.h"
 #include "gui/UCommandGuard.h"
@@ -259,6 +260,22 @@ bool TDBLogonForm::ValidateServer(QLineEdit *server)
     if (server->text().isEmpty())
         return Refuse(server, QStringLiteral("Please input Server."));
     return true;
+}
+
+bool TDBLogonForm::ValidatePort(QLineEdit *port)
+{
+    try {
+        ParsePort(port->text(), 0);
+        return true;
+    } catch (const EConvertError &e) {
+        return Refuse(port, e.message());
+    }
+}
+
+QString TDBLogonForm::PortOptionText(const QLineEdit *port, int fallback)
+{
+    const QString text = port->text().trimmed();
+    return text.isEmpty() ? QString::number(fallback) : text;
 }
 
 void TDBLogonForm::LoadRecentDatabases()

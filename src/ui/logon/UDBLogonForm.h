@@ -130,6 +130,13 @@ protected:
     void LoadRecentDatabasesOrDefaults(const std::function<void()> &setDefaults);
     // A logon to a server needs the server's name.
     bool ValidateServer(QLineEdit *server);
+    // A port edit holds nothing (the type's default port) or a whole number
+    // from 1 to 65535; anything else is refused, naming the text, before a
+    // connect could reach another server on a default port.
+    bool ValidatePort(QLineEdit *port);
+    // The port text an option gets from an edit: the default for an empty one,
+    // so the saved logon names the port it connected to.
+    static QString PortOptionText(const QLineEdit *port, int fallback);
     // The connect and help buttons and the status label, at the bottom.
     void AddConnectControls();
     // A check box's state from an option's Boolean text, and back.

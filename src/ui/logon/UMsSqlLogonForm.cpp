@@ -45,7 +45,7 @@ void TMsSqlLogonForm::SetDefaults()
 
 bool TMsSqlLogonForm::ValidateInput()
 {
-    return ValidateServer(edServer);
+    return ValidateServer(edServer) && ValidatePort(edtPort);
 }
 
 void TMsSqlLogonForm::cbbAuthenticationChange()
@@ -76,7 +76,7 @@ void TMsSqlLogonForm::SaveToOption()
     option->Username = edUsername->text();
     option->Password = edPassword->text();
     option->Server = edServer->text();
-    option->Port = QString::number(edtPort->text().toInt());
+    option->Port = PortOptionText(edtPort, 1433);
     option->Database = cbbDatabase->currentText();
     option->Authentication = cbbAuthentication->currentText();
     option->SavePassword = chkSavePassword->isChecked();

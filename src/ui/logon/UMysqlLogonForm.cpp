@@ -123,6 +123,10 @@ bool TMysqlLogonForm::refuseOnSSHPage(QWidget *control, const QString &message)
 
 bool TMysqlLogonForm::ValidateInput()
 {
+    if (!ValidatePort(edPort)) {
+        pgc1->setCurrentWidget(tsMysql);
+        return false;
+    }
     if (!chkUseSSH->isChecked())
         return true;
     if (edSSHHost->text().trimmed().isEmpty())
@@ -131,6 +135,10 @@ bool TMysqlLogonForm::ValidateInput()
         return refuseOnSSHPage(edSSHUserName, QStringLiteral("Please input SSH Username."));
     if (edSSHPassword->text().trimmed().isEmpty())
         return refuseOnSSHPage(edSSHPassword, QStringLiteral("Please input SSH Password."));
+    if (seSSHPort->value() < 1)
+        return refuseOnSSHPage(
+            seSSHPort,
+            QStringLiteral("The SSH port \"%1\" is not a whole number from 1 to 65535.").arg(seSSHPort->value()));
     return true;
 }
 
@@ -161,7 +169,7 @@ void TMysqlLogonForm::SaveToOption()
     option->Password = edPassword->text();
     option->Server = edServer->text();
     option->Database = cbbDatabase->currentText();
-    option->Port = QString::number(edPort->text().toInt());
+    option->Port = PortOptionText(edPort, 3306);
     option->SavePassword = chkSavePassword->isChecked();
     option->UseUnicode = BoolText(chkUseUnicode);
     option->UseSSH = chkUseSSH->isChecked();

@@ -114,6 +114,8 @@ bool TOracleLogonForm::ValidateInput()
             return Refuse(edtServer, QStringLiteral("Please input Server IP"));
         if (edtPort->text().isEmpty())
             return Refuse(edtPort, QStringLiteral("Please input Port"));
+        if (!ValidatePort(edtPort))
+            return false;
         if (edtDatabase->text().isEmpty())
             return Refuse(edtDatabase, QStringLiteral("Please input Database"));
     } else if (rgProtocol->ItemText() == kOci) {

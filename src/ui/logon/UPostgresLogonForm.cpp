@@ -45,7 +45,7 @@ void TPostgresLogonForm::SetDefaults()
 
 bool TPostgresLogonForm::ValidateInput()
 {
-    return ValidateServer(edServer);
+    return ValidateServer(edServer) && ValidatePort(edtPort);
 }
 
 void TPostgresLogonForm::LoadFromOption()
@@ -66,7 +66,7 @@ void TPostgresLogonForm::SaveToOption()
     option->Username = edUsername->text();
     option->Password = edPassword->text();
     option->Server = edServer->text();
-    option->Port = edtPort->text();
+    option->Port = PortOptionText(edtPort, 5432);
     option->Database = cbbDatabase->currentText();
     option->SavePassword = chkSavePassword->isChecked();
     option->UseUnicode = BoolText(chkUseUnicode);

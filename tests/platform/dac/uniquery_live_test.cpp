@@ -475,6 +475,59 @@ TEST_P(LiveBackend, OtherStatementsWhileReadingForwardOnlyLoseNoRows)
     EXPECT_EQ(seen, QList<int>({1, 2, 3, 4, 5}));
 }
 
+// MariaDB: text columns of a binary collation (utf8mb4_bin) are text, read
+// as the connection's character set, through every read path; binary columns
+// (VARBINARY, BLOB) keep their bytes.
+TEST_P(LiveBackend, BinaryCollationTextReadsAsText)
+{
+    const Backend &b = GetParam();
+    if (b.server != 'M')
+        GTEST_SKIP() << "a MariaDB collation";
+    conn->ExecSQL(QStringLiteral("drop table %1").arg(table));
+    conn->ExecSQL(QStringLiteral("create table %1 (id int, n varchar(255) collate utf8mb4_bin, c char(20) collate "
+                                 "utf8mb4_bin, t text collate utf8mb4_bin, vb varbinary(40), bl blob) "
+                                 "character set utf8mb4")
+                      .arg(table));
+    const QString name = QString::fromUtf8("caf\u00e9_\u65e5\u672c.txt");
+    const QByteArray bytes("\x00\xff\xc3\xa9", 4);
+    TUniQuery ins(conn.get());
+    ins.SetSQL(QStringLiteral("insert into %1 values (1, :n, :c, :t, :vb, :bl)").arg(table));
+    ins.ParamByName(QStringLiteral("n")).SetAsString(name);
+    ins.ParamByName(QStringLiteral("c")).SetAsString(name);
+    ins.ParamByName(QStringLiteral("t")).SetAsMemo(name);
+    ins.ParamByName(QStringLiteral("vb")).SetAsBytes(bytes);
+    ins.ParamByName(QStringLiteral("bl")).SetAsBlob(bytes);
+    ins.ExecSQL();
+    const struct {
+        const char *what;
+        bool forwardOnly;
+        bool withParam;
+    } paths[] = {{"buffered", false, false}, {"forward only", true, false}, {"with a parameter", false, true}};
+    for (const auto &p : paths) {
+        TUniQuery sel(conn.get());
+        sel.SetUniDirectional(p.forwardOnly);
+        sel.SetSQL(QStringLiteral("select n, c, t, vb, bl from %1 where id = %2")
+                       .arg(table, p.withParam ? QStringLiteral(":id") : QStringLiteral("1")));
+        if (p.withParam)
+            sel.ParamByName(QStringLiteral("id")).SetAsInteger(1);
+        sel.Open();
+        ASSERT_FALSE(sel.Eof()) << p.what;
+        for (int i = 0; i < 3; ++i) {
+            const TUniField &f = sel.Fields()[i];
+            EXPECT_EQ(f.AsString(), name) << p.what << " " << f.FieldName().toStdString();
+            EXPECT_TRUE(IsStringFieldType(f.DataType()) || IsTextBlobFieldType(f.DataType()))
+                << p.what << " " << f.FieldName().toStdString() << ": " << FieldTypeName(f.DataType()).toStdString();
+            EXPECT_EQ(f.AsBytes(), name.toUtf8()) << p.what << " " << f.FieldName().toStdString();
+        }
+        for (int i = 3; i < 5; ++i) {
+            const TUniField &f = sel.Fields()[i];
+            EXPECT_EQ(f.AsBytes(), bytes) << p.what << " " << f.FieldName().toStdString();
+            EXPECT_FALSE(IsStringFieldType(f.DataType()) || IsTextBlobFieldType(f.DataType()))
+                << p.what << " " << f.FieldName().toStdString() << ": " << FieldTypeName(f.DataType()).toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Dac, LiveBackend, ::testing::ValuesIn(testenv::sqlBackends()),
                          [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.label); });
 

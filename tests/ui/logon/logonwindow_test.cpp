@@ -330,7 +330,7 @@ private slots:
             f.set("edtPort", "1521");
             f.set("edtDatabase", "XE");
         };
-        const QList<ValidationCase> cases = {
+        QList<ValidationCase> cases = {
             {"Access", [](LogonWindowFixture &f) { f.set("edtAccessFile", ""); }, "Please input Access file name.",
              "edtAccessFile"},
             {"SQLite", [](LogonWindowFixture &f) { f.set("edtSqliteFile", ""); }, "Please input Sqlite file name.",
@@ -440,6 +440,44 @@ private slots:
              },
              "Please select or input Database", "cbbAliases"},
         };
+        // A port that is not a whole number from 1 to 65535 is refused before
+        // any connect, naming the text (never replaced by the default port).
+        const auto badPort = [](const QString &text) {
+            return QStringLiteral("The port \"%1\" is not a whole number from 1 to 65535.").arg(text);
+        };
+        cases.append({
+            {"PostgreSQL", [](LogonWindowFixture &f) { f.set("edtPort", "0"); }, badPort("0"), "edtPort"},
+            {"PostgreSQL", [](LogonWindowFixture &f) { f.set("edtPort", "55432x"); }, badPort("55432x"), "edtPort"},
+            {"SQL Server", [](LogonWindowFixture &f) { f.set("edtPort", "70000"); }, badPort("70000"), "edtPort"},
+            {"MySQL",
+             [](LogonWindowFixture &f) {
+                 f.check("chkUseSSH", false);
+                 f.set("edPort", "0");
+             },
+             badPort("0"), "edPort"},
+            {"MySQL",
+             [](LogonWindowFixture &f) {
+                 f.set("edPort", "3306");
+                 f.check("chkUseSSH", true);
+                 f.set("edSSHHost", "h");
+                 f.set("edSSHUserName", "u");
+                 f.set("edSSHPassword", "p");
+                 f.set("seSSHPort", "0");
+             },
+             "The SSH port \"0\" is not a whole number from 1 to 65535.", "seSSHPort"},
+            {"DB2",
+             [fillDB2](LogonWindowFixture &f) {
+                 fillDB2(f);
+                 f.set("edtPort", "99999");
+             },
+             badPort("99999"), "edtPort"},
+            {"Oracle",
+             [fillOracle](LogonWindowFixture &f) {
+                 fillOracle(f);
+                 f.set("edtPort", "0");
+             },
+             badPort("0"), "edtPort"},
+        });
         ScriptedPrompts prompts;
         LogonWindowFixture f;
         QApplication::setActiveWindow(f.window.get());
@@ -459,9 +497,33 @@ private slots:
             // A refused input is not a connect attempt.
             QCOMPARE(f.status(), QStringLiteral("Not Connected."));
             if (QString(c.type) == "MySQL")
-                QCOMPARE(f.control<QTabWidget>("pgc1")->currentWidget()->objectName(), QStringLiteral("tsSSH"));
+                QCOMPARE(f.control<QTabWidget>("pgc1")->currentWidget()->objectName(),
+                         c.focus.contains("SSH") ? QStringLiteral("tsSSH") : QStringLiteral("tsMysql"));
         }
         QVERIFY(prompts->Unexpected.isEmpty());
+    }
+
+    // An empty port edit connects to the type's default port, and the logon
+    // saved after the connect names that port (a saved port is a number).
+    void anEmptyPortIsSavedAsTheDefaultPort()
+    {
+        const struct {
+            const char *type, *edit, *param;
+        } cases[] = {{"PostgreSQL", "edtPort", "postgres_port=\"5432\""},
+                     {"MySQL", "edPort", "mysql_port=\"3306\""},
+                     {"SQL Server", "edtPort", "mssql_port=\"1433\""}};
+        LogonWindowFixture f;
+        for (const auto &c : cases) {
+            f.choose(c.type);
+            f.set(c.edit, "");
+            f.form()->SaveToOption();
+            QVERIFY2(f.option()->GetParamsText().contains(c.param), qPrintable(f.option()->GetParamsText()));
+            try {
+                f.option()->SaveToRegistry(testenv::uniqueName("port"));
+            } catch (const Exception &e) {
+                QFAIL(qPrintable(QString(c.type) + ": " + e.message()));
+            }
+        }
     }
 
     void typesWithoutADriverSayWhatIsMissing()

@@ -83,7 +83,11 @@ void TDB2DBLogonOption::ApplyToConnection(TUniConnection *connection)
     connection->SetServer(Hostname);
     // Only a TCP/IP logon has a port; a catalogued ("Standard") database
     // must not fail on the port it does not use.
-    connection->SetPort(usesPort(Protocol) ? StrToInt(Port) : 0);
+    // An empty port fails the conversion as before; a text is checked as any port.
+    if (usesPort(Protocol))
+        connection->SetPort(Port.trimmed().isEmpty() ? StrToInt(Port) : PortOr(Port, 0));
+    else
+        connection->SetPort(0);
     connection->SetDatabase(Database);
     connection->SetUsername(Username);
     connection->SetPassword(Password);

@@ -19,7 +19,8 @@ bool TMsSqlDBLogonOption::Validate()
 {
     return RequireFilled({{Server, "Please choose Server."},
                           {Database, "Please choose Database."},
-                          {Authentication, "Please choose Authentication."}});
+                          {Authentication, "Please choose Authentication."}})
+        && RequirePort(Port);
 }
 
 QList<TDBLogonOption::TSavedKey> TMsSqlDBLogonOption::SavedKeys()

@@ -1,5 +1,6 @@
 #include "db/adapters/oracle/UOracleDBLogonOption.h"
 
+#include "db/UDBUtil.h"
 #include "platform/URttiUtil.h"
 #include "platform/dac/UniConnection.h"
 
@@ -93,9 +94,14 @@ void TOracleDBLogonOption::LoadFromConnection(TUniConnection *connection)
 
 void TOracleDBLogonOption::ApplyToConnection(TUniConnection *connection)
 {
+    // A host:port:SID text names its port: checked as any port, before the
+    // connection takes anything.
+    const QString server = Database.count(QLatin1Char(':')) >= 2 ? Database : GetServerText();
+    if (server.count(QLatin1Char(':')) >= 2)
+        ParsePort(server.section(QLatin1Char(':'), 1, 1), 1521);
     connection->SetUsername(Username);
     connection->SetPassword(Password);
-    connection->SetServer(Database.count(QLatin1Char(':')) >= 2 ? Database : GetServerText());
+    connection->SetServer(server);
     // The connection lives for the run: an alias after a direct logon must
     // not keep the earlier "Direct" (an empty value removes the option).
     SetSpecificOption(connection, QStringLiteral("Direct"),
