@@ -2,6 +2,7 @@
 
 #include "data/UFieldDataLink.h"
 #include "gui/UCommandGuard.h"
+#include "gui/UTextInputGuard.h"
 #include "ui/fieldeditor/UDBViewForm.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 
@@ -37,6 +38,9 @@ void AddEditAction(QMenu *menu, QWidget *window, const QString &name, const QStr
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(action, &QAction::triggered, window, [slot] {
         QWidget *focus = QApplication::focusWidget();
+        // Qt's text edits crash pasting an empty clipboard.
+        if (qstrcmp(slot, "paste") == 0 && !ClipboardHasData())
+            return;
         if (qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QLineEdit *>(focus))
             QMetaObject::invokeMethod(focus, slot);
     });
