@@ -26,7 +26,7 @@ QString TooLargeNotice()
 
 QString LongLinesNotice()
 {
-    return QStringLiteral("Lines over %1 characters are shown broken, read-only.").arg(kShownLineChars);
+    return QStringLiteral("Lines over %1 characters are shown broken, read-only.").arg(kTextViewLineChars);
 }
 
 } // namespace
@@ -106,7 +106,8 @@ void TMemoDBViewForm::showValue()
     QString text;
     TBoundText bound;
     if (m_bytes && value.toByteArray().size() > kShownTextChars) {
-        bound = BoundText(value.toByteArray(), QStringConverter::Utf8);
+        bound = BoundText(value.toByteArray(), QStringConverter::Utf8, QStringConverter::Flag::Stateless,
+                          kShownTextChars, kTextViewLineChars);
     } else {
         if (m_bytes) {
             const QByteArray bytes = value.toByteArray();
@@ -117,7 +118,7 @@ void TMemoDBViewForm::showValue()
         } else if (!value.isNull()) {
             text = value.toString();
         }
-        bound = BoundText(text);
+        bound = BoundText(text, kShownTextChars, kTextViewLineChars);
     }
     if (notice.isEmpty() && bound.cut)
         notice = TooLargeNotice();

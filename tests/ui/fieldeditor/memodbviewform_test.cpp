@@ -141,11 +141,11 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addRow("not UTF-8") << "b" << QByteArray("ab\xFF\xFE\r\ncd")
                                    << "Not UTF-8 text: shown read-only. The Hex view shows its bytes.";
-        QTest::addRow("one long line") << "b" << QByteArray(30000, 'x') + "\r\nend"
-                                       << "Lines over 5000 characters are shown broken, read-only.";
+        QTest::addRow("one long line") << "b" << QByteArray(50001, 'x') + "\r\nend"
+                                       << "Lines over 50000 characters are shown broken, read-only.";
         QTest::addRow("one long line of text") << "m"
-                                               << "start " + QByteArray(30000, 'y') + "\nend"
-                                               << "Lines over 5000 characters are shown broken, read-only.";
+                                               << "start " + QByteArray(60000, 'y') + "\nend"
+                                               << "Lines over 50000 characters are shown broken, read-only.";
         QByteArray large;
         for (int i = 0; large.size() <= 2 * 1024 * 1024; ++i)
             large += "line " + QByteArray::number(i) + "\r\n";
@@ -185,6 +185,45 @@ private slots:
         QCOMPARE(prompts->Calls.size(), 0);
         const QVariant after = stored(col, id);
         QCOMPARE(col == QLatin1String("b") ? after.toByteArray() : after.toString().toUtf8(), value);
+    }
+
+    // One line as long as the view edits (minified JSON, base64): typed into
+    // at both ends, stored byte for byte.
+    void aLongLineIsEditedWhole_data()
+    {
+        QTest::addColumn<QString>("col");
+        QTest::newRow("blob") << "b";
+        QTest::newRow("text") << "m";
+    }
+    void aLongLineIsEditedWhole()
+    {
+        QFETCH(QString, col);
+        // 50,000 characters, the last of two bytes.
+        QByteArray value;
+        for (int i = 0; value.size() < 49999; ++i)
+            value += QByteArray::number(i * 7919).toBase64();
+        value.truncate(49999);
+        value += "\xC3\xA9";
+        QCOMPARE(QString::fromUtf8(value).size(), 50000);
+        const int id = insert(col, value);
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        bool readOnly = true;
+        bool noticeHidden = false;
+        onTextView(col, id, [&](TMemoDBViewForm *view) {
+            QPlainTextEdit *memo = view->DBMemo;
+            readOnly = memo->isReadOnly();
+            noticeHidden = view->Notice()->isHidden();
+            memo->setFocus();
+            QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(memo, "X");
+            QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClicks(memo, "Y");
+        });
+        QVERIFY(!readOnly);
+        QVERIFY(noticeHidden);
+        const QVariant after = stored(col, id);
+        QCOMPARE(col == QLatin1String("b") ? after.toByteArray() : after.toString().toUtf8(), "Y" + value + "X");
     }
 
     void aWholeValueHasNoNotice()
