@@ -92,6 +92,7 @@ void TMemoDBViewForm::UnbindField()
     m_showing = false;
     DBMemo->document()->setModified(false);
     m_notice->Say(QString());
+    m_actions->SetShownPart({});
 }
 
 void TMemoDBViewForm::showValue()
@@ -127,6 +128,7 @@ void TMemoDBViewForm::showValue()
     m_showing = true;
     DBMemo->setPlainText(bound.text);
     m_showing = false;
+    showSearchScope(bound);
     if (notice.isEmpty()) {
         m_lineEnds = TLineEnds(text);
         m_editable = m_lineEnds.Restore(DBMemo->document()->toRawText()) == text;
@@ -136,6 +138,26 @@ void TMemoDBViewForm::showValue()
     m_notice->Say(notice);
     DBMemo->document()->setModified(false);
     DBMemo->setReadOnly(!active || !link->CanModify() || !m_editable);
+}
+
+void TMemoDBViewForm::showSearchScope(const TBoundText &bound)
+{
+    TShownPart part;
+    part.insertedBreaks = bound.BreaksInDocument();
+    if (bound.cut) {
+        // Read from the link at search time: the data set holds the value anyway.
+        const bool bytes = m_bytes;
+        part.foundPast = [this, bytes](const QString &text, QTextDocument::FindFlags flags) {
+            TFieldDataLink *link = DataLink();
+            if (!link || !link->Active())
+                return false;
+            const QVariant value = link->Value();
+            if (bytes)
+                return FoundPastShown(value.toByteArray(), kShownTextChars, QStringConverter::Utf8, text, flags);
+            return FoundPastShown(value.toString(), kShownTextChars, text, flags);
+        };
+    }
+    m_actions->SetShownPart(std::move(part));
 }
 
 void TMemoDBViewForm::ApplyChanges()

@@ -4,6 +4,7 @@
 // the view cannot show whole and unchanged is locked, says why, and is never
 // written.
 #include "gui/UScreenshot.h"
+#include "gui/UTextSearch.h"
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/UiTestMain.h"
@@ -11,6 +12,7 @@
 #include "ui/fieldeditor/UMemoDBViewForm.h"
 #include "ui/fieldeditor/UViewNotice.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -224,6 +226,62 @@ private slots:
         QVERIFY(noticeHidden);
         const QVariant after = stored(col, id);
         QCOMPARE(col == QLatin1String("b") ? after.toByteArray() : after.toString().toUtf8(), "Y" + value + "X");
+    }
+
+    // Find searches the value as stored: across the breaks the view put into
+    // a long line, and past the first megabyte it shows, which it names.
+    void findSearchesTheValueAsStored_data()
+    {
+        QTest::addColumn<QString>("col");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("selected"); // empty: the message below
+        QTest::addColumn<QString>("message");
+        const QString past = QStringLiteral("Found past the part shown here: the Hex view shows the whole value.");
+        // "needle" across the break before character 50,000 of a long line.
+        const QByteArray line = QByteArray(49997, 'x') + "needle" + QByteArray(10000, 'y');
+        QTest::newRow("across a break") << "b" << line << QStringLiteral("nee\u2029dle") << QString();
+        QTest::newRow("across a break, text") << "m" << line << QStringLiteral("nee\u2029dle") << QString();
+        QTest::newRow("across a break after CR LF lines")
+            << "b"
+            << "one\r\ntwo\r\n" + line << QStringLiteral("nee\u2029dle") << QString();
+        QByteArray lines;
+        for (int i = 0; lines.size() < 1536 * 1024; ++i)
+            lines += "line " + QByteArray::number(i) + " \xC3\xA9\r\n";
+        QTest::newRow("past the first megabyte") << "b" << lines + "needle\r\n" << QString() << past;
+        QTest::newRow("past the first megabyte, text") << "m" << lines + "needle" << QString() << past;
+        QByteArray straddling = QByteArray(1024 * 1024 - 3, 'x');
+        straddling += "needle";
+        QTest::newRow("across the end of the shown part") << "b" << straddling << QString() << past;
+        QTest::newRow("not in the value") << "b" << lines << QString() << QStringLiteral("Text not found: \"needle\"");
+    }
+    void findSearchesTheValueAsStored()
+    {
+        QFETCH(QString, col);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, selected);
+        QFETCH(QString, message);
+        const int id = insert(col, value);
+        ScriptedPrompts prompts;
+        if (!message.isEmpty())
+            prompts->Expect(TPromptKind::Information);
+        QString found;
+        onTextView(col, id, [&](TMemoDBViewForm *view) {
+            QVERIFY(!view->Notice()->isHidden()); // shown broken or in part
+            QApplication::setActiveWindow(view->window());
+            view->DBMemo->setFocus();
+            QTest::keyClick(view->DBMemo, Qt::Key_F, Qt::ControlModifier);
+            TTextFindDialog *find = view->Actions()->FindDialog();
+            QVERIFY(find->isVisible());
+            QTest::keyClicks(find->edtFindWhat, "needle");
+            QTest::keyClick(find->edtFindWhat, Qt::Key_Return);
+            found = view->DBMemo->textCursor().selectedText();
+            find->close();
+        });
+        QCOMPARE(found, selected);
+        if (!message.isEmpty()) {
+            QCOMPARE(prompts->Last().text, message);
+            QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
+        }
     }
 
     void aWholeValueHasNoNotice()
