@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -41,7 +42,8 @@ void AddEditAction(QMenu *menu, QWidget *window, const QString &name, const QStr
         // Qt's text edits crash pasting an empty clipboard.
         if (qstrcmp(slot, "paste") == 0 && !ClipboardHasData())
             return;
-        if (qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QLineEdit *>(focus))
+        if (qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+            || qobject_cast<QLineEdit *>(focus))
             QMetaObject::invokeMethod(focus, slot);
     });
     menu->addAction(action);

@@ -16,6 +16,8 @@
 #include "ui/fieldeditor/UTessaly.h"
 #include "ui/fieldeditor/UViewNotice.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -135,6 +137,36 @@ private slots:
         QCOMPARE(prompts->Calls.size(), 0);
         m_f.conn->ExecSQL(QStringLiteral("delete from t where id = 2"));
         m_f.bind(QStringLiteral("select id, b from t"));
+    }
+
+    // The Edit menu acts on the rich text too.
+    void theEditMenuActsOnTheRichText()
+    {
+        ScriptedPrompts prompts;
+        FieldEditorOn editor(m_f);
+        prompts->ExpectQuestion(QMessageBox::No);
+        const QByteArray before = stored();
+        QString shown;
+        QString copied;
+        QString pasted;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            QTextEdit *edit = richView(editor)->Editor();
+            QApplication::setActiveWindow(w);
+            edit->setFocus();
+            QCOMPARE(QApplication::focusWidget(), edit);
+            shown = edit->toPlainText();
+            QApplication::clipboard()->clear();
+            w->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
+            w->findChild<QAction *>(QStringLiteral("Copy1"))->trigger();
+            copied = QApplication::clipboard()->text();
+            edit->moveCursor(QTextCursor::End);
+            w->findChild<QAction *>(QStringLiteral("Paste1"))->trigger();
+            pasted = edit->toPlainText();
+        });
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(copied, shown);
+        QCOMPARE(pasted, shown + shown);
+        QCOMPARE(stored(), before); // No: nothing written
     }
 
     // A result the data set cannot write (a view) locks the editor even
