@@ -24,6 +24,15 @@ QString TooLargeNotice()
         .arg(kShownTextChars / (1024 * 1024));
 }
 
+// The editor lays out a whole line at each keystroke; without the optional
+// shaping of scripts that do not need it (kerning pairs and ligatures of
+// Latin text) that is several times faster, so long lines stay editable.
+QFont Unshaped(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 QString LongLinesNotice()
 {
     return QStringLiteral("Lines over %1 characters are shown broken, read-only.").arg(kTextViewLineChars);
@@ -39,6 +48,7 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget *parent) : TDBViewForm(parent)
     DBMemo->setAccessibleName(QStringLiteral("Text"));
     DBMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     DBMemo->setReadOnly(true);
+    DBMemo->setFont(Unshaped(DBMemo->font()));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     m_font = TFontText{font, DEFAULT_CHARSET, clWindowText};
@@ -190,7 +200,7 @@ void TMemoDBViewForm::LoadFieldFromFile()
 
 void TMemoDBViewForm::applyFont()
 {
-    DBMemo->setFont(m_font.Font);
+    DBMemo->setFont(Unshaped(m_font.Font));
     QPalette palette = DBMemo->palette();
     const QColor color = ToQColor(m_font.Color);
     palette.setColor(QPalette::Text, color.isValid() ? color : QApplication::palette().color(QPalette::Text));

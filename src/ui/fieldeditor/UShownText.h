@@ -18,12 +18,12 @@
 
 // Characters a text view shows at most, and per shown line. The JSON view's
 // highlighter slows on long lines sooner than the Text view's editor, which
-// lays out a whole line at each keystroke: about 1.2 ms per thousand
-// characters, so about 60 ms a keystroke on a line this long
+// lays out a whole line at each keystroke: about 0.35 ms per thousand
+// characters, so under 50 ms a keystroke on a line this long
 // (bench/views_textline_bench).
 constexpr qsizetype kShownTextChars = 1024 * 1024;
 constexpr qsizetype kShownLineChars = 5000;
-constexpr qsizetype kTextViewLineChars = 50000;
+constexpr qsizetype kTextViewLineChars = 100000;
 
 class TLineEnds {
 public:

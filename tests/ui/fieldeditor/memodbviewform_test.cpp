@@ -143,11 +143,11 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addRow("not UTF-8") << "b" << QByteArray("ab\xFF\xFE\r\ncd")
                                    << "Not UTF-8 text: shown read-only. The Hex view shows its bytes.";
-        QTest::addRow("one long line") << "b" << QByteArray(50001, 'x') + "\r\nend"
-                                       << "Lines over 50000 characters are shown broken, read-only.";
+        QTest::addRow("one long line") << "b" << QByteArray(100001, 'x') + "\r\nend"
+                                       << "Lines over 100000 characters are shown broken, read-only.";
         QTest::addRow("one long line of text") << "m"
-                                               << "start " + QByteArray(60000, 'y') + "\nend"
-                                               << "Lines over 50000 characters are shown broken, read-only.";
+                                               << "start " + QByteArray(110000, 'y') + "\nend"
+                                               << "Lines over 100000 characters are shown broken, read-only.";
         QByteArray large;
         for (int i = 0; large.size() <= 2 * 1024 * 1024; ++i)
             large += "line " + QByteArray::number(i) + "\r\n";
@@ -237,8 +237,8 @@ private slots:
         QTest::addColumn<QString>("selected"); // empty: the message below
         QTest::addColumn<QString>("message");
         const QString past = QStringLiteral("Found past the part shown here: the Hex view shows the whole value.");
-        // "needle" across the break before character 50,000 of a long line.
-        const QByteArray line = QByteArray(49997, 'x') + "needle" + QByteArray(10000, 'y');
+        // "needle" across the break before character 100,000 of a long line.
+        const QByteArray line = QByteArray(99997, 'x') + "needle" + QByteArray(10000, 'y');
         QTest::newRow("across a break") << "b" << line << QStringLiteral("nee\u2029dle") << QString();
         QTest::newRow("across a break, text") << "m" << line << QStringLiteral("nee\u2029dle") << QString();
         QTest::newRow("across a break after CR LF lines")
