@@ -165,6 +165,7 @@ private slots:
             QCOMPARE(m.memo->textCursor().selectionStart(), start);
             QCOMPARE(m.memo->textCursor().selectionEnd(), end);
         } else {
+            QCOMPARE(prompts->Calls.size(), 1);
             QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
             QCOMPARE(prompts->Last().text,
                      start == -2 ? QStringLiteral("Found past the part shown here: the Hex view shows the whole value.")

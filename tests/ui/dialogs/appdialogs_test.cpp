@@ -286,6 +286,7 @@ private slots:
         about.Fill(&box);
         prompts->Expect(TPromptKind::Error);
         emit box.HyperLink1->linkActivated(QStringLiteral("#"));
+        QCOMPARE(prompts->Calls.size(), 1);
         QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QCOMPARE(prompts->Last().text, QStringLiteral("Can not open \"qv-no-such-scheme:home\"."));
     }

@@ -427,6 +427,7 @@ private slots:
         // A target nothing can open says so under the program's title.
         prompts->Expect(TPromptKind::Error);
         QVERIFY(!link.OpenURL(QStringLiteral("qv-no-such-scheme:x")));
+        QCOMPARE(prompts->Calls.size(), 1);
         QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QCOMPARE(prompts->Last().text, QStringLiteral("Can not open \"qv-no-such-scheme:x\"."));
     }

@@ -279,6 +279,7 @@ private slots:
         });
         QCOMPARE(found, selected);
         if (!message.isEmpty()) {
+            QCOMPARE(prompts->Calls.size(), 1);
             QCOMPARE(prompts->Last().text, message);
             QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         }
