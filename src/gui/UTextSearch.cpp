@@ -275,6 +275,16 @@ void TTextSearchActions::notFound(const QString &text)
                       QStringLiteral("Text not found: \"%1\"").arg(text));
 }
 
+bool TTextSearchActions::readOnly()
+{
+    if (!m_memo->isReadOnly())
+        return false;
+    // The dialog stays open on a value shown read-only: say why nothing happens.
+    Prompt()->Message(m_memo, TPromptKind::Error, QStringLiteral("Quorvane"),
+                      QStringLiteral("The text is read-only here: nothing can be replaced."));
+    return true;
+}
+
 void TTextSearchActions::foundPastShown()
 {
     Prompt()->Message(m_memo, TPromptKind::Information, QStringLiteral("Quorvane"),
@@ -353,7 +363,7 @@ bool TTextSearchActions::FindNext(const QString &text, QTextDocument::FindFlags 
 
 void TTextSearchActions::ReplaceOne(const QString &text, const QString &with, QTextDocument::FindFlags flags)
 {
-    if (m_memo->isReadOnly() || text.isEmpty())
+    if (text.isEmpty() || readOnly())
         return;
     QTextCursor cursor = m_memo->textCursor();
     const Qt::CaseSensitivity cs =
@@ -367,7 +377,7 @@ void TTextSearchActions::ReplaceOne(const QString &text, const QString &with, QT
 
 int TTextSearchActions::ReplaceAll(const QString &text, const QString &with, QTextDocument::FindFlags flags)
 {
-    if (m_memo->isReadOnly() || text.isEmpty())
+    if (text.isEmpty() || readOnly())
         return 0;
     flags &= ~QTextDocument::FindBackward;
     QTextDocument *doc = m_memo->document();

@@ -98,7 +98,8 @@ public:
     // the match, or says that it lies past the shown part or "Text not
     // found" and gives false.
     bool FindNext(const QString &text, QTextDocument::FindFlags flags);
-    // Replaces the selection when it is the text searched for, then finds the next one.
+    // Replaces the selection when it is the text searched for, then finds
+    // the next one; a read-only memo is left as it is, with a box saying so.
     void ReplaceOne(const QString &text, const QString &with, QTextDocument::FindFlags flags);
     // Every occurrence in the whole text, as one undo step; gives the count.
     int ReplaceAll(const QString &text, const QString &with, QTextDocument::FindFlags flags);
@@ -109,6 +110,8 @@ private:
     void replaceDialog();
     void notFound(const QString &text);
     void foundPastShown();
+    // True, after saying so, when the memo cannot be changed.
+    bool readOnly();
     // The match in the shown text with the inserted breaks taken out, as
     // document positions.
     bool findShown(const QString &text, qsizetype at, QTextDocument::FindFlags flags, qsizetype *start,

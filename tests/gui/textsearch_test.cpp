@@ -238,12 +238,26 @@ private slots:
         QCOMPARE(prompts->Last().text, QStringLiteral("Text not found: \"zz\""));
     }
 
-    void readOnlyMemoIsNotChanged()
+    void readOnlyMemoIsNotChangedAndSaysSo()
     {
         ScriptedPrompts prompts;
         Memo m(QStringLiteral("aaa"));
         m.memo->setReadOnly(true);
+        prompts->Expect(TPromptKind::Error);
         QCOMPARE(m.actions->ReplaceAll("a", "b", {}), 0);
+        // The dialog's Replace on a found match too.
+        TTextReplaceDialog *dialog = m.actions->ReplaceDialog();
+        dialog->edtFindWhat->setText("a");
+        dialog->edtReplaceWith->setText("b");
+        dialog->btnFindNext->click();
+        QCOMPARE(m.selected(), QStringLiteral("a"));
+        prompts->Expect(TPromptKind::Error);
+        dialog->btnReplace->click();
+        QCOMPARE(prompts->Calls.size(), 2);
+        for (const auto &call : prompts->Calls) {
+            QCOMPARE(call.title, QStringLiteral("Quorvane"));
+            QCOMPARE(call.text, QStringLiteral("The text is read-only here: nothing can be replaced."));
+        }
         QCOMPARE(m.memo->toPlainText(), QStringLiteral("aaa"));
     }
 
