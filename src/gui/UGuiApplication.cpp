@@ -1,8 +1,13 @@
 #include "gui/UGuiApplication.h"
 
+#include "gui/UTextInputGuard.h"
+
 #include <QtGlobal>
 
-TGuiApplication::TGuiApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TGuiApplication::TGuiApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    InstallTextInputGuard();
+}
 
 namespace {
 TGuiApplication::TExceptionHandler &exceptionHandler()

@@ -1,6 +1,7 @@
 #pragma once
 // The interactive application object: no exception may cross the event loop,
-// so every one that reaches it goes to the installed handler.
+// so every one that reaches it goes to the installed handler. It also guards
+// every text input against an empty paste and Alt+letter (UTextInputGuard).
 #include "platform/Exceptions.h"
 
 #include <QApplication>

@@ -66,7 +66,7 @@ bool THyperLink::OpenURL(const QString &url)
 {
     if (QDesktopServices::openUrl(QUrl::fromUserInput(url)))
         return true;
-    Prompt()->Message(window(), TPromptKind::Error, QStringLiteral("Error"),
+    Prompt()->Message(window(), TPromptKind::Error, QStringLiteral("Quorvane"),
                       QStringLiteral("Can not open \"%1\".").arg(url));
     return false;
 }

@@ -16,8 +16,15 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
+
+bool IsWholeWord(QStringView text, qsizetype at, qsizetype length)
+{
+    const qsizetype end = at + length;
+    return (at == 0 || !text[at - 1].isLetterOrNumber()) && (end >= text.size() || !text[end].isLetterOrNumber());
+}
 
 template <class W>
 W *named(W *widget, const char *name)
@@ -62,6 +69,53 @@ QAction *searchAction(const QString &caption, const QString &name, const QString
 }
 
 } // namespace
+
+qsizetype FindText(QStringView text, qsizetype from, const QString &needle, QTextDocument::FindFlags flags)
+{
+    if (needle.isEmpty())
+        return -1;
+    const Qt::CaseSensitivity cs =
+        (flags & QTextDocument::FindCaseSensitively) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool up = flags & QTextDocument::FindBackward;
+    const auto next = [&](qsizetype i) {
+        if (up)
+            return i <= 0 ? qsizetype(-1) : text.lastIndexOf(needle, i - 1, cs);
+        return text.indexOf(needle, i, cs);
+    };
+    for (qsizetype i = next(up ? from : qMax<qsizetype>(0, from)); i >= 0; i = next(up ? i : i + 1))
+        if (!(flags & QTextDocument::FindWholeWords) || IsWholeWord(text, i, needle.size()))
+            return i;
+    return -1;
+}
+
+TPastMatcher::TPastMatcher(const QString &needle, QTextDocument::FindFlags flags, qsizetype after)
+    : m_needle(needle), m_flags(flags & ~QTextDocument::FindBackward), m_after(after)
+{
+}
+
+bool TPastMatcher::Feed(QStringView piece, bool last)
+{
+    const qsizetype from = m_buffer.size();
+    m_buffer += piece;
+    // As QTextDocument::find reads the text: a non-breaking space is a blank.
+    for (qsizetype i = from; i < m_buffer.size(); ++i)
+        if (m_buffer.at(i) == QChar::Nbsp)
+            m_buffer[i] = u' ';
+    const qsizetype n = m_needle.size();
+    if (n == 0)
+        return false;
+    // A match whose next character has not come yet is decided with the next piece.
+    const qsizetype decided = last ? m_buffer.size() : m_buffer.size() - n;
+    for (qsizetype i = FindText(m_buffer, 0, m_needle, m_flags); i >= 0 && i < decided;
+         i = FindText(m_buffer, i + 1, m_needle, m_flags))
+        if (m_bufferAt + i + n > m_after)
+            return true;
+    // Kept: where an undecided match may start, and the character before it.
+    const qsizetype keep = qMin(m_buffer.size(), n + 1);
+    m_bufferAt += m_buffer.size() - keep;
+    m_buffer = m_buffer.right(keep);
+    return false;
+}
 
 TTextFindDialog::TTextFindDialog(QWidget *parent) : QDialog(parent)
 {
@@ -221,10 +275,77 @@ void TTextSearchActions::notFound(const QString &text)
                       QStringLiteral("Text not found: \"%1\"").arg(text));
 }
 
+bool TTextSearchActions::readOnly()
+{
+    if (!m_memo->isReadOnly())
+        return false;
+    // The dialog stays open on a value shown read-only: say why nothing happens.
+    Prompt()->Message(m_memo, TPromptKind::Error, QStringLiteral("Quorvane"),
+                      QStringLiteral("The text is read-only here: nothing can be replaced."));
+    return true;
+}
+
+void TTextSearchActions::foundPastShown()
+{
+    Prompt()->Message(m_memo, TPromptKind::Information, QStringLiteral("Quorvane"),
+                      QStringLiteral("Found past the part shown here: the Hex view shows the whole value."));
+}
+
+bool TTextSearchActions::findShown(const QString &text, qsizetype at, QTextDocument::FindFlags flags, qsizetype *start,
+                                   qsizetype *end) const
+{
+    // The shown text without the breaks the view inserted: the value's own characters.
+    const QString raw = m_memo->document()->toRawText();
+    const QList<qsizetype> &breaks = m_shown.insertedBreaks;
+    QString value;
+    value.reserve(raw.size());
+    QList<qsizetype> joins; // where each break stood, in the joined text
+    qsizetype copied = 0;
+    for (const qsizetype b : breaks) {
+        if (b < copied || b >= raw.size())
+            continue;
+        value += QStringView(raw).mid(copied, b - copied);
+        joins << value.size();
+        copied = b + 1;
+    }
+    value += QStringView(raw).mid(copied);
+    value.replace(QChar::Nbsp, u' '); // as QTextDocument::find reads it
+    const auto before = [&](qsizetype docAt) {
+        return qsizetype(std::lower_bound(breaks.begin(), breaks.end(), docAt) - breaks.begin());
+    };
+    const qsizetype found = FindText(value, at - before(at), text, flags);
+    if (found < 0)
+        return false;
+    // A match starting where a break stood starts after it; one ending there ends before it.
+    *start = found + (std::upper_bound(joins.begin(), joins.end(), found) - joins.begin());
+    const qsizetype last = found + text.size();
+    *end = last + (std::lower_bound(joins.begin(), joins.end(), last) - joins.begin());
+    return true;
+}
+
 bool TTextSearchActions::FindNext(const QString &text, QTextDocument::FindFlags flags)
 {
     if (text.isEmpty())
         return false;
+    if (!m_shown.insertedBreaks.isEmpty() || m_shown.foundPast) {
+        const QTextCursor cursor = m_memo->textCursor();
+        const bool up = flags & QTextDocument::FindBackward;
+        qsizetype start = 0;
+        qsizetype end = 0;
+        if (findShown(text, up ? cursor.selectionStart() : cursor.selectionEnd(), flags, &start, &end)) {
+            QTextCursor found(m_memo->document());
+            found.setPosition(int(start));
+            found.setPosition(int(end), QTextCursor::KeepAnchor);
+            m_memo->setTextCursor(found);
+            m_memo->ensureCursorVisible();
+            return true;
+        }
+        if (!up && m_shown.foundPast && m_shown.foundPast(text, flags))
+            foundPastShown();
+        else
+            notFound(text);
+        return false;
+    }
     QTextCursor from = m_memo->textCursor();
     if (!(flags & QTextDocument::FindBackward))
         from.setPosition(from.selectionEnd());
@@ -242,7 +363,7 @@ bool TTextSearchActions::FindNext(const QString &text, QTextDocument::FindFlags 
 
 void TTextSearchActions::ReplaceOne(const QString &text, const QString &with, QTextDocument::FindFlags flags)
 {
-    if (m_memo->isReadOnly() || text.isEmpty())
+    if (text.isEmpty() || readOnly())
         return;
     QTextCursor cursor = m_memo->textCursor();
     const Qt::CaseSensitivity cs =
@@ -256,7 +377,7 @@ void TTextSearchActions::ReplaceOne(const QString &text, const QString &with, QT
 
 int TTextSearchActions::ReplaceAll(const QString &text, const QString &with, QTextDocument::FindFlags flags)
 {
-    if (m_memo->isReadOnly() || text.isEmpty())
+    if (text.isEmpty() || readOnly())
         return 0;
     flags &= ~QTextDocument::FindBackward;
     QTextDocument *doc = m_memo->document();

@@ -1,6 +1,7 @@
 #include "ui/dialogs/UAboutBoxDialog.h"
 
 #include "gui/UCommandGuard.h"
+#include "gui/UPromptService.h"
 #include "shell/USystemUtil.h"
 #include "shell/UVersionUtil.h"
 #include "ui/dialogs/UVersionLabel.h"
@@ -74,11 +75,14 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 
 void TAboutBox::HyperLink1Click()
 {
-    const QString target = HyperLink1->property("url").toString();
-    if (HyperType->text() == QLatin1String("Homepage:"))
-        QDesktopServices::openUrl(QUrl(target));
-    else if (HyperType->text() == QLatin1String("Support:"))
-        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + target));
+    QString target = HyperLink1->property("url").toString();
+    if (HyperType->text() == QLatin1String("Support:"))
+        target.prepend(QStringLiteral("mailto:"));
+    else if (HyperType->text() != QLatin1String("Homepage:"))
+        return;
+    if (!QDesktopServices::openUrl(QUrl(target)))
+        Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Quorvane"),
+                          QStringLiteral("Can not open \"%1\".").arg(target));
 }
 
 void TAboutBoxDialog::Fill(TAboutBox *box) const

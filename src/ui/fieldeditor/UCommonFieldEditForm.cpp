@@ -2,6 +2,7 @@
 
 #include "data/UFieldDataLink.h"
 #include "gui/UCommandGuard.h"
+#include "gui/UTextInputGuard.h"
 #include "ui/fieldeditor/UDBViewForm.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 
@@ -13,6 +14,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -37,7 +39,11 @@ void AddEditAction(QMenu *menu, QWidget *window, const QString &name, const QStr
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(action, &QAction::triggered, window, [slot] {
         QWidget *focus = QApplication::focusWidget();
-        if (qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QLineEdit *>(focus))
+        // Qt's text edits crash pasting an empty clipboard.
+        if (qstrcmp(slot, "paste") == 0 && !ClipboardHasData())
+            return;
+        if (qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+            || qobject_cast<QLineEdit *>(focus))
             QMetaObject::invokeMethod(focus, slot);
     });
     menu->addAction(action);

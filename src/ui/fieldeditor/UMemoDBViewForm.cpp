@@ -24,9 +24,18 @@ QString TooLargeNotice()
         .arg(kShownTextChars / (1024 * 1024));
 }
 
+// The editor lays out a whole line at each keystroke; without the optional
+// shaping of scripts that do not need it (kerning pairs and ligatures of
+// Latin text) that is several times faster, so long lines stay editable.
+QFont Unshaped(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 QString LongLinesNotice()
 {
-    return QStringLiteral("Lines over %1 characters are shown broken, read-only.").arg(kShownLineChars);
+    return QStringLiteral("Lines over %1 characters are shown broken, read-only.").arg(kTextViewLineChars);
 }
 
 } // namespace
@@ -39,6 +48,7 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget *parent) : TDBViewForm(parent)
     DBMemo->setAccessibleName(QStringLiteral("Text"));
     DBMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     DBMemo->setReadOnly(true);
+    DBMemo->setFont(Unshaped(DBMemo->font()));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     m_font = TFontText{font, DEFAULT_CHARSET, clWindowText};
@@ -92,6 +102,7 @@ void TMemoDBViewForm::UnbindField()
     m_showing = false;
     DBMemo->document()->setModified(false);
     m_notice->Say(QString());
+    m_actions->SetShownPart({});
 }
 
 void TMemoDBViewForm::showValue()
@@ -106,7 +117,8 @@ void TMemoDBViewForm::showValue()
     QString text;
     TBoundText bound;
     if (m_bytes && value.toByteArray().size() > kShownTextChars) {
-        bound = BoundText(value.toByteArray(), QStringConverter::Utf8);
+        bound = BoundText(value.toByteArray(), QStringConverter::Utf8, QStringConverter::Flag::Stateless,
+                          kShownTextChars, kTextViewLineChars);
     } else {
         if (m_bytes) {
             const QByteArray bytes = value.toByteArray();
@@ -117,7 +129,7 @@ void TMemoDBViewForm::showValue()
         } else if (!value.isNull()) {
             text = value.toString();
         }
-        bound = BoundText(text);
+        bound = BoundText(text, kShownTextChars, kTextViewLineChars);
     }
     if (notice.isEmpty() && bound.cut)
         notice = TooLargeNotice();
@@ -126,6 +138,7 @@ void TMemoDBViewForm::showValue()
     m_showing = true;
     DBMemo->setPlainText(bound.text);
     m_showing = false;
+    showSearchScope(bound);
     if (notice.isEmpty()) {
         m_lineEnds = TLineEnds(text);
         m_editable = m_lineEnds.Restore(DBMemo->document()->toRawText()) == text;
@@ -135,6 +148,26 @@ void TMemoDBViewForm::showValue()
     m_notice->Say(notice);
     DBMemo->document()->setModified(false);
     DBMemo->setReadOnly(!active || !link->CanModify() || !m_editable);
+}
+
+void TMemoDBViewForm::showSearchScope(const TBoundText &bound)
+{
+    TShownPart part;
+    part.insertedBreaks = bound.BreaksInDocument();
+    if (bound.cut) {
+        // Read from the link at search time: the data set holds the value anyway.
+        const bool bytes = m_bytes;
+        part.foundPast = [this, bytes](const QString &text, QTextDocument::FindFlags flags) {
+            TFieldDataLink *link = DataLink();
+            if (!link || !link->Active())
+                return false;
+            const QVariant value = link->Value();
+            if (bytes)
+                return FoundPastShown(value.toByteArray(), kShownTextChars, QStringConverter::Utf8, text, flags);
+            return FoundPastShown(value.toString(), kShownTextChars, text, flags);
+        };
+    }
+    m_actions->SetShownPart(std::move(part));
 }
 
 void TMemoDBViewForm::ApplyChanges()
@@ -167,7 +200,7 @@ void TMemoDBViewForm::LoadFieldFromFile()
 
 void TMemoDBViewForm::applyFont()
 {
-    DBMemo->setFont(m_font.Font);
+    DBMemo->setFont(Unshaped(m_font.Font));
     QPalette palette = DBMemo->palette();
     const QColor color = ToQColor(m_font.Color);
     palette.setColor(QPalette::Text, color.isValid() ? color : QApplication::palette().color(QPalette::Text));

@@ -36,6 +36,8 @@ public:
 
 private:
     void showValue();
+    // What Find searches besides the shown text.
+    void showSearchScope(const TBoundText &bound);
     void applyFont();
     TFontText m_font;
     TTextSearchActions *m_actions;

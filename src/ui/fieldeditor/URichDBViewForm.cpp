@@ -4,12 +4,14 @@
 #include "gui/URtfReader.h"
 #include "gui/URtfWriter.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UViewNotice.h"
 
 #include <QScopeGuard>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-TRichDBViewForm::TRichDBViewForm(QWidget *parent) : TDBViewForm(parent), DBRichEdit(new QTextEdit(this))
+TRichDBViewForm::TRichDBViewForm(QWidget *parent)
+    : TDBViewForm(parent), DBRichEdit(new QTextEdit(this)), m_notice(new TViewNotice(this))
 {
     setWindowTitle(QStringLiteral("Rich"));
     DBRichEdit->setObjectName(QStringLiteral("DBRichEdit"));
@@ -17,6 +19,7 @@ TRichDBViewForm::TRichDBViewForm(QWidget *parent) : TDBViewForm(parent), DBRichE
     DBRichEdit->setAcceptRichText(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_notice);
     layout->addWidget(DBRichEdit);
 }
 
@@ -44,6 +47,7 @@ void TRichDBViewForm::UnbindField()
     m_bound = false;
     DBRichEdit->clear();
     DBRichEdit->document()->setModified(false);
+    m_notice->Say(QString());
 }
 
 void TRichDBViewForm::showValue()
@@ -57,6 +61,9 @@ void TRichDBViewForm::showValue()
     // Read-only too when the data set cannot write the field: typing would
     // otherwise go nowhere.
     DBRichEdit->setReadOnly(!rtf || !link || !link->CanModify());
+    m_notice->Say(rtf ? QString()
+                      : QStringLiteral("Not an RTF document: it does not start with {\\rtf. Shown empty and read-only; "
+                                       "the Text and Hex views show it."));
     doc->setModified(false);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The "Rich" view of a large object: the value's RTF in a text editor. The
 // field is written only after a real edit, so RTF from elsewhere is never
-// re-encoded by just looking at it.
+// re-encoded by just looking at it. A value that is not RTF is shown empty
+// and locked, with a notice saying why.
 #include "ui/fieldeditor/UDBViewForm.h"
 
 class QTextEdit;
+class TViewNotice;
 
 class TRichDBViewForm : public TDBViewForm {
     Q_OBJECT
@@ -16,10 +18,13 @@ public:
     void UnbindField() override;
     void ApplyChanges() override;
     QTextEdit *Editor() const { return DBRichEdit; }
+    // Why the value is not shown; hidden when it is.
+    TViewNotice *Notice() const { return m_notice; }
 
 private:
     void showValue();
     QTextEdit *DBRichEdit;
+    TViewNotice *m_notice;
     QMetaObject::Connection m_changed;
     bool m_bound = false;
     bool m_writing = false;

@@ -1,5 +1,7 @@
 #include "ui/fieldeditor/UShownText.h"
 
+#include "gui/UTextSearch.h"
+
 #include <QStringDecoder>
 #include <array>
 #include <cstring>
@@ -127,6 +129,8 @@ TBoundText BoundText(QStringView text, qsizetype maxChars, qsizetype maxLine)
         copied = at;
     }
     bound.text += shown.mid(copied);
+    for (qsizetype k = 0; k < breaks.size(); ++k)
+        bound.breaks << breaks[k] + k;
     return bound;
 }
 
@@ -155,5 +159,63 @@ TBoundText BoundText(const QByteArray &bytes, QStringConverter::Encoding encodin
     }
     bound.broken = !breaks.isEmpty();
     bound.cut = bytes.size() > maxChars;
+    for (qsizetype k = 0; k < breaks.size(); ++k)
+        bound.breaks << breaks[k] + k;
     return bound;
+}
+
+QList<qsizetype> TBoundText::BreaksInDocument() const
+{
+    QList<qsizetype> at;
+    at.reserve(breaks.size());
+    qsizetype pairs = 0; // CR LF pairs before i, each one character fewer in the document
+    qsizetype i = 0;
+    for (const qsizetype b : breaks) {
+        for (; i < b; ++i)
+            if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++pairs;
+        at << b - pairs;
+    }
+    return at;
+}
+
+bool FoundPastShown(QStringView text, qsizetype shown, const QString &needle, QTextDocument::FindFlags flags)
+{
+    // From where a match reaching past the shown part can start, one
+    // character earlier for the whole-word test.
+    const qsizetype start = qMax<qsizetype>(0, shown - needle.size() - 1);
+    TPastMatcher matcher(needle, flags, shown - start);
+    constexpr qsizetype piece = 1 << 20;
+    for (qsizetype at = start; at < text.size(); at += piece)
+        if (matcher.Feed(text.mid(at, piece), at + piece >= text.size()))
+            return true;
+    return false;
+}
+
+bool FoundPastShown(const QByteArray &bytes, qsizetype shown, QStringConverter::Encoding encoding,
+                    const QString &needle, QTextDocument::FindFlags flags)
+{
+    if (shown >= bytes.size())
+        return false;
+    // Bytes enough before the cut for the characters a match past it can
+    // start with, begun on a character's first byte.
+    qsizetype start = qMax<qsizetype>(0, shown - 4 * (needle.size() + 1));
+    if (encoding == QStringConverter::Utf8)
+        while (start < shown && (uchar(bytes.at(start)) & 0xC0) == 0x80)
+            ++start;
+    QStringDecoder decoder(encoding);
+    const QString before = decoder.decode(QByteArrayView(bytes).sliced(start, shown - start));
+    TPastMatcher matcher(needle, flags, before.size());
+    if (matcher.Feed(before, false))
+        return true;
+    constexpr qsizetype piece = 1 << 20;
+    for (qsizetype at = shown; at < bytes.size(); at += piece) {
+        const bool last = at + piece >= bytes.size();
+        QString decoded = decoder.decode(QByteArrayView(bytes).sliced(at, qMin(piece, bytes.size() - at)));
+        if (last)
+            decoded += decoder.decode(QByteArrayView()); // what an unfinished sequence at the end gives
+        if (matcher.Feed(decoded, last))
+            return true;
+    }
+    return false;
 }

@@ -13,11 +13,17 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringConverter>
+#include <QTextDocument>
 #include <QVector>
 
-// Characters a text view shows at most, and per shown line.
+// Characters a text view shows at most, and per shown line. The JSON view's
+// highlighter slows on long lines sooner than the Text view's editor, which
+// lays out a whole line at each keystroke: about 0.35 ms per thousand
+// characters, so under 50 ms a keystroke on a line this long
+// (bench/views_textline_bench).
 constexpr qsizetype kShownTextChars = 1024 * 1024;
 constexpr qsizetype kShownLineChars = 5000;
+constexpr qsizetype kTextViewLineChars = 100000;
 
 class TLineEnds {
 public:
@@ -44,8 +50,12 @@ private:
 
 struct TBoundText {
     QString text;
-    bool cut = false;    // only the start of the value is shown
-    bool broken = false; // long lines were broken for showing
+    bool cut = false;        // only the start of the value is shown
+    bool broken = false;     // long lines were broken for showing
+    QList<qsizetype> breaks; // where in text the line breaks made for showing stand
+    // The breaks' positions in an editor's document made from text, where
+    // CR LF is one paragraph break.
+    QList<qsizetype> BreaksInDocument() const;
 };
 
 // The text bounded for showing: at most maxChars characters, lines longer
@@ -56,3 +66,10 @@ TBoundText BoundText(QStringView text, qsizetype maxChars = kShownTextChars, qsi
 TBoundText BoundText(const QByteArray &bytes, QStringConverter::Encoding encoding,
                      QStringConverter::Flags flags = QStringConverter::Flag::Stateless,
                      qsizetype maxChars = kShownTextChars, qsizetype maxLine = kShownLineChars);
+
+// Whether needle occurs in the value's text in a match that reaches past its
+// first `shown` characters (of text) or bytes (of bytes decoded with the
+// encoding, a piece at a time), as Find matches.
+bool FoundPastShown(QStringView text, qsizetype shown, const QString &needle, QTextDocument::FindFlags flags);
+bool FoundPastShown(const QByteArray &bytes, qsizetype shown, QStringConverter::Encoding encoding,
+                    const QString &needle, QTextDocument::FindFlags flags);

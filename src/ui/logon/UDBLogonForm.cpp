@@ -193,7 +193,7 @@ bool TDBLogonForm::ConnectForDatabaseList()
     } catch (const EDatabaseError &e) {
         m_connection->Disconnect();
         m_tunnel->Disconnect();
-        Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Error"), e.message());
+        Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Quorvane"), e.message());
         return false;
     }
     return true;

@@ -984,7 +984,7 @@ void TSqlForm::reportPostFailure(const QString &message)
     QMetaObject::invokeMethod(
         this, [this] { m_postFailureShown = false; }, Qt::QueuedConnection);
     scriptError(message);
-    Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Error"), message);
+    Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Quorvane"), message);
 }
 
 bool TSqlForm::postPending()

@@ -275,6 +275,22 @@ private slots:
         QCOMPARE(link, QString());
     }
 
+    // A link that nothing can open says so, named, under the program's title.
+    void aboutBoxLinkThatCannotBeOpenedSaysSo()
+    {
+        ScriptedPrompts prompts;
+        TAboutBox box;
+        TAboutBoxDialog about;
+        about.HyperType = QStringLiteral("Homepage:");
+        about.URL = QStringLiteral("qv-no-such-scheme:home");
+        about.Fill(&box);
+        prompts->Expect(TPromptKind::Error);
+        emit box.HyperLink1->linkActivated(QStringLiteral("#"));
+        QCOMPARE(prompts->Calls.size(), 1);
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
+        QCOMPARE(prompts->Last().text, QStringLiteral("Can not open \"qv-no-such-scheme:home\"."));
+    }
+
     void versionLabelSplitsTheExecutablesVersion()
     {
         TVersionLabel label;

@@ -423,6 +423,13 @@ private slots:
         QTest::mouseClick(&link, Qt::LeftButton);
         QCOMPARE(m_urls.opened, QList<QUrl>{QUrl("https://example.invalid/quorvane/")});
         QCOMPARE(link.FontColor(), THyperLink::VisitedColor);
+
+        // A target nothing can open says so under the program's title.
+        prompts->Expect(TPromptKind::Error);
+        QVERIFY(!link.OpenURL(QStringLiteral("qv-no-such-scheme:x")));
+        QCOMPARE(prompts->Calls.size(), 1);
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
+        QCOMPARE(prompts->Last().text, QStringLiteral("Can not open \"qv-no-such-scheme:x\"."));
     }
 };
 

@@ -4,6 +4,7 @@
 // the view cannot show whole and unchanged is locked, says why, and is never
 // written.
 #include "gui/UScreenshot.h"
+#include "gui/UTextSearch.h"
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/UiTestMain.h"
@@ -11,6 +12,7 @@
 #include "ui/fieldeditor/UMemoDBViewForm.h"
 #include "ui/fieldeditor/UViewNotice.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -141,11 +143,11 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addRow("not UTF-8") << "b" << QByteArray("ab\xFF\xFE\r\ncd")
                                    << "Not UTF-8 text: shown read-only. The Hex view shows its bytes.";
-        QTest::addRow("one long line") << "b" << QByteArray(30000, 'x') + "\r\nend"
-                                       << "Lines over 5000 characters are shown broken, read-only.";
+        QTest::addRow("one long line") << "b" << QByteArray(100001, 'x') + "\r\nend"
+                                       << "Lines over 100000 characters are shown broken, read-only.";
         QTest::addRow("one long line of text") << "m"
-                                               << "start " + QByteArray(30000, 'y') + "\nend"
-                                               << "Lines over 5000 characters are shown broken, read-only.";
+                                               << "start " + QByteArray(110000, 'y') + "\nend"
+                                               << "Lines over 100000 characters are shown broken, read-only.";
         QByteArray large;
         for (int i = 0; large.size() <= 2 * 1024 * 1024; ++i)
             large += "line " + QByteArray::number(i) + "\r\n";
@@ -185,6 +187,102 @@ private slots:
         QCOMPARE(prompts->Calls.size(), 0);
         const QVariant after = stored(col, id);
         QCOMPARE(col == QLatin1String("b") ? after.toByteArray() : after.toString().toUtf8(), value);
+    }
+
+    // One line as long as the view edits (minified JSON, base64): typed into
+    // at both ends, stored byte for byte.
+    void aLongLineIsEditedWhole_data()
+    {
+        QTest::addColumn<QString>("col");
+        QTest::newRow("blob") << "b";
+        QTest::newRow("text") << "m";
+    }
+    void aLongLineIsEditedWhole()
+    {
+        QFETCH(QString, col);
+        // 50,000 characters, the last of two bytes.
+        QByteArray value;
+        for (int i = 0; value.size() < 49999; ++i)
+            value += QByteArray::number(i * 7919).toBase64();
+        value.truncate(49999);
+        value += "\xC3\xA9";
+        QCOMPARE(QString::fromUtf8(value).size(), 50000);
+        const int id = insert(col, value);
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        bool readOnly = true;
+        bool noticeHidden = false;
+        onTextView(col, id, [&](TMemoDBViewForm *view) {
+            QPlainTextEdit *memo = view->DBMemo;
+            readOnly = memo->isReadOnly();
+            noticeHidden = view->Notice()->isHidden();
+            memo->setFocus();
+            QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(memo, "X");
+            QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClicks(memo, "Y");
+        });
+        QVERIFY(!readOnly);
+        QVERIFY(noticeHidden);
+        const QVariant after = stored(col, id);
+        QCOMPARE(col == QLatin1String("b") ? after.toByteArray() : after.toString().toUtf8(), "Y" + value + "X");
+    }
+
+    // Find searches the value as stored: across the breaks the view put into
+    // a long line, and past the first megabyte it shows, which it names.
+    void findSearchesTheValueAsStored_data()
+    {
+        QTest::addColumn<QString>("col");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("selected"); // empty: the message below
+        QTest::addColumn<QString>("message");
+        const QString past = QStringLiteral("Found past the part shown here: the Hex view shows the whole value.");
+        // "needle" across the break before character 100,000 of a long line.
+        const QByteArray line = QByteArray(99997, 'x') + "needle" + QByteArray(10000, 'y');
+        QTest::newRow("across a break") << "b" << line << QStringLiteral("nee\u2029dle") << QString();
+        QTest::newRow("across a break, text") << "m" << line << QStringLiteral("nee\u2029dle") << QString();
+        QTest::newRow("across a break after CR LF lines")
+            << "b"
+            << "one\r\ntwo\r\n" + line << QStringLiteral("nee\u2029dle") << QString();
+        QByteArray lines;
+        for (int i = 0; lines.size() < 1536 * 1024; ++i)
+            lines += "line " + QByteArray::number(i) + " \xC3\xA9\r\n";
+        QTest::newRow("past the first megabyte") << "b" << lines + "needle\r\n" << QString() << past;
+        QTest::newRow("past the first megabyte, text") << "m" << lines + "needle" << QString() << past;
+        QByteArray straddling = QByteArray(1024 * 1024 - 3, 'x');
+        straddling += "needle";
+        QTest::newRow("across the end of the shown part") << "b" << straddling << QString() << past;
+        QTest::newRow("not in the value") << "b" << lines << QString() << QStringLiteral("Text not found: \"needle\"");
+    }
+    void findSearchesTheValueAsStored()
+    {
+        QFETCH(QString, col);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, selected);
+        QFETCH(QString, message);
+        const int id = insert(col, value);
+        ScriptedPrompts prompts;
+        if (!message.isEmpty())
+            prompts->Expect(TPromptKind::Information);
+        QString found;
+        onTextView(col, id, [&](TMemoDBViewForm *view) {
+            QVERIFY(!view->Notice()->isHidden()); // shown broken or in part
+            QApplication::setActiveWindow(view->window());
+            view->DBMemo->setFocus();
+            QTest::keyClick(view->DBMemo, Qt::Key_F, Qt::ControlModifier);
+            TTextFindDialog *find = view->Actions()->FindDialog();
+            QVERIFY(find->isVisible());
+            QTest::keyClicks(find->edtFindWhat, "needle");
+            QTest::keyClick(find->edtFindWhat, Qt::Key_Return);
+            found = view->DBMemo->textCursor().selectedText();
+            find->close();
+        });
+        QCOMPARE(found, selected);
+        if (!message.isEmpty()) {
+            QCOMPARE(prompts->Calls.size(), 1);
+            QCOMPARE(prompts->Last().text, message);
+            QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
+        }
     }
 
     void aWholeValueHasNoNotice()

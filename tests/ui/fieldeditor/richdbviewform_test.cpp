@@ -14,7 +14,10 @@
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/URichDBViewForm.h"
 #include "ui/fieldeditor/UTessaly.h"
+#include "ui/fieldeditor/UViewNotice.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -95,6 +98,75 @@ private slots:
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *) { reopened = richView(editor)->Editor()->toPlainText(); });
         QCOMPARE(reopened, QStringLiteral("plain bold end added \u00e9"));
         QCOMPARE(prompts->Pending(), 0);
+    }
+
+    // A value that is not RTF is shown empty and locked, and the view says
+    // why; an RTF value has no notice.
+    void aValueThatIsNotRtfSaysWhy()
+    {
+        m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (2, cast('plain words' as blob))"));
+        ScriptedPrompts prompts; // no question may come
+        struct Seen {
+            bool readOnly = false;
+            bool shown = false;
+            QString notice;
+        };
+        const auto open = [&](int id) {
+            m_f.bind(QStringLiteral("select id, b from t where id = %1").arg(id));
+            FieldEditorOn editor(m_f);
+            Seen seen;
+            whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+                w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Rich));
+                TRichDBViewForm *view = richView(editor);
+                QVERIFY(view);
+                seen = {view->Editor()->isReadOnly(), view->Notice()->isVisible(), view->Notice()->text()};
+                if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty() && id == 2)
+                    SaveScreenshot(w, folder + QStringLiteral("/field-editor-rich-not-rtf.png"));
+            });
+            return seen;
+        };
+        const Seen plain = open(2);
+        QVERIFY(plain.readOnly);
+        QVERIFY(plain.shown);
+        QCOMPARE(plain.notice,
+                 QStringLiteral("Not an RTF document: it does not start with {\\rtf. Shown empty and "
+                                "read-only; the Text and Hex views show it."));
+        const Seen rich = open(1);
+        QVERIFY(!rich.readOnly);
+        QVERIFY(!rich.shown);
+        QCOMPARE(prompts->Calls.size(), 0);
+        m_f.conn->ExecSQL(QStringLiteral("delete from t where id = 2"));
+        m_f.bind(QStringLiteral("select id, b from t"));
+    }
+
+    // The Edit menu acts on the rich text too.
+    void theEditMenuActsOnTheRichText()
+    {
+        ScriptedPrompts prompts;
+        FieldEditorOn editor(m_f);
+        prompts->ExpectQuestion(QMessageBox::No);
+        const QByteArray before = stored();
+        QString shown;
+        QString copied;
+        QString pasted;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            QTextEdit *edit = richView(editor)->Editor();
+            QApplication::setActiveWindow(w);
+            edit->setFocus();
+            QCOMPARE(QApplication::focusWidget(), edit);
+            shown = edit->toPlainText();
+            QApplication::clipboard()->clear();
+            w->findChild<QAction *>(QStringLiteral("SelectAll1"))->trigger();
+            w->findChild<QAction *>(QStringLiteral("Copy1"))->trigger();
+            copied = QApplication::clipboard()->text();
+            edit->moveCursor(QTextCursor::End);
+            w->findChild<QAction *>(QStringLiteral("Paste1"))->trigger();
+            pasted = edit->toPlainText();
+        });
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(copied, shown);
+        QCOMPARE(pasted, shown + shown);
+        QCOMPARE(stored(), before); // No: nothing written
     }
 
     // A result the data set cannot write (a view) locks the editor even

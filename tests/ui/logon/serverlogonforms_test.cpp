@@ -190,7 +190,7 @@ private slots:
         combo->showPopup();
         combo->hidePopup();
         QVERIFY(prompts->Unexpected.isEmpty());
-        QCOMPARE(prompts->Last().title, QStringLiteral("Error"));
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QVERIFY(prompts->Last().text.startsWith("Can not connect to PostgreSQL"));
         QCOMPARE(comboItems(combo), items);
         QVERIFY(!f.connection()->Connected());

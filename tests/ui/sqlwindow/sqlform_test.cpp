@@ -190,6 +190,7 @@ private slots:
         prompts->Expect(TPromptKind::Error);
         typeInto(f, f.cell(1, 3), QStringLiteral("a"));
         QCOMPARE(prompts->Calls.size(), 1);
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
         QVERIFY2(prompts->Last().text.contains(uniqueWords(f.backend), Qt::CaseInsensitive),
                  qPrintable(prompts->Last().text));
         QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);

@@ -15,7 +15,8 @@ namespace testenv {
 void setHome(const QString &home);
 }
 
-template <class TTest>
+// TApplication: the program's own application object where a test needs what it installs.
+template <class TTest, class TApplication = QApplication>
 int RunUiTest(int argc, char **argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qv-uitest-home-XXXXXX"));
@@ -33,7 +34,7 @@ int RunUiTest(int argc, char **argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testenv::setHome(home.path());
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     // No real dialog may block a test: a prompt outside a test's own script
     // is answered as a cancel and fails the run.
     TScopedScriptedPrompts unscripted;
@@ -50,4 +51,10 @@ int RunUiTest(int argc, char **argv)
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
         return RunUiTest<TestClass>(argc, argv);                                                                       \
+    }
+
+#define QV_UI_TEST_MAIN_WITH(TestClass, ApplicationClass)                                                              \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        return RunUiTest<TestClass, ApplicationClass>(argc, argv);                                                     \
     }
