@@ -110,6 +110,9 @@ public:
         }
         return TDataGridModel::data(index, role);
     }
+    // Escape in a cell editor drops the editor's text only; the row keeps
+    // its other changes until Escape with no editor open cancels them.
+    void revert() override {}
 
 private:
     TSqlForm *m_form;
@@ -577,6 +580,8 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     // Ctrl+End goes to the result's last row, fetching what is left at once
     // (the view alone would stop at the last row fetched so far).
     grdData->installEventFilter(new TKeyFilter(grdData, [this](QKeyEvent *key) {
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
+            return cancelRowByKey();
         if (key->key() != Qt::Key_End || !(key->modifiers() & Qt::ControlModifier))
             return false;
         const int column = qMax(0, grdData->currentIndex().column());
@@ -643,6 +648,17 @@ void TSqlForm::navigate(const std::function<void()> &step)
             reportPostFailure(e.message());
         }
     });
+}
+
+bool TSqlForm::cancelRowByKey()
+{
+    // With no cell editor open (an open one takes Escape itself and drops
+    // only its own text), Escape cancels the row's changes.
+    const TDataSetState state = DataSetSql->State();
+    if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert)
+        return false;
+    navigate([this] { DataSetSql->Cancel(); });
+    return true;
 }
 
 void TSqlForm::commitCellEditor()

@@ -126,6 +126,7 @@ private:
     void navigate(const std::function<void()> &step);
     void buildNavigator();
     void navDelete();
+    bool cancelRowByKey();
     void commitCellEditor();
 
     TUniConnection *m_connection;
