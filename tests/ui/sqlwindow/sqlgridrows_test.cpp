@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QToolBar>
+#include <functional>
 
 namespace {
 
@@ -129,6 +130,15 @@ private slots:
         u.click(2, 1);
         QCOMPARE(name(2), QStringLiteral("two"));
 
+        // "Cancel edit" drops a cell editor's text unread: no box for text that would not fit.
+        u.click(2, 0);
+        u.key(Qt::Key_F2);
+        u.type(QStringLiteral("x"));
+        u.nav("nbCancel");
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QVERIFY(!u.editor());
+        QCOMPARE(f.cell(2, 0).data().toString(), QStringLiteral("3"));
+
         // An inserted row goes again, and nothing is stored.
         u.nav("nbInsert");
         const int inserted = f.ds()->CurrentRow();
@@ -144,6 +154,153 @@ private slots:
         u.click(0, 1);
         QCOMPARE(f.scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 3);
         QCOMPARE(prompts->Calls.size(), 0);
+    }
+
+    // A post the database refuses is tried once per user action and shown
+    // once; while its box is up and after it, grid and record stay on the row.
+    void aRefusedPostIsShownOncePerAction()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        QStringList apart; // boxes shown while the grid was on another row than the record
+        prompts->OnCall = [&](const TPromptCall &call) {
+            if (f.grid()->currentIndex().row() != f.ds()->CurrentRow())
+                apart << call.text;
+            QCoreApplication::processEvents(); // as a modal box runs the event loop
+        };
+        const QString t = pkTable(f);
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        u.click(1, 0);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("1")); // the key of the first row
+        QVERIFY(u.editor());
+
+        const struct {
+            const char *action;
+            std::function<void()> act;
+        } actions[] = {
+            {"Down, the cell editor open", [&] { u.key(Qt::Key_Down); }},
+            {"Down", [&] { u.key(Qt::Key_Down); }},
+            {"Up", [&] { u.key(Qt::Key_Up); }},
+            {"click on another row", [&] { u.click(2, 1); }},
+            {"double click on another row",
+             [&] {
+                 // What a double click sends: press, release, double click, release.
+                 const QPoint at = f.grid()->visualRect(f.cell(0, 3)).center();
+                 QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, at);
+                 QTest::mouseDClick(f.grid()->viewport(), Qt::LeftButton, {}, at);
+                 QTest::mouseRelease(f.grid()->viewport(), Qt::LeftButton, {}, at);
+                 u.settle();
+             }},
+            {"Next record", [&] { u.nav("nbNext"); }},
+            {"Last record", [&] { u.nav("nbLast"); }},
+            {"Ctrl+End", [&] { u.key(Qt::Key_End, Qt::ControlModifier); }},
+        };
+        for (const auto &a : actions) {
+            const qsizetype before = prompts->Calls.size();
+            prompts->Expect(TPromptKind::Error);
+            a.act();
+            QVERIFY2(prompts->Calls.size() == before + 1,
+                     qPrintable(QStringLiteral("%1: %2 boxes").arg(a.action).arg(prompts->Calls.size() - before)));
+            QVERIFY2(prompts->Last().text.contains(QStringLiteral("UNIQUE")), qPrintable(prompts->Last().text));
+            QVERIFY2(f.ds()->CurrentRow() == 1 && u.together(), a.action);
+            QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+            QCOMPARE(f.cell(1, 0).data().toString(), QStringLiteral("1"));
+            QVERIFY(!u.editor());
+        }
+        QVERIFY2(apart.isEmpty(), qPrintable(apart.join(u'\n')));
+        QCOMPARE(f.scalar(QStringLiteral("select name from %1 where id = 2").arg(t)).toString(), QStringLiteral("two"));
+
+        // Corrected, the same move goes ahead.
+        QCOMPARE(f.grid()->currentIndex(), f.cell(1, 0));
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("20"));
+        u.key(Qt::Key_Down);
+        QCOMPARE(f.ds()->CurrentRow(), 2);
+        QVERIFY(u.together());
+        QCOMPARE(f.scalar(QStringLiteral("select name from %1 where id = 20").arg(t)).toString(),
+                 QStringLiteral("two"));
+    }
+
+    // After a failed conversion or a refused post the grid and the record
+    // are on one row, and "Edit record" never posts.
+    void theGridStaysOnTheRecordsRowAndEditRecordNeverPosts()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        QStringList apart;
+        prompts->OnCall = [&](const TPromptCall &call) {
+            if (f.grid()->currentIndex().row() != f.ds()->CurrentRow())
+                apart << call.text;
+            QCoreApplication::processEvents();
+        };
+        const QString t = pkTable(f);
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        auto name = [&](int id) {
+            return f.scalar(QStringLiteral("select name from %1 where id = %2").arg(t).arg(id)).toString();
+        };
+
+        // A refused post, then a click on another row's cell and "Edit record".
+        u.click(1, 0);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("3"));
+        prompts->Expect(TPromptKind::Error);
+        u.click(0, 1);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart.join(u'\n')));
+        QCOMPARE(f.ds()->CurrentRow(), 1);
+        QVERIFY(u.together());
+        QCOMPARE(f.grid()->currentIndex().column(), 0);
+        u.click(1, 1);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("Z"));
+        u.nav("nbEdit");
+        QCOMPARE(f.ds()->CurrentRow(), 1);
+        QVERIFY(u.together());
+        QCOMPARE(name(1), QStringLiteral("one"));
+        QCOMPARE(name(2), QStringLiteral("two"));
+        QCOMPARE(name(3), QStringLiteral("three"));
+        u.key(Qt::Key_Escape);
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+
+        // A key that is no number: one box, and "Last record" is not run.
+        u.click(1, 0);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("1-3NULL"));
+        prompts->Expect(TPromptKind::Error);
+        u.nav("nbLast");
+        QCOMPARE(prompts->Calls.size(), 2);
+        QCOMPARE(prompts->Last().text, QStringLiteral("'1-3NULL' is not a valid integer value"));
+        QCOMPARE(f.ds()->CurrentRow(), 1);
+        QVERIFY(u.together());
+        u.nav("nbLast");
+        QCOMPARE(f.ds()->CurrentRow(), 2);
+        QVERIFY(u.together());
+
+        // Another row's cell emptied, then "Edit record": nothing stored.
+        u.click(1, 1);
+        QVERIFY(u.together());
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.key(Qt::Key_Delete);
+        u.nav("nbEdit");
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        QCOMPARE(f.ds()->CurrentRow(), 1);
+        QVERIFY(u.together());
+        QCOMPARE(f.cell(1, 1).data().toString(), QString());
+        QCOMPARE(name(2), QStringLiteral("two"));
+        u.nav("nbEdit");
+        QCOMPARE(name(2), QStringLiteral("two"));
+        u.key(Qt::Key_Escape);
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QCOMPARE(prompts->Calls.size(), 2);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart.join(u'\n')));
     }
 };
 
