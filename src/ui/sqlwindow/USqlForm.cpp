@@ -705,7 +705,9 @@ void TSqlForm::navigate(const std::function<void()> &step, bool keepCellText)
     Guard([&] {
         if (!DataSetSql->Active())
             return;
-        if (keepCellText ? !commitCellEditor() : (closeCellEditor(), false))
+        if (!keepCellText)
+            closeCellEditor();
+        else if (!commitCellEditor())
             return; // the text did not fit its field, and the box said so
         try {
             step();
