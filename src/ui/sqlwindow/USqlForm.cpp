@@ -129,9 +129,14 @@ public:
     std::function<bool(const QModelIndex &)> MayMoveTo;
     void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
     {
-        if (MayMoveTo && !MayMoveTo(index))
+        if (!MayMoveTo || MayMoveTo(index)) {
+            QItemSelectionModel::setCurrentIndex(index, command);
             return;
-        QItemSelectionModel::setCurrentIndex(index, command);
+        }
+        // The view selects what it meant to move to right after asking:
+        // the current cell is what stays chosen.
+        QMetaObject::invokeMethod(
+            this, [this] { select(currentIndex(), QItemSelectionModel::ClearAndSelect); }, Qt::QueuedConnection);
     }
 };
 
@@ -649,7 +654,7 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
         const int column = qMax(0, grdData->currentIndex().column());
         navigate([this] { DataSetSql->Last(); });
         if (DataSetSql->CurrentRow() >= 0)
-            grdData->setCurrentIndex(GridModel->index(DataSetSql->CurrentRow(), column));
+            putGridOn(GridModel->index(DataSetSql->CurrentRow(), column));
         return true;
     }));
 
@@ -1101,8 +1106,15 @@ void TSqlForm::dataSetRowChanged(int row)
         return;
     m_following = true;
     const int column = qMax(0, grdData->currentIndex().column());
-    grdData->setCurrentIndex(GridModel->index(row, column));
+    putGridOn(GridModel->index(row, column));
     m_following = false;
+}
+
+void TSqlForm::putGridOn(const QModelIndex &cell)
+{
+    // Only this cell chosen, whatever modifier keys are down (Ctrl+End
+    // would otherwise toggle it).
+    grdData->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
 }
 
 bool TSqlForm::mayMoveGridTo(const QModelIndex &target)

@@ -122,6 +122,7 @@ private:
     bool postPending();
     void reportPostFailure(const QString &message);
     void dataSetRowChanged(int row);
+    void putGridOn(const QModelIndex &cell);
     // Whether the grid's current cell may go to the target: on another row
     // only once the row left behind is posted and the record moved there.
     bool mayMoveGridTo(const QModelIndex &target);

@@ -5,6 +5,7 @@
 #include "support/UiTestMain.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QToolBar>
 #include <functional>
@@ -194,6 +195,13 @@ private slots:
                  QTest::mouseRelease(f.grid()->viewport(), Qt::LeftButton, {}, at);
                  u.settle();
              }},
+            {"click on another row's header",
+             [&] {
+                 QHeaderView *rows = f.grid()->verticalHeader();
+                 QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                                   QPoint(rows->width() / 2, rows->sectionViewportPosition(2) + 4));
+                 u.settle();
+             }},
             {"Next record", [&] { u.nav("nbNext"); }},
             {"Last record", [&] { u.nav("nbLast"); }},
             {"Ctrl+End", [&] { u.key(Qt::Key_End, Qt::ControlModifier); }},
@@ -209,6 +217,8 @@ private slots:
             QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
             QCOMPARE(f.cell(1, 0).data().toString(), QStringLiteral("1"));
             QVERIFY(!u.editor());
+            // Nothing else looks chosen either.
+            QVERIFY2(f.grid()->selectionModel()->selectedIndexes() == QModelIndexList{f.cell(1, 0)}, a.action);
         }
         QVERIFY2(apart.isEmpty(), qPrintable(apart.join(u'\n')));
         QCOMPARE(f.scalar(QStringLiteral("select name from %1 where id = 2").arg(t)).toString(), QStringLiteral("two"));
