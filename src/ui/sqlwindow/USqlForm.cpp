@@ -811,8 +811,37 @@ void TSqlForm::showEvent(QShowEvent *event)
 
 void TSqlForm::closeEvent(QCloseEvent *event)
 {
+    bool settled = false;
+    Guard([&] { settled = settleRowBeforeClose(); });
+    if (!settled) {
+        event->ignore();
+        return;
+    }
     DataSetSql->Close();
     QWidget::closeEvent(event);
+}
+
+bool TSqlForm::settleRowBeforeClose()
+{
+    if (!DataSetSql->Active())
+        return true;
+    if (!commitCellEditor())
+        return false; // the text did not fit its field, and the box said so
+    const TDataSetState state = DataSetSql->State();
+    if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert)
+        return true;
+    // A row put in edit but left as it was needs no answer.
+    if (!DataSetSql->Modified()) {
+        DataSetSql->Cancel();
+        return true;
+    }
+    switch (Prompt()->Question(this, QStringLiteral("Save"), QStringLiteral("Save Changes?"),
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+                               QMessageBox::NoIcon)) {
+    case QMessageBox::Yes: return postPending();
+    case QMessageBox::No: DataSetSql->Cancel(); return true;
+    default: return false;
+    }
 }
 
 TLobObjectFactory *TSqlForm::lobFactory() const
@@ -916,6 +945,9 @@ void TSqlForm::setMemoColour(const QColor &colour)
 
 void TSqlForm::actRunSqlExecute()
 {
+    // The query is closed to run the text: a changed row is settled first.
+    if (!settleRowBeforeClose())
+        return;
     QElapsedTimer timer;
     timer.start();
     ElapsedMs = 0;

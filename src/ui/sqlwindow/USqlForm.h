@@ -123,6 +123,9 @@ private:
     void reportPostFailure(const QString &message);
     void dataSetRowChanged(int row);
     void putGridOn(const QModelIndex &cell);
+    // Before the query closes: a changed row is posted, dropped or kept as
+    // the user answers "Save Changes?"; false: keep the query open.
+    bool settleRowBeforeClose();
     // Whether the grid's current cell may go to the target: on another row
     // only once the row left behind is posted and the record moved there.
     bool mayMoveGridTo(const QModelIndex &target);

@@ -312,6 +312,84 @@ private slots:
         QCOMPARE(prompts->Calls.size(), 2);
         QVERIFY2(apart.isEmpty(), qPrintable(apart.join(u'\n')));
     }
+
+    // Running the text again or closing the window drops no changed row
+    // unasked: "Save Changes?" Yes posts, No drops, Cancel keeps it all.
+    void aChangedRowIsNotDroppedByRunOrClose()
+    {
+        ScriptedPrompts prompts;
+        modalBoxes(prompts);
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = pkTable(f);
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        auto name = [&](int id) {
+            return f.scalar(QStringLiteral("select name from %1 where id = %2").arg(t).arg(id)).toString();
+        };
+        auto typeName = [&](int row, const QString &text) {
+            u.click(row, 1);
+            u.key(Qt::Key_F2);
+            u.key(Qt::Key_A, Qt::ControlModifier);
+            u.type(text);
+        };
+        auto run = [&] {
+            QTest::keyClick(f.grid(), Qt::Key_F5);
+            u.settle();
+        };
+        auto expectSave = [&](QMessageBox::StandardButton answer) {
+            prompts->ExpectQuestion(answer);
+            return prompts->Calls.size();
+        };
+
+        // Cancel: nothing runs, the typing (still in its editor) is in the row.
+        typeName(0, QStringLiteral("Q"));
+        qsizetype asked = expectSave(QMessageBox::Cancel);
+        run();
+        QCOMPARE(prompts->Calls.size(), asked + 1);
+        QCOMPARE(prompts->Last().title, QStringLiteral("Save"));
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QCOMPARE(prompts->Last().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        QCOMPARE(f.cell(0, 1).data().toString(), QStringLiteral("Q"));
+        QCOMPARE(name(1), QStringLiteral("one"));
+        // No: the query runs again, nothing stored.
+        expectSave(QMessageBox::No);
+        run();
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QCOMPARE(f.cell(0, 1).data().toString(), QStringLiteral("one"));
+        QCOMPARE(name(1), QStringLiteral("one"));
+        // Yes: stored, then run.
+        typeName(0, QStringLiteral("Q"));
+        expectSave(QMessageBox::Yes);
+        run();
+        QCOMPARE(name(1), QStringLiteral("Q"));
+        QCOMPARE(f.cell(0, 1).data().toString(), QStringLiteral("Q"));
+        // A row put in edit but not changed is not asked about.
+        u.nav("nbEdit");
+        run();
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+
+        // Closing: Yes with a post the database refuses keeps the window and the row.
+        u.click(1, 0);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("1"));
+        expectSave(QMessageBox::Yes);
+        prompts->Expect(TPromptKind::Error);
+        QVERIFY(!f.form->close());
+        QVERIFY(f.form->isVisible());
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        QCOMPARE(f.cell(1, 0).data().toString(), QStringLiteral("1"));
+        expectSave(QMessageBox::Cancel);
+        QVERIFY(!f.form->close());
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        expectSave(QMessageBox::No);
+        QVERIFY(f.form->close());
+        QVERIFY(!f.ds()->Active());
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 3);
+        QCOMPARE(name(2), QStringLiteral("two"));
+        QCOMPARE(prompts->Pending(), 0);
+    }
 };
 
 QV_UI_TEST_MAIN(SqlGridRowsTest)
