@@ -159,10 +159,21 @@ private slots:
 
     // A post the database refuses is tried once per user action and shown
     // once; while its box is up and after it, grid and record stay on the row.
+    void aRefusedPostIsShownOncePerAction_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("SQLite") << "SQLite"
+                                << "UNIQUE";
+        QTest::newRow("PostgreSQL") << "PostgreSQL"
+                                    << "duplicate key";
+    }
     void aRefusedPostIsShownOncePerAction()
     {
+        QFETCH(QString, backend);
+        QFETCH(QString, words);
         ScriptedPrompts prompts;
-        SqlFormFixture f(QStringLiteral("SQLite"));
+        SqlFormFixture f(backend);
         QStringList apart; // boxes shown while the grid was on another row than the record
         prompts->OnCall = [&](const TPromptCall &call) {
             if (f.grid()->currentIndex().row() != f.ds()->CurrentRow())
@@ -212,7 +223,7 @@ private slots:
             a.act();
             QVERIFY2(prompts->Calls.size() == before + 1,
                      qPrintable(QStringLiteral("%1: %2 boxes").arg(a.action).arg(prompts->Calls.size() - before)));
-            QVERIFY2(prompts->Last().text.contains(QStringLiteral("UNIQUE")), qPrintable(prompts->Last().text));
+            QVERIFY2(prompts->Last().text.contains(words), qPrintable(prompts->Last().text));
             QVERIFY2(f.ds()->CurrentRow() == 1 && u.together(), a.action);
             QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
             QCOMPARE(f.cell(1, 0).data().toString(), QStringLiteral("1"));
