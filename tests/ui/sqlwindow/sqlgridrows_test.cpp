@@ -1,6 +1,7 @@
 // Editing rows of the SQL window's grid with real clicks and key presses:
-// Escape cancels a row, a failed post is shown once per user action, and
-// the grid's current row is always the data set's row.
+// Escape cancels a row, a failed post is shown once per user action, the
+// grid's current row is always the data set's row, and a changed row is
+// not dropped unasked when the text runs again or the window closes.
 #include "support/SqlFormFixture.h"
 #include "support/UiTestMain.h"
 
@@ -12,8 +13,8 @@
 
 namespace {
 
-// Drives the window as a user does and answers boxes as a modal box does:
-// the event loop runs while it is up.
+// Drives the window as a user does: clicks on cells and navigator buttons,
+// keys to whatever has the focus.
 struct GridUser {
     SqlFormFixture &f;
 
@@ -73,6 +74,7 @@ class SqlGridRowsTest : public QObject {
         f.grid()->setFocus();
         return t;
     }
+    // Boxes run the event loop while they are up, as a modal box does.
     static void modalBoxes(ScriptedPrompts &prompts)
     {
         prompts->OnCall = [](const TPromptCall &) { QCoreApplication::processEvents(); };
