@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolBar>
 #include <functional>
 
@@ -74,10 +75,26 @@ class SqlGridRowsTest : public QObject {
         f.grid()->setFocus();
         return t;
     }
-    // Boxes run the event loop while they are up, as a modal box does.
-    static void modalBoxes(ScriptedPrompts &prompts)
+    // Boxes behave as modal boxes do: while one is up it has the focus and
+    // the event loop runs; closing it gives the focus back. seen runs first.
+    static void modalBoxes(ScriptedPrompts &prompts, SqlFormFixture &f,
+                           const std::function<void(const TPromptCall &)> &seen = {})
     {
-        prompts->OnCall = [](const TPromptCall &) { QCoreApplication::processEvents(); };
+        prompts->OnCall = [&f, seen](const TPromptCall &call) {
+            if (seen)
+                seen(call);
+            QPointer<QWidget> back = QApplication::focusWidget();
+            QLineEdit box;
+            box.show();
+            box.activateWindow();
+            box.setFocus();
+            QCoreApplication::processEvents();
+            box.hide();
+            f.form->activateWindow();
+            if (back)
+                back->setFocus();
+            QCoreApplication::processEvents();
+        };
     }
 
 private slots:
@@ -86,8 +103,8 @@ private slots:
     void escapeCancelsTheRowsChanges()
     {
         ScriptedPrompts prompts; // no box expected
-        modalBoxes(prompts);
         SqlFormFixture f(QStringLiteral("SQLite"));
+        modalBoxes(prompts, f);
         const QString t = pkTable(f);
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         GridUser u{f};
@@ -177,11 +194,10 @@ private slots:
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
         QStringList apart; // boxes shown while the grid was on another row than the record
-        prompts->OnCall = [&](const TPromptCall &call) {
+        modalBoxes(prompts, f, [&](const TPromptCall &call) {
             if (f.grid()->currentIndex().row() != f.ds()->CurrentRow())
                 apart << call.text;
-            QCoreApplication::processEvents(); // as a modal box runs the event loop
-        };
+        });
         const QString t = pkTable(f);
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         GridUser u{f};
@@ -255,11 +271,10 @@ private slots:
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("SQLite"));
         QStringList apart;
-        prompts->OnCall = [&](const TPromptCall &call) {
+        modalBoxes(prompts, f, [&](const TPromptCall &call) {
             if (f.grid()->currentIndex().row() != f.ds()->CurrentRow())
                 apart << call.text;
-            QCoreApplication::processEvents();
-        };
+        });
         const QString t = pkTable(f);
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         GridUser u{f};
@@ -331,8 +346,8 @@ private slots:
     void aChangedRowIsNotDroppedByRunOrClose()
     {
         ScriptedPrompts prompts;
-        modalBoxes(prompts);
         SqlFormFixture f(QStringLiteral("SQLite"));
+        modalBoxes(prompts, f);
         const QString t = pkTable(f);
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         GridUser u{f};
