@@ -674,10 +674,12 @@ void TDataSet::Cancel()
         const int row = m_current;
         m_buffer.clear();
         m_modified.clear();
+        // Nothing is pending once the row starts to go: a view that moves off
+        // it (and posts what is pending) must not store it after all.
+        setState(TDataSetState::dsBrowse);
         emit rowsAboutToBeRemoved(row, row);
         m_cache.remove(row);
         emit rowsRemoved(row, row);
-        setState(TDataSetState::dsBrowse);
         m_current = -1;
         moveTo(std::min(row, m_cache.rowCount() - 1));
         return;

@@ -271,6 +271,33 @@ TEST_P(DataSetTest, InsertsAndDeletes)
     EXPECT_EQ(ds.Value(0).toLongLong(), 2);
 }
 
+// A view moves its current row off a row that goes and posts what is
+// pending there; a cancelled insert must not be pending any more by then.
+TEST_P(DataSetTest, ACancelledInsertIsNoLongerPendingWhenItsRowGoes)
+{
+    const QString t = table(QStringLiteral("cancelins"));
+    exec(QStringLiteral("create table %1 (id integer primary key, name varchar(20))").arg(t));
+    exec(QStringLiteral("insert into %1 values (1, 'one')").arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select id, name from %1").arg(t));
+    QList<TDataSetState> seen;
+    QObject::connect(&ds, &TDataSet::rowsAboutToBeRemoved, &ds, [&] {
+        seen << ds.State();
+        try {
+            ds.CheckBrowseMode();
+        } catch (const Exception &) {
+        }
+    });
+    ds.Insert();
+    ds.SetText(1, QStringLiteral("dropped"));
+    ds.Cancel();
+    EXPECT_EQ(seen, QList<TDataSetState>{TDataSetState::dsBrowse});
+    EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.CurrentRow(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 1);
+}
+
 TEST_P(DataSetTest, InsertTakesTheKeyAndDefaultsTheDatabaseGives)
 {
     const QString t = table(QStringLiteral("auto"));

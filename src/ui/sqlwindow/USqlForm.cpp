@@ -31,8 +31,10 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPersistentModelIndex>
 #include <QPlainTextEdit>
@@ -110,19 +112,86 @@ public:
         }
         return TDataGridModel::data(index, role);
     }
+    // Escape in a cell editor drops the editor's text only; the row keeps
+    // its other changes until Escape with no editor open cancels them.
+    void revert() override {}
 
 private:
     TSqlForm *m_form;
 };
 
+// The grid's current cell goes to another row only when the form lets it:
+// once the row left behind is posted and the record is on the new row. A
+// refused move leaves the current cell where it was.
+class TSqlGridSelection : public QItemSelectionModel {
+public:
+    using QItemSelectionModel::QItemSelectionModel;
+    std::function<bool(const QModelIndex &)> MayMoveTo;
+    void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (!MayMoveTo || MayMoveTo(index)) {
+            QItemSelectionModel::setCurrentIndex(index, command);
+            return;
+        }
+        // The view selects what it meant to move to right after asking:
+        // the current cell is what stays chosen.
+        QMetaObject::invokeMethod(
+            this, [this] { select(currentIndex(), QItemSelectionModel::ClearAndSelect); }, Qt::QueuedConnection);
+    }
+};
+
 // The result grid; its default accessibility action on a cell does what
-// Ctrl+Enter does there.
+// Ctrl+Enter does there. A press on a row the grid may not move to does
+// nothing more (no selection, no editor), and a cell is edited only on the
+// current row.
 class TSqlGridView : public QTableView {
     Q_OBJECT
 public:
     using QTableView::QTableView;
     // Opens the cell's field editor; false when the cell has none.
     std::function<bool(const QModelIndex &)> OpenCellEditor;
+    std::function<bool(const QModelIndex &)> MayMoveTo;
+
+protected:
+    bool refused(const QModelIndex &index)
+    {
+        if (!m_refused && index.isValid() && index.row() != currentIndex().row() && MayMoveTo)
+            m_refused = !MayMoveTo(index);
+        return m_refused;
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_refused = false;
+        if (!refused(indexAt(event->position().toPoint())))
+            QTableView::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton) || !refused(indexAt(event->position().toPoint())))
+            QTableView::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!m_refused)
+            QTableView::mouseReleaseEvent(event);
+        m_refused = false;
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        // The press before it moved the row, or was refused and said why.
+        m_refused = indexAt(event->position().toPoint()).row() != currentIndex().row();
+        if (!m_refused)
+            QTableView::mouseDoubleClickEvent(event);
+    }
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
+    {
+        if (index.isValid() && index.row() != currentIndex().row())
+            return false;
+        return QTableView::edit(index, trigger, event);
+    }
+
+private:
+    bool m_refused = false;
 };
 
 // A cell or header of the grid as a screen reader sees it. It keeps only
@@ -232,13 +301,16 @@ public:
             return;
         if (name == pressAction()) {
             // The editor's window is modal: it opens once the caller has its answer.
+            // Moving to the cell may have to say why the row stays: later too.
             QPointer<TSqlGridView> view = m_view;
             const QPersistentModelIndex cell = index();
-            m_view->setCurrentIndex(cell);
             QMetaObject::invokeMethod(
                 view.data(),
                 [view, cell] {
-                    if (view && cell.isValid() && view->isEnabled() && view->OpenCellEditor)
+                    if (!view || !cell.isValid() || !view->isEnabled())
+                        return;
+                    view->setCurrentIndex(cell);
+                    if (view->currentIndex() == cell && view->OpenCellEditor)
                         view->OpenCellEditor(cell);
                 },
                 Qt::QueuedConnection);
@@ -548,21 +620,19 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     GridModel = new TSqlGridModel(this);
     GridModel->SetDataSet(DataSetSql);
     grdData->setModel(GridModel);
+    auto *selection = new TSqlGridSelection(GridModel, grdData);
+    selection->MayMoveTo = [this](const QModelIndex &index) { return mayMoveGridTo(index); };
+    gridView->MayMoveTo = selection->MayMoveTo;
+    QItemSelectionModel *plain = grdData->selectionModel();
+    grdData->setSelectionModel(selection);
+    delete plain;
     GridDelegate = new TSqlGridDelegate(grdData);
     GridDelegate->PictureIndex = [this](const QModelIndex &index) { return LobPictureIndex(index); };
     GridDelegate->HasButton = [this](const QModelIndex &index) { return HasCellButton(index); };
     grdData->setItemDelegate(GridDelegate);
     grdData->installEventFilter(this);
-    connect(GridModel, &TDataGridModel::errorOccurred, this, [this](const QString &message) {
-        // One user action may try a failing post more than once (the grid
-        // posts on a row change, the row then moves back): it is shown once.
-        if (m_postFailureShown)
-            return;
-        reportPostFailure(message);
-    });
+    connect(GridModel, &TDataGridModel::errorOccurred, this, &TSqlForm::reportPostFailure);
     connect(DataSetSql, &TDataSet::currentChanged, this, &TSqlForm::dataSetRowChanged);
-    connect(grdData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { gridRowChanged(current); });
     connect(grdData, &QTableView::clicked, this,
             [this](const QModelIndex &index) { Guard([&] { grdDataCellClick(index); }); });
     connect(GridDelegate, &TSqlGridDelegate::buttonClicked, this, [this](const QModelIndex &index) {
@@ -577,12 +647,14 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     // Ctrl+End goes to the result's last row, fetching what is left at once
     // (the view alone would stop at the last row fetched so far).
     grdData->installEventFilter(new TKeyFilter(grdData, [this](QKeyEvent *key) {
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
+            return cancelRowByKey();
         if (key->key() != Qt::Key_End || !(key->modifiers() & Qt::ControlModifier))
             return false;
         const int column = qMax(0, grdData->currentIndex().column());
         navigate([this] { DataSetSql->Last(); });
         if (DataSetSql->CurrentRow() >= 0)
-            grdData->setCurrentIndex(GridModel->index(DataSetSql->CurrentRow(), column));
+            putGridOn(GridModel->index(DataSetSql->CurrentRow(), column));
         return true;
     }));
 
@@ -627,16 +699,21 @@ void TSqlForm::buildNavigator()
     for (const Button &b : buttons) {
         QAction *action = dbnvgr1->addAction(b.icon, QString::fromLatin1(b.hint));
         action->setObjectName(QString::fromLatin1(b.name));
-        connect(action, &QAction::triggered, this, [this, step = b.step] { navigate(step); });
+        // Cancel drops what a cell editor holds; the others hand it to the row.
+        const bool keep = qstrcmp(b.name, "nbCancel") != 0;
+        connect(action, &QAction::triggered, this, [this, step = b.step, keep] { navigate(step, keep); });
     }
 }
 
-void TSqlForm::navigate(const std::function<void()> &step)
+void TSqlForm::navigate(const std::function<void()> &step, bool keepCellText)
 {
     Guard([&] {
         if (!DataSetSql->Active())
             return;
-        commitCellEditor();
+        if (!keepCellText)
+            closeCellEditor();
+        else if (!commitCellEditor())
+            return; // the text did not fit its field, and the box said so
         try {
             step();
         } catch (const EDatabaseError &e) {
@@ -645,15 +722,40 @@ void TSqlForm::navigate(const std::function<void()> &step)
     });
 }
 
-void TSqlForm::commitCellEditor()
+bool TSqlForm::cancelRowByKey()
+{
+    // With no cell editor open (an open one takes Escape itself and drops
+    // only its own text), Escape cancels the row's changes.
+    const TDataSetState state = DataSetSql->State();
+    if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert)
+        return false;
+    navigate([this] { DataSetSql->Cancel(); }, false);
+    return true;
+}
+
+QWidget *TSqlForm::openCellEditor() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && focus != grdData && grdData->isAncestorOf(focus) ? focus : nullptr;
+}
+
+bool TSqlForm::commitCellEditor()
 {
     // An open in-place editor hands its text to the row.
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || focus == grdData || !grdData->isAncestorOf(focus))
-        return;
-    QMetaObject::invokeMethod(grdData, "commitData", Q_ARG(QWidget *, focus));
-    QMetaObject::invokeMethod(grdData, "closeEditor", Q_ARG(QWidget *, focus),
-                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    QWidget *editor = openCellEditor();
+    if (!editor)
+        return true;
+    const int shown = m_failuresShown;
+    QMetaObject::invokeMethod(grdData, "commitData", Q_ARG(QWidget *, editor));
+    closeCellEditor();
+    return m_failuresShown == shown;
+}
+
+void TSqlForm::closeCellEditor()
+{
+    if (QWidget *editor = openCellEditor())
+        QMetaObject::invokeMethod(grdData, "closeEditor", Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 void TSqlForm::navDelete()
@@ -709,8 +811,37 @@ void TSqlForm::showEvent(QShowEvent *event)
 
 void TSqlForm::closeEvent(QCloseEvent *event)
 {
+    bool settled = false;
+    Guard([&] { settled = settleRowBeforeClose(); });
+    if (!settled) {
+        event->ignore();
+        return;
+    }
     DataSetSql->Close();
     QWidget::closeEvent(event);
+}
+
+bool TSqlForm::settleRowBeforeClose()
+{
+    if (!DataSetSql->Active())
+        return true;
+    if (!commitCellEditor())
+        return false; // the text did not fit its field, and the box said so
+    const TDataSetState state = DataSetSql->State();
+    if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert)
+        return true;
+    // A row put in edit but left as it was needs no answer.
+    if (!DataSetSql->Modified()) {
+        DataSetSql->Cancel();
+        return true;
+    }
+    switch (Prompt()->Question(this, QStringLiteral("Save"), QStringLiteral("Save Changes?"),
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+                               QMessageBox::NoIcon)) {
+    case QMessageBox::Yes: return postPending();
+    case QMessageBox::No: DataSetSql->Cancel(); return true;
+    default: return false;
+    }
 }
 
 TLobObjectFactory *TSqlForm::lobFactory() const
@@ -814,6 +945,9 @@ void TSqlForm::setMemoColour(const QColor &colour)
 
 void TSqlForm::actRunSqlExecute()
 {
+    // The query is closed to run the text: a changed row is settled first.
+    if (!settleRowBeforeClose())
+        return;
     QElapsedTimer timer;
     timer.start();
     ElapsedMs = 0;
@@ -980,9 +1114,7 @@ void TSqlForm::OnBinaryClick(const QModelIndex &index)
 
 void TSqlForm::reportPostFailure(const QString &message)
 {
-    m_postFailureShown = true;
-    QMetaObject::invokeMethod(
-        this, [this] { m_postFailureShown = false; }, Qt::QueuedConnection);
+    ++m_failuresShown;
     scriptError(message);
     Prompt()->Message(this, TPromptKind::Error, QStringLiteral("Quorvane"), message);
 }
@@ -991,8 +1123,6 @@ bool TSqlForm::postPending()
 {
     if (DataSetSql->State() == TDataSetState::dsBrowse || DataSetSql->State() == TDataSetState::dsInactive)
         return true;
-    if (m_postFailureShown)
-        return false; // tried a moment ago, and the failure was shown
     try {
         DataSetSql->CheckBrowseMode();
         return true;
@@ -1004,38 +1134,60 @@ bool TSqlForm::postPending()
 
 void TSqlForm::dataSetRowChanged(int row)
 {
-    if (m_syncing || row < 0)
+    if (m_following || row < 0)
         return;
-    m_syncing = true;
+    m_following = true;
     const int column = qMax(0, grdData->currentIndex().column());
-    grdData->setCurrentIndex(GridModel->index(row, column));
-    m_syncing = false;
+    putGridOn(GridModel->index(row, column));
+    m_following = false;
 }
 
-void TSqlForm::gridRowChanged(const QModelIndex &current)
+void TSqlForm::putGridOn(const QModelIndex &cell)
 {
-    if (m_syncing || !current.isValid() || !DataSetSql->Active() || current.row() == DataSetSql->CurrentRow())
-        return;
-    if (postPending()) {
-        m_syncing = true;
-        Guard([&] { DataSetSql->SetRecNo(current.row() + 1); });
-        m_syncing = false;
-    }
-    // The grid's row follows the record (which stays put after a failed post).
-    if (DataSetSql->CurrentRow() != current.row())
+    // Only this cell chosen, whatever modifier keys are down (Ctrl+End
+    // would otherwise toggle it).
+    grdData->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TSqlForm::mayMoveGridTo(const QModelIndex &target)
+{
+    // The grid following the record, or staying on its row, always may.
+    if (m_following || !target.isValid() || !DataSetSql->Active() || target.row() == DataSetSql->CurrentRow())
+        return true;
+    // One try per user action: a move asked for while its box is up waits.
+    if (m_leavingRow)
+        return false;
+    m_leavingRow = true;
+    const auto done = qScopeGuard([this] { m_leavingRow = false; });
+    Guard([&] {
+        if (!commitCellEditor() || !postPending())
+            return;
+        m_following = true;
+        const auto followed = qScopeGuard([this] { m_following = false; });
+        DataSetSql->SetRecNo(target.row() + 1);
+    });
+    if (DataSetSql->CurrentRow() == target.row())
+        return true;
+    // Refused (and said why): the grid stays on the record's row.
+    if (DataSetSql->CurrentRow() != grdData->currentIndex().row())
         dataSetRowChanged(DataSetSql->CurrentRow());
+    return false;
 }
 
 void TSqlForm::runFieldEditor(TFieldEditor *editor, const QModelIndex &index)
 {
     if (!index.isValid() || !DataSetSql->Active())
         return;
+    // The grid takes the record to the cell's row (posting the row left
+    // behind), or says why it stays.
+    if (index.row() != DataSetSql->CurrentRow()) {
+        grdData->setCurrentIndex(index);
+        if (index.row() != DataSetSql->CurrentRow())
+            return;
+    }
     // A pending edit of the row is posted before the editor shows the field.
-    commitCellEditor();
-    if (!postPending())
+    if (!commitCellEditor() || !postPending())
         return;
-    if (index.row() != DataSetSql->CurrentRow())
-        DataSetSql->SetRecNo(index.row() + 1);
     const int field = index.column();
     editor->SetDataField(DataSetSql->Field(field).name);
     editor->SetDataSource(dsQuery);

@@ -121,16 +121,32 @@ private:
     // false when it failed (and the failure was shown).
     bool postPending();
     void reportPostFailure(const QString &message);
-    void gridRowChanged(const QModelIndex &current);
     void dataSetRowChanged(int row);
-    void navigate(const std::function<void()> &step);
+    void putGridOn(const QModelIndex &cell);
+    // Before the query closes: a changed row is posted, dropped or kept as
+    // the user answers "Save Changes?"; false: keep the query open.
+    bool settleRowBeforeClose();
+    // Whether the grid's current cell may go to the target: on another row
+    // only once the row left behind is posted and the record moved there.
+    bool mayMoveGridTo(const QModelIndex &target);
+    // keepCellText: an open cell editor hands its text to the row first
+    // (the step is not run when it does not fit); else the text is dropped.
+    void navigate(const std::function<void()> &step, bool keepCellText = true);
     void buildNavigator();
     void navDelete();
-    void commitCellEditor();
+    bool cancelRowByKey();
+    QWidget *openCellEditor() const;
+    // False when the text did not fit its field (the box said so).
+    bool commitCellEditor();
+    void closeCellEditor();
 
     TUniConnection *m_connection;
     TLobObjectFactory *m_lobFactory = nullptr;
     QList<TColumnKind> m_columnKinds;
-    bool m_syncing = false;
-    bool m_postFailureShown = false;
+    // The grid's current cell is being put on the record's row.
+    bool m_following = false;
+    // A move of the grid to another row is being tried.
+    bool m_leavingRow = false;
+    // Boxes shown for failed posts and conversions, to tell whether a step failed.
+    int m_failuresShown = 0;
 };

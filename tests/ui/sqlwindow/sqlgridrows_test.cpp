@@ -1,0 +1,424 @@
+// Editing rows of the SQL window's grid with real clicks and key presses:
+// Escape cancels a row, a failed post is shown once per user action, the
+// grid's current row is always the data set's row, and a changed row is
+// not dropped unasked when the text runs again or the window closes.
+#include "support/SqlFormFixture.h"
+#include "support/UiTestMain.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolBar>
+#include <functional>
+
+namespace {
+
+// Drives the window as a user does: clicks on cells and navigator buttons,
+// keys to whatever has the focus.
+struct GridUser {
+    SqlFormFixture &f;
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void click(int row, int column) const
+    {
+        const QRect r = f.grid()->visualRect(f.cell(row, column));
+        QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, r.center());
+        settle();
+    }
+    void nav(const char *name) const
+    {
+        auto *action = f.form->dbnvgr1->findChild<QAction *>(QString::fromLatin1(name));
+        QTest::mouseClick(f.form->dbnvgr1->widgetForAction(action), Qt::LeftButton);
+        settle();
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : f.grid(), key, modifiers);
+        settle();
+    }
+    void type(const QString &text) const
+    {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        settle();
+    }
+    QLineEdit *editor() const
+    {
+        for (QLineEdit *e : f.grid()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    // Grid and data set on the same row.
+    bool together() const { return f.grid()->currentIndex().row() == f.ds()->CurrentRow(); }
+};
+
+} // namespace
+
+class SqlGridRowsTest : public QObject {
+    Q_OBJECT
+
+    static QString pkTable(SqlFormFixture &f)
+    {
+        const QString t = f.createTable(
+            "gridpk", QStringLiteral("id integer primary key, name varchar(20), qty integer, note varchar(20)"));
+        f.exec(QStringLiteral("insert into %1 values (1, 'one', 1, 'a'), (2, 'two', 2, 'b'), (3, 'three', 3, 'c')")
+                   .arg(t));
+        f.run(QStringLiteral("select id, name, qty*2 as dbl, note from %1 order by id").arg(t));
+        f.form->activateWindow();
+        f.grid()->setFocus();
+        return t;
+    }
+    // Boxes behave as modal boxes do: while one is up it has the focus and
+    // the event loop runs; closing it gives the focus back. seen runs first.
+    static void modalBoxes(ScriptedPrompts &prompts, SqlFormFixture &f,
+                           const std::function<void(const TPromptCall &)> &seen = {})
+    {
+        prompts->OnCall = [&f, seen](const TPromptCall &call) {
+            if (seen)
+                seen(call);
+            QPointer<QWidget> back = QApplication::focusWidget();
+            QLineEdit box;
+            box.show();
+            box.activateWindow();
+            box.setFocus();
+            QCoreApplication::processEvents();
+            box.hide();
+            f.form->activateWindow();
+            if (back)
+                back->setFocus();
+            QCoreApplication::processEvents();
+        };
+    }
+
+private slots:
+    // As in any data grid: Escape with no cell editor open cancels the row's
+    // changes; Escape in an open editor drops that editor's text only.
+    void escapeCancelsTheRowsChanges()
+    {
+        ScriptedPrompts prompts; // no box expected
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        modalBoxes(prompts, f);
+        const QString t = pkTable(f);
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        auto name = [&](int id) {
+            return f.scalar(QStringLiteral("select name from %1 where id = %2").arg(t).arg(id)).toString();
+        };
+
+        // A typed value handed to the row by a navigator button.
+        u.click(0, 1);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("Q"));
+        u.nav("nbEdit");
+        QCOMPARE(f.cell(0, 1).data().toString(), QStringLiteral("Q"));
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        u.key(Qt::Key_Escape);
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QCOMPARE(f.cell(0, 1).data().toString(), QStringLiteral("one"));
+        u.key(Qt::Key_Escape);
+        u.click(1, 1);
+        QCOMPARE(name(1), QStringLiteral("one"));
+        QVERIFY(u.together());
+
+        // The first Escape closes the editor of the note, the second cancels the name too.
+        u.click(1, 3);
+        u.click(1, 1);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("Q"));
+        u.nav("nbEdit");
+        u.click(1, 3);
+        u.key(Qt::Key_F2);
+        u.type(QStringLiteral("N"));
+        QVERIFY(u.editor());
+        u.key(Qt::Key_Escape);
+        QVERIFY(!u.editor());
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        QCOMPARE(f.cell(1, 3).data().toString(), QStringLiteral("b"));
+        QCOMPARE(f.cell(1, 1).data().toString(), QStringLiteral("Q"));
+        u.key(Qt::Key_Escape);
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QCOMPARE(f.cell(1, 1).data().toString(), QStringLiteral("two"));
+        u.click(2, 1);
+        QCOMPARE(name(2), QStringLiteral("two"));
+
+        // "Cancel edit" drops a cell editor's text unread: no box for text that would not fit.
+        u.click(2, 0);
+        u.key(Qt::Key_F2);
+        u.type(QStringLiteral("x"));
+        u.nav("nbCancel");
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QVERIFY(!u.editor());
+        QCOMPARE(f.cell(2, 0).data().toString(), QStringLiteral("3"));
+
+        // An inserted row goes again, and nothing is stored.
+        u.nav("nbInsert");
+        const int inserted = f.ds()->CurrentRow();
+        u.click(inserted, 1);
+        u.key(Qt::Key_F2);
+        u.type(QStringLiteral("new"));
+        u.nav("nbEdit");
+        QCOMPARE(f.form->GridModel->rowCount(), 4);
+        u.key(Qt::Key_Escape);
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QCOMPARE(f.form->GridModel->rowCount(), 3);
+        QVERIFY(u.together());
+        u.click(0, 1);
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 3);
+        QCOMPARE(prompts->Calls.size(), 0);
+    }
+
+    // A post the database refuses is tried once per user action and shown
+    // once; while its box is up and after it, grid and record stay on the row.
+    void aRefusedPostIsShownOncePerAction_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("SQLite") << "SQLite"
+                                << "UNIQUE";
+        QTest::newRow("PostgreSQL") << "PostgreSQL"
+                                    << "duplicate key";
+    }
+    void aRefusedPostIsShownOncePerAction()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, words);
+        ScriptedPrompts prompts;
+        SqlFormFixture f(backend);
+        QStringList apart; // boxes shown while the grid was on another row than the record
+        modalBoxes(prompts, f, [&](const TPromptCall &call) {
+            if (f.grid()->currentIndex().row() != f.ds()->CurrentRow())
+                apart << call.text;
+        });
+        const QString t = pkTable(f);
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        u.click(1, 0);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("1")); // the key of the first row
+        QVERIFY(u.editor());
+
+        const struct {
+            const char *action;
+            std::function<void()> act;
+        } actions[] = {
+            {"Down, the cell editor open", [&] { u.key(Qt::Key_Down); }},
+            {"Down", [&] { u.key(Qt::Key_Down); }},
+            {"Up", [&] { u.key(Qt::Key_Up); }},
+            {"click on another row", [&] { u.click(2, 1); }},
+            {"double click on another row",
+             [&] {
+                 // What a double click sends: press, release, double click, release.
+                 const QPoint at = f.grid()->visualRect(f.cell(0, 3)).center();
+                 QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, at);
+                 QTest::mouseDClick(f.grid()->viewport(), Qt::LeftButton, {}, at);
+                 QTest::mouseRelease(f.grid()->viewport(), Qt::LeftButton, {}, at);
+                 u.settle();
+             }},
+            {"click on another row's header",
+             [&] {
+                 QHeaderView *rows = f.grid()->verticalHeader();
+                 QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                                   QPoint(rows->width() / 2, rows->sectionViewportPosition(2) + 4));
+                 u.settle();
+             }},
+            {"Next record", [&] { u.nav("nbNext"); }},
+            {"Last record", [&] { u.nav("nbLast"); }},
+            {"Ctrl+End", [&] { u.key(Qt::Key_End, Qt::ControlModifier); }},
+        };
+        for (const auto &a : actions) {
+            const qsizetype before = prompts->Calls.size();
+            prompts->Expect(TPromptKind::Error);
+            a.act();
+            QVERIFY2(prompts->Calls.size() == before + 1,
+                     qPrintable(QStringLiteral("%1: %2 boxes").arg(a.action).arg(prompts->Calls.size() - before)));
+            QVERIFY2(prompts->Last().text.contains(words), qPrintable(prompts->Last().text));
+            QVERIFY2(f.ds()->CurrentRow() == 1 && u.together(), a.action);
+            QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+            QCOMPARE(f.cell(1, 0).data().toString(), QStringLiteral("1"));
+            QVERIFY(!u.editor());
+            // Nothing else looks chosen either.
+            QVERIFY2(f.grid()->selectionModel()->selectedIndexes() == QModelIndexList{f.cell(1, 0)}, a.action);
+        }
+        QVERIFY2(apart.isEmpty(), qPrintable(apart.join(u'\n')));
+        QCOMPARE(f.scalar(QStringLiteral("select name from %1 where id = 2").arg(t)).toString(), QStringLiteral("two"));
+
+        // Corrected, the same move goes ahead.
+        QCOMPARE(f.grid()->currentIndex(), f.cell(1, 0));
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("20"));
+        u.key(Qt::Key_Down);
+        QCOMPARE(f.ds()->CurrentRow(), 2);
+        QVERIFY(u.together());
+        QCOMPARE(f.scalar(QStringLiteral("select name from %1 where id = 20").arg(t)).toString(),
+                 QStringLiteral("two"));
+    }
+
+    // After a failed conversion or a refused post the grid and the record
+    // are on one row, and "Edit record" never posts.
+    void theGridStaysOnTheRecordsRowAndEditRecordNeverPosts()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        QStringList apart;
+        modalBoxes(prompts, f, [&](const TPromptCall &call) {
+            if (f.grid()->currentIndex().row() != f.ds()->CurrentRow())
+                apart << call.text;
+        });
+        const QString t = pkTable(f);
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        auto name = [&](int id) {
+            return f.scalar(QStringLiteral("select name from %1 where id = %2").arg(t).arg(id)).toString();
+        };
+
+        // A refused post, then a click on another row's cell and "Edit record".
+        u.click(1, 0);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("3"));
+        prompts->Expect(TPromptKind::Error);
+        u.click(0, 1);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart.join(u'\n')));
+        QCOMPARE(f.ds()->CurrentRow(), 1);
+        QVERIFY(u.together());
+        QCOMPARE(f.grid()->currentIndex().column(), 0);
+        u.click(1, 1);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("Z"));
+        u.nav("nbEdit");
+        QCOMPARE(f.ds()->CurrentRow(), 1);
+        QVERIFY(u.together());
+        QCOMPARE(name(1), QStringLiteral("one"));
+        QCOMPARE(name(2), QStringLiteral("two"));
+        QCOMPARE(name(3), QStringLiteral("three"));
+        u.key(Qt::Key_Escape);
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+
+        // A key that is no number: one box, and "Last record" is not run.
+        u.click(1, 0);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("1-3NULL"));
+        prompts->Expect(TPromptKind::Error);
+        u.nav("nbLast");
+        QCOMPARE(prompts->Calls.size(), 2);
+        QCOMPARE(prompts->Last().text, QStringLiteral("'1-3NULL' is not a valid integer value"));
+        QCOMPARE(f.ds()->CurrentRow(), 1);
+        QVERIFY(u.together());
+        u.nav("nbLast");
+        QCOMPARE(f.ds()->CurrentRow(), 2);
+        QVERIFY(u.together());
+
+        // Another row's cell emptied, then "Edit record": nothing stored.
+        u.click(1, 1);
+        QVERIFY(u.together());
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.key(Qt::Key_Delete);
+        u.nav("nbEdit");
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        QCOMPARE(f.ds()->CurrentRow(), 1);
+        QVERIFY(u.together());
+        QCOMPARE(f.cell(1, 1).data().toString(), QString());
+        QCOMPARE(name(2), QStringLiteral("two"));
+        u.nav("nbEdit");
+        QCOMPARE(name(2), QStringLiteral("two"));
+        u.key(Qt::Key_Escape);
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QCOMPARE(prompts->Calls.size(), 2);
+        QVERIFY2(apart.isEmpty(), qPrintable(apart.join(u'\n')));
+    }
+
+    // Running the text again or closing the window drops no changed row
+    // unasked: "Save Changes?" Yes posts, No drops, Cancel keeps it all.
+    void aChangedRowIsNotDroppedByRunOrClose()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        modalBoxes(prompts, f);
+        const QString t = pkTable(f);
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        auto name = [&](int id) {
+            return f.scalar(QStringLiteral("select name from %1 where id = %2").arg(t).arg(id)).toString();
+        };
+        auto typeName = [&](int row, const QString &text) {
+            u.click(row, 1);
+            u.key(Qt::Key_F2);
+            u.key(Qt::Key_A, Qt::ControlModifier);
+            u.type(text);
+        };
+        auto run = [&] {
+            QTest::keyClick(f.grid(), Qt::Key_F5);
+            u.settle();
+        };
+        auto expectSave = [&](QMessageBox::StandardButton answer) {
+            prompts->ExpectQuestion(answer);
+            return prompts->Calls.size();
+        };
+
+        // Cancel: nothing runs, the typing (still in its editor) is in the row.
+        typeName(0, QStringLiteral("Q"));
+        qsizetype asked = expectSave(QMessageBox::Cancel);
+        run();
+        QCOMPARE(prompts->Calls.size(), asked + 1);
+        QCOMPARE(prompts->Last().title, QStringLiteral("Save"));
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QCOMPARE(prompts->Last().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        QCOMPARE(f.cell(0, 1).data().toString(), QStringLiteral("Q"));
+        QCOMPARE(name(1), QStringLiteral("one"));
+        // No: the query runs again, nothing stored.
+        expectSave(QMessageBox::No);
+        run();
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QCOMPARE(f.cell(0, 1).data().toString(), QStringLiteral("one"));
+        QCOMPARE(name(1), QStringLiteral("one"));
+        // Yes: stored, then run.
+        typeName(0, QStringLiteral("Q"));
+        expectSave(QMessageBox::Yes);
+        run();
+        QCOMPARE(name(1), QStringLiteral("Q"));
+        QCOMPARE(f.cell(0, 1).data().toString(), QStringLiteral("Q"));
+        // A row put in edit but not changed is not asked about.
+        u.nav("nbEdit");
+        run();
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+
+        // Closing: Yes with a post the database refuses keeps the window and the row.
+        u.click(1, 0);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("1"));
+        expectSave(QMessageBox::Yes);
+        prompts->Expect(TPromptKind::Error);
+        QVERIFY(!f.form->close());
+        QVERIFY(f.form->isVisible());
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        QCOMPARE(f.cell(1, 0).data().toString(), QStringLiteral("1"));
+        expectSave(QMessageBox::Cancel);
+        QVERIFY(!f.form->close());
+        QCOMPARE(f.ds()->State(), TDataSetState::dsEdit);
+        expectSave(QMessageBox::No);
+        QVERIFY(f.form->close());
+        QVERIFY(!f.ds()->Active());
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 3);
+        QCOMPARE(name(2), QStringLiteral("two"));
+        QCOMPARE(prompts->Pending(), 0);
+    }
+};
+
+QV_UI_TEST_MAIN(SqlGridRowsTest)
+#include "sqlgridrows_test.moc"
