@@ -3,6 +3,7 @@
 #include "blackbox/Backends.h"
 
 #include <QStringEncoder>
+#include <memory>
 
 using namespace blackbox;
 using namespace cmdline;
@@ -112,4 +113,152 @@ TEST_F(Script, PostgresFunctionBodyAndFirstFailure)
     EXPECT_EQ(ids, QList<int>{7});
     q.exec("drop function " + fn + "()");
     q.exec("drop table " + table);
+}
+
+namespace {
+
+enum Kind { kSqlite = 1, kPostgres = 2, kMariaDb = 4 };
+
+struct ScriptKind {
+    Kind kind;
+    const char *label;
+    QStringList logon;
+    // How the database words a duplicate key.
+    QString duplicateKey;
+};
+
+struct ScriptCase {
+    const char *what;
+    int kinds;
+    // %1 is the table (id int primary key, s varchar(100)), created before.
+    QByteArray script;
+    QMap<int, QByteArray> rows;
+    int exitCode;
+    // Part of the error line; "dup" stands for the kind's duplicate-key words.
+    QString error;
+};
+
+}
+
+// Scripts run as the database's own shell runs them: their own transactions
+// and savepoints, the string and comment rules of each dialect; a statement
+// failing inside the script's transaction stops the run with its message
+// and leaves nothing of that transaction; a NUL byte stops the script before
+// any statement runs. The rows are read over a connection of the test's own.
+TEST_F(Script, EachDialectRunsItsOwnSyntax)
+{
+    const testenv::Server my = testenv::mariadb();
+    const ScriptKind kinds[] = {
+        {kSqlite, "SQLite", sqliteLogon(), "UNIQUE constraint failed"},
+        {kPostgres, "PostgreSQL", pgLogon(), "duplicate key"},
+        {kMariaDb, "MariaDB", testenv::myLogon(my.user, my.password), "Duplicate entry"},
+    };
+    const int all = kSqlite | kPostgres | kMariaDb;
+    const ScriptCase cases[] = {
+        {"own transaction", all, "begin; insert into %1 values (1, 'a'); commit;", {{1, "a"}}, 0, {}},
+        {"begin transaction .. end",
+         kSqlite | kPostgres,
+         "begin transaction;\ninsert into %1 values (1, 'a');\nend;\n",
+         {{1, "a"}},
+         0,
+         {}},
+        {"begin immediate",
+         kSqlite,
+         "BEGIN IMMEDIATE TRANSACTION;\ninsert into %1 values (1, 'a');\nCOMMIT TRANSACTION;",
+         {{1, "a"}},
+         0,
+         {}},
+        {"rollback, then a statement of its own",
+         all,
+         "begin;\ninsert into %1 values (1, 'a');\nrollback;\ninsert into %1 values (2, 'b');\n",
+         {{2, "b"}},
+         0,
+         {}},
+        {"savepoints",
+         all,
+         "begin; insert into %1 values (1, 'a'); savepoint s1; insert into %1 values (2, 'b');\n"
+         "rollback to savepoint s1; insert into %1 values (3, 'c'); release savepoint s1; commit;",
+         {{1, "a"}, {3, "c"}},
+         0,
+         {}},
+        {"MariaDB block stays whole",
+         kMariaDb,
+         "begin not atomic insert into %1 values (1, 'a'); insert into %1 values (2, 'b'); end;\n",
+         {{1, "a"}, {2, "b"}},
+         0,
+         {}},
+        {"failure inside the script's transaction",
+         all,
+         "begin;\ninsert into %1 values (1, 'a');\ninsert into %1 values (1, 'again');\n"
+         "insert into %1 values (2, 'b');\ncommit;\n",
+         {},
+         1,
+         "dup"},
+        {"PostgreSQL strings and comments",
+         kPostgres,
+         "insert into %1 values (1, E'it\\'s; fine'), (2, E'a\\\\b'), (3, U&'d\\0061t;'), (4, 'c\\');\n"
+         "/* a /* nested; */ comment; */ insert into %1 values (5, $q$x;y$q$);",
+         {{1, "it's; fine"}, {2, "a\\b"}, {3, "dat;"}, {4, "c\\"}, {5, "x;y"}},
+         0,
+         {}},
+        {"MariaDB strings and comments",
+         kMariaDb,
+         "insert into %1 values (1, 'it\\'s; fine'), (2, \"q\\\";\"), (3, 'a\\\\;b'); # c;omment\n"
+         "insert into %1 values (4, 'x') -- c;omment\n;\n"
+         "insert into %1 values (5, 1--1); insert into %1 values (6, 'y');",
+         {{1, "it's; fine"}, {2, "q\";"}, {3, "a\\;b"}, {4, "x"}, {5, "2"}, {6, "y"}},
+         0,
+         {}},
+        {"NUL byte",
+         all,
+         QByteArray("insert into %1 values (1, 'a');\ninsert into %1 values (2, 'b');\n"
+                    "insert into %1 values (3, 'c")
+             + QByteArray(1, '\0') + "');\n",
+         {},
+         1,
+         "holds a NUL byte at line 3"},
+    };
+    for (const ScriptKind &k : kinds) {
+        for (const ScriptCase &c : cases) {
+            if (!(c.kinds & k.kind))
+                continue;
+            const QString what = QStringLiteral("%1, %2").arg(QLatin1String(k.label), QLatin1String(c.what));
+            const QString table = testenv::uniqueName("qvtx");
+            ASSERT_EQ(
+                runFile(k.logon, "create table " + table.toUtf8() + " (id int primary key, s varchar(100));").exitCode,
+                0)
+                << what.toStdString() << "\n"
+                << logLines(log).join('\n').toStdString();
+            QByteArray script = c.script;
+            script.replace("%1", table.toUtf8());
+            const RunResult r = runFile(k.logon, script);
+            const QStringList lines = logLines(log);
+            const QString trace = what + "\n" + lines.join('\n');
+            EXPECT_EQ(r.exitCode, c.exitCode) << trace.toStdString();
+            if (!c.error.isEmpty()) {
+                const QString error = c.error == u"dup" ? k.duplicateKey : c.error;
+                bool named = false;
+                for (const QString &l : lines)
+                    named = named || (l.startsWith("[error]\tException on execute sql: ") && l.contains(error));
+                EXPECT_TRUE(named) << trace.toStdString();
+            }
+
+            std::unique_ptr<testenv::ScopedDatabase> check;
+            if (k.kind == kSqlite)
+                check = std::make_unique<testenv::ScopedDatabase>(db);
+            else
+                check = std::make_unique<testenv::ScopedDatabase>(k.kind == kPostgres ? "QPSQL" : "QMYSQL",
+                                                                  k.kind == kPostgres ? testenv::postgres() : my);
+            ASSERT_TRUE(check->db.open()) << what.toStdString();
+            QMap<int, QByteArray> rows;
+            {
+                QSqlQuery q(check->db);
+                EXPECT_TRUE(q.exec("select id, s from " + table)) << what.toStdString();
+                while (q.next())
+                    rows[q.value(0).toInt()] = q.value(1).toString().toUtf8();
+                q.exec("drop table " + table);
+            }
+            EXPECT_EQ(rows, c.rows) << trace.toStdString();
+        }
+    }
 }
