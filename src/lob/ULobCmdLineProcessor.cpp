@@ -5,6 +5,7 @@
 #include "db/USqlExecutor.h"
 #include "lob/UConvertOutputer.h"
 #include "lob/UIterativeConverter.h"
+#include "lob/ULogConvertOutputer.h"
 #include "lob/USessionExecutor.h"
 #include "lob/USessionObjectFactory.h"
 #include "lob/UTaskSession.h"
@@ -100,6 +101,10 @@ void TLobCmdLineProcessor::RunTask()
         return;
     }
     std::unique_ptr<TOutputer> outputer(factory->CreateOutputer(TaskFile, LogFile()));
+    // Without a log file the failed items go where the run's other error
+    // lines go (standard error), so exit code 2 never comes without them.
+    if (auto *logOutputer = dynamic_cast<TLogConvertOutputer *>(outputer.get()); logOutputer && LogFile().isEmpty())
+        logOutputer->SetErrorLogger(Logger());
     std::unique_ptr<TSessionExecutor> executor(factory->CreateExecutor(TaskFile));
     executor->SetSession(session.get());
     executor->SetOutputer(outputer.get());
