@@ -11,6 +11,7 @@
 #include "lob/UTaskSession.h"
 #include "platform/Exceptions.h"
 #include "platform/UStrings.h"
+#include "platform/dac/UniConnection.h"
 #include "shell/UFileUtil.h"
 #include "shell/ULog.h"
 #include "shell/UMyIniFile.h"
@@ -145,10 +146,22 @@ void TLobCmdLineProcessor::RunSql()
             const QString text = LoadScriptFromFile(SqlFile);
             Logger()->LogInfo(WithCrLfLineEnds(text));
             executor.Execute(text);
+            RollBackUnfinishedTransaction(executor.Connection());
         } catch (const Exception &e) {
             SetFailed();
             Logger()->LogError(QStringLiteral("Exception on execute sql: ") + e.message());
         }
     }
     Logger()->LogInfo(QStringLiteral("end execute sql."));
+}
+
+void TLobCmdLineProcessor::RollBackUnfinishedTransaction(TUniConnection *connection)
+{
+    // The run ends with the connection, and the engine would drop the
+    // script's open transaction without a word: say so instead of exit 0.
+    if (!connection || connection->InTransaction() || !connection->EngineInTransaction())
+        return;
+    connection->ExecSQL(QStringLiteral("rollback"));
+    throw Exception(QStringLiteral("The script ended inside a transaction that it began and did not commit; its "
+                                   "changes are rolled back"));
 }

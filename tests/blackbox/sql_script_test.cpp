@@ -143,8 +143,9 @@ struct ScriptCase {
 // Scripts run as the database's own shell runs them: their own transactions
 // and savepoints, the string and comment rules of each dialect; a statement
 // failing inside the script's transaction stops the run with its message
-// and leaves nothing of that transaction; a NUL byte stops the script before
-// any statement runs. The rows are read over a connection of the test's own.
+// and leaves nothing of that transaction; a transaction the script leaves
+// open is rolled back and named, not dropped in silence at exit 0; a NUL
+// byte stops the script before any statement runs. The rows are read over a connection of the test's own.
 TEST_F(Script, EachDialectRunsItsOwnSyntax)
 {
     const testenv::Server my = testenv::mariadb();
@@ -194,6 +195,14 @@ TEST_F(Script, EachDialectRunsItsOwnSyntax)
          {},
          1,
          "dup"},
+        {"transaction left open", all, "begin;\ninsert into %1 values (1, 'a');\n", {}, 1, "did not commit"},
+        {"autocommit off, no commit",
+         kMariaDb,
+         "set autocommit = 0;\ninsert into %1 values (1, 'a');\n",
+         {},
+         1,
+         "did not commit"},
+        {"ends with a select", all, "insert into %1 values (1, 'a');\nselect * from %1;", {{1, "a"}}, 0, {}},
         {"PostgreSQL strings and comments",
          kPostgres,
          "insert into %1 values (1, E'it\\'s; fine'), (2, E'a\\\\b'), (3, U&'d\\0061t;'), (4, 'c\\');\n"

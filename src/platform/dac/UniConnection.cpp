@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <libpq-fe.h>
+#include <mysql.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -567,6 +569,22 @@ st_mysql *TUniConnection::MysqlHandle() const
     if (!m_connected || ProviderKind() != TProviderKind::MySQL)
         return nullptr;
     return driverHandle<st_mysql>(SqlDatabase().driver()->handle(), "MYSQL*", "st_mysql*");
+}
+
+bool TUniConnection::EngineInTransaction() const
+{
+    if (!m_connected)
+        return false;
+    if (sqlite3 *db = SqliteHandle())
+        return sqlite3_get_autocommit(db) == 0;
+    if (pg_conn *pg = PostgresHandle()) {
+        // ACTIVE is a command still sending rows, not an open transaction.
+        const PGTransactionStatusType status = PQtransactionStatus(pg);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+    }
+    if (st_mysql *my = MysqlHandle())
+        return (my->server_status & SERVER_STATUS_IN_TRANS) != 0;
+    return false;
 }
 
 QString TUniConnection::ServerVersion()

@@ -88,6 +88,10 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_inTransaction; }
+    // Whether the engine holds a transaction open on this connection, also
+    // one that a statement began (BEGIN, autocommit off). SQLite, PostgreSQL
+    // and MySQL tell; other kinds answer false.
+    bool EngineInTransaction() const;
     // Savepoints inside a transaction (SAVEPOINT / ROLLBACK TO / RELEASE).
     void Savepoint(const QString &name);
     void RollbackToSavepoint(const QString &name);
