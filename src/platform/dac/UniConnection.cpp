@@ -156,6 +156,9 @@ namespace dac {
 QString ErrorText(const QSqlError &error)
 {
     QString text = error.databaseText().trimmed();
+    // SQLite's text for "no error": the Qt driver refused the statement itself.
+    if (text == u"not an error")
+        text.clear();
     if (text.isEmpty())
         text = error.driverText().trimmed();
     if (text.isEmpty())
