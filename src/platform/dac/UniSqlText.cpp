@@ -25,7 +25,7 @@ qsizetype dollarTagLength(const QString &s, qsizetype i)
 }
 
 // PostgreSQL: E'...' (a lone E or e before the quote) takes backslash
-// escapes; every other string only doubles its quote.
+// escapes; its other strings only double their quote.
 bool isEscapeStringQuote(const QString &s, qsizetype i)
 {
     if (i < 1 || (s.at(i - 1) != u'E' && s.at(i - 1) != u'e'))
@@ -97,7 +97,10 @@ qsizetype skipNonCode(const QString &s, qsizetype i, TSqlDialect dialect)
     bool backslash = false;
     if (c == u'\'') {
         close = c;
-        backslash = dialect == TSqlDialect::MySQL || (dialect == TSqlDialect::PostgreSQL && isEscapeStringQuote(s, i));
+        // E'' is PostgreSQL's alone, and no other database reads E before a
+        // quote, so ODBC (generic) scripts take it too.
+        backslash = dialect == TSqlDialect::MySQL
+            || ((dialect == TSqlDialect::PostgreSQL || dialect == TSqlDialect::Generic) && isEscapeStringQuote(s, i));
     } else if (c == u'"') {
         close = c;
         backslash = dialect == TSqlDialect::MySQL;
