@@ -210,6 +210,13 @@ TEST_F(Script, EachDialectRunsItsOwnSyntax)
          {{1, "it's; fine"}, {2, "a\\b"}, {3, "dat;"}, {4, "c\\"}, {5, "x;y"}},
          0,
          {}},
+        {"PostgreSQL BEGIN ATOMIC body",
+         kPostgres,
+         "create function %1_f(v int) returns int language sql\nbegin atomic\n  insert into %1 values (v, 'f');\n"
+         "  select v;\nend;\nselect %1_f(4);\ndrop function %1_f(int);\n",
+         {{4, "f"}},
+         0,
+         {}},
         {"MariaDB strings and comments",
          kMariaDb,
          "insert into %1 values (1, 'it\\'s; fine'), (2, \"q\\\";\"), (3, 'a\\\\;b'); # c;omment\n"

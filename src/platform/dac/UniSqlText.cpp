@@ -296,12 +296,45 @@ bool beginsTransaction(const QStringList &words, TSqlDialect dialect)
     return transactionWords.contains(words.at(1));
 }
 
+// PostgreSQL: CREATE FUNCTION or PROCEDURE with a BEGIN ATOMIC ... END body
+// (quoted names and defaults before it are passed over).
+bool postgresAtomicBody(const QString &head)
+{
+    QString previous;
+    bool first = true;
+    qsizetype i = 0;
+    while (i < head.size()) {
+        const qsizetype skipped = skipNonCode(head, i, TSqlDialect::PostgreSQL);
+        if (skipped != i) {
+            i = skipped;
+            previous.clear();
+            continue;
+        }
+        if (!head.at(i).isLetter() && head.at(i) != u'_') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < head.size() && (head.at(j).isLetterOrNumber() || head.at(j) == u'_' || head.at(j) == u'$'))
+            ++j;
+        const QString word = head.mid(i, j - i).toUpper();
+        if (first && word != u"CREATE")
+            return false;
+        if (previous == u"BEGIN" && word == u"ATOMIC")
+            return true;
+        first = false;
+        previous = word;
+        i = j;
+    }
+    return false;
+}
+
 // Whether a statement that starts this way is a routine body in which ";"
 // does not end the statement.
 BlockKind blockKind(const QString &head, TSqlDialect dialect)
 {
     if (dialect == TSqlDialect::PostgreSQL)
-        return BlockKind::None; // bodies are dollar-quoted there
+        return postgresAtomicBody(head) ? BlockKind::Counted : BlockKind::None; // other bodies are dollar-quoted
     const QStringList w = leadingWords(head, 12, dialect);
     if (w.isEmpty())
         return BlockKind::None;

@@ -87,6 +87,12 @@ TEST(SqlText, ScriptSplitsAtTerminatorsAndSeparatorLines)
         {"create or replace procedure p is\nbegin\n null;\nend;\n/\nselect 1 from dual;",
          TSqlDialect::Oracle,
          {"create or replace procedure p is\nbegin\n null;\nend;", "select 1 from dual"}},
+        {"create function \"F g\"(a int default 0) returns int language sql begin atomic select a; select case "
+         "when a > 0 then 1 end; end;\nselect \"F g\"(1);",
+         TSqlDialect::PostgreSQL,
+         {"create function \"F g\"(a int default 0) returns int language sql begin atomic select a; select case "
+          "when a > 0 then 1 end; end",
+          "select \"F g\"(1)"}},
         {"create function f() returns int as $$ begin return 1; end; $$ language plpgsql;\nselect f();",
          TSqlDialect::PostgreSQL,
          {"create function f() returns int as $$ begin return 1; end; $$ language plpgsql", "select f()"}},
