@@ -1,5 +1,5 @@
-// SQL scripts run from the command line (sql=) on SQLite and PostgreSQL:
-// statements split where a user expects, text stored as written.
+// SQL scripts run from the command line (sql=) on SQLite, PostgreSQL and
+// MariaDB: statements split where a user expects, text stored as written.
 #include "blackbox/Backends.h"
 
 #include <QStringEncoder>
@@ -145,7 +145,8 @@ struct ScriptCase {
 // failing inside the script's transaction stops the run with its message
 // and leaves nothing of that transaction; a transaction the script leaves
 // open is rolled back and named, not dropped in silence at exit 0; a NUL
-// byte stops the script before any statement runs. The rows are read over a connection of the test's own.
+// byte stops the script before any statement runs. The rows are read over a
+// connection of the test's own.
 TEST_F(Script, EachDialectRunsItsOwnSyntax)
 {
     const testenv::Server my = testenv::mariadb();
