@@ -117,7 +117,10 @@ TEST_F(Script, PostgresFunctionBodyAndFirstFailure)
 
 namespace {
 
-enum Kind { kSqlite = 1, kPostgres = 2, kMariaDb = 4 };
+enum Kind { kSqlite = 1, kPostgres = 2, kMariaDb = 4, kOdbcSqlite = 8, kOdbcPostgres = 16, kOdbcMariaDb = 32 };
+// The same database reached natively or through ODBC.
+const int sqliteLike = kSqlite | kOdbcSqlite, pgLike = kPostgres | kOdbcPostgres, myLike = kMariaDb | kOdbcMariaDb;
+const int all = sqliteLike | pgLike | myLike;
 
 struct ScriptKind {
     Kind kind;
@@ -150,22 +153,25 @@ struct ScriptCase {
 TEST_F(Script, EachDialectRunsItsOwnSyntax)
 {
     const testenv::Server my = testenv::mariadb();
+    const QString odbcSqliteFile = testenv::serversDir() + "/odbc_sqlite.db";
     const ScriptKind kinds[] = {
         {kSqlite, "SQLite", sqliteLogon(), "UNIQUE constraint failed"},
         {kPostgres, "PostgreSQL", pgLogon(), "duplicate key"},
         {kMariaDb, "MariaDB", testenv::myLogon(my.user, my.password), "Duplicate entry"},
+        {kOdbcSqlite, "ODBC SQLite", testenv::odbcLogon(testenv::odbcSqliteDsn()), "UNIQUE constraint failed"},
+        {kOdbcPostgres, "ODBC PostgreSQL", testenv::odbcLogon(testenv::odbcPostgresDsn()), "duplicate key"},
+        {kOdbcMariaDb, "ODBC MariaDB", testenv::odbcLogon(testenv::odbcMariaDbDsn()), "Duplicate entry"},
     };
-    const int all = kSqlite | kPostgres | kMariaDb;
     const ScriptCase cases[] = {
         {"own transaction", all, "begin; insert into %1 values (1, 'a'); commit;", {{1, "a"}}, 0, {}},
         {"begin transaction .. end",
-         kSqlite | kPostgres,
+         sqliteLike | pgLike,
          "begin transaction;\ninsert into %1 values (1, 'a');\nend;\n",
          {{1, "a"}},
          0,
          {}},
         {"begin immediate",
-         kSqlite,
+         sqliteLike,
          "BEGIN IMMEDIATE TRANSACTION;\ninsert into %1 values (1, 'a');\nCOMMIT TRANSACTION;",
          {{1, "a"}},
          0,
@@ -184,7 +190,7 @@ TEST_F(Script, EachDialectRunsItsOwnSyntax)
          0,
          {}},
         {"MariaDB block stays whole",
-         kMariaDb,
+         myLike,
          "begin not atomic insert into %1 values (1, 'a'); insert into %1 values (2, 'b'); end;\n",
          {{1, "a"}, {2, "b"}},
          0,
@@ -196,7 +202,12 @@ TEST_F(Script, EachDialectRunsItsOwnSyntax)
          {},
          1,
          "dup"},
-        {"transaction left open", all, "begin;\ninsert into %1 values (1, 'a');\n", {}, 1, "did not commit"},
+        {"transaction left open",
+         kSqlite | kPostgres | kMariaDb,
+         "begin;\ninsert into %1 values (1, 'a');\n",
+         {},
+         1,
+         "did not commit"},
         {"autocommit off, no commit",
          kMariaDb,
          "set autocommit = 0;\ninsert into %1 values (1, 'a');\n",
@@ -205,21 +216,21 @@ TEST_F(Script, EachDialectRunsItsOwnSyntax)
          "did not commit"},
         {"ends with a select", all, "insert into %1 values (1, 'a');\nselect * from %1;", {{1, "a"}}, 0, {}},
         {"PostgreSQL strings and comments",
-         kPostgres,
+         pgLike,
          "insert into %1 values (1, E'it\\'s; fine'), (2, E'a\\\\b'), (3, U&'d\\0061t;'), (4, 'c\\');\n"
          "/* a /* nested; */ comment; */ insert into %1 values (5, $q$x;y$q$);",
          {{1, "it's; fine"}, {2, "a\\b"}, {3, "dat;"}, {4, "c\\"}, {5, "x;y"}},
          0,
          {}},
         {"PostgreSQL BEGIN ATOMIC body",
-         kPostgres,
+         pgLike,
          "create function %1_f(v int) returns int language sql\nbegin atomic\n  insert into %1 values (v, 'f');\n"
          "  select v;\nend;\nselect %1_f(4);\ndrop function %1_f(int);\n",
          {{4, "f"}},
          0,
          {}},
         {"MariaDB strings and comments",
-         kMariaDb,
+         myLike,
          "insert into %1 values (1, 'it\\'s; fine'), (2, \"q\\\";\"), (3, 'a\\\\;b'); # c;omment\n"
          "insert into %1 values (4, 'x') -- c;omment\n;\n"
          "insert into %1 values (5, 1--1); insert into %1 values (6, 'y');",
@@ -261,11 +272,11 @@ TEST_F(Script, EachDialectRunsItsOwnSyntax)
             }
 
             std::unique_ptr<testenv::ScopedDatabase> check;
-            if (k.kind == kSqlite)
-                check = std::make_unique<testenv::ScopedDatabase>(db);
+            if (k.kind & sqliteLike)
+                check = std::make_unique<testenv::ScopedDatabase>(k.kind == kSqlite ? db : odbcSqliteFile);
             else
-                check = std::make_unique<testenv::ScopedDatabase>(k.kind == kPostgres ? "QPSQL" : "QMYSQL",
-                                                                  k.kind == kPostgres ? testenv::postgres() : my);
+                check = std::make_unique<testenv::ScopedDatabase>((k.kind & pgLike) ? "QPSQL" : "QMYSQL",
+                                                                  (k.kind & pgLike) ? testenv::postgres() : my);
             ASSERT_TRUE(check->db.open()) << what.toStdString();
             QMap<int, QByteArray> rows;
             {

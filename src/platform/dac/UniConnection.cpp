@@ -244,6 +244,32 @@ TSqlDialect TUniConnection::Dialect() const
     }
 }
 
+TSqlDialect TUniConnection::ScriptDialect() const
+{
+    return ProviderKind() == TProviderKind::ODBC ? m_odbcScriptDialect : Dialect();
+}
+
+namespace {
+// The dialect of the database behind an ODBC connection, by the name its driver gives.
+TSqlDialect odbcServerDialect(void *handle)
+{
+    SQLCHAR buffer[256] = {0};
+    SQLSMALLINT length = 0;
+    if (!handle
+        || !SQL_SUCCEEDED(SQLGetInfo(static_cast<SQLHDBC>(handle), SQL_DBMS_NAME, buffer, sizeof(buffer), &length)))
+        return TSqlDialect::Generic;
+    const QString name = QString::fromUtf8(reinterpret_cast<const char *>(buffer));
+    if (name.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        return TSqlDialect::PostgreSQL;
+    if (name.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)
+        || name.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive))
+        return TSqlDialect::MySQL;
+    if (name.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return TSqlDialect::SQLite;
+    return TSqlDialect::Generic;
+}
+}
+
 QString TUniConnection::QtDriverName(TProviderKind kind)
 {
     switch (kind) {
@@ -486,6 +512,7 @@ void TUniConnection::Connect()
     }
     m_connected = true;
     m_inTransaction = false;
+    m_odbcScriptDialect = kind == TProviderKind::ODBC ? odbcServerDialect(OdbcHandle()) : TSqlDialect::Generic;
     if (hook) {
         try {
             hook(*this);

@@ -55,6 +55,9 @@ public:
     void SetProviderName(const QString &name);
     TProviderKind ProviderKind() const;
     TSqlDialect Dialect() const;
+    // The rules a script is split by: through ODBC those of the database
+    // behind the data source (PostgreSQL, MySQL/MariaDB, SQLite), when known.
+    TSqlDialect ScriptDialect() const;
 
     QString Server() const { return m_server; }
     void SetServer(const QString &server) { m_server = server; }
@@ -155,5 +158,6 @@ private:
     QString m_connectionName;
     bool m_connected = false;
     bool m_inTransaction = false;
+    TSqlDialect m_odbcScriptDialect = TSqlDialect::Generic;
     QList<TUniQuery *> m_queries;
 };
