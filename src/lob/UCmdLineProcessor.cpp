@@ -16,7 +16,10 @@ class TStdErrLogAppender : public TLogAppender {
 public:
     void Append(const QString &messageLine) override
     {
-        std::fputs((messageLine + u'\n').toLocal8Bit().constData(), stderr);
+        // A failed item's text holds CR LF (log-file lines): one LF here.
+        QString text = messageLine;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
     }
 };

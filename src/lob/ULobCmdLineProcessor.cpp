@@ -5,11 +5,13 @@
 #include "db/USqlExecutor.h"
 #include "lob/UConvertOutputer.h"
 #include "lob/UIterativeConverter.h"
+#include "lob/ULogConvertOutputer.h"
 #include "lob/USessionExecutor.h"
 #include "lob/USessionObjectFactory.h"
 #include "lob/UTaskSession.h"
 #include "platform/Exceptions.h"
 #include "platform/UStrings.h"
+#include "platform/dac/UniConnection.h"
 #include "shell/UFileUtil.h"
 #include "shell/ULog.h"
 #include "shell/UMyIniFile.h"
@@ -100,6 +102,10 @@ void TLobCmdLineProcessor::RunTask()
         return;
     }
     std::unique_ptr<TOutputer> outputer(factory->CreateOutputer(TaskFile, LogFile()));
+    // Without a log file the failed items go where the run's other error
+    // lines go (standard error), so exit code 2 never comes without them.
+    if (auto *logOutputer = dynamic_cast<TLogConvertOutputer *>(outputer.get()); logOutputer && LogFile().isEmpty())
+        logOutputer->SetErrorLogger(Logger());
     std::unique_ptr<TSessionExecutor> executor(factory->CreateExecutor(TaskFile));
     executor->SetSession(session.get());
     executor->SetOutputer(outputer.get());
@@ -140,10 +146,22 @@ void TLobCmdLineProcessor::RunSql()
             const QString text = LoadScriptFromFile(SqlFile);
             Logger()->LogInfo(WithCrLfLineEnds(text));
             executor.Execute(text);
+            RollBackUnfinishedTransaction(executor.Connection());
         } catch (const Exception &e) {
             SetFailed();
             Logger()->LogError(QStringLiteral("Exception on execute sql: ") + e.message());
         }
     }
     Logger()->LogInfo(QStringLiteral("end execute sql."));
+}
+
+void TLobCmdLineProcessor::RollBackUnfinishedTransaction(TUniConnection *connection)
+{
+    // The run ends with the connection, and the engine would drop the
+    // script's open transaction without a word: say so instead of exit 0.
+    if (!connection || connection->InTransaction() || !connection->EngineInTransaction())
+        return;
+    connection->ExecSQL(QStringLiteral("rollback"));
+    throw Exception(QStringLiteral("The script ended inside a transaction that it began and did not commit; its "
+                                   "changes are rolled back"));
 }

@@ -5,6 +5,7 @@
 
 class TDBObjectFactory;
 class TLobObjectFactory;
+class TUniConnection;
 
 class TLobCmdLineProcessor : public TCmdLineProcessor {
 public:
@@ -26,4 +27,8 @@ public:
 
     QString TaskFile;
     QString SqlFile;
+
+private:
+    // Rolls back a transaction the script began and left open, and raises.
+    static void RollBackUnfinishedTransaction(TUniConnection *connection);
 };

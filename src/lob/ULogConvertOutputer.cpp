@@ -1,10 +1,13 @@
 #include "lob/ULogConvertOutputer.h"
 
+#include "shell/ULogger.h"
 #include "shell/UTimeUtil.h"
 
 void TLogConvertOutputer::ConvertError(TConvertStatus &sender)
 {
     Output(sender.ErrorLog);
+    if (m_errorLogger)
+        m_errorLogger->LogError(sender.ErrorLog);
 }
 
 void TLogConvertOutputer::ConvertMessage(TConvertStatus &sender)

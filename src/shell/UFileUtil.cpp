@@ -24,6 +24,18 @@ QString extractFileExt(const QString &fileName)
     return dot > slash ? fileName.mid(dot) : QString();
 }
 
+// 1-based line of the position; CR LF, a lone CR and a lone LF each end a line.
+qsizetype lineNumberAt(const QString &text, qsizetype pos)
+{
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < pos; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text.at(i + 1) != u'\n')))
+            ++line;
+    }
+    return line;
+}
+
 QByteArray readWholeFile(const QString &fileName)
 {
     QFile f(fileName);
@@ -108,6 +120,13 @@ QString LoadScriptFromFile(const QString &fileName)
         throw EInOutError(
             QStringLiteral("The file \"%1\" is not valid %2 text; save it as UTF-8 or with a byte-order mark")
                 .arg(QDir::toNativeSeparators(fileName), QString::fromLatin1(QStringConverter::nameForEncoding(enc))));
+    // The database clients end a statement's text at a NUL: the script would
+    // run only up to it. Refused before anything runs, with its line.
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+        throw EInOutError(QStringLiteral("The script \"%1\" holds a NUL %2 at line %3")
+                              .arg(QDir::toNativeSeparators(fileName),
+                                   enc == QStringConverter::Utf8 ? QStringLiteral("byte") : QStringLiteral("character"))
+                              .arg(lineNumberAt(text, nul)));
     return text;
 }
 

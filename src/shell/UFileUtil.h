@@ -17,8 +17,9 @@ QString WithCrLfLineEnds(const QString &text);
 QString LoadTextFromFile(const QString &fileName);
 // The whole text of a script exactly as written: line ends kept, a Unicode
 // signature honoured and removed, otherwise UTF-8. Raises EInOutError when the
-// file cannot be read or its bytes are not valid text in that encoding, so a
-// script is never run with replacement characters in it.
+// file cannot be read, its bytes are not valid text in that encoding (a
+// script is never run with replacement characters in it) or it holds a NUL
+// (named with its line: a client would end the script's text there).
 QString LoadScriptFromFile(const QString &fileName);
 // The low 32 bits of the file's size. Raises EInOutError for a missing file.
 qint32 GetFileSizeByName(const QString &fileName);

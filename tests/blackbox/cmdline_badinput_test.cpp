@@ -313,3 +313,46 @@ TEST_F(BadInput, LogonValuesRefusedBeforeConnecting)
     }
     EXPECT_EQ(rowCount(), 0);
 }
+
+// Without a log file, every failed item is written to standard error as it
+// would stand in the log (its path or serial, then the reason), so exit code
+// 2 never comes without the items that caused it; with a log file standard
+// error stays empty.
+TEST_F(BadInput, WithoutLogFileFailedItemsGoToStandardError)
+{
+    const QString dangling = files + "/gone.bin";
+    ASSERT_EQ(::symlink((dir + "/nowhere").toLocal8Bit().constData(), dangling.toLocal8Bit().constData()), 0);
+    ASSERT_EQ(runSql(sqliteLogon(), dir, "insert into docs values ('x', x'00'), ('y', x'01');", log).exitCode, 0);
+    const struct {
+        const char *what;
+        QString task;
+        QStringList items;
+        const char *reason;
+    } cases[] = {
+        {"export",
+         exportTask({{"NameType", "1"}, {"SubFolderCreateType", "1"}, {"SubCount", "0"}}),
+         {"Serial: 1", "Serial: 2"},
+         "SubCount"},
+        {"import", importTask({}), {dangling}, "No such file"},
+    };
+    for (const auto &c : cases) {
+        QStringList args = sqliteLogon();
+        args << "task=" + c.task;
+        const RunResult r = runQuorvane(args);
+        EXPECT_EQ(r.exitCode, 2) << c.what << "\n" << r.err.constData();
+        const QStringList lines = QString::fromLocal8Bit(r.err).split('\n');
+        ASSERT_EQ(lines.size(), 2 * c.items.size() + 1) << c.what << "\n" << r.err.constData();
+        for (int i = 0; i < c.items.size(); ++i) {
+            EXPECT_EQ(lines.at(2 * i), "[error]\t" + c.items.at(i)) << c.what;
+            EXPECT_TRUE(lines.at(2 * i + 1).contains(c.reason)) << c.what << ": " << lines.at(2 * i + 1).toStdString();
+        }
+        EXPECT_EQ(lines.last(), QString()) << c.what;
+
+        args << "logfile=" + log;
+        QFile::remove(log);
+        const RunResult logged = runQuorvane(args);
+        EXPECT_EQ(logged.exitCode, 2) << c.what;
+        EXPECT_TRUE(logged.err.isEmpty()) << c.what << "\n" << logged.err.constData();
+        EXPECT_TRUE(logLines(log).contains(c.items.first())) << c.what;
+    }
+}

@@ -1,8 +1,9 @@
-// SQL scripts run from the command line (sql=) on SQLite and PostgreSQL:
-// statements split where a user expects, text stored as written.
+// SQL scripts run from the command line (sql=) on SQLite, PostgreSQL and
+// MariaDB: statements split where a user expects, text stored as written.
 #include "blackbox/Backends.h"
 
 #include <QStringEncoder>
+#include <memory>
 
 using namespace blackbox;
 using namespace cmdline;
@@ -112,4 +113,180 @@ TEST_F(Script, PostgresFunctionBodyAndFirstFailure)
     EXPECT_EQ(ids, QList<int>{7});
     q.exec("drop function " + fn + "()");
     q.exec("drop table " + table);
+}
+
+namespace {
+
+enum Kind { kSqlite = 1, kPostgres = 2, kMariaDb = 4, kOdbcSqlite = 8, kOdbcPostgres = 16, kOdbcMariaDb = 32 };
+// The same database reached natively or through ODBC.
+const int sqliteLike = kSqlite | kOdbcSqlite, pgLike = kPostgres | kOdbcPostgres, myLike = kMariaDb | kOdbcMariaDb;
+const int all = sqliteLike | pgLike | myLike;
+
+struct ScriptKind {
+    Kind kind;
+    const char *label;
+    QStringList logon;
+    // How the database words a duplicate key.
+    QString duplicateKey;
+};
+
+struct ScriptCase {
+    const char *what;
+    int kinds;
+    // %1 is the table (id int primary key, s varchar(100)), created before.
+    QByteArray script;
+    QMap<int, QByteArray> rows;
+    int exitCode;
+    // Part of the error line; "dup" stands for the kind's duplicate-key words.
+    QString error;
+};
+
+}
+
+// Scripts run as the database's own shell runs them: their own transactions
+// and savepoints, the string and comment rules of each dialect; a statement
+// failing inside the script's transaction stops the run with its message
+// and leaves nothing of that transaction; a transaction the script leaves
+// open is rolled back and named, not dropped in silence at exit 0; a NUL
+// byte stops the script before any statement runs. The rows are read over a
+// connection of the test's own.
+TEST_F(Script, EachDialectRunsItsOwnSyntax)
+{
+    const testenv::Server my = testenv::mariadb();
+    const QString odbcSqliteFile = testenv::serversDir() + "/odbc_sqlite.db";
+    const ScriptKind kinds[] = {
+        {kSqlite, "SQLite", sqliteLogon(), "UNIQUE constraint failed"},
+        {kPostgres, "PostgreSQL", pgLogon(), "duplicate key"},
+        {kMariaDb, "MariaDB", testenv::myLogon(my.user, my.password), "Duplicate entry"},
+        {kOdbcSqlite, "ODBC SQLite", testenv::odbcLogon(testenv::odbcSqliteDsn()), "UNIQUE constraint failed"},
+        {kOdbcPostgres, "ODBC PostgreSQL", testenv::odbcLogon(testenv::odbcPostgresDsn()), "duplicate key"},
+        {kOdbcMariaDb, "ODBC MariaDB", testenv::odbcLogon(testenv::odbcMariaDbDsn()), "Duplicate entry"},
+    };
+    const ScriptCase cases[] = {
+        {"own transaction", all, "begin; insert into %1 values (1, 'a'); commit;", {{1, "a"}}, 0, {}},
+        {"begin transaction .. end",
+         sqliteLike | pgLike,
+         "begin transaction;\ninsert into %1 values (1, 'a');\nend;\n",
+         {{1, "a"}},
+         0,
+         {}},
+        {"begin immediate",
+         sqliteLike,
+         "BEGIN IMMEDIATE TRANSACTION;\ninsert into %1 values (1, 'a');\nCOMMIT TRANSACTION;",
+         {{1, "a"}},
+         0,
+         {}},
+        {"rollback, then a statement of its own",
+         all,
+         "begin;\ninsert into %1 values (1, 'a');\nrollback;\ninsert into %1 values (2, 'b');\n",
+         {{2, "b"}},
+         0,
+         {}},
+        {"savepoints",
+         all,
+         "begin; insert into %1 values (1, 'a'); savepoint s1; insert into %1 values (2, 'b');\n"
+         "rollback to savepoint s1; insert into %1 values (3, 'c'); release savepoint s1; commit;",
+         {{1, "a"}, {3, "c"}},
+         0,
+         {}},
+        {"MariaDB block stays whole",
+         myLike,
+         "begin not atomic insert into %1 values (1, 'a'); insert into %1 values (2, 'b'); end;\n",
+         {{1, "a"}, {2, "b"}},
+         0,
+         {}},
+        {"failure inside the script's transaction",
+         all,
+         "begin;\ninsert into %1 values (1, 'a');\ninsert into %1 values (1, 'again');\n"
+         "insert into %1 values (2, 'b');\ncommit;\n",
+         {},
+         1,
+         "dup"},
+        {"transaction left open",
+         kSqlite | kPostgres | kMariaDb,
+         "begin;\ninsert into %1 values (1, 'a');\n",
+         {},
+         1,
+         "did not commit"},
+        {"autocommit off, no commit",
+         kMariaDb,
+         "set autocommit = 0;\ninsert into %1 values (1, 'a');\n",
+         {},
+         1,
+         "did not commit"},
+        {"ends with a select", all, "insert into %1 values (1, 'a');\nselect * from %1;", {{1, "a"}}, 0, {}},
+        {"PostgreSQL strings and comments",
+         pgLike,
+         "insert into %1 values (1, E'it\\'s; fine'), (2, E'a\\\\b'), (3, U&'d\\0061t;'), (4, 'c\\');\n"
+         "/* a /* nested; */ comment; */ insert into %1 values (5, $q$x;y$q$);",
+         {{1, "it's; fine"}, {2, "a\\b"}, {3, "dat;"}, {4, "c\\"}, {5, "x;y"}},
+         0,
+         {}},
+        {"PostgreSQL BEGIN ATOMIC body",
+         pgLike,
+         "create function %1_f(v int) returns int language sql\nbegin atomic\n  insert into %1 values (v, 'f');\n"
+         "  select v;\nend;\nselect %1_f(4);\ndrop function %1_f(int);\n",
+         {{4, "f"}},
+         0,
+         {}},
+        {"MariaDB strings and comments",
+         myLike,
+         "insert into %1 values (1, 'it\\'s; fine'), (2, \"q\\\";\"), (3, 'a\\\\;b'); # c;omment\n"
+         "insert into %1 values (4, 'x') -- c;omment\n;\n"
+         "insert into %1 values (5, 1--1); insert into %1 values (6, 'y');",
+         {{1, "it's; fine"}, {2, "q\";"}, {3, "a\\;b"}, {4, "x"}, {5, "2"}, {6, "y"}},
+         0,
+         {}},
+        {"NUL byte",
+         all,
+         QByteArray("insert into %1 values (1, 'a');\ninsert into %1 values (2, 'b');\n"
+                    "insert into %1 values (3, 'c")
+             + QByteArray(1, '\0') + "');\n",
+         {},
+         1,
+         "holds a NUL byte at line 3"},
+    };
+    for (const ScriptKind &k : kinds) {
+        for (const ScriptCase &c : cases) {
+            if (!(c.kinds & k.kind))
+                continue;
+            const QString what = QStringLiteral("%1, %2").arg(QLatin1String(k.label), QLatin1String(c.what));
+            const QString table = testenv::uniqueName("qvtx");
+            ASSERT_EQ(
+                runFile(k.logon, "create table " + table.toUtf8() + " (id int primary key, s varchar(100));").exitCode,
+                0)
+                << what.toStdString() << "\n"
+                << logLines(log).join('\n').toStdString();
+            QByteArray script = c.script;
+            script.replace("%1", table.toUtf8());
+            const RunResult r = runFile(k.logon, script);
+            const QStringList lines = logLines(log);
+            const QString trace = what + "\n" + lines.join('\n');
+            EXPECT_EQ(r.exitCode, c.exitCode) << trace.toStdString();
+            if (!c.error.isEmpty()) {
+                const QString error = c.error == u"dup" ? k.duplicateKey : c.error;
+                bool named = false;
+                for (const QString &l : lines)
+                    named = named || (l.startsWith("[error]\tException on execute sql: ") && l.contains(error));
+                EXPECT_TRUE(named) << trace.toStdString();
+            }
+
+            std::unique_ptr<testenv::ScopedDatabase> check;
+            if (k.kind & sqliteLike)
+                check = std::make_unique<testenv::ScopedDatabase>(k.kind == kSqlite ? db : odbcSqliteFile);
+            else
+                check = std::make_unique<testenv::ScopedDatabase>((k.kind & pgLike) ? "QPSQL" : "QMYSQL",
+                                                                  (k.kind & pgLike) ? testenv::postgres() : my);
+            ASSERT_TRUE(check->db.open()) << what.toStdString();
+            QMap<int, QByteArray> rows;
+            {
+                QSqlQuery q(check->db);
+                EXPECT_TRUE(q.exec("select id, s from " + table)) << what.toStdString();
+                while (q.next())
+                    rows[q.value(0).toInt()] = q.value(1).toString().toUtf8();
+                q.exec("drop table " + table);
+            }
+            EXPECT_EQ(rows, c.rows) << trace.toStdString();
+        }
+    }
 }

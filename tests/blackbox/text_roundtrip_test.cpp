@@ -5,6 +5,8 @@
 #include "blackbox/Roundtrip.h"
 #include "support/QtPrinters.h"
 
+#include <QStringEncoder>
+
 using namespace blackbox;
 using namespace cmdline;
 
@@ -25,6 +27,31 @@ TEST(TextRoundTrip, EveryDatabaseKindGivesTheSameBytes)
         for (auto it = samples.begin(); it != samples.end(); ++it)
             EXPECT_EQ(got.value(it.key()).toHex().toStdString(), it.value().toHex().toStdString())
                 << b.label << " " << it.key().toStdString();
+    }
+}
+
+// A text column holds text, not bytes: a UTF-16 file with its byte-order
+// mark (either order) is stored as its letters and comes back as UTF-8
+// without the mark. A binary column keeps the same files byte for byte.
+TEST(TextRoundTrip, Utf16FileIsStoredAsItsText)
+{
+    const LimitedMariaDbUser my;
+    const QString text = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                           "e caf\xc3\xa9\r\nline two");
+    QStringEncoder le(QStringEncoder::Utf16LE), be(QStringEncoder::Utf16BE);
+    const QMap<QString, QByteArray> samples = {
+        {"le.bin", QByteArray("\xff\xfe") + QByteArray(le(text))},
+        {"be.bin", QByteArray("\xfe\xff") + QByteArray(be(text))},
+    };
+    for (const Backend &b : backends(my)) {
+        const QMap<QString, QByteArray> asText = roundTrip(b, b.textType, samples);
+        EXPECT_EQ(asText.keys(), samples.keys()) << b.label;
+        for (const QString &name : samples.keys())
+            EXPECT_EQ(asText.value(name).toHex().toStdString(), text.toUtf8().toHex().toStdString())
+                << b.label << " " << name.toStdString();
+        if (b.binaryType == b.textType)
+            continue; // DBF: one memo type for both
+        EXPECT_EQ(roundTrip(b, b.binaryType, samples), samples) << b.label;
     }
 }
 

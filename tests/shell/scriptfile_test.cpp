@@ -71,3 +71,33 @@ TEST(ScriptFile, BytesThatAreNotTextAreRefused)
     }
     EXPECT_THROW(LoadScriptFromFile(testenv::makeTempDir(QStringLiteral("script")) + "/none.sql"), EInOutError);
 }
+
+// A NUL would end the script's text inside the database client: the file is
+// refused as a whole, naming the line that holds it.
+TEST(ScriptFile, NulIsRefusedWithItsLine)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        const char *where;
+    } cases[] = {
+        {"UTF-8, first line", QByteArray("\0select 1;", 10), "NUL byte at line 1"},
+        {"UTF-8 after LF lines", QByteArray("select 1;\nselect 2;\nselect '\0';\n", 31), "NUL byte at line 3"},
+        {"CR LF and lone CR count once each", QByteArray("a\r\nb\rc\r\n\0", 9), "NUL byte at line 4"},
+        {"UTF-16 LE",
+         QByteArray("\xFF\xFE"
+                    "a\0\n\0\0\0",
+                    8),
+         "NUL character at line 2"},
+    };
+    for (const auto &c : cases) {
+        const QString path = write(c.bytes);
+        try {
+            LoadScriptFromFile(path);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EInOutError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The script \"%1\" holds a %2").arg(path, QLatin1String(c.where)))
+                << c.what;
+        }
+    }
+}

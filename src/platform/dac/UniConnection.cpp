@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <libpq-fe.h>
+#include <mysql.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -154,6 +156,9 @@ namespace dac {
 QString ErrorText(const QSqlError &error)
 {
     QString text = error.databaseText().trimmed();
+    // SQLite's text for "no error": the Qt driver refused the statement itself.
+    if (text == u"not an error")
+        text.clear();
     if (text.isEmpty())
         text = error.driverText().trimmed();
     if (text.isEmpty())
@@ -237,6 +242,32 @@ TSqlDialect TUniConnection::Dialect() const
     case TProviderKind::DB2: return TSqlDialect::DB2;
     default: return TSqlDialect::Generic;
     }
+}
+
+TSqlDialect TUniConnection::ScriptDialect() const
+{
+    return ProviderKind() == TProviderKind::ODBC ? m_odbcScriptDialect : Dialect();
+}
+
+namespace {
+// The dialect of the database behind an ODBC connection, by the name its driver gives.
+TSqlDialect odbcServerDialect(void *handle)
+{
+    SQLCHAR buffer[256] = {0};
+    SQLSMALLINT length = 0;
+    if (!handle
+        || !SQL_SUCCEEDED(SQLGetInfo(static_cast<SQLHDBC>(handle), SQL_DBMS_NAME, buffer, sizeof(buffer), &length)))
+        return TSqlDialect::Generic;
+    const QString name = QString::fromUtf8(reinterpret_cast<const char *>(buffer));
+    if (name.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        return TSqlDialect::PostgreSQL;
+    if (name.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)
+        || name.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive))
+        return TSqlDialect::MySQL;
+    if (name.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return TSqlDialect::SQLite;
+    return TSqlDialect::Generic;
+}
 }
 
 QString TUniConnection::QtDriverName(TProviderKind kind)
@@ -487,6 +518,7 @@ void TUniConnection::Connect()
     }
     m_connected = true;
     m_inTransaction = false;
+    m_odbcScriptDialect = kind == TProviderKind::ODBC ? odbcServerDialect(OdbcHandle()) : TSqlDialect::Generic;
     if (hook) {
         try {
             hook(*this);
@@ -573,6 +605,22 @@ st_mysql *TUniConnection::MysqlHandle() const
     if (!m_connected || ProviderKind() != TProviderKind::MySQL)
         return nullptr;
     return driverHandle<st_mysql>(SqlDatabase().driver()->handle(), "MYSQL*", "st_mysql*");
+}
+
+bool TUniConnection::EngineInTransaction() const
+{
+    if (!m_connected)
+        return false;
+    if (sqlite3 *db = SqliteHandle())
+        return sqlite3_get_autocommit(db) == 0;
+    if (pg_conn *pg = PostgresHandle()) {
+        // ACTIVE is a command still sending rows, not an open transaction.
+        const PGTransactionStatusType status = PQtransactionStatus(pg);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+    }
+    if (st_mysql *my = MysqlHandle())
+        return (my->server_status & SERVER_STATUS_IN_TRANS) != 0;
+    return false;
 }
 
 QString TUniConnection::ServerVersion()

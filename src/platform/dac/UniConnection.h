@@ -55,6 +55,9 @@ public:
     void SetProviderName(const QString &name);
     TProviderKind ProviderKind() const;
     TSqlDialect Dialect() const;
+    // The rules a script is split by: through ODBC those of the database
+    // behind the data source (PostgreSQL, MySQL/MariaDB, SQLite), when known.
+    TSqlDialect ScriptDialect() const;
 
     QString Server() const { return m_server; }
     void SetServer(const QString &server) { m_server = server; }
@@ -88,6 +91,10 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_inTransaction; }
+    // Whether the engine holds a transaction open on this connection, also
+    // one that a statement began (BEGIN, autocommit off). SQLite, PostgreSQL
+    // and MySQL tell; other kinds answer false.
+    bool EngineInTransaction() const;
     // Savepoints inside a transaction (SAVEPOINT / ROLLBACK TO / RELEASE).
     void Savepoint(const QString &name);
     void RollbackToSavepoint(const QString &name);
@@ -151,5 +158,6 @@ private:
     QString m_connectionName;
     bool m_connected = false;
     bool m_inTransaction = false;
+    TSqlDialect m_odbcScriptDialect = TSqlDialect::Generic;
     QList<TUniQuery *> m_queries;
 };

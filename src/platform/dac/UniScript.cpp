@@ -11,7 +11,7 @@ void TUniScript::AddSQL(const QString &line)
 
 QStringList TUniScript::Statements() const
 {
-    return SplitSqlScript(m_sql, m_connection ? m_connection->Dialect() : TSqlDialect::Generic);
+    return SplitSqlScript(m_sql, m_connection ? m_connection->ScriptDialect() : TSqlDialect::Generic);
 }
 
 void TUniScript::Execute()

@@ -24,6 +24,53 @@ qsizetype dollarTagLength(const QString &s, qsizetype i)
     return 0;
 }
 
+// PostgreSQL: E'...' (a lone E or e before the quote) takes backslash
+// escapes; its other strings only double their quote.
+bool isEscapeStringQuote(const QString &s, qsizetype i)
+{
+    if (i < 1 || (s.at(i - 1) != u'E' && s.at(i - 1) != u'e'))
+        return false;
+    return i < 2 || !isIdentChar(s.at(i - 2));
+}
+
+// MySQL reads "--" as a comment only when a blank or control character
+// follows it: "1--1" is arithmetic there.
+bool startsLineComment(const QString &s, qsizetype i, TSqlDialect dialect)
+{
+    if (s.at(i) != u'-' || i + 1 >= s.size() || s.at(i + 1) != u'-')
+        return false;
+    if (dialect != TSqlDialect::MySQL || i + 2 >= s.size())
+        return true;
+    const QChar after = s.at(i + 2);
+    return after.isSpace() || after.category() == QChar::Other_Control;
+}
+
+// Index just past the "*/" that closes the comment opened at i (PostgreSQL
+// nests them), or the end of the text.
+qsizetype skipBlockComment(const QString &s, qsizetype i, TSqlDialect dialect)
+{
+    const qsizetype n = s.size();
+    if (dialect != TSqlDialect::PostgreSQL) {
+        const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    int depth = 0;
+    qsizetype j = i;
+    while (j + 1 < n) {
+        if (s.at(j) == u'/' && s.at(j + 1) == u'*') {
+            ++depth;
+            j += 2;
+        } else if (s.at(j) == u'*' && s.at(j + 1) == u'/') {
+            j += 2;
+            if (--depth == 0)
+                return j;
+        } else {
+            ++j;
+        }
+    }
+    return n;
+}
+
 // When a quoted text, quoted name or comment starts at i, returns the index
 // just past its end (or the end of the text when it is not closed);
 // otherwise returns i.
@@ -32,7 +79,7 @@ qsizetype skipNonCode(const QString &s, qsizetype i, TSqlDialect dialect)
     const qsizetype n = s.size();
     const QChar c = s.at(i);
     const QChar next = i + 1 < n ? s.at(i + 1) : QChar();
-    if (c == u'-' && next == u'-') {
+    if (startsLineComment(s, i, dialect)) {
         qsizetype j = i + 2;
         while (j < n && s.at(j) != u'\n')
             ++j;
@@ -44,15 +91,16 @@ qsizetype skipNonCode(const QString &s, qsizetype i, TSqlDialect dialect)
             ++j;
         return j;
     }
-    if (c == u'/' && next == u'*') {
-        const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-        return end < 0 ? n : end + 2;
-    }
+    if (c == u'/' && next == u'*')
+        return skipBlockComment(s, i, dialect);
     QChar close;
     bool backslash = false;
     if (c == u'\'') {
         close = c;
-        backslash = dialect == TSqlDialect::MySQL;
+        // E'' is PostgreSQL's alone, and no other database reads E before a
+        // quote, so ODBC (generic) scripts take it too.
+        backslash = dialect == TSqlDialect::MySQL
+            || ((dialect == TSqlDialect::PostgreSQL || dialect == TSqlDialect::Generic) && isEscapeStringQuote(s, i));
     } else if (c == u'"') {
         close = c;
         backslash = dialect == TSqlDialect::MySQL;
@@ -229,17 +277,71 @@ QStringList leadingWords(const QString &s, int count, TSqlDialect dialect)
 
 enum class BlockKind { None, Counted, SeparatorOnly };
 
+// Whether a statement whose first word is BEGIN starts a transaction rather
+// than a block. SQLite has no blocks outside triggers; MariaDB's only block
+// outside a routine is BEGIN NOT ATOMIC; elsewhere a bare BEGIN or one
+// followed by a transaction word is a transaction.
+bool beginsTransaction(const QStringList &words, TSqlDialect dialect)
+{
+    if (dialect == TSqlDialect::SQLite)
+        return true;
+    if (words.size() < 2)
+        return true;
+    if (dialect == TSqlDialect::MySQL)
+        return words.at(1) != u"NOT";
+    static const QStringList transactionWords = {
+        QStringLiteral("TRANSACTION"), QStringLiteral("TRAN"),      QStringLiteral("WORK"),
+        QStringLiteral("DEFERRED"),    QStringLiteral("IMMEDIATE"), QStringLiteral("EXCLUSIVE"),
+        QStringLiteral("ISOLATION"),   QStringLiteral("READ"),      QStringLiteral("DEFERRABLE")};
+    return transactionWords.contains(words.at(1));
+}
+
+// PostgreSQL: CREATE FUNCTION or PROCEDURE with a BEGIN ATOMIC ... END body
+// (quoted names and defaults before it are passed over).
+bool postgresAtomicBody(const QString &head)
+{
+    QString previous;
+    bool first = true;
+    qsizetype i = 0;
+    while (i < head.size()) {
+        const qsizetype skipped = skipNonCode(head, i, TSqlDialect::PostgreSQL);
+        if (skipped != i) {
+            i = skipped;
+            previous.clear();
+            continue;
+        }
+        if (!head.at(i).isLetter() && head.at(i) != u'_') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < head.size() && (head.at(j).isLetterOrNumber() || head.at(j) == u'_' || head.at(j) == u'$'))
+            ++j;
+        const QString word = head.mid(i, j - i).toUpper();
+        if (first && word != u"CREATE")
+            return false;
+        if (previous == u"BEGIN" && word == u"ATOMIC")
+            return true;
+        first = false;
+        previous = word;
+        i = j;
+    }
+    return false;
+}
+
 // Whether a statement that starts this way is a routine body in which ";"
 // does not end the statement.
 BlockKind blockKind(const QString &head, TSqlDialect dialect)
 {
     if (dialect == TSqlDialect::PostgreSQL)
-        return BlockKind::None; // bodies are dollar-quoted there
+        return postgresAtomicBody(head) ? BlockKind::Counted : BlockKind::None; // other bodies are dollar-quoted
     const QStringList w = leadingWords(head, 12, dialect);
     if (w.isEmpty())
         return BlockKind::None;
     const bool separatorDialect =
         dialect == TSqlDialect::Oracle || dialect == TSqlDialect::SQLServer || dialect == TSqlDialect::DB2;
+    if (w.first() == u"BEGIN" && !separatorDialect && beginsTransaction(w, dialect))
+        return BlockKind::None;
     if (w.first() == u"BEGIN" || w.first() == u"DECLARE")
         return separatorDialect ? BlockKind::SeparatorOnly : BlockKind::Counted;
     if (w.first() != u"CREATE" && w.first() != u"ALTER")

@@ -1027,7 +1027,7 @@ bool TSqlForm::RunScript()
     TBusyCursor busy;
     ShowInfo();
     DataSetSql->Close();
-    const QStringList statements = SplitSqlScript(text, m_connection->Dialect());
+    const QStringList statements = SplitSqlScript(text, m_connection->ScriptDialect());
     // Each statement runs once; the last runs in the query, so rows it
     // returns are shown without running it again.
     for (qsizetype i = 0; i < statements.size(); ++i) {

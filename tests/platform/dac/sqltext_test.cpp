@@ -87,6 +87,12 @@ TEST(SqlText, ScriptSplitsAtTerminatorsAndSeparatorLines)
         {"create or replace procedure p is\nbegin\n null;\nend;\n/\nselect 1 from dual;",
          TSqlDialect::Oracle,
          {"create or replace procedure p is\nbegin\n null;\nend;", "select 1 from dual"}},
+        {"create function \"F g\"(a int default 0) returns int language sql begin atomic select a; select case "
+         "when a > 0 then 1 end; end;\nselect \"F g\"(1);",
+         TSqlDialect::PostgreSQL,
+         {"create function \"F g\"(a int default 0) returns int language sql begin atomic select a; select case "
+          "when a > 0 then 1 end; end",
+          "select \"F g\"(1)"}},
         {"create function f() returns int as $$ begin return 1; end; $$ language plpgsql;\nselect f();",
          TSqlDialect::PostgreSQL,
          {"create function f() returns int as $$ begin return 1; end; $$ language plpgsql", "select f()"}},
@@ -104,6 +110,87 @@ TEST(SqlText, ScriptSplitsAtTerminatorsAndSeparatorLines)
          {"create procedure p() begin if 1 then select 1; end if; select 3; end", "select 2"}},
         {"select 'a\\';b' from t; select 2", TSqlDialect::MySQL, {"select 'a\\';b' from t", "select 2"}},
         {"-- only a comment\n", TSqlDialect::Generic, {}},
+    };
+    for (const SplitCase &c : cases)
+        EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.script), c.dialect), c.statements) << c.script;
+}
+
+// A script's own transaction statements are statements of their own; only
+// real blocks (triggers, MariaDB's BEGIN NOT ATOMIC, T-SQL's BEGIN TRY) keep
+// their semicolons inside.
+TEST(SqlText, TransactionStatementsSplitLikeAnyOther)
+{
+    const SplitCase cases[] = {
+        {"create table a(x int); begin; insert into a values(1); commit;",
+         TSqlDialect::SQLite,
+         {"create table a(x int)", "begin", "insert into a values(1)", "commit"}},
+        {"begin transaction;\ninsert into a values(1);\nend;",
+         TSqlDialect::SQLite,
+         {"begin transaction", "insert into a values(1)", "end"}},
+        {"BEGIN IMMEDIATE; savepoint s; insert into a values(2); rollback to s; release s; END TRANSACTION;",
+         TSqlDialect::SQLite,
+         {"BEGIN IMMEDIATE", "savepoint s", "insert into a values(2)", "rollback to s", "release s",
+          "END TRANSACTION"}},
+        {"begin; insert into a values(1); commit;", TSqlDialect::MySQL, {"begin", "insert into a values(1)", "commit"}},
+        {"begin work; insert into a values(1); rollback;",
+         TSqlDialect::MySQL,
+         {"begin work", "insert into a values(1)", "rollback"}},
+        {"begin not atomic insert into a values(1); insert into a values(2); end;\nselect 1;",
+         TSqlDialect::MySQL,
+         {"begin not atomic insert into a values(1); insert into a values(2); end", "select 1"}},
+        {"begin; insert into a values(1); commit;",
+         TSqlDialect::Generic,
+         {"begin", "insert into a values(1)", "commit"}},
+        {"BEGIN TRANSACTION; insert into a values(1); COMMIT;",
+         TSqlDialect::Generic,
+         {"BEGIN TRANSACTION", "insert into a values(1)", "COMMIT"}},
+        {"begin try select 1; end try begin catch select 2; end catch;\nselect 3;",
+         TSqlDialect::Generic,
+         {"begin try select 1; end try begin catch select 2; end catch", "select 3"}},
+    };
+    for (const SplitCase &c : cases)
+        EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.script), c.dialect), c.statements) << c.script;
+}
+
+// Quotes and comments end where the server ends them: PostgreSQL's E''
+// strings take backslash escapes, its other strings only doubled quotes, and
+// its block comments nest; MySQL escapes with backslashes in both quote
+// kinds and reads "--" as a comment only before a blank.
+TEST(SqlText, QuotesAndCommentsEndWhereTheServerEndsThem)
+{
+    const SplitCase cases[] = {
+        {"insert into t values (E'it\\'s; fine'); select 2",
+         TSqlDialect::PostgreSQL,
+         {"insert into t values (E'it\\'s; fine')", "select 2"}},
+        {"insert into t values (e'a\\\\'); select ';'",
+         TSqlDialect::PostgreSQL,
+         {"insert into t values (e'a\\\\')", "select ';'"}},
+        {"insert into t values (E'x''y;z\\n'); select 2",
+         TSqlDialect::PostgreSQL,
+         {"insert into t values (E'x''y;z\\n')", "select 2"}},
+        {"insert into t values (E'it\\'s; fine'); select 2",
+         TSqlDialect::Generic,
+         {"insert into t values (E'it\\'s; fine')", "select 2"}},
+        {"insert into t values ('a\\'); select 'b;'",
+         TSqlDialect::PostgreSQL,
+         {"insert into t values ('a\\')", "select 'b;'"}},
+        {"select U&'d\\0061t;' , U&\"d;\"\"x\" from t; select 2",
+         TSqlDialect::PostgreSQL,
+         {"select U&'d\\0061t;' , U&\"d;\"\"x\" from t", "select 2"}},
+        {"select type'x;y' from t; select 2", TSqlDialect::PostgreSQL, {"select type'x;y' from t", "select 2"}},
+        {"/* outer /* inner; */ still; */ select 1; select 2",
+         TSqlDialect::PostgreSQL,
+         {"/* outer /* inner; */ still; */ select 1", "select 2"}},
+        {"select $q$ it's; $q$, $$;$$; select 2", TSqlDialect::PostgreSQL, {"select $q$ it's; $q$, $$;$$", "select 2"}},
+        {"select \"a;\"\"b\" from t; select 2", TSqlDialect::PostgreSQL, {"select \"a;\"\"b\" from t", "select 2"}},
+        {"select \"a\\\";b\" from t; select 2", TSqlDialect::MySQL, {"select \"a\\\";b\" from t", "select 2"}},
+        {"select 'a''b;c' from t; select 2", TSqlDialect::MySQL, {"select 'a''b;c' from t", "select 2"}},
+        {"select `a;``b` from t; select 2", TSqlDialect::MySQL, {"select `a;``b` from t", "select 2"}},
+        {"select 1 # c;omment\n; select 2", TSqlDialect::MySQL, {"select 1 # c;omment", "select 2"}},
+        {"select 1 -- c;omment\n; select 2", TSqlDialect::MySQL, {"select 1 -- c;omment", "select 2"}},
+        {"select 1--1; select 2", TSqlDialect::MySQL, {"select 1--1", "select 2"}},
+        {"select 1 --\tc;omment\n; select 2", TSqlDialect::MySQL, {"select 1 --\tc;omment", "select 2"}},
+        {"/* a /* b; */ select 1; select 2", TSqlDialect::MySQL, {"/* a /* b; */ select 1", "select 2"}},
     };
     for (const SplitCase &c : cases)
         EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.script), c.dialect), c.statements) << c.script;

@@ -531,6 +531,21 @@ TEST_P(LiveBackend, BinaryCollationTextReadsAsText)
 INSTANTIATE_TEST_SUITE_P(Dac, LiveBackend, ::testing::ValuesIn(testenv::sqlBackends()),
                          [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.label); });
 
+// SQLite's Qt driver refuses a text of two statements itself; the message
+// says so rather than SQLite's "not an error".
+TEST(DacSqlite, TwoStatementsInOneTextAreRefusedWithTheReason)
+{
+    auto conn = connect(testenv::backend("SQLite"));
+    TUniQuery query(conn.get());
+    query.SetSQL(QStringLiteral("select 1; select 2"));
+    try {
+        query.Open();
+        ADD_FAILURE() << "two statements ran";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("multiple statements"))) << e.what();
+    }
+}
+
 TEST(DacConnect, MissingQtDriversAndBadSettingsFailWithClearMessages)
 {
     struct Case {
