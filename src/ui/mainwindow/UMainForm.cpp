@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -381,6 +382,32 @@ void TMainForm::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] { Guard([this] { FormShow(); }); });
 }
 
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // Quitting closes the SQL windows first, so no changed row goes unasked.
+    bool mayClose = false;
+    Guard([&] {
+        if (!sqlFormsMayClose())
+            return;
+        m_formManager->CloseAllForms();
+        mayClose = MDIClient->subWindowList().isEmpty();
+    });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TMainForm::sqlFormsMayClose()
+{
+    const QList<QMdiSubWindow *> children = MDIClient->subWindowList(QMdiArea::CreationOrder);
+    for (qsizetype i = children.size() - 1; i >= 0; --i)
+        if (auto *form = qobject_cast<TSqlForm *>(children.at(i)->widget()); form && !form->CloseQuery())
+            return false;
+    return true;
+}
+
 void TMainForm::FormShow()
 {
     if (!m_dbFacade->IsConnected() && actLogon->isEnabled())
@@ -404,6 +431,9 @@ void TMainForm::actLogonExecute()
 void TMainForm::actLogoffExecute()
 {
     // The SQL windows go first: their results belong to the connection.
+    // All are asked before any closes, so a Cancel keeps every one.
+    if (!sqlFormsMayClose())
+        return;
     m_formManager->CloseAllForms();
     if (!MDIClient->subWindowList().isEmpty())
         return;

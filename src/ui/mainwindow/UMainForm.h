@@ -110,8 +110,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Every SQL window, last to first, settles a changed row as the user
+    // answers; false at the first that must stay, and none has closed.
+    bool sqlFormsMayClose();
     void createActions();
     void createMenus();
     void createToolBar();

@@ -34,6 +34,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPersistentModelIndex>
@@ -811,14 +813,19 @@ void TSqlForm::showEvent(QShowEvent *event)
 
 void TSqlForm::closeEvent(QCloseEvent *event)
 {
-    bool settled = false;
-    Guard([&] { settled = settleRowBeforeClose(); });
-    if (!settled) {
+    if (!CloseQuery()) {
         event->ignore();
         return;
     }
     DataSetSql->Close();
     QWidget::closeEvent(event);
+}
+
+bool TSqlForm::CloseQuery()
+{
+    bool settled = false;
+    Guard([&] { settled = settleRowBeforeClose(); });
+    return settled;
 }
 
 bool TSqlForm::settleRowBeforeClose()
@@ -835,6 +842,9 @@ bool TSqlForm::settleRowBeforeClose()
         DataSetSql->Cancel();
         return true;
     }
+    // The question names no window: the one it is about comes forward.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && frame->mdiArea())
+        frame->mdiArea()->setActiveSubWindow(frame);
     switch (Prompt()->Question(this, QStringLiteral("Save"), QStringLiteral("Save Changes?"),
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
                                QMessageBox::NoIcon)) {

@@ -48,6 +48,10 @@ public:
 
     void actRunSqlExecute();
     void actClearExecute();
+    // Whether the window may close: a changed row is posted, dropped or kept
+    // as the user answers "Save Changes?". Closing the window asks it too;
+    // the main window asks every window before it closes any of them.
+    bool CloseQuery();
     void tbLoadClick();
     void tbSaveClick();
     void btnWrapClick();

@@ -1,7 +1,9 @@
 // The main window on live databases: action states by log-on state, captions,
 // the object tree (SQLite without schemas, PostgreSQL with), Drop Table, the
 // tree's popup items, the tab pager's activation, rename and close rules,
-// log-off closing every SQL window, and Open/Save Sql.
+// log-off closing every SQL window, Open/Save Sql, and quitting or logging
+// off while SQL windows hold changed rows.
+#include "data/UDataGridModel.h"
 #include "data/UDataSet.h"
 #include "db/UDBDictionary.h"
 #include "shell/ULog.h"
@@ -34,10 +36,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTabBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -93,6 +97,66 @@ QStringList ownPopupItems(TMainForm &form)
     return texts;
 }
 }
+
+// A table of three named rows on PostgreSQL, SQL windows of the main window
+// on one row each, and the names as a connection of its own reads them.
+struct ChangedRows {
+    testenv::ScopedDatabase check{"QPSQL", testenv::postgres()};
+    QString table = testenv::uniqueName("qv_quit");
+
+    ~ChangedRows()
+    {
+        if (check.db.isOpen())
+            QSqlQuery(check.db).exec("drop table if exists " + table);
+    }
+    void create()
+    {
+        for (const QString &sql : {"create table " + table + " (id integer primary key, name varchar(20))",
+                                   "insert into " + table + " values (1, 'one'), (2, 'two'), (3, 'three')"})
+            QVERIFY2(QSqlQuery(check.db).exec(sql), qPrintable(sql));
+    }
+    QStringList names()
+    {
+        QStringList found;
+        QSqlQuery q(check.db);
+        if (q.exec("select name from " + table + " order by id"))
+            while (q.next())
+                found << q.value(0).toString();
+        return found;
+    }
+    // Before the first show's own log-on can run.
+    void logOn(TMainForm &form, ScriptedLogon &logon)
+    {
+        logon.type = "PostgreSQL";
+        logon.params = testenv::pgLogon();
+        form.actLogon->trigger();
+        QVERIFY(form.IsLoggedOn());
+    }
+    TSqlForm *open(TMainForm &form, int id)
+    {
+        form.actNewSql->trigger();
+        auto *sql = qobject_cast<TSqlForm *>(form.MDIClient->activeSubWindow()->widget());
+        sql->SetSqlText(QString("select id, name from %1 where id = %2").arg(table).arg(id));
+        sql->actRunSqlExecute();
+        return sql;
+    }
+    // Text typed into the name cell of the window brought forward, its editor
+    // still open.
+    static void typeInCell(TSqlForm *sql, const QString &text)
+    {
+        auto *frame = qobject_cast<QMdiSubWindow *>(sql->parentWidget());
+        frame->mdiArea()->setActiveSubWindow(frame);
+        const QModelIndex cell = sql->GridModel->index(0, 1);
+        sql->grdData->setCurrentIndex(cell);
+        sql->grdData->edit(cell);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : sql->grdData->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        QVERIFY(editor);
+        editor->setText(text);
+    }
+};
 
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -708,6 +772,131 @@ private slots:
         form.ObjectView()->RefreshItem->trigger();
         QCOMPARE(childTexts(folder(form, "Tables")), (QStringList{"t1", "t2"}));
         form.actLogoff->trigger();
+    }
+
+    // Quitting settles every SQL window's changed row before anything closes,
+    // last window first: Yes posts, No drops, Cancel or a refused post keeps
+    // the program and every window as they are. Rows checked on a connection
+    // of their own.
+    void quittingAsksAboutEveryChangedRow()
+    {
+        ScriptedPrompts prompts;
+        ChangedRows rows;
+        QVERIFY(rows.check.db.open());
+        rows.create();
+        if (QTest::currentTestFailed())
+            return;
+        TMainForm form;
+        form.show();
+        rows.logOn(form, m_logon);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TSqlForm *first = rows.open(form, 1);
+        QPointer<TSqlForm> clean = rows.open(form, 2);
+        TSqlForm *last = rows.open(form, 3);
+        auto window = [&](TSqlForm *sql) { return qobject_cast<QMdiSubWindow *>(sql->parentWidget()); };
+        // The answers in the order asked; the number of calls once all are asked.
+        auto answer = [&](std::initializer_list<QMessageBox::StandardButton> answers) {
+            for (QMessageBox::StandardButton a : answers)
+                prompts->ExpectQuestion(a);
+            return prompts->Calls.size() + qsizetype(answers.size());
+        };
+
+        // Cancel: the one question asked, nothing closes; the text still in
+        // the last window's cell editor went into its row.
+        first->DataSetSql->Edit();
+        first->DataSetSql->SetText(1, "uno");
+        rows.typeInCell(last, "tres");
+        if (QTest::currentTestFailed())
+            return;
+        qsizetype calls = answer({QMessageBox::Cancel});
+        form.actExit->trigger();
+        QCOMPARE(prompts->Calls.size(), calls);
+        QCOMPARE(prompts->Last().title, QStringLiteral("Save"));
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QCOMPARE(prompts->Last().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.MDIClient->subWindowList().size(), 3);
+        QCOMPARE(last->DataSetSql->State(), TDataSetState::dsEdit);
+        QCOMPARE(last->DataSetSql->Value(1).toString(), QStringLiteral("tres"));
+        QCOMPARE(first->DataSetSql->State(), TDataSetState::dsEdit);
+        QCOMPARE(rows.names(), (QStringList{"one", "two", "three"}));
+
+        // No, then Cancel on the next window asked, which comes forward.
+        calls = answer({QMessageBox::No, QMessageBox::Cancel});
+        QVERIFY(!form.close());
+        QCOMPARE(prompts->Calls.size(), calls);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.MDIClient->subWindowList().size(), 3);
+        QCOMPARE(form.MDIClient->activeSubWindow(), window(first));
+        QCOMPARE(last->DataSetSql->State(), TDataSetState::dsBrowse);
+        QCOMPARE(last->DataSetSql->Value(1).toString(), QStringLiteral("three"));
+        QCOMPARE(first->DataSetSql->State(), TDataSetState::dsEdit);
+        QCOMPARE(rows.names(), (QStringList{"one", "two", "three"}));
+
+        // Yes with a post the database refuses (a key taken): the box says
+        // why, and the program stays.
+        first->DataSetSql->SetText(0, "3");
+        answer({QMessageBox::Yes});
+        prompts->Expect(TPromptKind::Error);
+        form.actExit->trigger();
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.MDIClient->subWindowList().size(), 3);
+        QCOMPARE(first->DataSetSql->State(), TDataSetState::dsEdit);
+        QCOMPARE(first->DataSetSql->Value(1).toString(), QStringLiteral("uno"));
+        QCOMPARE(rows.names(), (QStringList{"one", "two", "three"}));
+
+        // No for the last window, Yes for the first: stored, and everything closes.
+        first->DataSetSql->SetText(0, "1");
+        rows.typeInCell(last, "tres");
+        if (QTest::currentTestFailed())
+            return;
+        calls = answer({QMessageBox::No, QMessageBox::Yes});
+        QVERIFY(form.close());
+        QCOMPARE(prompts->Calls.size(), calls);
+        QVERIFY(!form.isVisible());
+        QVERIFY(form.MDIClient->subWindowList().isEmpty());
+        QCOMPARE(rows.names(), (QStringList{"uno", "two", "three"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(clean.isNull());
+        form.actLogoff->trigger();
+        QVERIFY(!form.IsLoggedOn());
+    }
+
+    // Log Off asks the same before the connection goes: Cancel stops it with
+    // no more questions, and the program stays logged on.
+    void logoffAsksAboutChangedRowsFirst()
+    {
+        ScriptedPrompts prompts;
+        ChangedRows rows;
+        QVERIFY(rows.check.db.open());
+        rows.create();
+        if (QTest::currentTestFailed())
+            return;
+        TMainForm form;
+        form.show();
+        rows.logOn(form, m_logon);
+        TSqlForm *first = rows.open(form, 1);
+        TSqlForm *second = rows.open(form, 2);
+        for (auto [sql, text] : {std::pair{first, "uno"}, std::pair{second, "dos"}}) {
+            sql->DataSetSql->Edit();
+            sql->DataSetSql->SetText(1, QString::fromLatin1(text));
+        }
+
+        prompts->ExpectQuestion(QMessageBox::Cancel);
+        form.actLogoff->trigger();
+        QVERIFY(form.IsLoggedOn());
+        QCOMPARE(form.MDIClient->subWindowList().size(), 2);
+        QCOMPARE(form.pgcChild->count(), 2);
+        QCOMPARE(first->DataSetSql->State(), TDataSetState::dsEdit);
+        QCOMPARE(second->DataSetSql->State(), TDataSetState::dsEdit);
+        QCOMPARE(rows.names(), (QStringList{"one", "two", "three"}));
+
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        prompts->ExpectQuestion(QMessageBox::No);
+        form.actLogoff->trigger();
+        QVERIFY(!form.IsLoggedOn());
+        QVERIFY(form.MDIClient->subWindowList().isEmpty());
+        QCOMPARE(rows.names(), (QStringList{"one", "dos", "three"}));
     }
 
     void taskFilesOpenByTheirExactExtension()
