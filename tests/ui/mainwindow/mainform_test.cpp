@@ -784,11 +784,11 @@ private slots:
         ChangedRows rows;
         QVERIFY(rows.check.db.open());
         rows.create();
-        if (QTest::currentTestFailed())
-            return;
         TMainForm form;
         form.show();
         rows.logOn(form, m_logon);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         TSqlForm *first = rows.open(form, 1);
         QPointer<TSqlForm> clean = rows.open(form, 2);
@@ -828,6 +828,7 @@ private slots:
         QVERIFY(form.isVisible());
         QCOMPARE(form.MDIClient->subWindowList().size(), 3);
         QCOMPARE(form.MDIClient->activeSubWindow(), window(first));
+        QCOMPARE(form.pgcChild->currentIndex(), 0);
         QCOMPARE(last->DataSetSql->State(), TDataSetState::dsBrowse);
         QCOMPARE(last->DataSetSql->Value(1).toString(), QStringLiteral("three"));
         QCOMPARE(first->DataSetSql->State(), TDataSetState::dsEdit);
@@ -870,11 +871,11 @@ private slots:
         ChangedRows rows;
         QVERIFY(rows.check.db.open());
         rows.create();
-        if (QTest::currentTestFailed())
-            return;
         TMainForm form;
         form.show();
         rows.logOn(form, m_logon);
+        if (QTest::currentTestFailed())
+            return;
         TSqlForm *first = rows.open(form, 1);
         TSqlForm *second = rows.open(form, 2);
         for (auto [sql, text] : {std::pair{first, "uno"}, std::pair{second, "dos"}}) {
