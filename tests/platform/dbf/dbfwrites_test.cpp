@@ -180,6 +180,56 @@ TEST(DbfWrites, DamagedNextFreeBlockIsRefused)
     }
 }
 
+// A memo file cut short (or an older copy of it) while records still point
+// to memos it no longer holds whole: new blocks there would become those
+// records' values (zeros, or the next memo up to its end mark). A write that
+// needs new blocks is refused as damage and both files stay as they were.
+TEST(DbfWrites, TruncatedMemoFileIsNotWrittenBehind)
+{
+    struct Case {
+        const char *what;
+        Format format;
+        int cutAtRecord;    // the memo file ends where this record's memo starts ...
+        int cutInto;        // ... plus these bytes of it
+        bool headerFollows; // the header's next free block is lowered to the cut
+        const char *message;
+    };
+    const QList<Case> cases = {
+        {"last two memos gone", Format::DBase3, 2, 0, false, "starts at its block"},
+        {"last two memos gone", Format::FoxPro2, 2, 0, false, "starts at its block"},
+        {"older copy, header agrees", Format::DBase4, 3, 0, true, "starts at its block"},
+        {"last memo cut", Format::DBase3, 3, 100, false, "runs past its end"},
+        {"last memo cut", Format::DBase4, 3, 100, false, "runs past its end"},
+        {"last memo cut", Format::FoxPro2, 3, 100, false, "runs past its end"},
+        {"cut inside the header", Format::FoxPro2, 1, -400, false, "starts at its block"},
+    };
+    const QString folder = oneFileFolder(QStringLiteral("new.txt"), QByteArray(100, 'n'));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(dbf::formatName(k.format).toStdString() + ": " + k.what);
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfcut"));
+        makeTable(dir, k.format, 3);
+        const QString memoPath = fileIn(dir, memoName(k.format)), dbfPath = fileIn(dir, QStringLiteral("t.dbf"));
+        const QByteArray table = dbftest::readFile(dbfPath);
+        const qint64 blockSize = k.format == Format::FoxPro2 ? 64 : 512;
+        const qint64 block = table.mid(memoPointerPos(k.cutAtRecord), 10).trimmed().toLongLong();
+        QByteArray memo = dbftest::readFile(memoPath).left(block * blockSize + k.cutInto);
+        if (k.headerFollows)
+            setU32(memo, 0, quint32(block), k.format == Format::FoxPro2);
+        dbftest::writeFile(memoPath, memo);
+
+        const ImportRun r = runImport(dir, folder);
+        EXPECT_EQ(r.exitCode, 2) << r.text().toStdString();
+        const QString expected =
+            QStringLiteral("The memo file %1 is damaged: ").arg(QDir::toNativeSeparators(memoPath));
+        EXPECT_TRUE(r.text().contains(expected + QLatin1String("its last memo"))
+                    || r.text().contains(expected + QLatin1String("a record's memo")))
+            << r.text().toStdString();
+        EXPECT_TRUE(r.text().contains(QLatin1String(k.message))) << r.text().toStdString();
+        EXPECT_EQ(dbftest::readFile(memoPath), memo);
+        EXPECT_EQ(dbftest::readFile(dbfPath), table);
+    }
+}
+
 // A dBase III memo is read up to its end mark, but never past the end of the
 // file nor beyond the largest value the connection can hold: a memo without
 // an end mark before either is reported as damaged, as is any memo longer
