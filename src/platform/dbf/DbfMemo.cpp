@@ -296,7 +296,7 @@ QString MemoFile::refusal(const QByteArray &data) const
 // end, or a last memo the file cuts short (a truncated file, an older copy of
 // it), would read the new value as its own: that is damage. A cut memo that
 // only the record being rewritten points to is left behind.
-void MemoFile::checkLastMemo(quint32 last, quint32 oldBlock, const SharedBlocks &shared)
+void MemoFile::checkLastMemo(quint32 last, bool replaced, const SharedBlocks &shared)
 {
     const qint64 fileSize = m_file.size();
     const qint64 pos = qint64(last) * m_blockSize;
@@ -304,11 +304,18 @@ void MemoFile::checkLastMemo(quint32 last, quint32 oldBlock, const SharedBlocks 
         return;
     if (pos >= fileSize)
         damaged(QStringLiteral("a record's memo starts at its block %1, past its end.").arg(last));
-    const bool leftBehind = last == oldBlock && !(shared && shared(last, 1));
+    const bool leftBehind = replaced && !(shared && shared(last, 1));
     if (!leftBehind && storedSize(last) < 0)
         damaged(QStringLiteral("its last memo, at block %1, runs past its end.").arg(last));
     m_checkedLast = last;
     m_checkedSize = fileSize;
+}
+
+void MemoFile::checkWritable(const LastBlock &lastBlock, const QList<quint32> &replaced, const SharedBlocks &shared)
+{
+    nextFreeBlock();
+    const quint32 last = lastBlock();
+    checkLastMemo(last, replaced.contains(last), shared);
 }
 
 quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock, const SharedBlocks &shared,
@@ -348,8 +355,10 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock, c
         const qint64 next = nextFree + blocksFor(size);
         if (next * m_blockSize > 0xFFFFFFFFLL)
             fail(QStringLiteral("the memo file %1 is full").arg(QDir::toNativeSeparators(m_path)));
-        if (lastBlock)
-            checkLastMemo(lastBlock(), oldBlock, shared);
+        if (lastBlock) {
+            const quint32 last = lastBlock();
+            checkLastMemo(last, last == oldBlock, shared);
+        }
         block = quint32(nextFree);
         // Keep whole blocks so the next free block is where the header says.
         tail.append(QByteArray(qsizetype((next - nextFree) * m_blockSize - size), '\0'));

@@ -4,6 +4,7 @@
 // with a text/binary type).
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ public:
     using SharedBlocks = std::function<bool(quint32 first, qint64 count)>;
     // The highest block any record of the table points to.
     using LastBlock = std::function<quint32()>;
+    // Refuses, before any memo of a record is written, a file that no value
+    // may be written to (see write); replaced: the memos the record gives up.
+    void checkWritable(const LastBlock &lastBlock, const QList<quint32> &replaced, const SharedBlocks &shared);
     // Stores data and returns its first block. The blocks of oldBlock are
     // reused when the new content fits into them and no other record shares
     // them; new blocks are refused when the file does not hold the memo at
@@ -52,7 +56,7 @@ private:
     QByteArray readUntilEndMark(quint32 block, QByteArray head, qint64 fileSize);
     qint64 storedSize(quint32 block);
     qint64 nextFreeBlock();
-    void checkLastMemo(quint32 last, quint32 oldBlock, const SharedBlocks &shared);
+    void checkLastMemo(quint32 last, bool replaced, const SharedBlocks &shared);
     void setNextFreeBlock(quint32 block);
     void seekOrFail(qint64 pos);
     void writeOrFail(const QByteArray &bytes);

@@ -1202,9 +1202,30 @@ void DbfTable::setValues(QByteArray &rec, const QList<QPair<int, QVariant>> &val
         else
             setValue(changed, column, value);
     }
+    checkMemosWritable(changed, memos);
     for (const PendingMemo &m : memos)
         storeMemo(changed, m);
     rec = changed;
+}
+
+// A damaged memo file refuses the record's first memo, not its second after
+// the first was rewritten in place.
+void DbfTable::checkMemosWritable(const QByteArray &rec, const QList<PendingMemo> &memos)
+{
+    QList<quint32> replaced;
+    for (const PendingMemo &m : memos) {
+        if (!m.null)
+            replaced.append(memoBlock(rec.constData(), column(m.column)));
+    }
+    if (replaced.isEmpty())
+        return;
+    try {
+        memo().checkWritable([this] { return highestMemoBlock(); }, replaced,
+                             [this](quint32 first, qint64 count) { return memoBlocksShared(first, count); });
+    } catch (const Exception &e) {
+        fail(QStringLiteral("Cannot store the value of column %1 of %2: %3")
+                 .arg(column(memos.first().column).name, fileName(), e.message()));
+    }
 }
 
 QByteArray DbfTable::blankRecord() const

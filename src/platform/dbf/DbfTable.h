@@ -133,6 +133,7 @@ private:
     };
     PendingMemo prepareMemo(int column, const QVariant &v);
     void storeMemo(QByteArray &rec, const PendingMemo &m);
+    void checkMemosWritable(const QByteArray &rec, const QList<PendingMemo> &memos);
 
     DbfTable() = default;
     void beginWrite();

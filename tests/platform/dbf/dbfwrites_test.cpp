@@ -230,6 +230,51 @@ TEST(DbfWrites, TruncatedMemoFileIsNotWrittenBehind)
     }
 }
 
+// A row with two memos, the first of which fits into its blocks: a memo file
+// that refuses the second refuses the row before the first is rewritten, so
+// the failed statement leaves both files as they were.
+TEST(DbfWrites, DamagedMemoFileRefusesTheWholeRow)
+{
+    struct Case {
+        const char *what;
+        Format format;
+    };
+    const QList<Case> cases = {{"last memo cut", Format::DBase4},
+                               {"last memo cut", Format::FoxPro2},
+                               {"next free block past the end", Format::FoxPro2}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(dbf::formatName(k.format).toStdString() + ": " + k.what);
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfrow"));
+        {
+            Conn c(dir, k.format);
+            c.exec(QStringLiteral("create table t (NAME Varchar(20), M Memo, M2 Memo)"));
+            for (int i = 1; i <= 3; ++i)
+                c.exec(QStringLiteral("insert into t values (?, ?, ?)"),
+                       {QStringLiteral("r%1").arg(i), QString(300 * i, QLatin1Char('x')), QStringLiteral("second")});
+        }
+        const QString memoPath = fileIn(dir, memoName(k.format)), dbfPath = fileIn(dir, QStringLiteral("t.dbf"));
+        QByteArray memo = dbftest::readFile(memoPath);
+        if (QLatin1String(k.what) == QLatin1String("last memo cut"))
+            memo.chop(memo.size() - memo.lastIndexOf("second") - 3);
+        else
+            setU32(memo, 0, 0xFFFFFF00u, true);
+        dbftest::writeFile(memoPath, memo);
+        const QByteArray table = dbftest::readFile(dbfPath);
+
+        const QString log = fileIn(dir, QStringLiteral("run.log"));
+        const cmdline::RunResult r = cmdline::runSql(
+            dbfLogon(dir), dir,
+            QStringLiteral("update t set M = 'a', M2 = '%1' where NAME = 'r1';").arg(QString(3000, QLatin1Char('L'))),
+            log);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(cmdline::logLines(log).join(u'\n').contains(
+            QStringLiteral("The memo file %1 is damaged").arg(QDir::toNativeSeparators(memoPath))))
+            << cmdline::logLines(log).join(u'\n').toStdString();
+        EXPECT_EQ(dbftest::readFile(memoPath), memo);
+        EXPECT_EQ(dbftest::readFile(dbfPath), table);
+    }
+}
+
 // A dBase III memo is read up to its end mark, but never past the end of the
 // file nor beyond the largest value the connection can hold: a memo without
 // an end mark before either is reported as damaged, as is any memo longer
