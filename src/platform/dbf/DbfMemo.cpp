@@ -217,7 +217,8 @@ qint64 MemoFile::storedSize(quint32 block)
         return -1;
     seekOrFail(pos);
     const QByteArray head = m_file.read(8);
-    if (head.size() < 8)
+    // A dBase III memo at the file's end can be shorter than a block head.
+    if (head.size() < 8 && m_kind == MemoKind::FoxPro)
         return -1;
     const auto *h = reinterpret_cast<const uchar *>(head.constData());
     if (m_kind == MemoKind::FoxPro) {
@@ -291,7 +292,34 @@ QString MemoFile::refusal(const QByteArray &data) const
     return QString();
 }
 
-quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock, const SharedBlocks &shared)
+// New blocks go behind the end of the file. A record that points past the
+// end, or a last memo the file cuts short (a truncated file, an older copy of
+// it), would read the new value as its own: that is damage. A cut memo that
+// only the record being rewritten points to is left behind.
+void MemoFile::checkLastMemo(quint32 last, bool replaced, const SharedBlocks &shared)
+{
+    const qint64 fileSize = m_file.size();
+    const qint64 pos = qint64(last) * m_blockSize;
+    if (pos < kHeaderSize || (last == m_checkedLast && fileSize == m_checkedSize))
+        return;
+    if (pos >= fileSize)
+        damaged(QStringLiteral("a record's memo starts at its block %1, past its end.").arg(last));
+    const bool leftBehind = replaced && !(shared && shared(last, 1));
+    if (!leftBehind && storedSize(last) < 0)
+        damaged(QStringLiteral("its last memo, at block %1, runs past its end.").arg(last));
+    m_checkedLast = last;
+    m_checkedSize = fileSize;
+}
+
+void MemoFile::checkWritable(const LastBlock &lastBlock, const QList<quint32> &replaced, const SharedBlocks &shared)
+{
+    nextFreeBlock();
+    const quint32 last = lastBlock();
+    checkLastMemo(last, replaced.contains(last), shared);
+}
+
+quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock, const SharedBlocks &shared,
+                        const LastBlock &lastBlock)
 {
     const QString problem = refusal(data);
     if (!problem.isEmpty())
@@ -327,6 +355,10 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock, c
         const qint64 next = nextFree + blocksFor(size);
         if (next * m_blockSize > 0xFFFFFFFFLL)
             fail(QStringLiteral("the memo file %1 is full").arg(QDir::toNativeSeparators(m_path)));
+        if (lastBlock) {
+            const quint32 last = lastBlock();
+            checkLastMemo(last, last == oldBlock, shared);
+        }
         block = quint32(nextFree);
         // Keep whole blocks so the next free block is where the header says.
         tail.append(QByteArray(qsizetype((next - nextFree) * m_blockSize - size), '\0'));
@@ -335,6 +367,8 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock, c
             seekOrFail(qint64(block) * m_blockSize);
             writeOrFail(head, data, tail);
             setNextFreeBlock(quint32(next));
+            m_checkedLast = block;
+            m_checkedSize = m_file.size();
         } catch (const Exception &) {
             // Blocks cut short by a full disk are no memo's: give the room back.
             m_file.resize(sizeBefore);

@@ -4,6 +4,7 @@
 // with a text/binary type).
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -37,9 +38,17 @@ public:
     // Blocks [first, first + count) that a memo rewritten in place would cover;
     // true when another record points into them.
     using SharedBlocks = std::function<bool(quint32 first, qint64 count)>;
+    // The highest block any record of the table points to.
+    using LastBlock = std::function<quint32()>;
+    // Refuses, before any memo of a record is written, a file that no value
+    // may be written to (see write); replaced: the memos the record gives up.
+    void checkWritable(const LastBlock &lastBlock, const QList<quint32> &replaced, const SharedBlocks &shared);
     // Stores data and returns its first block. The blocks of oldBlock are
-    // reused when the new content fits into them and no other record shares them.
-    quint32 write(const QByteArray &data, bool binary, quint32 oldBlock, const SharedBlocks &shared = {});
+    // reused when the new content fits into them and no other record shares
+    // them; new blocks are refused when the file does not hold the memo at
+    // the last block whole.
+    quint32 write(const QByteArray &data, bool binary, quint32 oldBlock, const SharedBlocks &shared = {},
+                  const LastBlock &lastBlock = {});
 
 private:
     qint64 blocksFor(qint64 bytes) const { return (bytes + m_blockSize - 1) / m_blockSize; }
@@ -47,6 +56,7 @@ private:
     QByteArray readUntilEndMark(quint32 block, QByteArray head, qint64 fileSize);
     qint64 storedSize(quint32 block);
     qint64 nextFreeBlock();
+    void checkLastMemo(quint32 last, bool replaced, const SharedBlocks &shared);
     void setNextFreeBlock(quint32 block);
     void seekOrFail(qint64 pos);
     void writeOrFail(const QByteArray &bytes);
@@ -59,6 +69,9 @@ private:
     MemoKind m_kind;
     quint32 m_blockSize = 512;
     qint64 m_valueLimit = 0xFFFFFFF0LL;
+    // The last memo found whole, and the file's size then.
+    quint32 m_checkedLast = 0;
+    qint64 m_checkedSize = -1;
 };
 
 }

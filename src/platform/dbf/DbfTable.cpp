@@ -1121,12 +1121,41 @@ void DbfTable::storeMemo(QByteArray &rec, const PendingMemo &m)
     const WriteScope write(*this);
     quint32 block = 0;
     try {
-        block = memo().write(m.data, m.binary, memoBlock(rec.constData(), f),
-                             [this](quint32 first, qint64 count) { return memoBlocksShared(first, count); });
+        block = memo().write(
+            m.data, m.binary, memoBlock(rec.constData(), f),
+            [this](quint32 first, qint64 count) { return memoBlocksShared(first, count); },
+            [this] { return highestMemoBlock(); });
     } catch (const Exception &e) {
         fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, fileName(), e.message()));
     }
     setMemoBlock(rec, f, block);
+    m_highestMemoBlock = std::max(m_highestMemoBlock, block);
+}
+
+// Records appended since the last call are read; those already read keep
+// their pointers or get new blocks from a writer that holds the lock.
+quint32 DbfTable::highestMemoBlock()
+{
+    if (m_recordCount < m_pointersScanned) {
+        m_pointersScanned = 0;
+        m_highestMemoBlock = 0;
+    }
+    const int chunk = std::max(1, (256 * 1024) / m_recordLength);
+    QByteArray buf;
+    while (m_pointersScanned < m_recordCount) {
+        const int n = readRecords(m_pointersScanned + 1, chunk, buf);
+        if (n <= 0)
+            break;
+        for (int i = 0; i < n; ++i) {
+            const char *rec = buf.constData() + qsizetype(i) * m_recordLength;
+            for (const FieldDef &f : m_fields) {
+                if (isMemoType(f.type, m_version))
+                    m_highestMemoBlock = std::max(m_highestMemoBlock, memoBlock(rec, f));
+            }
+        }
+        m_pointersScanned += quint32(n);
+    }
+    return m_highestMemoBlock;
 }
 
 // Whether memo pointers of the table, other than the one record's being
@@ -1173,9 +1202,30 @@ void DbfTable::setValues(QByteArray &rec, const QList<QPair<int, QVariant>> &val
         else
             setValue(changed, column, value);
     }
+    checkMemosWritable(changed, memos);
     for (const PendingMemo &m : memos)
         storeMemo(changed, m);
     rec = changed;
+}
+
+// A damaged memo file refuses the record's first memo, not its second after
+// the first was rewritten in place.
+void DbfTable::checkMemosWritable(const QByteArray &rec, const QList<PendingMemo> &memos)
+{
+    QList<quint32> replaced;
+    for (const PendingMemo &m : memos) {
+        if (!m.null)
+            replaced.append(memoBlock(rec.constData(), column(m.column)));
+    }
+    if (replaced.isEmpty())
+        return;
+    try {
+        memo().checkWritable([this] { return highestMemoBlock(); }, replaced,
+                             [this](quint32 first, qint64 count) { return memoBlocksShared(first, count); });
+    } catch (const Exception &e) {
+        fail(QStringLiteral("Cannot store the value of column %1 of %2: %3")
+                 .arg(column(memos.first().column).name, fileName(), e.message()));
+    }
 }
 
 QByteArray DbfTable::blankRecord() const

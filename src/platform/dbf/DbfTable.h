@@ -133,12 +133,14 @@ private:
     };
     PendingMemo prepareMemo(int column, const QVariant &v);
     void storeMemo(QByteArray &rec, const PendingMemo &m);
+    void checkMemosWritable(const QByteArray &rec, const QList<PendingMemo> &memos);
 
     DbfTable() = default;
     void beginWrite();
     void endWrite();
     void checkRecordCount();
     bool memoBlocksShared(quint32 first, qint64 count);
+    quint32 highestMemoBlock();
     QString busyMessage() const;
     void readHeader();
     void writeHeaderCount();
@@ -173,6 +175,9 @@ private:
     QString m_unwritableField;
     qint64 m_valueLimit = 0xFFFFFFF0LL;
     int m_writeDepth = 0;
+    // The highest memo pointer of the first m_pointersScanned records.
+    quint32 m_pointersScanned = 0;
+    quint32 m_highestMemoBlock = 0;
     std::unique_ptr<FileLock> m_tableLock;
     std::unique_ptr<FileLock> m_memoLock;
 };

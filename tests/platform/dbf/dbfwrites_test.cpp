@@ -180,6 +180,101 @@ TEST(DbfWrites, DamagedNextFreeBlockIsRefused)
     }
 }
 
+// A memo file cut short (or an older copy of it) while records still point
+// to memos it no longer holds whole: new blocks there would become those
+// records' values (zeros, or the next memo up to its end mark). A write that
+// needs new blocks is refused as damage and both files stay as they were.
+TEST(DbfWrites, TruncatedMemoFileIsNotWrittenBehind)
+{
+    struct Case {
+        const char *what;
+        Format format;
+        int cutAtRecord;    // the memo file ends where this record's memo starts ...
+        int cutInto;        // ... plus these bytes of it
+        bool headerFollows; // the header's next free block is lowered to the cut
+        const char *message;
+    };
+    const QList<Case> cases = {
+        {"last two memos gone", Format::DBase3, 2, 0, false, "starts at its block"},
+        {"last two memos gone", Format::FoxPro2, 2, 0, false, "starts at its block"},
+        {"older copy, header agrees", Format::DBase4, 3, 0, true, "starts at its block"},
+        {"last memo cut", Format::DBase3, 3, 100, false, "runs past its end"},
+        {"last memo cut", Format::DBase4, 3, 100, false, "runs past its end"},
+        {"last memo cut", Format::FoxPro2, 3, 100, false, "runs past its end"},
+        {"cut inside the header", Format::FoxPro2, 1, -400, false, "starts at its block"},
+    };
+    const QString folder = oneFileFolder(QStringLiteral("new.txt"), QByteArray(100, 'n'));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(dbf::formatName(k.format).toStdString() + ": " + k.what);
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfcut"));
+        makeTable(dir, k.format, 3);
+        const QString memoPath = fileIn(dir, memoName(k.format)), dbfPath = fileIn(dir, QStringLiteral("t.dbf"));
+        const QByteArray table = dbftest::readFile(dbfPath);
+        const qint64 blockSize = k.format == Format::FoxPro2 ? 64 : 512;
+        const qint64 block = table.mid(memoPointerPos(k.cutAtRecord), 10).trimmed().toLongLong();
+        QByteArray memo = dbftest::readFile(memoPath).left(block * blockSize + k.cutInto);
+        if (k.headerFollows)
+            setU32(memo, 0, quint32(block), k.format == Format::FoxPro2);
+        dbftest::writeFile(memoPath, memo);
+
+        const ImportRun r = runImport(dir, folder);
+        EXPECT_EQ(r.exitCode, 2) << r.text().toStdString();
+        const QString expected =
+            QStringLiteral("The memo file %1 is damaged: ").arg(QDir::toNativeSeparators(memoPath));
+        EXPECT_TRUE(r.text().contains(expected + QLatin1String("its last memo"))
+                    || r.text().contains(expected + QLatin1String("a record's memo")))
+            << r.text().toStdString();
+        EXPECT_TRUE(r.text().contains(QLatin1String(k.message))) << r.text().toStdString();
+        EXPECT_EQ(dbftest::readFile(memoPath), memo);
+        EXPECT_EQ(dbftest::readFile(dbfPath), table);
+    }
+}
+
+// A row with two memos, the first of which fits into its blocks: a memo file
+// that refuses the second refuses the row before the first is rewritten, so
+// the failed statement leaves both files as they were.
+TEST(DbfWrites, DamagedMemoFileRefusesTheWholeRow)
+{
+    struct Case {
+        const char *what;
+        Format format;
+    };
+    const QList<Case> cases = {{"last memo cut", Format::DBase4},
+                               {"last memo cut", Format::FoxPro2},
+                               {"next free block past the end", Format::FoxPro2}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(dbf::formatName(k.format).toStdString() + ": " + k.what);
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfrow"));
+        {
+            Conn c(dir, k.format);
+            c.exec(QStringLiteral("create table t (NAME Varchar(20), M Memo, M2 Memo)"));
+            for (int i = 1; i <= 3; ++i)
+                c.exec(QStringLiteral("insert into t values (?, ?, ?)"),
+                       {QStringLiteral("r%1").arg(i), QString(300 * i, QLatin1Char('x')), QStringLiteral("second")});
+        }
+        const QString memoPath = fileIn(dir, memoName(k.format)), dbfPath = fileIn(dir, QStringLiteral("t.dbf"));
+        QByteArray memo = dbftest::readFile(memoPath);
+        if (QLatin1String(k.what) == QLatin1String("last memo cut"))
+            memo.chop(memo.size() - memo.lastIndexOf("second") - 3);
+        else
+            setU32(memo, 0, 0xFFFFFF00u, true);
+        dbftest::writeFile(memoPath, memo);
+        const QByteArray table = dbftest::readFile(dbfPath);
+
+        const QString log = fileIn(dir, QStringLiteral("run.log"));
+        const cmdline::RunResult r = cmdline::runSql(
+            dbfLogon(dir), dir,
+            QStringLiteral("update t set M = 'a', M2 = '%1' where NAME = 'r1';").arg(QString(3000, QLatin1Char('L'))),
+            log);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(cmdline::logLines(log).join(u'\n').contains(
+            QStringLiteral("The memo file %1 is damaged").arg(QDir::toNativeSeparators(memoPath))))
+            << cmdline::logLines(log).join(u'\n').toStdString();
+        EXPECT_EQ(dbftest::readFile(memoPath), memo);
+        EXPECT_EQ(dbftest::readFile(dbfPath), table);
+    }
+}
+
 // A dBase III memo is read up to its end mark, but never past the end of the
 // file nor beyond the largest value the connection can hold: a memo without
 // an end mark before either is reported as damaged, as is any memo longer
