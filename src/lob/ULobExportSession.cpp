@@ -1,5 +1,7 @@
 #include "lob/ULobExportSession.h"
 
+#include <algorithm>
+
 #include "db/UDBHelper.h"
 #include "platform/Exceptions.h"
 #include "shell/UMyIniFile.h"
@@ -228,10 +230,14 @@ bool IsNameChar(QChar c)
 
 enum class TStatements { One, More, Unclosed };
 
-TStatements StatementsIn(const QString &sql, bool mysql)
+// How many statements the text holds; *firstEnd gets the place of the ";"
+// that ends the first one (-1 when there is none).
+TStatements StatementsIn(const QString &sql, bool mysql, qsizetype *firstEnd = nullptr)
 {
     const qsizetype n = sql.size();
     bool separated = false;
+    if (firstEnd)
+        *firstEnd = -1;
     qsizetype i = 0;
     while (i < n) {
         const QChar c = sql.at(i);
@@ -249,6 +255,8 @@ TStatements StatementsIn(const QString &sql, bool mysql)
                 return TStatements::Unclosed;
             i = end + 2;
         } else if (c == u';') {
+            if (firstEnd && !separated)
+                *firstEnd = i;
             separated = true; // empty statements after it are no harm
             ++i;
         } else if (separated) {
@@ -296,6 +304,21 @@ bool TLobExportSession::HasSecondStatement(const QString &sql)
         || (standard == TStatements::Unclosed && mysql == TStatements::Unclosed);
 }
 
+QString TLobExportSession::WithoutEmptyTail(const QString &sql)
+{
+    for (const bool mysql : {false, true}) {
+        qsizetype end = -1;
+        if (StatementsIn(sql, mysql, &end) != TStatements::One || end < 0)
+            continue;
+        // Only a comment needs cutting: further ";" are dropped as they always were.
+        const QString tail = sql.mid(end + 1);
+        if (std::any_of(tail.begin(), tail.end(), [](QChar c) { return c != u';' && !c.isSpace(); }))
+            return sql.left(end + 1);
+        return sql;
+    }
+    return sql;
+}
+
 void TLobExportSession::CheckQueryReads() const
 {
     if (ChangesData(Query))
@@ -322,5 +345,7 @@ void TLobExportSession::BuildQuery(const TDBHelper &helper)
         sql += QStringLiteral(" from ") + helper.GetQualifiedName(Schema, Table);
         Query = AddWhereClause(sql);
     }
+    // A server that takes one statement only would count a comment after the ";" as a second one.
+    Query = WithoutEmptyTail(Query);
     RemoveTrailingSemicolon();
 }

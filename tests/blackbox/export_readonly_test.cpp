@@ -110,6 +110,11 @@ TEST(ExportReadOnly, TheDatabaseRefusesWhatTheStatementCheckCannotSee)
         {"a procedure that reads", "M", "call %1_r()", true},
         // Its row count fails (the comment swallows the count's closing bracket) and must not end the reading.
         {"a select with a comment after its semicolon", "PM", "select name, content from %1; -- the end", true},
+        // SQLite prepares one statement: a comment after the ";" is no second one.
+        {"a select with a comment after its semicolon on SQLite", "S", "select name, content from %1; -- the end",
+         true},
+        {"a select with a block comment after its semicolon", "SPM", "select name, content from %1; /* the end */ ;",
+         true},
         {"delete behind with, no folder", "SP", "with x as (select 1) delete from %1 returning name, content", false,
          true},
     };

@@ -382,6 +382,41 @@ TEST(LobExportSession, BuildQueryFromTheTableSettings)
     EXPECT_EQ(serial.Query, QStringLiteral(R"(select "data" from "t")"));
 }
 
+// Servers that prepare one statement take a comment after the final ";" for
+// a second statement: the export runs the statement alone.
+TEST(LobExportSession, CommentsAfterTheFinalSemicolonAreDropped)
+{
+    std::unique_ptr<TDBHelper> sqlite(
+        TRttiUtil::CreateObjectAs<TDBHelper>(QStringLiteral("USqliteDBHelper.TSqliteDBHelper")));
+    const struct {
+        const char *query;
+        const char *built;
+    } cases[] = {
+        {"select a from t; -- note", "select a from t"},
+        {"select a from t;-- note\n", "select a from t"},
+        {"select a from t; /* note */", "select a from t"},
+        {"select a from t; /* c */ ; -- d", "select a from t"},
+        {"select a from t;; -- x", "select a from t"},
+        {"select a from t; # note", "select a from t"}, // MySQL's comment
+        {"select a from t -- note", "select a from t -- note"},
+        {"select a from t where b = ';' -- x", "select a from t where b = ';' -- x"},
+        {"select a from t where b = '; -- x'", "select a from t where b = '; -- x'"},
+        {"select a from t; delete from u -- x", "select a from t; delete from u -- x"},
+        {"select a from t; -- x\ndelete from u", "select a from t; -- x\ndelete from u"},
+        {"select a from t; /* never closed", "select a from t; /* never closed"},
+    };
+    for (const auto &c : cases) {
+        TLobExportSession task;
+        task.Query = QString::fromUtf8(c.query);
+        task.BuildQuery(*sqlite);
+        EXPECT_EQ(task.Query, QString::fromUtf8(c.built)) << c.query;
+    }
+    TLobExportSession second;
+    second.Query = QStringLiteral("select a from t; -- x\ndelete from u");
+    second.BuildQuery(*sqlite);
+    EXPECT_THROW(second.CheckQueryReads(), Exception);
+}
+
 TEST(LobImportSession, NumberValuesAreReadOrRefused)
 {
     const struct {

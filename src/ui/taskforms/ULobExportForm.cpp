@@ -229,7 +229,7 @@ void TLobExportForm::LoadQueryFields(const QString &sql)
 
 QString TLobExportForm::GetQueryText() const
 {
-    QString text = edtQuery->toPlainText().trimmed();
+    QString text = TLobExportSession::WithoutEmptyTail(edtQuery->toPlainText().trimmed());
     if (text.endsWith(QLatin1Char(';')))
         text.chop(1);
     return text;
