@@ -304,6 +304,64 @@ bool TLobExportSession::HasSecondStatement(const QString &sql)
         || (standard == TStatements::Unclosed && mysql == TStatements::Unclosed);
 }
 
+namespace {
+
+// The words of the text outside quotes and comments, read the MySQL way
+// (backslash escapes, "#" comments, the text of "/*!" comments).
+QStringList WordsOutsideQuotes(const QString &sql)
+{
+    QStringList words;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+        if ((c == u'-' && next == u'-' && (i + 2 >= n || sql.at(i + 2).unicode() <= u' ')) || c == u'#') {
+            while (i < n && sql.at(i) != u'\n' && sql.at(i) != u'\r')
+                ++i;
+        } else if (c == u'/' && next == u'*') {
+            qsizetype body = i + 2;
+            if (body < n && sql.at(body) == u'M')
+                ++body;
+            if (body < n && sql.at(body) == u'!') { // MySQL runs what this comment holds
+                i = body + 1;
+                continue;
+            }
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            qsizetype j = i + 1;
+            for (; j < n && sql.at(j) != c; ++j) {
+                if (sql.at(j) == u'\\')
+                    ++j;
+            }
+            i = j + 1;
+        } else if (c.isLetterOrNumber() || c == u'_') {
+            const qsizetype end = WordEnd(sql, i);
+            words << sql.mid(i, end - i).toLower();
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return words;
+}
+
+}
+
+bool TLobExportSession::WritesServerFiles(const QString &sql)
+{
+    const qsizetype start = SkipToWord(sql, 0);
+    if (sql.mid(start, WordEnd(sql, start) - start).toLower() == u"copy")
+        return true;
+    const QStringList words = WordsOutsideQuotes(sql);
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (words.at(i) == u"into" && (words.at(i + 1) == u"outfile" || words.at(i + 1) == u"dumpfile"))
+            return true;
+    }
+    return false;
+}
+
 QString TLobExportSession::WithoutEmptyTail(const QString &sql)
 {
     for (const bool mysql : {false, true}) {
@@ -324,6 +382,11 @@ void TLobExportSession::CheckQueryReads() const
     if (ChangesData(Query))
         throw Exception(QStringLiteral("The export task's Query changes data or schema (or does not begin with a "
                                        "statement) and was not run (an export only reads data): %1")
+                            .arg(Query));
+    // A read-only transaction still lets these write files on the server's machine.
+    if (WritesServerFiles(Query))
+        throw Exception(QStringLiteral("The export task's Query writes a file on the database server (COPY, INTO "
+                                       "OUTFILE or INTO DUMPFILE) and was not run (an export only reads data): %1")
                             .arg(Query));
     // Servers that take several statements in one text would run the others too.
     if (HasSecondStatement(Query))

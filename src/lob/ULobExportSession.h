@@ -71,6 +71,10 @@ public:
     // (with blanks and further ";") follow it, in either reading above;
     // otherwise the text as it is.
     static QString WithoutEmptyTail(const QString &sql);
+    // True when the statement is a COPY, or holds INTO OUTFILE or INTO
+    // DUMPFILE outside quotes and comments: the server writes a file (or
+    // runs a program) however read-only its transaction is.
+    static bool WritesServerFiles(const QString &sql);
     // An export must never change data: throws, naming Query, when it
     // changes data or schema or holds a second statement after the first.
     void CheckQueryReads() const;

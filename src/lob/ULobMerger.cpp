@@ -52,6 +52,10 @@ void TLobMerger::OpenSource()
         throw Exception(QStringLiteral("The merge condition holds more than one statement (or a quote or comment "
                                        "that is never closed) and was not run (a merge only reads data): %1")
                             .arg(Where));
+    if (TLobExportSession::WritesServerFiles(sql))
+        throw Exception(QStringLiteral("The merge condition writes a file on the database server (INTO OUTFILE or "
+                                       "INTO DUMPFILE) and was not run (a merge only reads data): %1")
+                            .arg(Where));
     Query().Close();
     // The condition is the user's text: the database keeps it from writing.
     m_readOnly.Begin();

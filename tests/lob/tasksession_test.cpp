@@ -417,6 +417,38 @@ TEST(LobExportSession, CommentsAfterTheFinalSemicolonAreDropped)
     EXPECT_THROW(second.CheckQueryReads(), Exception);
 }
 
+// COPY and INTO OUTFILE / DUMPFILE write files on the server's machine even in
+// a read-only transaction; the words count only outside quotes and comments.
+TEST(LobExportSession, QueriesThatWriteServerFilesAreFound)
+{
+    const struct {
+        const char *sql;
+        bool writes;
+    } cases[] = {
+        {"copy (select 1) to '/tmp/x'", true},
+        {"  /* c */ COPY t TO PROGRAM 'rm -rf /'", true},
+        {"select a from t into outfile '/tmp/x'", true},
+        {"select a into DumpFile '/tmp/x' from t", true},
+        {"select a from t into\n  outfile '/tmp/x'", true},
+        {"select a from t /*!50000 into outfile '/tmp/x' */", true}, // MySQL runs it
+        {"select a from t --1\ninto outfile '/tmp/x'", true},        // "--1" is no MySQL comment
+        {"select a from t where b = 'into outfile'", false},
+        {"select a from t where b = 'it\\'s into outfile'", false},
+        {"select `into` outfile from t", false},
+        {"select a from t -- into outfile '/tmp/x'", false},
+        {"select a from t # into outfile '/tmp/x'", false},
+        {"select a from t /* into outfile '/tmp/x' */", false},
+        {"select a into @v from t", false},
+        {"select copy from t", false},
+        {"select a from copy", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TLobExportSession::WritesServerFiles(QString::fromUtf8(c.sql)), c.writes) << c.sql;
+    TLobExportSession s;
+    s.Query = QStringLiteral("select a from t into outfile '/tmp/x'");
+    EXPECT_THROW(s.CheckQueryReads(), Exception);
+}
+
 TEST(LobImportSession, NumberValuesAreReadOrRefused)
 {
     const struct {
