@@ -270,6 +270,28 @@ TEST(LobExportSession, RoundTripAndOneLineTexts)
     EXPECT_EQ(back.GetFromText(), QString());
 }
 
+// A query of several lines is kept on one line: a "-- " comment must not
+// comment out the lines joined after it.
+TEST(TaskSession, OneLineKeepsWhatFollowsALineComment)
+{
+    const struct {
+        const char *text;
+        const char *line;
+    } cases[] = {
+        {"select a -- the value\nfrom t", "select a /* the value */ from t"},
+        {"select a --\r\nfrom t -- last", "select a /* */ from t -- last"},
+        {"select a -- x */ y\nfrom t", "select a /* x * / y */ from t"},
+        {"select '-- a\n', \"-- b\n\" from t", "select '-- a ', \"-- b \" from t"},
+        {"select a /* -- b\n */ from t", "select a /* -- b  */ from t"},
+        {"select a --1\nfrom t", "select a --1 from t"},                   // MySQL: minus minus one
+        {"select 'it\\'s -- x\n' from t", "select 'it\\'s -- x ' from t"}, // a quote in one reading
+        {"select $$ -- x\n$$ from t", "select $$ -- x $$ from t"},         // PostgreSQL's $$ string
+        {"select a -- one\n, b -- two\nfrom t", "select a /* one */ , b /* two */ from t"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TTaskSession::OneLine(QString::fromUtf8(c.text)), QString::fromUtf8(c.line)) << c.text;
+}
+
 TEST(LobExportSession, SubFolderSettingOfOlderFiles)
 {
     const struct {
