@@ -46,7 +46,10 @@ void TLobMerger::Init()
 
 void TLobMerger::OpenSource()
 {
-    const QString sql = BuildSelectText();
+    // A comment after the condition's ";" is no second statement.
+    QString sql = TLobExportSession::WithoutEmptyTail(BuildSelectText());
+    if (sql.endsWith(u';'))
+        sql.chop(1);
     // Servers that take several statements in one text would run the others too.
     if (TLobExportSession::HasSecondStatement(sql))
         throw Exception(QStringLiteral("The merge condition holds more than one statement (or a quote or comment "
