@@ -171,12 +171,18 @@ qsizetype WordEnd(const QString &sql, qsizetype i)
 bool IsChangingKeyword(const QString &word)
 {
     static const QStringList changing = {
-        QStringLiteral("insert"),  QStringLiteral("update"),  QStringLiteral("delete"),   QStringLiteral("merge"),
-        QStringLiteral("upsert"),  QStringLiteral("replace"), QStringLiteral("truncate"), QStringLiteral("drop"),
-        QStringLiteral("create"),  QStringLiteral("alter"),   QStringLiteral("rename"),   QStringLiteral("grant"),
-        QStringLiteral("revoke"),  QStringLiteral("deny"),    QStringLiteral("comment"),  QStringLiteral("load"),
-        QStringLiteral("import"),  QStringLiteral("refresh"), QStringLiteral("reindex"),  QStringLiteral("vacuum"),
-        QStringLiteral("cluster"), QStringLiteral("do"),      QStringLiteral("attach"),   QStringLiteral("detach")};
+        QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"), QStringLiteral("merge"),
+        QStringLiteral("upsert"), QStringLiteral("replace"), QStringLiteral("truncate"), QStringLiteral("drop"),
+        QStringLiteral("create"), QStringLiteral("alter"), QStringLiteral("rename"), QStringLiteral("grant"),
+        QStringLiteral("revoke"), QStringLiteral("deny"), QStringLiteral("comment"), QStringLiteral("load"),
+        QStringLiteral("import"), QStringLiteral("refresh"), QStringLiteral("reindex"), QStringLiteral("vacuum"),
+        QStringLiteral("cluster"), QStringLiteral("do"), QStringLiteral("attach"), QStringLiteral("detach"),
+        // A read-only transaction lets these change the server or the session.
+        QStringLiteral("set"), QStringLiteral("reset"), QStringLiteral("shutdown"), QStringLiteral("restart"),
+        QStringLiteral("kill"), QStringLiteral("flush"), QStringLiteral("lock"), QStringLiteral("unlock"),
+        QStringLiteral("install"), QStringLiteral("uninstall"), QStringLiteral("purge"), QStringLiteral("optimize"),
+        QStringLiteral("repair"), QStringLiteral("checkpoint"), QStringLiteral("discard"), QStringLiteral("reassign"),
+        QStringLiteral("security"), QStringLiteral("change"), QStringLiteral("stop"), QStringLiteral("xa")};
     return changing.contains(word);
 }
 

@@ -582,6 +582,20 @@ TEST(LobExportSession, QueriesThatChangeDataAreNotRun)
     EXPECT_NO_THROW(s.CheckQueryReads());
 }
 
+// A read-only transaction does not keep these from changing the server or
+// the session (SHUTDOWN, SET GLOBAL, KILL, FLUSH...): they are not run.
+TEST(LobExportSession, StatementsThatChangeTheServerAreNotRun)
+{
+    for (const char *sql :
+         {"shutdown", "SET GLOBAL max_connections = 1", "set session transaction read write", "reset all", "kill 12",
+          "flush privileges", "lock tables t write", "unlock tables", "install plugin x soname 'x.so'",
+          "purge binary logs before now()", "optimize table t", "repair table t", "checkpoint", "discard all",
+          "change master to master_host = 'h'", "stop slave", "xa start 'x'", "/* c */ SET password = 'x'", "restart"})
+        EXPECT_TRUE(TLobExportSession::ChangesData(QString::fromUtf8(sql))) << sql;
+    for (const char *sql : {"select settings from t", "show variables", "select a from locks"})
+        EXPECT_FALSE(TLobExportSession::ChangesData(QString::fromUtf8(sql))) << sql;
+}
+
 // A select followed by another statement would run both where the server
 // takes several statements in one text; quoted and commented ";" are no end.
 TEST(LobExportSession, ASecondStatementIsNeverRun)
