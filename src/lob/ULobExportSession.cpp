@@ -370,16 +370,17 @@ bool TLobExportSession::WritesServerFiles(const QString &sql)
 
 QString TLobExportSession::WithoutEmptyTail(const QString &sql)
 {
-    for (const bool mysql : {false, true}) {
-        qsizetype end = -1;
-        if (StatementsIn(sql, mysql, &end) != TStatements::One || end < 0)
-            continue;
-        // Only a comment needs cutting: further ";" are dropped as they always were.
-        const QString tail = sql.mid(end + 1);
-        if (std::any_of(tail.begin(), tail.end(), [](QChar c) { return c != u';' && !c.isSpace(); }))
-            return sql.left(end + 1);
+    // Both readings must see the statement end at the same ";" (an E'...'
+    // string may hold "; --"), and one of them nothing but comments after it.
+    qsizetype end = -1, mysqlEnd = -1;
+    const TStatements standard = StatementsIn(sql, false, &end);
+    const TStatements mysql = StatementsIn(sql, true, &mysqlEnd);
+    if (end < 0 || end != mysqlEnd || (standard != TStatements::One && mysql != TStatements::One))
         return sql;
-    }
+    // Only a comment needs cutting: further ";" are dropped as they always were.
+    const QString tail = sql.mid(end + 1);
+    if (std::any_of(tail.begin(), tail.end(), [](QChar c) { return c != u';' && !c.isSpace(); }))
+        return sql.left(end + 1);
     return sql;
 }
 

@@ -426,6 +426,8 @@ TEST(LobExportSession, CommentsAfterTheFinalSemicolonAreDropped)
         {"select a from t; delete from u -- x", "select a from t; delete from u -- x"},
         {"select a from t; -- x\ndelete from u", "select a from t; -- x\ndelete from u"},
         {"select a from t; /* never closed", "select a from t; /* never closed"},
+        {"select E'it\\'s; -- x' from t", "select E'it\\'s; -- x' from t"}, // one string, read either way
+        {"select 'a\\'; -- x'", "select 'a\\'; -- x'"},
     };
     for (const auto &c : cases) {
         TLobExportSession task;
