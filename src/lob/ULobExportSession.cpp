@@ -202,6 +202,32 @@ bool IsExplainOption(const QString &word)
     return options.contains(word);
 }
 
+// A PRAGMA given a value sets it (journal_mode changes the file even when
+// the connection is query-only), except the few that take a table or index
+// name to read about.
+bool PragmaSetsAValue(const QString &sql, qsizetype i)
+{
+    static const QStringList reading = {QStringLiteral("table_info"),       QStringLiteral("table_xinfo"),
+                                        QStringLiteral("table_list"),       QStringLiteral("index_info"),
+                                        QStringLiteral("index_xinfo"),      QStringLiteral("index_list"),
+                                        QStringLiteral("foreign_key_list"), QStringLiteral("foreign_key_check"),
+                                        QStringLiteral("integrity_check"),  QStringLiteral("quick_check")};
+    QString name;
+    for (;;) { // schema.name
+        i = SkipToWord(sql, i);
+        const qsizetype end = WordEnd(sql, i);
+        name = sql.mid(i, end - i).toLower();
+        i = end;
+        if (i >= sql.size() || sql.at(i) != u'.')
+            break;
+        ++i;
+    }
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const bool value = i < sql.size() && (sql.at(i) == u'=' || sql.at(i) == u'(');
+    return value && !reading.contains(name);
+}
+
 }
 
 bool TLobExportSession::ChangesData(const QString &sql)
@@ -223,6 +249,8 @@ bool TLobExportSession::ChangesData(const QString &sql)
         }
         return IsChangingKeyword(word);
     }
+    if (word == u"pragma")
+        return PragmaSetsAValue(sql, end);
     // A text that does not start with a word cannot be judged: not run.
     return word.isEmpty() || IsChangingKeyword(word);
 }

@@ -20,7 +20,8 @@ TEST(ExportReadOnly, StatementThatIsNotASelectChangesNothing)
                      dir + "/c.log")
                   .exitCode,
               0);
-    const QString statements[] = {"delete from t", "update t set content = null", "drop table t"};
+    const QString statements[] = {"delete from t", "update t set content = null", "drop table t",
+                                  "pragma journal_mode = wal"};
     for (const QString &q : statements) {
         const QString task = dir + "/" + testenv::uniqueName("e") + ".elt";
         writeIni(task,
@@ -36,6 +37,9 @@ TEST(ExportReadOnly, StatementThatIsNotASelectChangesNothing)
         ASSERT_TRUE(check.exec("select name, hex(content) from t") && check.next())
             << q.toStdString() << " changed the table";
         EXPECT_EQ(check.value(0).toString() + "=" + check.value(1).toString(), "a=01") << q.toStdString();
+        QSqlQuery mode(c.db);
+        ASSERT_TRUE(mode.exec("pragma journal_mode") && mode.next());
+        EXPECT_EQ(mode.value(0).toString(), "delete") << q.toStdString();
     }
 }
 

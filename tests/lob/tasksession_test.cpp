@@ -598,6 +598,24 @@ TEST(LobExportSession, StatementsThatChangeTheServerAreNotRun)
         EXPECT_FALSE(TLobExportSession::ChangesData(QString::fromUtf8(sql))) << sql;
 }
 
+// A PRAGMA given a value sets it; SQLite's query-only connection still lets
+// journal_mode change the file. Those that read about a table stay.
+TEST(LobExportSession, PragmasThatSetAValueAreNotRun)
+{
+    const struct {
+        const char *sql;
+        bool changes;
+    } cases[] = {
+        {"pragma journal_mode = wal", true},       {"PRAGMA main.journal_mode=WAL", true},
+        {"pragma journal_mode(wal)", true},        {"pragma user_version = 7", true},
+        {"pragma wal_checkpoint(truncate)", true}, {"pragma journal_mode", false},
+        {"pragma main.user_version", false},       {"pragma table_info(t)", false},
+        {"PRAGMA main.index_list ( t )", false},   {"pragma foreign_key_check", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TLobExportSession::ChangesData(QString::fromUtf8(c.sql)), c.changes) << c.sql;
+}
+
 // A select followed by another statement would run both where the server
 // takes several statements in one text; quoted and commented ";" are no end.
 TEST(LobExportSession, ASecondStatementIsNeverRun)
