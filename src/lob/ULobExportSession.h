@@ -68,8 +68,9 @@ public:
     // comment that neither reading can close. A trailing ";" is no second statement.
     static bool HasSecondStatement(const QString &sql);
     // The text up to the ";" that ends its only statement, when comments
-    // (with blanks and further ";") follow it, in either reading above;
-    // otherwise the text as it is.
+    // (with blanks and further ";") follow it: both readings above must end
+    // the statement at that ";", and one of them see only comments after it.
+    // Otherwise the text as it is.
     static QString WithoutEmptyTail(const QString &sql);
     // True when the statement is a COPY, or holds INTO OUTFILE or INTO
     // DUMPFILE outside quotes and comments: the server writes a file (or
