@@ -1,5 +1,7 @@
 #include "lob/ULobExportSession.h"
 
+#include <algorithm>
+
 #include "db/UDBHelper.h"
 #include "platform/Exceptions.h"
 #include "shell/UMyIniFile.h"
@@ -169,12 +171,18 @@ qsizetype WordEnd(const QString &sql, qsizetype i)
 bool IsChangingKeyword(const QString &word)
 {
     static const QStringList changing = {
-        QStringLiteral("insert"),  QStringLiteral("update"),  QStringLiteral("delete"),   QStringLiteral("merge"),
-        QStringLiteral("upsert"),  QStringLiteral("replace"), QStringLiteral("truncate"), QStringLiteral("drop"),
-        QStringLiteral("create"),  QStringLiteral("alter"),   QStringLiteral("rename"),   QStringLiteral("grant"),
-        QStringLiteral("revoke"),  QStringLiteral("deny"),    QStringLiteral("comment"),  QStringLiteral("load"),
-        QStringLiteral("import"),  QStringLiteral("refresh"), QStringLiteral("reindex"),  QStringLiteral("vacuum"),
-        QStringLiteral("cluster"), QStringLiteral("do"),      QStringLiteral("attach"),   QStringLiteral("detach")};
+        QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"), QStringLiteral("merge"),
+        QStringLiteral("upsert"), QStringLiteral("replace"), QStringLiteral("truncate"), QStringLiteral("drop"),
+        QStringLiteral("create"), QStringLiteral("alter"), QStringLiteral("rename"), QStringLiteral("grant"),
+        QStringLiteral("revoke"), QStringLiteral("deny"), QStringLiteral("comment"), QStringLiteral("load"),
+        QStringLiteral("import"), QStringLiteral("refresh"), QStringLiteral("reindex"), QStringLiteral("vacuum"),
+        QStringLiteral("cluster"), QStringLiteral("do"), QStringLiteral("attach"), QStringLiteral("detach"),
+        // A read-only transaction lets these change the server or the session.
+        QStringLiteral("set"), QStringLiteral("reset"), QStringLiteral("shutdown"), QStringLiteral("restart"),
+        QStringLiteral("kill"), QStringLiteral("flush"), QStringLiteral("lock"), QStringLiteral("unlock"),
+        QStringLiteral("install"), QStringLiteral("uninstall"), QStringLiteral("purge"), QStringLiteral("optimize"),
+        QStringLiteral("repair"), QStringLiteral("checkpoint"), QStringLiteral("discard"), QStringLiteral("reassign"),
+        QStringLiteral("security"), QStringLiteral("change"), QStringLiteral("stop"), QStringLiteral("xa")};
     return changing.contains(word);
 }
 
@@ -192,6 +200,32 @@ bool IsExplainOption(const QString &word)
         QStringLiteral("on"),         QStringLiteral("off"),         QStringLiteral("true"),
         QStringLiteral("false"),      QStringLiteral("for")};
     return options.contains(word);
+}
+
+// A PRAGMA given a value sets it (journal_mode changes the file even when
+// the connection is query-only), except the few that take a table or index
+// name to read about.
+bool PragmaSetsAValue(const QString &sql, qsizetype i)
+{
+    static const QStringList reading = {QStringLiteral("table_info"),       QStringLiteral("table_xinfo"),
+                                        QStringLiteral("table_list"),       QStringLiteral("index_info"),
+                                        QStringLiteral("index_xinfo"),      QStringLiteral("index_list"),
+                                        QStringLiteral("foreign_key_list"), QStringLiteral("foreign_key_check"),
+                                        QStringLiteral("integrity_check"),  QStringLiteral("quick_check")};
+    QString name;
+    for (;;) { // schema.name
+        i = SkipToWord(sql, i);
+        const qsizetype end = WordEnd(sql, i);
+        name = sql.mid(i, end - i).toLower();
+        i = end;
+        if (i >= sql.size() || sql.at(i) != u'.')
+            break;
+        ++i;
+    }
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const bool value = i < sql.size() && (sql.at(i) == u'=' || sql.at(i) == u'(');
+    return value && !reading.contains(name);
 }
 
 }
@@ -215,6 +249,8 @@ bool TLobExportSession::ChangesData(const QString &sql)
         }
         return IsChangingKeyword(word);
     }
+    if (word == u"pragma")
+        return PragmaSetsAValue(sql, end);
     // A text that does not start with a word cannot be judged: not run.
     return word.isEmpty() || IsChangingKeyword(word);
 }
@@ -228,10 +264,14 @@ bool IsNameChar(QChar c)
 
 enum class TStatements { One, More, Unclosed };
 
-TStatements StatementsIn(const QString &sql, bool mysql)
+// How many statements the text holds; *firstEnd gets the place of the ";"
+// that ends the first one (-1 when there is none).
+TStatements StatementsIn(const QString &sql, bool mysql, qsizetype *firstEnd = nullptr)
 {
     const qsizetype n = sql.size();
     bool separated = false;
+    if (firstEnd)
+        *firstEnd = -1;
     qsizetype i = 0;
     while (i < n) {
         const QChar c = sql.at(i);
@@ -249,6 +289,8 @@ TStatements StatementsIn(const QString &sql, bool mysql)
                 return TStatements::Unclosed;
             i = end + 2;
         } else if (c == u';') {
+            if (firstEnd && !separated)
+                *firstEnd = i;
             separated = true; // empty statements after it are no harm
             ++i;
         } else if (separated) {
@@ -296,11 +338,90 @@ bool TLobExportSession::HasSecondStatement(const QString &sql)
         || (standard == TStatements::Unclosed && mysql == TStatements::Unclosed);
 }
 
+namespace {
+
+// The words of the text outside quotes and comments, read the MySQL way
+// (backslash escapes, "#" comments, the text of "/*!" comments).
+QStringList WordsOutsideQuotes(const QString &sql)
+{
+    QStringList words;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+        if ((c == u'-' && next == u'-' && (i + 2 >= n || sql.at(i + 2).unicode() <= u' ')) || c == u'#') {
+            while (i < n && sql.at(i) != u'\n' && sql.at(i) != u'\r')
+                ++i;
+        } else if (c == u'/' && next == u'*') {
+            qsizetype body = i + 2;
+            if (body < n && sql.at(body) == u'M')
+                ++body;
+            if (body < n && sql.at(body) == u'!') { // MySQL runs what this comment holds
+                i = body + 1;
+                continue;
+            }
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            qsizetype j = i + 1;
+            for (; j < n && sql.at(j) != c; ++j) {
+                if (sql.at(j) == u'\\')
+                    ++j;
+            }
+            i = j + 1;
+        } else if (c.isLetterOrNumber() || c == u'_') {
+            const qsizetype end = WordEnd(sql, i);
+            words << sql.mid(i, end - i).toLower();
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return words;
+}
+
+}
+
+bool TLobExportSession::WritesServerFiles(const QString &sql)
+{
+    const qsizetype start = SkipToWord(sql, 0);
+    if (sql.mid(start, WordEnd(sql, start) - start).toLower() == u"copy")
+        return true;
+    const QStringList words = WordsOutsideQuotes(sql);
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (words.at(i) == u"into" && (words.at(i + 1) == u"outfile" || words.at(i + 1) == u"dumpfile"))
+            return true;
+    }
+    return false;
+}
+
+QString TLobExportSession::WithoutEmptyTail(const QString &sql)
+{
+    // Both readings must see the statement end at the same ";" (an E'...'
+    // string may hold "; --"), and one of them nothing but comments after it.
+    qsizetype end = -1, mysqlEnd = -1;
+    const TStatements standard = StatementsIn(sql, false, &end);
+    const TStatements mysql = StatementsIn(sql, true, &mysqlEnd);
+    if (end < 0 || end != mysqlEnd || (standard != TStatements::One && mysql != TStatements::One))
+        return sql;
+    // Only a comment needs cutting: further ";" are dropped as they always were.
+    const QString tail = sql.mid(end + 1);
+    if (std::any_of(tail.begin(), tail.end(), [](QChar c) { return c != u';' && !c.isSpace(); }))
+        return sql.left(end + 1);
+    return sql;
+}
+
 void TLobExportSession::CheckQueryReads() const
 {
     if (ChangesData(Query))
         throw Exception(QStringLiteral("The export task's Query changes data or schema (or does not begin with a "
                                        "statement) and was not run (an export only reads data): %1")
+                            .arg(Query));
+    // A read-only transaction still lets these write files on the server's machine.
+    if (WritesServerFiles(Query))
+        throw Exception(QStringLiteral("The export task's Query writes a file on the database server (COPY, INTO "
+                                       "OUTFILE or INTO DUMPFILE) and was not run (an export only reads data): %1")
                             .arg(Query));
     // Servers that take several statements in one text would run the others too.
     if (HasSecondStatement(Query))
@@ -322,5 +443,7 @@ void TLobExportSession::BuildQuery(const TDBHelper &helper)
         sql += QStringLiteral(" from ") + helper.GetQualifiedName(Schema, Table);
         Query = AddWhereClause(sql);
     }
+    // A server that takes one statement only would count a comment after the ";" as a second one.
+    Query = WithoutEmptyTail(Query);
     RemoveTrailingSemicolon();
 }

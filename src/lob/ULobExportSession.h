@@ -47,7 +47,8 @@ public:
     QString GetToText() const;
 
     // Fills Query from the table settings when it is empty (names quoted and
-    // the table qualified by the dialect given), then drops one trailing ";".
+    // the table qualified by the dialect given), then drops what follows the
+    // statement's final ";" when that is blanks and comments only, and the ";".
     void BuildQuery(const TDBHelper &helper);
     void RemoveTrailingSemicolon();
     // The select text with Where appended: after one blank when Where starts
@@ -66,6 +67,15 @@ public:
     // comments): a second statement in either counts, and so does a quote or
     // comment that neither reading can close. A trailing ";" is no second statement.
     static bool HasSecondStatement(const QString &sql);
+    // The text up to the ";" that ends its only statement, when comments
+    // (with blanks and further ";") follow it: both readings above must end
+    // the statement at that ";", and one of them see only comments after it.
+    // Otherwise the text as it is.
+    static QString WithoutEmptyTail(const QString &sql);
+    // True when the statement is a COPY, or holds INTO OUTFILE or INTO
+    // DUMPFILE outside quotes and comments: the server writes a file (or
+    // runs a program) however read-only its transaction is.
+    static bool WritesServerFiles(const QString &sql);
     // An export must never change data: throws, naming Query, when it
     // changes data or schema or holds a second statement after the first.
     void CheckQueryReads() const;

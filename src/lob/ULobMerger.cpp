@@ -46,11 +46,18 @@ void TLobMerger::Init()
 
 void TLobMerger::OpenSource()
 {
-    const QString sql = BuildSelectText();
+    // A comment after the condition's ";" is no second statement.
+    QString sql = TLobExportSession::WithoutEmptyTail(BuildSelectText());
+    if (sql.endsWith(u';'))
+        sql.chop(1);
     // Servers that take several statements in one text would run the others too.
     if (TLobExportSession::HasSecondStatement(sql))
         throw Exception(QStringLiteral("The merge condition holds more than one statement (or a quote or comment "
                                        "that is never closed) and was not run (a merge only reads data): %1")
+                            .arg(Where));
+    if (TLobExportSession::WritesServerFiles(sql))
+        throw Exception(QStringLiteral("The merge condition writes a file on the database server (INTO OUTFILE or "
+                                       "INTO DUMPFILE) and was not run (a merge only reads data): %1")
                             .arg(Where));
     Query().Close();
     // The condition is the user's text: the database keeps it from writing.

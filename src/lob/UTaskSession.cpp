@@ -17,9 +17,75 @@ QString TTaskSession::AbsolutePath(const QString &fileName)
     return fileName.isEmpty() ? fileName : QFileInfo(fileName).absoluteFilePath();
 }
 
+namespace {
+
+bool IsLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// Where a "-- " comment that a line break ends starts, outside quotes and
+// block comments; read with backslash escapes (MySQL) or without them.
+QList<qsizetype> LineCommentStarts(const QString &sql, bool backslash)
+{
+    QList<qsizetype> starts;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+        if (c == u'-' && next == u'-' && (i + 2 >= n || sql.at(i + 2).unicode() <= u' ')) {
+            const qsizetype start = i;
+            while (i < n && !IsLineBreak(sql.at(i)))
+                ++i;
+            if (i < n)
+                starts << start;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            qsizetype j = i + 1;
+            for (; j < n && sql.at(j) != c; ++j) {
+                if (backslash && sql.at(j) == u'\\')
+                    ++j;
+            }
+            i = j + 1;
+        } else if (!backslash && c == u'$' && (i == 0 || !sql.at(i - 1).isLetterOrNumber())) {
+            // A $tag$ ... $tag$ string of PostgreSQL.
+            qsizetype j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_'))
+                ++j;
+            const qsizetype end = j < n && sql.at(j) == u'$' ? sql.indexOf(sql.mid(i, j - i + 1), j + 1) : -1;
+            i = end < 0 ? i + 1 : end + j - i + 1;
+        } else {
+            ++i;
+        }
+    }
+    return starts;
+}
+
+}
+
 QString TTaskSession::OneLine(const QString &text)
 {
-    QString out = text;
+    // A "-- " comment would swallow the lines joined after it: it becomes a
+    // block comment where both readings of the quotes agree that it is one.
+    const QList<qsizetype> mysql = LineCommentStarts(text, true);
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype from = 0;
+    for (const qsizetype start : LineCommentStarts(text, false)) {
+        if (start < from || !mysql.contains(start))
+            continue;
+        qsizetype end = start;
+        while (!IsLineBreak(text.at(end)))
+            ++end;
+        out += text.mid(from, start - from) + QStringLiteral("/*");
+        out += text.mid(start + 2, end - start - 2).replace(QStringLiteral("*/"), QStringLiteral("* /"));
+        out += QStringLiteral(" */");
+        from = end;
+    }
+    out += text.mid(from);
     out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     out.replace(u'\r', u' ');
     out.replace(u'\n', u' ');

@@ -17,7 +17,7 @@ template <class TSession>
 struct TTaskFileKey {
     const char *Name;
     std::variant<QString TSession::*, int TSession::*, bool TSession::*> Member;
-    // Written with each line break as a blank.
+    // Written with each line break as a blank (an SQL text: see OneLine).
     bool OneLine = false;
     // Reads the key in its place instead (files of older versions kept it otherwise).
     void (*Read)(const TIniFile &ini, const QString &fileName, const QString &section, TSession &session) = nullptr;
@@ -54,13 +54,16 @@ public:
     // The file name, or the description of a task never saved.
     QString GetDisplayName() const;
 
+    // Blank instead of each line break: an INI value must stay on one line.
+    // A "-- " comment followed by a line break is written as /* */ so that
+    // it does not comment out what followed it.
+    static QString OneLine(const QString &text);
+
 protected:
     void SetFilter(const QString &filter) { m_filter = filter; }
     void SetDefaultExt(const QString &ext) { m_defaultExt = ext; }
     // The name made absolute against the current folder.
     static QString AbsolutePath(const QString &fileName);
-    // Blank instead of each line break: an INI value must stay on one line.
-    static QString OneLine(const QString &text);
     // A number key: absent or empty gives the default; any other text that is
     // not a whole number throws naming the file, section, key and value, so a
     // hand-written "update" or "true" never runs the task as 0.

@@ -3,6 +3,7 @@
 #include "blackbox/Backends.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace blackbox;
@@ -19,7 +20,8 @@ TEST(ExportReadOnly, StatementThatIsNotASelectChangesNothing)
                      dir + "/c.log")
                   .exitCode,
               0);
-    const QString statements[] = {"delete from t", "update t set content = null", "drop table t"};
+    const QString statements[] = {"delete from t", "update t set content = null", "drop table t",
+                                  "pragma journal_mode = wal"};
     for (const QString &q : statements) {
         const QString task = dir + "/" + testenv::uniqueName("e") + ".elt";
         writeIni(task,
@@ -35,6 +37,9 @@ TEST(ExportReadOnly, StatementThatIsNotASelectChangesNothing)
         ASSERT_TRUE(check.exec("select name, hex(content) from t") && check.next())
             << q.toStdString() << " changed the table";
         EXPECT_EQ(check.value(0).toString() + "=" + check.value(1).toString(), "a=01") << q.toStdString();
+        QSqlQuery mode(c.db);
+        ASSERT_TRUE(mode.exec("pragma journal_mode") && mode.next());
+        EXPECT_EQ(mode.value(0).toString(), "delete") << q.toStdString();
     }
 }
 
@@ -110,6 +115,11 @@ TEST(ExportReadOnly, TheDatabaseRefusesWhatTheStatementCheckCannotSee)
         {"a procedure that reads", "M", "call %1_r()", true},
         // Its row count fails (the comment swallows the count's closing bracket) and must not end the reading.
         {"a select with a comment after its semicolon", "PM", "select name, content from %1; -- the end", true},
+        // SQLite prepares one statement: a comment after the ";" is no second one.
+        {"a select with a comment after its semicolon on SQLite", "S", "select name, content from %1; -- the end",
+         true},
+        {"a select with a block comment after its semicolon", "SPM", "select name, content from %1; /* the end */ ;",
+         true},
         {"delete behind with, no folder", "SP", "with x as (select 1) delete from %1 returning name, content", false,
          true},
     };
@@ -194,6 +204,62 @@ TEST(ExportReadOnly, TheDatabaseRefusesWhatTheStatementCheckCannotSee)
                     q.exec("drop procedure " + table + routine);
             }
             q.exec("drop table " + table);
+        }
+        QSqlDatabase::removeDatabase(conn);
+    }
+}
+
+// A read-only transaction still lets the server write files of its own
+// (PostgreSQL's COPY TO a file or a program, MySQL's INTO OUTFILE): such a
+// query is not run, and no file appears anywhere.
+TEST(ExportReadOnly, AQueryThatWritesServerFilesIsNotRun)
+{
+    for (const testenv::Backend &b : testenv::sqlBackends()) {
+        if (b.server != 'P' && b.server != 'M')
+            continue;
+        SCOPED_TRACE(b.title);
+        const QString dir = testenv::makeTempDir("rofile");
+        const QString table = testenv::uniqueName("qvrf");
+        const QString conn = testenv::uniqueName("chk");
+        {
+            QSqlDatabase db = OpenCheck(b, QString(), conn);
+            ASSERT_TRUE(Exec(db, QString("create table %1 (name varchar(40), content %2)").arg(table, b.blobType)));
+            ASSERT_TRUE(Exec(db, "insert into " + table + " (name) values ('a')"));
+        }
+        // The server's own account writes these, so they go to /tmp, which it may write.
+        const QString target = "/tmp/" + testenv::uniqueName("qvserverfile");
+        const QStringList queries = b.server == 'P'
+            ? QStringList{"copy (select name, content from " + table + ") to '" + target + "'",
+                          "COPY (select 1) TO PROGRAM 'touch " + target + "'"}
+            : QStringList{"select name, content from " + table + " into outfile '" + target + "'",
+                          "select name, content into dumpfile '" + target + "' from " + table,
+                          "select name, content from " + table + " /*!into outfile '" + target + "' */",
+                          "select name, content from " + table + " where 1 --1 into outfile '" + target + "'"};
+        // A user allowed to write files, which the limited MariaDB user is not.
+        const QStringList logon = QLatin1String(b.label) == QLatin1String("MariaDB")
+            ? myLogon(testenv::mariadb().user, testenv::mariadb().password)
+            : testenv::cmdLogon(b);
+        for (const QString &q : queries) {
+            SCOPED_TRACE(q.toStdString());
+            const QString out = dir + "/" + testenv::uniqueName("out");
+            QDir().mkpath(out);
+            const QString task = dir + "/" + testenv::uniqueName("e") + ".elt";
+            writeIni(task,
+                     {"[Export]", "FromType=1", "Query=" + q, "LobField=content", "NameField=name", "ExtType=1",
+                      "Ext=bin", "UnloadFolder=" + out});
+            const QString log = dir + "/" + testenv::uniqueName("l") + ".log";
+            const RunResult r = runTask(logon, task, log);
+            const QStringList lines = logLines(log);
+            EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();
+            EXPECT_TRUE(lines.value(1).contains("writes a file on the database server"))
+                << lines.join('\n').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(target));
+            QFile::remove(target);
+            EXPECT_TRUE(fileTree(out).isEmpty());
+        }
+        {
+            QSqlDatabase db = OpenCheck(b, QString(), conn);
+            QSqlQuery(db).exec("drop table " + table);
         }
         QSqlDatabase::removeDatabase(conn);
     }

@@ -97,6 +97,18 @@ TEST_F(MergerSqlite, ConditionWithOrWithoutKeywordGivesTheSameFile)
     EXPECT_EQ(readFile(dir + "/a.bin"), readFile(dir + "/b.bin"));
 }
 
+// SQLite prepares one statement: a comment after the condition's ";" must
+// not read as a second one.
+TEST_F(MergerSqlite, ACommentAfterTheConditionsSemicolonIsNoSecondStatement)
+{
+    for (const char *where : {"id <> 1; -- the end", "id <> 1 ; /* the end */", "id <> 1;"}) {
+        const QString target = dir + "/" + testenv::uniqueName("c") + ".bin";
+        auto m = merger(where, target);
+        EXPECT_TRUE(m->Execute()) << where;
+        EXPECT_EQ(readFile(target), third + "\r\n") << where;
+    }
+}
+
 TEST_F(MergerSqlite, FailuresBeforeTheFirstRowCreateNoFile)
 {
     const QString limited = dir + "/limit.bin";

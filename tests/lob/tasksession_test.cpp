@@ -270,6 +270,28 @@ TEST(LobExportSession, RoundTripAndOneLineTexts)
     EXPECT_EQ(back.GetFromText(), QString());
 }
 
+// A query of several lines is kept on one line: a "-- " comment must not
+// comment out the lines joined after it.
+TEST(TaskSession, OneLineKeepsWhatFollowsALineComment)
+{
+    const struct {
+        const char *text;
+        const char *line;
+    } cases[] = {
+        {"select a -- the value\nfrom t", "select a /* the value */ from t"},
+        {"select a --\r\nfrom t -- last", "select a /* */ from t -- last"},
+        {"select a -- x */ y\nfrom t", "select a /* x * / y */ from t"},
+        {"select '-- a\n', \"-- b\n\" from t", "select '-- a ', \"-- b \" from t"},
+        {"select a /* -- b\n */ from t", "select a /* -- b  */ from t"},
+        {"select a --1\nfrom t", "select a --1 from t"},                   // MySQL: minus minus one
+        {"select 'it\\'s -- x\n' from t", "select 'it\\'s -- x ' from t"}, // a quote in one reading
+        {"select $$ -- x\n$$ from t", "select $$ -- x $$ from t"},         // PostgreSQL's $$ string
+        {"select a -- one\n, b -- two\nfrom t", "select a /* one */ , b /* two */ from t"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TTaskSession::OneLine(QString::fromUtf8(c.text)), QString::fromUtf8(c.line)) << c.text;
+}
+
 TEST(LobExportSession, SubFolderSettingOfOlderFiles)
 {
     const struct {
@@ -382,6 +404,75 @@ TEST(LobExportSession, BuildQueryFromTheTableSettings)
     EXPECT_EQ(serial.Query, QStringLiteral(R"(select "data" from "t")"));
 }
 
+// Servers that prepare one statement take a comment after the final ";" for
+// a second statement: the export runs the statement alone.
+TEST(LobExportSession, CommentsAfterTheFinalSemicolonAreDropped)
+{
+    std::unique_ptr<TDBHelper> sqlite(
+        TRttiUtil::CreateObjectAs<TDBHelper>(QStringLiteral("USqliteDBHelper.TSqliteDBHelper")));
+    const struct {
+        const char *query;
+        const char *built;
+    } cases[] = {
+        {"select a from t; -- note", "select a from t"},
+        {"select a from t;-- note\n", "select a from t"},
+        {"select a from t; /* note */", "select a from t"},
+        {"select a from t; /* c */ ; -- d", "select a from t"},
+        {"select a from t;; -- x", "select a from t"},
+        {"select a from t; # note", "select a from t"}, // MySQL's comment
+        {"select a from t -- note", "select a from t -- note"},
+        {"select a from t where b = ';' -- x", "select a from t where b = ';' -- x"},
+        {"select a from t where b = '; -- x'", "select a from t where b = '; -- x'"},
+        {"select a from t; delete from u -- x", "select a from t; delete from u -- x"},
+        {"select a from t; -- x\ndelete from u", "select a from t; -- x\ndelete from u"},
+        {"select a from t; /* never closed", "select a from t; /* never closed"},
+        {"select E'it\\'s; -- x' from t", "select E'it\\'s; -- x' from t"}, // one string, read either way
+        {"select 'a\\'; -- x'", "select 'a\\'; -- x'"},
+    };
+    for (const auto &c : cases) {
+        TLobExportSession task;
+        task.Query = QString::fromUtf8(c.query);
+        task.BuildQuery(*sqlite);
+        EXPECT_EQ(task.Query, QString::fromUtf8(c.built)) << c.query;
+    }
+    TLobExportSession second;
+    second.Query = QStringLiteral("select a from t; -- x\ndelete from u");
+    second.BuildQuery(*sqlite);
+    EXPECT_THROW(second.CheckQueryReads(), Exception);
+}
+
+// COPY and INTO OUTFILE / DUMPFILE write files on the server's machine even in
+// a read-only transaction; the words count only outside quotes and comments.
+TEST(LobExportSession, QueriesThatWriteServerFilesAreFound)
+{
+    const struct {
+        const char *sql;
+        bool writes;
+    } cases[] = {
+        {"copy (select 1) to '/tmp/x'", true},
+        {"  /* c */ COPY t TO PROGRAM 'rm -rf /'", true},
+        {"select a from t into outfile '/tmp/x'", true},
+        {"select a into DumpFile '/tmp/x' from t", true},
+        {"select a from t into\n  outfile '/tmp/x'", true},
+        {"select a from t /*!50000 into outfile '/tmp/x' */", true}, // MySQL runs it
+        {"select a from t --1\ninto outfile '/tmp/x'", true},        // "--1" is no MySQL comment
+        {"select a from t where b = 'into outfile'", false},
+        {"select a from t where b = 'it\\'s into outfile'", false},
+        {"select `into` outfile from t", false},
+        {"select a from t -- into outfile '/tmp/x'", false},
+        {"select a from t # into outfile '/tmp/x'", false},
+        {"select a from t /* into outfile '/tmp/x' */", false},
+        {"select a into @v from t", false},
+        {"select copy from t", false},
+        {"select a from copy", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TLobExportSession::WritesServerFiles(QString::fromUtf8(c.sql)), c.writes) << c.sql;
+    TLobExportSession s;
+    s.Query = QStringLiteral("select a from t into outfile '/tmp/x'");
+    EXPECT_THROW(s.CheckQueryReads(), Exception);
+}
+
 TEST(LobImportSession, NumberValuesAreReadOrRefused)
 {
     const struct {
@@ -491,6 +582,38 @@ TEST(LobExportSession, QueriesThatChangeDataAreNotRun)
     }
     s.Query = QStringLiteral("call list_docs()");
     EXPECT_NO_THROW(s.CheckQueryReads());
+}
+
+// A read-only transaction does not keep these from changing the server or
+// the session (SHUTDOWN, SET GLOBAL, KILL, FLUSH...): they are not run.
+TEST(LobExportSession, StatementsThatChangeTheServerAreNotRun)
+{
+    for (const char *sql :
+         {"shutdown", "SET GLOBAL max_connections = 1", "set session transaction read write", "reset all", "kill 12",
+          "flush privileges", "lock tables t write", "unlock tables", "install plugin x soname 'x.so'",
+          "purge binary logs before now()", "optimize table t", "repair table t", "checkpoint", "discard all",
+          "change master to master_host = 'h'", "stop slave", "xa start 'x'", "/* c */ SET password = 'x'", "restart"})
+        EXPECT_TRUE(TLobExportSession::ChangesData(QString::fromUtf8(sql))) << sql;
+    for (const char *sql : {"select settings from t", "show variables", "select a from locks"})
+        EXPECT_FALSE(TLobExportSession::ChangesData(QString::fromUtf8(sql))) << sql;
+}
+
+// A PRAGMA given a value sets it; SQLite's query-only connection still lets
+// journal_mode change the file. Those that read about a table stay.
+TEST(LobExportSession, PragmasThatSetAValueAreNotRun)
+{
+    const struct {
+        const char *sql;
+        bool changes;
+    } cases[] = {
+        {"pragma journal_mode = wal", true},       {"PRAGMA main.journal_mode=WAL", true},
+        {"pragma journal_mode(wal)", true},        {"pragma user_version = 7", true},
+        {"pragma wal_checkpoint(truncate)", true}, {"pragma journal_mode", false},
+        {"pragma main.user_version", false},       {"pragma table_info(t)", false},
+        {"PRAGMA main.index_list ( t )", false},   {"pragma foreign_key_check", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TLobExportSession::ChangesData(QString::fromUtf8(c.sql)), c.changes) << c.sql;
 }
 
 // A select followed by another statement would run both where the server

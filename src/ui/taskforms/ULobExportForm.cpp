@@ -215,7 +215,8 @@ void TLobExportForm::LoadQueryFields(const QString &sql)
     cbNameField->clear();
     cbExtField->clear();
     // Learning the columns opens the text: it must not change anything.
-    if (TLobExportSession::ChangesData(sql) || TLobExportSession::HasSecondStatement(sql))
+    if (TLobExportSession::ChangesData(sql) || TLobExportSession::HasSecondStatement(sql)
+        || TLobExportSession::WritesServerFiles(sql))
         throw Exception(QStringLiteral("The query must only read data: ") + sql);
     TQueryFieldTypesInfo info;
     info.SetConnection(Factory()->GetConnection());
@@ -229,7 +230,7 @@ void TLobExportForm::LoadQueryFields(const QString &sql)
 
 QString TLobExportForm::GetQueryText() const
 {
-    QString text = edtQuery->toPlainText().trimmed();
+    QString text = TLobExportSession::WithoutEmptyTail(edtQuery->toPlainText().trimmed());
     if (text.endsWith(QLatin1Char(';')))
         text.chop(1);
     return text;

@@ -79,9 +79,7 @@ void FillTablesOfSchema(QComboBox *schemaBox, QComboBox *tableBox)
 
 QString OneLine(const QString &text)
 {
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    return out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return TTaskSession::OneLine(text);
 }
 
 TTablePicker::TTablePicker(QComboBox *schemaBox, QComboBox *tableBox, QComboBox *lobFieldBox,

@@ -57,7 +57,8 @@ void FillSchemaAndTables(QComboBox *schemaBox, QComboBox *tableBox);
 void FillTablesOfSchema(QComboBox *schemaBox, QComboBox *tableBox);
 // Asks for a folder, starting at the edit's folder; the choice goes to the edit.
 void BrowseFolderInto(QWidget *parent, QLineEdit *edit, const QString &caption);
-// One blank for each line break: the task keeps the text on one line.
+// One blank for each line break: the task keeps the SQL text on one line
+// (its "-- " comments turned into /* */).
 QString OneLine(const QString &text);
 
 }

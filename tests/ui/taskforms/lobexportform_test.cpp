@@ -242,6 +242,23 @@ private slots:
         form->Session()->SaveToFile(out + ".elt");
     }
 
+    void aQueryWithCommentLinesRunsAsWritten()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        form->rgFromType->SetItemIndex(1);
+        form->edtQuery->setPlainText(
+            QStringLiteral("select id, data -- the value\nfrom docs\nwhere id <= 2; -- two\n"));
+        form->btnShowLob->click();
+        QCOMPARE(form->cbLobField->currentText(), QStringLiteral("data"));
+        const QString out = testenv::makeTempDir("comments");
+        form->deSaveTo->setText(out);
+        form->btnExport->click();
+        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"1.dat", "2.dat"}));
+        QCOMPARE(readAll(out + "/2.dat"), m_values[1]);
+        form->Session()->SaveToFile(out + ".elt");
+    }
+
     void saveTaskThenReopenRestoresEveryControl()
     {
         ScriptedPrompts prompts;
