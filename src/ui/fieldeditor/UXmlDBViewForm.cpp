@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -389,6 +390,15 @@ void TXmlDBViewForm::writeBack()
 
 void TXmlDBViewForm::treeCurrentChanged(const QModelIndex &current)
 {
+    // Typed source the document did not take stays in the pane with its
+    // element: the selection goes back, and the refusal has said why.
+    if (m_sourceDirty && (m_refusedOnLeaving || !applySource())) {
+        m_refusedOnLeaving = false;
+        restoreCurrent();
+        // Again once a click has done its selecting.
+        QTimer::singleShot(0, this, [this] { restoreCurrent(); });
+        return;
+    }
     m_editor->SetCurrent(current);
     showSource();
 }
@@ -475,7 +485,13 @@ bool TXmlDBViewForm::eventFilter(QObject *watched, QEvent *event)
         // leaving: a command chosen there applies the source itself.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason && reason != Qt::ActiveWindowFocusReason)
-            Guard([this] { applySource(); });
+            Guard([this] {
+                if (applySource())
+                    return;
+                // Only for the click under way, which may go on to select another element.
+                m_refusedOnLeaving = true;
+                QTimer::singleShot(0, this, [this] { m_refusedOnLeaving = false; });
+            });
     }
     return TDBViewForm::eventFilter(watched, event);
 }
