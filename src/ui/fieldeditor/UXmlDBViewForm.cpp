@@ -390,13 +390,32 @@ void TXmlDBViewForm::writeBack()
 
 void TXmlDBViewForm::treeCurrentChanged(const QModelIndex &current)
 {
-    // Typed source the document did not take stays in the pane with its
-    // element: the selection goes back, and the refusal has said why.
-    if (m_sourceDirty && (m_refusedOnLeaving || !applySource())) {
+    // The rest of the click that applied the source below acts on the old
+    // tree's indexes; the element chosen below is selected again after it.
+    if (m_reselecting)
+        return;
+    if (m_sourceDirty) {
+        // Typed source goes in first. Applying rebuilds the tree, so the
+        // index is taken as its node; one inside the element being replaced
+        // goes with it, and the new element stays selected. Source the
+        // document did not take stays in the pane with its element, and the
+        // refusal has said why.
+        const pugi::xml_node target = TXmlTreeModel::NodeOf(current);
+        bool inside = false;
+        for (pugi::xml_node n = target; n && !inside; n = n.parent())
+            inside = n == m_editor->CurrentNode();
+        const bool applied = !m_refusedOnLeaving && applySource();
         m_refusedOnLeaving = false;
+        if (applied && !inside && target) {
+            m_editor->SetCurrentNode(target);
+            showSource();
+        }
         restoreCurrent();
-        // Again once a click has done its selecting.
-        QTimer::singleShot(0, this, [this] { restoreCurrent(); });
+        m_reselecting = true;
+        QTimer::singleShot(0, this, [this] {
+            m_reselecting = false;
+            restoreCurrent();
+        });
         return;
     }
     m_editor->SetCurrent(current);

@@ -75,6 +75,7 @@ private:
     // Set while the click that took the focus from the pane, whose source
     // was refused, goes on to the tree: it keeps the box from coming twice.
     bool m_refusedOnLeaving = false;
+    bool m_reselecting = false;
     QString m_loadError; // why the value could not be read
     bool m_lossWarned = false;
 };

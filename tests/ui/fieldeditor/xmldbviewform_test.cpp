@@ -437,6 +437,55 @@ private slots:
         QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b>2</b></a>"));
     }
 
+    // Well-formed source still in the pane when a click selects an element
+    // inside the one it replaces (the pane lost the focus to a popup, so it
+    // was not applied then): applied, and the new element stays selected, as
+    // the clicked one went with the old element.
+    void sourceAppliedByAClickInsideItsElement()
+    {
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QString currentName, pane, outsideName;
+        QModelIndex selectedRow;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QTreeView *treeView = view->Tree();
+            auto *tree = treeView->model();
+            treeView->setCurrentIndex(tree->index(0, 0));
+            QPlainTextEdit *source = view->Source();
+            source->setFocus(Qt::MouseFocusReason);
+            source->selectAll();
+            QTest::keyClicks(source, QStringLiteral("<a p=\"1\" q=\"2\"><!--note--><b>7</b></a>"));
+            treeView->setFocus(Qt::PopupFocusReason);
+            QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {},
+                              treeView->visualRect(tree->index(1, 0, tree->index(0, 0))).center());
+            QCoreApplication::processEvents();
+            currentName = QString::fromUtf8(view->XmlEditor()->CurrentNode().name());
+            pane = source->toPlainText();
+
+            // An element outside the one replaced is selected as clicked.
+            treeView->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
+            source->setFocus(Qt::MouseFocusReason);
+            source->selectAll();
+            QTest::keyClicks(source, QStringLiteral("<b>8</b>"));
+            treeView->setFocus(Qt::PopupFocusReason);
+            QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {},
+                              treeView->visualRect(tree->index(0, 0)).center());
+            QCoreApplication::processEvents();
+            outsideName = QString::fromUtf8(view->XmlEditor()->CurrentNode().name());
+            selectedRow = treeView->currentIndex();
+        });
+        QCOMPARE(currentName, QStringLiteral("a"));
+        QCOMPARE(pane, QStringLiteral("<a p=\"1\" q=\"2\"><!--note--><b>7</b></a>"));
+        QCOMPARE(outsideName, QStringLiteral("a"));
+        QVERIFY(selectedRow.isValid() && !selectedRow.parent().isValid());
+        QCOMPARE(prompts->Calls.size(), 1); // "Save Changes?"
+        QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b>8</b></a>"));
+    }
+
     // A command refills the source pane: typed source goes in first, or the
     // command is refused with the parser's word and the typed text stays.
     void typedSourceGoesInBeforeACommand_data()
