@@ -242,6 +242,7 @@ TTextReplaceDialog *TTextSearchActions::ReplaceDialog()
 void TTextSearchActions::find()
 {
     TTextFindDialog *dialog = FindDialog();
+    followWindow();
     const QString selected = m_memo->textCursor().selectedText();
     if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
         dialog->edtFindWhat->setText(selected);
@@ -262,10 +263,27 @@ void TTextSearchActions::findNextAgain()
 void TTextSearchActions::replaceDialog()
 {
     TTextReplaceDialog *dialog = ReplaceDialog();
+    followWindow();
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
     dialog->edtFindWhat->setFocus();
+}
+
+void TTextSearchActions::followWindow()
+{
+    // Installed again on each show: the memo may have moved to another window.
+    m_memo->window()->installEventFilter(this);
+}
+
+bool TTextSearchActions::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closed, not minimised (a minimised window's hide comes from the system).
+    if (event->type() == QEvent::Hide && !event->spontaneous() && watched == m_memo->window())
+        for (QDialog *dialog : {static_cast<QDialog *>(m_find), static_cast<QDialog *>(m_replace)})
+            if (dialog && dialog->isVisible())
+                dialog->reject();
+    return QObject::eventFilter(watched, event);
 }
 
 void TTextSearchActions::notFound(const QString &text)

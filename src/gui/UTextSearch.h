@@ -104,10 +104,16 @@ public:
     // Every occurrence in the whole text, as one undo step; gives the count.
     int ReplaceAll(const QString &text, const QString &with, QTextDocument::FindFlags flags);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void find();
     void findNextAgain();
     void replaceDialog();
+    // The dialogs go with the memo's window: left open, they would search
+    // a window the user closed.
+    void followWindow();
     void notFound(const QString &text);
     void foundPastShown();
     // True, after saying so, when the memo cannot be changed.

@@ -67,6 +67,26 @@ private slots:
         QCOMPARE(m.at(), 12); // the last match stays selected
     }
 
+    // Closing the memo's window closes the dialogs too: left open, Find
+    // Next searched a window the user had closed.
+    void dialogsCloseWithTheMemosWindow()
+    {
+        ScriptedPrompts prompts; // no box expected
+        Memo m(QStringLiteral("one two"));
+        QTest::keyClick(m.memo, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(m.actions->FindDialog()->isVisible());
+        m.window.close();
+        QVERIFY(!m.actions->FindDialog()->isVisible());
+
+        m.window.show();
+        m.activate();
+        m.actions->SearchReplace1->trigger();
+        QVERIFY(m.actions->ReplaceDialog()->isVisible());
+        m.window.hide();
+        QVERIFY(!m.actions->ReplaceDialog()->isVisible());
+        QCOMPARE(prompts->Calls.size(), 0);
+    }
+
     void findOptions_data()
     {
         QTest::addColumn<bool>("matchCase");

@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -389,6 +390,34 @@ void TXmlDBViewForm::writeBack()
 
 void TXmlDBViewForm::treeCurrentChanged(const QModelIndex &current)
 {
+    // The rest of the click that applied the source below acts on the old
+    // tree's indexes; the element chosen below is selected again after it.
+    if (m_reselecting)
+        return;
+    if (m_sourceDirty) {
+        // Typed source goes in first. Applying rebuilds the tree, so the
+        // index is taken as its node; one inside the element being replaced
+        // goes with it, and the new element stays selected. Source the
+        // document did not take stays in the pane with its element, and the
+        // refusal has said why.
+        const pugi::xml_node target = TXmlTreeModel::NodeOf(current);
+        bool inside = false;
+        for (pugi::xml_node n = target; n && !inside; n = n.parent())
+            inside = n == m_editor->CurrentNode();
+        const bool applied = !m_refusedOnLeaving && applySource();
+        m_refusedOnLeaving = false;
+        if (applied && !inside && target) {
+            m_editor->SetCurrentNode(target);
+            showSource();
+        }
+        restoreCurrent();
+        m_reselecting = true;
+        QTimer::singleShot(0, this, [this] {
+            m_reselecting = false;
+            restoreCurrent();
+        });
+        return;
+    }
     m_editor->SetCurrent(current);
     showSource();
 }
@@ -475,7 +504,13 @@ bool TXmlDBViewForm::eventFilter(QObject *watched, QEvent *event)
         // leaving: a command chosen there applies the source itself.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason && reason != Qt::ActiveWindowFocusReason)
-            Guard([this] { applySource(); });
+            Guard([this] {
+                if (applySource())
+                    return;
+                // Only for the click under way, which may go on to select another element.
+                m_refusedOnLeaving = true;
+                QTimer::singleShot(0, this, [this] { m_refusedOnLeaving = false; });
+            });
     }
     return TDBViewForm::eventFilter(watched, event);
 }

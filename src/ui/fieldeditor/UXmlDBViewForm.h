@@ -72,6 +72,10 @@ private:
     bool m_updating = false;
     bool m_sourceShown = false;
     bool m_sourceDirty = false;
+    // Set while the click that took the focus from the pane, whose source
+    // was refused, goes on to the tree: it keeps the box from coming twice.
+    bool m_refusedOnLeaving = false;
+    bool m_reselecting = false;
     QString m_loadError; // why the value could not be read
     bool m_lossWarned = false;
 };

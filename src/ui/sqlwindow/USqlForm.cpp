@@ -705,6 +705,16 @@ void TSqlForm::buildNavigator()
         const bool keep = qstrcmp(b.name, "nbCancel") != 0;
         connect(action, &QAction::triggered, this, [this, step = b.step, keep] { navigate(step, keep); });
     }
+    // Inside an MDI window a click on a part that takes no focus gives it to
+    // the MDI window, which would close a cell editor by focus loss and keep
+    // Escape from the grid. The navigator takes the click's focus instead and
+    // hands it to the form's widget that had it last, so the focus stays put.
+    dbnvgr1->setFocusPolicy(Qt::ClickFocus);
+    dbnvgr1->setFocusProxy(grdData);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now != dbnvgr1 && isAncestorOf(now))
+            dbnvgr1->setFocusProxy(now);
+    });
 }
 
 void TSqlForm::navigate(const std::function<void()> &step, bool keepCellText)

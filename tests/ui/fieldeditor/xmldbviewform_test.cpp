@@ -397,6 +397,95 @@ private slots:
         QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b k=\"v\">1</b></a>"));
     }
 
+    // A click on another element with broken source in the pane: the box
+    // says why once, and the text stays with its element (the click went on
+    // and the pane was refilled with the other element's source).
+    void aClickOnAnotherElementKeepsBrokenSource()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Warning);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QString kept;
+        QModelIndex current, b;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QTreeView *treeView = view->Tree();
+            auto *tree = treeView->model();
+            b = tree->index(1, 0, tree->index(0, 0));
+            treeView->setCurrentIndex(b);
+            QPlainTextEdit *pane = view->Source();
+            QTest::mouseClick(pane->viewport(), Qt::LeftButton);
+            QTest::keyClick(pane, Qt::Key_End);
+            QTest::keyClick(pane, Qt::Key_Backspace);
+            QTest::keyClick(pane, Qt::Key_Backspace); // "<b>1</"
+            QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {},
+                              treeView->visualRect(tree->index(0, 0)).center());
+            QCoreApplication::processEvents();
+            kept = pane->toPlainText();
+            current = treeView->currentIndex();
+            pane->selectAll();
+            QTest::keyClicks(pane, QStringLiteral("<b>2</b>"));
+            QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
+        });
+        QCOMPARE(prompts->Calls.size(), 2); // the refusal and "Save Changes?"
+        QVERIFY(prompts->Calls.at(0).text.startsWith(QStringLiteral("The source is not one well-formed element: ")));
+        QCOMPARE(kept, QStringLiteral("<b>1</"));
+        QCOMPARE(current, b);
+        QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b>2</b></a>"));
+    }
+
+    // Well-formed source still in the pane when a click selects an element
+    // inside the one it replaces (the pane lost the focus to a popup, so it
+    // was not applied then): applied, and the new element stays selected, as
+    // the clicked one went with the old element.
+    void sourceAppliedByAClickInsideItsElement()
+    {
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        QString currentName, pane, outsideName;
+        QModelIndex selectedRow;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            QTreeView *treeView = view->Tree();
+            auto *tree = treeView->model();
+            treeView->setCurrentIndex(tree->index(0, 0));
+            QPlainTextEdit *source = view->Source();
+            source->setFocus(Qt::MouseFocusReason);
+            source->selectAll();
+            QTest::keyClicks(source, QStringLiteral("<a p=\"1\" q=\"2\"><!--note--><b>7</b></a>"));
+            treeView->setFocus(Qt::PopupFocusReason);
+            QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {},
+                              treeView->visualRect(tree->index(1, 0, tree->index(0, 0))).center());
+            QCoreApplication::processEvents();
+            currentName = QString::fromUtf8(view->XmlEditor()->CurrentNode().name());
+            pane = source->toPlainText();
+
+            // An element outside the one replaced is selected as clicked.
+            treeView->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
+            source->setFocus(Qt::MouseFocusReason);
+            source->selectAll();
+            QTest::keyClicks(source, QStringLiteral("<b>8</b>"));
+            treeView->setFocus(Qt::PopupFocusReason);
+            QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {},
+                              treeView->visualRect(tree->index(0, 0)).center());
+            QCoreApplication::processEvents();
+            outsideName = QString::fromUtf8(view->XmlEditor()->CurrentNode().name());
+            selectedRow = treeView->currentIndex();
+        });
+        QCOMPARE(currentName, QStringLiteral("a"));
+        QCOMPARE(pane, QStringLiteral("<a p=\"1\" q=\"2\"><!--note--><b>7</b></a>"));
+        QCOMPARE(outsideName, QStringLiteral("a"));
+        QVERIFY(selectedRow.isValid() && !selectedRow.parent().isValid());
+        QCOMPARE(prompts->Calls.size(), 1); // "Save Changes?"
+        QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b>8</b></a>"));
+    }
+
     // A command refills the source pane: typed source goes in first, or the
     // command is refused with the parser's word and the typed text stays.
     void typedSourceGoesInBeforeACommand_data()

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <QToolBar>
 #include <functional>
@@ -173,6 +174,46 @@ private slots:
         QVERIFY(u.together());
         u.click(0, 1);
         QCOMPARE(f.scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 3);
+        QCOMPARE(prompts->Calls.size(), 0);
+    }
+
+    // In the main window the form sits in an MDI window, which takes the
+    // focus of a click on a part that takes none (the navigator): the focus
+    // must stay where the user works, so Escape still reaches the grid and a
+    // cell editor's text goes to the row by the button, not by losing focus.
+    void aNavigatorClickInAnMdiWindowLeavesTheFocus()
+    {
+        ScriptedPrompts prompts; // no box expected
+        QMdiArea area;           // outlives the form the fixture deletes
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        modalBoxes(prompts, f);
+        const QString t = pkTable(f);
+        area.addSubWindow(f.form.get());
+        area.resize(1000, 700);
+        area.show();
+        f.form->show();
+        area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        GridUser u{f};
+
+        u.click(0, 1);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("Q"));
+        QWidget *editor = u.editor();
+        QVERIFY(editor);
+        u.nav("nbEdit");
+        QCOMPARE(QApplication::focusWidget(), f.grid());
+        QCOMPARE(f.cell(0, 1).data().toString(), QStringLiteral("Q"));
+        u.key(Qt::Key_Escape);
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QCOMPARE(f.cell(0, 1).data().toString(), QStringLiteral("one"));
+
+        // A click with the SQL text focused leaves the focus in the text.
+        f.form->edtSql->setFocus();
+        u.nav("nbNext");
+        QCOMPARE(QApplication::focusWidget(), f.form->edtSql);
+        QCOMPARE(f.ds()->CurrentRow(), 1);
         QCOMPARE(prompts->Calls.size(), 0);
     }
 
