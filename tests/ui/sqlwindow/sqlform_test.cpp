@@ -87,6 +87,10 @@ private slots:
         f.run(QStringLiteral("select name from %1 where id = 1;;").arg(t));
         QCOMPARE(f.ds()->SQLText(), QStringLiteral("select name from %1 where id = 1;").arg(t));
         QCOMPARE(f.cell(0, 0).data().toString(), QStringLiteral("one"));
+        // A comment after the ";" is no second statement.
+        f.run(QStringLiteral("select name from %1 where id = 2; -- the second\n/* end */").arg(t));
+        QCOMPARE(f.ds()->SQLText(), QStringLiteral("select name from %1 where id = 2").arg(t));
+        QCOMPARE(f.cell(0, 0).data().toString(), QStringLiteral("two"));
 
         // Only the selection runs, trimmed.
         f.form->edtSql->setPlainText(
