@@ -146,7 +146,12 @@ QString TLogonOption::ReadIniPassword(const QString &fileName, const QString &se
                                       const QString &text, bool encrypted)
 {
     try {
-        return ReadStoredPassword(text, encrypted);
+        const QString password = ReadStoredPassword(text, encrypted);
+        // A cut or hand-made value deciphers to a shorter (often empty) password without a word.
+        if (encrypted && text.size() % 16 != 0)
+            throw Exception(
+                QStringLiteral("%1 hex digits, where an enciphered password has a multiple of 16").arg(text.size()));
+        return password;
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("The %1 of [%2] in \"%3\" is marked %1Encrypted=1 but is not an "
                                        "enciphered password (%4); write %1Encrypted=0 for a plain password.")

@@ -862,6 +862,10 @@ TEST(LogonOption, PlainPasswordsMarkedEncipheredInATaskFileNameTheirKey)
     } cases[] = {
         {"PasswordEncrypted=1\r\nPassword=plain-pw\r\n", "Password"},
         {"UseSSH=1\r\nSSHHost=gate\r\nSSHPasswordEncrypted=1\r\nSSHPassword=plain-pw\r\n", "SSHPassword"},
+        // Hex digits, but not whole blocks: they deciphered to an empty password.
+        {"PasswordEncrypted=1\r\nPassword=abcd\r\n", "Password"},
+        {"PasswordEncrypted=1\r\nPassword=0123456789abcdef0\r\n", "Password"},
+        {"UseSSH=1\r\nSSHHost=gate\r\nSSHPasswordEncrypted=1\r\nSSHPassword=1234\r\n", "SSHPassword"},
     };
     for (const auto &c : cases) {
         const QString file = QDir(testenv::makeTempDir()).filePath(QStringLiteral("t.ilt"));
