@@ -40,6 +40,7 @@ void TLobExporter::Init()
         PrepareTargetFolder(false);
     SetRecordIndex(0);
     m_written.Clear();
+    m_databaseFiles = TDatabaseFiles(Query().Connection());
     SetQueryOptions();
     OpenQuery();
     FindFields();
@@ -223,6 +224,9 @@ void TLobExporter::ExportRecord()
     const bool named = task.NameType == 0;
     if (named)
         CheckNotWrittenBefore(path);
+    if (m_databaseFiles.Holds(path))
+        throw EInOutError(
+            QStringLiteral("The file \"%1\" is a file of the database being read and is not written.").arg(path));
     try {
         if (m_reader)
             SaveSqliteValue(path);

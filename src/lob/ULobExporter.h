@@ -3,6 +3,7 @@
 // Reads the select forward only, one row at a time, so memory stays bounded
 // by the largest single value where the driver streams (SQLite, PostgreSQL;
 // the MySQL client library keeps the whole result).
+#include "lob/UDatabaseFiles.h"
 #include "lob/ULobConverter.h"
 #include "lob/ULobExportedFiles.h"
 #include "lob/UReadOnlyGuard.h"
@@ -76,4 +77,5 @@ private:
     std::unique_ptr<TSqliteLobReader> m_reader;
     TReadOnlyGuard m_readOnly;
     TExportedFiles m_written;
+    TDatabaseFiles m_databaseFiles{nullptr};
 };

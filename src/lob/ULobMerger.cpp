@@ -1,6 +1,7 @@
 #include "lob/ULobMerger.h"
 
 #include "db/UDBHelper.h"
+#include "lob/UDatabaseFiles.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExporter.h"
 #include "lob/USqliteLobReader.h"
@@ -46,6 +47,11 @@ void TLobMerger::Init()
 
 void TLobMerger::OpenSource()
 {
+    // Replacing it would lose the database itself.
+    if (TDatabaseFiles(Connection()).Holds(TargetFile))
+        throw Exception(
+            QStringLiteral("The merged file \"%1\" is a file of the database being read; choose another file.")
+                .arg(TargetFile));
     // A comment after the condition's ";" is no second statement.
     QString sql = TLobExportSession::WithoutEmptyTail(BuildSelectText());
     if (sql.endsWith(u';'))

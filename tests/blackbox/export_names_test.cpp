@@ -91,6 +91,26 @@ TEST(ExportNames, ALaterRowNeverReplacesAFileOfTheSameRun)
     }
 }
 
+// Exported into the database's own folder, a row named like the database
+// fails instead of replacing it; the other rows are written.
+TEST(ExportNames, ARowNamedLikeTheDatabaseDoesNotReplaceIt)
+{
+    const QString dir = testenv::makeTempDir("dbname"), log = dir + "/run.log";
+    const QString db = MakeDatabase(dir, {{"data", "db", "1"}, {"other", "db", "2"}, {"data", "db-wal", "3"}});
+    const QByteArray before = readFile(db);
+    const RunResult r =
+        runTask({}, MakeTask(dir, db, dir, {{"ExtType", "0"}, {"ExtField", "ext"}, {"Where", "1=1 order by id"}}), log);
+    const QStringList lines = logLines(log);
+    EXPECT_EQ(r.exitCode, 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(readFile(db), before);
+    EXPECT_EQ(readFile(dir + "/other.db"), "2");
+    EXPECT_FALSE(QFileInfo::exists(db + "-wal"));
+    for (const char *file : {"data.db", "data.db-wal"})
+        EXPECT_EQ(lines.filter("The file \"" + dir + "/" + file + "\" is a file of the database being read").size(), 1)
+            << file << "\n"
+            << lines.join('\n').toStdString();
+}
+
 TEST(ExportNames, TheExtensionIsCleanedAsTheNameAndAnEmptyOneAddsNoDot)
 {
     const struct {

@@ -6,6 +6,7 @@
 #include "lob/ULobMerger.h"
 #include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
+#include "platform/dac/UniConnection.h"
 #include "support/TestBackends.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -128,6 +129,60 @@ TEST_F(MergerSqlite, FailuresBeforeTheFirstRowCreateNoFile)
     } catch (const Exception &e) {
         EXPECT_TRUE(e.message().contains(unwritable)) << e.message().toStdString();
     }
+}
+
+// The merged file never replaces the database being read, whatever the
+// spelling of its path; a file that merely shares its name's start is written.
+TEST_F(MergerSqlite, TheDatabasesOwnFilesAreRefusedAsTarget)
+{
+    const QByteArray before = readFile(db);
+    QFile::link(dir, dir + "/alias");
+    for (const QString &target : {db, dir + "/./m.db", dir + "/alias/m.db", db + "-journal", db + "-wal"}) {
+        SCOPED_TRACE(target.toStdString());
+        try {
+            merger("", target)->Execute();
+            ADD_FAILURE() << "the merge wrote over the database's file";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(),
+                      "The merged file \"" + target + "\" is a file of the database being read; choose another file.");
+        }
+        EXPECT_EQ(readFile(db), before);
+        EXPECT_FALSE(QFileInfo::exists(db + "-journal"));
+        EXPECT_FALSE(QFileInfo::exists(db + "-wal"));
+    }
+    EXPECT_TRUE(merger("id = 1", db + ".txt")->Execute());
+    EXPECT_EQ(readFile(db + ".txt"), "one\r\n");
+}
+
+// A DBF folder's table and memo files, in any letter case, are the database too.
+TEST(MergerDbf, TheTablesFilesAreRefusedAsTarget)
+{
+    const QString dir = testenv::makeTempDir("mergedbf");
+    TUniConnection c("DBF");
+    c.SetDatabase(dir);
+    c.SpecificOptions().SetValue("DBFFormat", "dfdBaseIV");
+    c.Connect();
+    c.ExecSQL("create table t (id numeric(10), v memo)");
+    c.ExecSQL("insert into t values (1, 'one')");
+    const QByteArray table = readFile(dir + "/t.dbf"), memo = readFile(dir + "/t.dbt");
+    ASSERT_FALSE(table.isEmpty());
+    ASSERT_FALSE(memo.isEmpty());
+    for (const char *name : {"t.dbf", "t.dbt", "T.DBF", "other.fpt"}) {
+        SCOPED_TRACE(name);
+        TLobMerger m(&c);
+        m.SetTable("t");
+        m.SetLobField("v");
+        m.SetTargetFile(dir + "/" + QString(name));
+        EXPECT_THROW(m.Execute(), Exception);
+        EXPECT_EQ(readFile(dir + "/t.dbf"), table);
+        EXPECT_EQ(readFile(dir + "/t.dbt"), memo);
+    }
+    TLobMerger m(&c);
+    m.SetTable("t");
+    m.SetLobField("v");
+    m.SetTargetFile(dir + "/t.txt");
+    EXPECT_TRUE(m.Execute());
+    EXPECT_EQ(readFile(dir + "/t.txt"), "one\r\n");
 }
 
 TEST_F(MergerSqlite, EmptyResultGivesAnEmptyFile)
