@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/UWholeFileWriter.h"
+#include "platform/dac/DacFailure.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 
@@ -94,8 +95,11 @@ bool TSqliteLobReader::WriteTo(qint64 rowid, const QString &type, TWholeFileWrit
             m_piece.resize(qMin<qsizetype>(size, kPiece));
         for (int at = 0; at < size;) {
             const int n = int(qMin<qsizetype>(size - at, kPiece));
+            // A damaged file or a failing disk ends the run: part of the
+            // value is written already, and later values fail the same way.
             if (const int rc = sqlite3_blob_read(m_blob, m_piece.data(), n, at); rc != SQLITE_OK)
-                throw EDatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
+                dac::RaiseDatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), TProviderKind::SQLite,
+                                        QString::number(rc));
             out.Write(m_piece.constData(), n);
             at += n;
         }

@@ -7,10 +7,12 @@
 #include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
+#include "support/CmdLineRun.h"
 #include "support/TestBackends.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -297,4 +299,69 @@ TEST(MergerPostgres, AConditionThatWritesChangesNothing)
         q.exec("drop table " + table);
     }
     QSqlDatabase::removeDatabase(conn);
+}
+
+// A value whose pages are damaged half-way through: the merge and the export
+// stop at it instead of going on as if only that row failed. The merge keeps
+// no part of the value (an older merged file stays), the export writes the
+// rows before it whole and nothing of it.
+TEST(MergerSqliteDamaged, AValueDamagedHalfWayStopsTheRun)
+{
+    const QString dir = testenv::makeTempDir("damaged"), db = dir + "/data.db", conn = testenv::uniqueName("c");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", conn);
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec("pragma page_size = 4096"));
+        ASSERT_TRUE(q.exec("create table t (id integer, v blob)"));
+        ASSERT_TRUE(q.exec("insert into t values (1, x'6f6e65'), (2, randomblob(3000000)), (3, x'7468726565')"));
+    }
+    QSqlDatabase::removeDatabase(conn);
+    {
+        // The value's overflow pages follow each other from page 3 on: one
+        // past its first 2 MB gets a next-page number beyond the file.
+        QFile f(db);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(599) * 4096));
+        ASSERT_EQ(f.write(QByteArray("\x7f\xff\xff\x00", 4)), 4);
+    }
+
+    TUniConnection c("SQLite");
+    c.SetDatabase(db);
+    c.Connect();
+    const QString merged = dir + "/merged.bin";
+    testenv::writeFile(merged, "an older merge");
+    TLobMerger m(&c);
+    m.SetTable("t");
+    m.SetLobField("v");
+    m.SetWhere("1=1 order by id");
+    m.SetTargetFile(merged);
+    EXPECT_FALSE(m.Execute());
+    EXPECT_EQ(m.Status().Message,
+              "The run stopped: database disk image is malformed. 1 records are read; the file \"" + merged
+                  + "\" is not written.");
+    EXPECT_EQ(readFile(merged), "an older merge");
+    c.Disconnect();
+
+    const QString folder = dir + "/out", log = dir + "/run.log";
+    QDir().mkpath(folder);
+    const QString task = cmdline::writeTask(dir, "exp", "elt", {}, "Export",
+                                            {{"Table", "t"},
+                                             {"Where", "1=1 order by id"},
+                                             {"LobField", "v"},
+                                             {"UnloadFolder", folder},
+                                             {"NameType", "1"},
+                                             {"ExtType", "1"},
+                                             {"Ext", "bin"}});
+    const cmdline::RunResult r = cmdline::runTask({"source_db_type=SQLite", "sqlite_database=" + db}, task, log);
+    const QStringList lines = cmdline::logLines(log);
+    EXPECT_EQ(r.exitCode, 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines
+                  .filter("The run stopped: database disk image is malformed. On Save LOB to file. 1 files are "
+                          "written; nothing is written from serial 2 on.")
+                  .size(),
+              1)
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(testenv::fileTree(folder), (QMap<QString, QByteArray>{{"1.bin", "one"}}));
 }
