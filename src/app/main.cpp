@@ -14,6 +14,10 @@
 #include <QLibrary>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
+
 namespace {
 
 // Beside the program itself, wherever it was started from.
@@ -67,5 +71,12 @@ int ProgramMain(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+#ifndef Q_OS_WIN
+    // A file past the size limit (ulimit -f) or a pipe whose reader has gone
+    // fails that one write with its reason, instead of killing the program
+    // with a part of a file left and nothing logged.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     return ProgramMain(argc, argv);
 }

@@ -148,3 +148,43 @@ TEST(ExportTargets, AValueThatDoesNotFitLeavesNothingBehind)
         EXPECT_EQ(fileTree(out), expected);
     }
 }
+
+// A value past the file size limit (ulimit -f), or one written into a pipe
+// whose reader has gone, fails its row alone: the program is not killed by
+// the system's signal with a part of the file left and no summary logged.
+TEST(ExportTargets, AFileSizeLimitOrAClosedPipeFailsTheRowAlone)
+{
+    const struct {
+        const char *what;
+        const char *reason;
+        bool pipe;
+    } cases[] = {{"a file size limit", "File too large", false}, {"a pipe whose reader has gone", "Broken pipe", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = testenv::makeTempDir("limits"), out = dir + "/out", log = dir + "/run.log";
+        const QList<Row> rows = {{"a", randomBytes(1000, 1)}, {"b", randomBytes(300000, 2)}, {"c", "after"}};
+        const QString task = MakeExport(dir, out, rows);
+        QDir().mkpath(out);
+        RunOptions options;
+        QStringList expected = {"a.bin", "c.bin"};
+        if (c.pipe) {
+            // Opened for reading and closed again at once: the export's writes find no reader.
+            ASSERT_EQ(::mkfifo(QFile::encodeName(out + "/b.bin").constData(), 0644), 0);
+            options.launcher = {"sh", "-c", "(exec 3<\"$0\"/b.bin; exec 3<&-) & shift; exec \"$@\"", out, "sh"};
+            expected = {"a.bin", "b.bin", "c.bin"};
+        } else {
+            options.launcher = {"sh", "-c", "ulimit -f 100 && exec \"$@\"", "sh"};
+        }
+        const RunResult r = runTask({}, task, log, options);
+        const QStringList lines = logLines(log);
+        const std::string shown = lines.join('\n').toStdString();
+        EXPECT_FALSE(r.crashed) << shown;
+        EXPECT_EQ(r.exitCode, 2) << shown;
+        EXPECT_EQ(lines.filter("Cannot write file \"" + out + "/b.bin\". " + c.reason).size(), 1) << shown;
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(isSummary(lines.last(), 2, 1)) << shown;
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), expected);
+        EXPECT_EQ(readFile(out + "/a.bin"), rows[0].value);
+        EXPECT_EQ(readFile(out + "/c.bin"), "after");
+    }
+}
