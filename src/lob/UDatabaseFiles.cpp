@@ -1,6 +1,8 @@
 #include "lob/UDatabaseFiles.h"
 
+#include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
+#include "platform/dac/UniQuery.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +34,18 @@ TDatabaseFiles::TDatabaseFiles(TUniConnection *connection)
         const char *file = sqlite3_db_filename(handle, "main");
         if (file && *file)
             m_sqliteFile = QFileInfo(QString::fromUtf8(file)).canonicalFilePath();
+    } else if (connection->ProviderKind() == TProviderKind::ODBC
+               && connection->ScriptDialect() == TSqlDialect::SQLite) {
+        // A SQLite data source names its file only when asked.
+        try {
+            TUniQuery query(connection);
+            query.SetSQL(QStringLiteral("select file from pragma_database_list where name = 'main'"));
+            query.Open();
+            if (!query.Eof() && !query.Fields()[0].AsString().isEmpty())
+                m_sqliteFile = QFileInfo(query.Fields()[0].AsString()).canonicalFilePath();
+        } catch (const Exception &) {
+            // An older driver that cannot tell: nothing is known to guard.
+        }
     }
 }
 

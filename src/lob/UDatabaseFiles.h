@@ -1,6 +1,7 @@
 #pragma once
 // The files of the database a connection reads from on this machine (a
-// SQLite file with its journal, a DBF folder's tables and memo files), so
+// SQLite file with its journal, directly or through ODBC; a DBF folder's
+// tables and memo files), so
 // that an export or merge never writes over them: the file would be replaced
 // by a value and the database lost.
 #include <QString>

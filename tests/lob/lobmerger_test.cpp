@@ -187,6 +187,27 @@ TEST(MergerDbf, TheTablesFilesAreRefusedAsTarget)
     EXPECT_EQ(readFile(dir + "/t.txt"), "one\r\n");
 }
 
+// Through ODBC the data source is asked for its file.
+TEST(MergerOdbcSqlite, TheDataSourcesFileIsRefusedAsTarget)
+{
+    const QString dir = testenv::makeTempDir("mergeodbc"), db = dir + "/o.db";
+    TUniConnection c("ODBC");
+    c.SetServer("DRIVER={SQLite3};Database=" + db);
+    c.Connect();
+    c.ExecSQL("create table t (id integer, v blob)");
+    c.ExecSQL("insert into t values (1, x'6f6e65')");
+    const QByteArray before = readFile(db);
+    TLobMerger m(&c);
+    m.SetTable("t");
+    m.SetLobField("v");
+    m.SetTargetFile(db);
+    EXPECT_THROW(m.Execute(), Exception);
+    EXPECT_EQ(readFile(db), before);
+    m.SetTargetFile(dir + "/merged.bin");
+    EXPECT_TRUE(m.Execute());
+    EXPECT_EQ(readFile(dir + "/merged.bin"), "one\r\n");
+}
+
 TEST_F(MergerSqlite, EmptyResultGivesAnEmptyFile)
 {
     const QString target = dir + "/none.bin";
