@@ -141,6 +141,12 @@ void TLobMerger::ConvertOneRecord()
         if (!RowReadError().isEmpty())
             throw EDatabaseError(QStringLiteral("The row can not be read: ") + RowReadError());
         AppendRecordLob();
+    } catch (const EInOutError &e) {
+        // The merged file failed (too large, say): it is gone, and every later
+        // value would fail the same way.
+        if (IsRunFatal(e))
+            throw;
+        throw EFatalInOutError(e.message());
     } catch (const std::exception &e) { // any failure of one row (out of memory included) fails that row
         if (IsRunFatal(e))
             throw;

@@ -20,6 +20,9 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 using testenv::readFile;
@@ -236,6 +239,43 @@ TEST_F(MergerSqlite, ATargetThatCannotBeWrittenIsAnError)
         << m->Status().Message.toStdString();
     EXPECT_TRUE(finished);
     EXPECT_FALSE(m->TargetStream);
+}
+
+// A value past the file size limit: the merge stops there with the reason,
+// instead of failing every later value and ending in an error of its own; the
+// older merged file stays.
+TEST_F(MergerSqlite, AValuePastTheFileSizeLimitStopsTheRun)
+{
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", testenv::uniqueName("m"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec("update t set v = zeroblob(300000) where id = 2"));
+    }
+    const QString target = dir + "/limited.bin";
+    testenv::writeFile(target, "an older merge");
+    auto m = merger("1=1 order by id", target);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool completed = true;
+    try {
+        completed = m->Execute();
+    } catch (const Exception &e) {
+        ADD_FAILURE() << "the run ended in an error: " << e.message().toStdString();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(m->Status().Message,
+              "The run stopped: Cannot write file \"" + target + "\". File too large. 1 records are read; the file \""
+                  + target + "\" is not written.");
+    EXPECT_EQ(m->Status().ErrorCount, 0);
+    EXPECT_EQ(readFile(target), "an older merge");
 }
 
 // Values are read in pieces on SQLite: one larger than a piece, numbers and
