@@ -54,7 +54,8 @@ protected:
 
     void ConvertRecords();
     bool ShouldStop() const;
-    bool IsTotalReached() const;
+    // The loop ends once the count is reached.
+    virtual bool IsTotalReached() const;
     void DoAfterConvertOneRecord();
     void UpdateProcessedCount();
     // Reports one failed item: ErrorLog := item text CR LF message, the error

@@ -3,6 +3,8 @@
 // first row create no target file.
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
+#include "lob/ULobExportSession.h"
+#include "lob/ULobExporter.h"
 #include "lob/ULobMerger.h"
 #include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 namespace {
@@ -276,6 +279,53 @@ TEST_F(MergerSqlite, AValuePastTheFileSizeLimitStopsTheRun)
                   + target + "\" is not written.");
     EXPECT_EQ(m->Status().ErrorCount, 0);
     EXPECT_EQ(readFile(target), "an older merge");
+}
+
+namespace {
+
+int g_calls = 0;
+
+void CountCalls(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, ++g_calls);
+}
+
+}
+
+// The row count is a statement of its own, run before the select: a row that
+// comes into the result in between (here a condition that holds from its
+// third test on: the count finds 1 row, the select 3) must not push the last
+// rows out of the merge or the export, which read the select to its end.
+TEST_F(MergerSqlite, EveryRowOfTheSelectIsReadWhateverTheCountSaid)
+{
+    TUniConnection *connection = TVarnell::VarnellInstance()->DBObjectFactory->GetConnection();
+    ASSERT_EQ(sqlite3_create_function(connection->SqliteHandle(), "qv_calls", 0, SQLITE_UTF8, nullptr, CountCalls,
+                                      nullptr, nullptr),
+              SQLITE_OK);
+    const QString where = "id = 1 or qv_calls() > 2 order by id";
+
+    g_calls = 0;
+    const QString target = dir + "/all.bin";
+    auto m = merger(where, target);
+    EXPECT_TRUE(m->Execute());
+    EXPECT_EQ(readFile(target), QByteArray("one\r\n") + third + "\r\n");
+    EXPECT_EQ(m->Status().ProcessedCount, 3);
+
+    g_calls = 0;
+    TLobExportSession task;
+    task.Table = "t";
+    task.Where = where;
+    task.LobField = "v";
+    task.NameType = 1;
+    task.ExtType = 1;
+    task.Ext = "bin";
+    task.UnloadFolder = dir + "/out";
+    QDir().mkpath(task.UnloadFolder);
+    TLobExporter exporter(connection);
+    exporter.SetExportSession(&task);
+    EXPECT_TRUE(exporter.Execute());
+    EXPECT_EQ(testenv::fileTree(task.UnloadFolder),
+              (QMap<QString, QByteArray>{{"1.bin", "one"}, {"2.bin", ""}, {"3.bin", third}}));
 }
 
 // Values are read in pieces on SQLite: one larger than a piece, numbers and
