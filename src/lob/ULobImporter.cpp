@@ -225,6 +225,39 @@ void TLobImporter::Init()
     }
     m_dateParser = std::make_unique<TDateFormatParser>();
     ReadFieldTypes();
+    MakeMysqlStrict();
+}
+
+void TLobImporter::MakeMysqlStrict()
+{
+    TUniConnection *conn = Connection();
+    if (conn->ScriptDialect() != TSqlDialect::MySQL)
+        return;
+    TUniQuery q(conn);
+    q.SetSQL(QStringLiteral("select @@session.sql_mode"));
+    q.Open();
+    const QString mode = q.Eof() ? QString() : q.Fields()[0].AsString().trimmed();
+    q.Close();
+    // STRICT_TRANS_TABLES or STRICT_ALL_TABLES: a single-row statement fails either way.
+    if (mode.contains(QStringLiteral("STRICT_"), Qt::CaseInsensitive))
+        return;
+    const QString strict =
+        mode.isEmpty() ? QStringLiteral("STRICT_ALL_TABLES") : mode + QStringLiteral(",STRICT_ALL_TABLES");
+    conn->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(strict));
+    m_sqlModeBefore = mode;
+    m_restoreSqlMode = true;
+}
+
+void TLobImporter::RestoreSqlMode()
+{
+    if (!m_restoreSqlMode)
+        return;
+    m_restoreSqlMode = false;
+    try {
+        Connection()->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(m_sqlModeBefore));
+    } catch (const std::exception &) {
+        // Only a broken connection refuses it, and the session's mode is gone with it.
+    }
 }
 
 void TLobImporter::ReadFieldTypes()
@@ -807,6 +840,7 @@ void TLobImporter::Cleanup()
         m_batchRows.clear();
     }
     m_savepointOpen = false;
+    RestoreSqlMode();
     m_direct.reset();
     m_fileBuffer = QByteArray();
     Query().Close();

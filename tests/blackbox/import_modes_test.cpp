@@ -92,3 +92,54 @@ TEST(ImportModes, InsertUpdateAndDateNamesOnTheServers)
         QSqlQuery(c).exec("drop table " + table);
     }
 }
+
+TEST(ImportModes, NonStrictMariaDbSessionFailsWhatDoesNotFitInsteadOfCuttingIt)
+{
+    const std::vector<testenv::Backend> odbc = testenv::backends({"OdbcMariaDB"});
+    if (odbc.empty())
+        GTEST_SKIP() << "no MariaDB data source";
+    const QString dir = testenv::makeTempDir("lax");
+    // The test's MariaDB data source once more, its sessions begun without strictness.
+    const QString dsn = testenv::odbcMariaDbDsn();
+    QString lax = "[qv_lax]\n";
+    bool inSection = false;
+    for (const QString &line : QString::fromUtf8(readFile(qEnvironmentVariable("ODBCINI"))).split('\n')) {
+        if (line.startsWith('['))
+            inSection = line.trimmed() == "[" + dsn + "]";
+        else if (inSection)
+            lax += line + "\n";
+    }
+    lax += "InitStmt=SET SESSION sql_mode=''\n";
+    writeFile(dir + "/odbc.ini", lax.toUtf8());
+    RunOptions options;
+    options.environment.insert("ODBCINI", dir + "/odbc.ini");
+    const QStringList logon = odbcLogon("qv_lax");
+
+    const QString files = dir + "/files";
+    const QByteArray fits = randomBytes(65535, 5);
+    writeFile(files + "/fits.bin", fits);
+    writeFile(files + "/over.bin", randomBytes(65536, 6));
+    writeFile(files + "/averylongname.bin", "x");
+    const QString table = testenv::uniqueName("qvlax");
+    ASSERT_EQ(runSql(odbcLogon(dsn), dir, "create table " + table + " (name varchar(8), content blob)", dir + "/c.log")
+                  .exitCode,
+              0);
+    const QString task = dir + "/imp.ilt", log = dir + "/run.log";
+    writeIni(task, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name"});
+    const RunResult r = runTask(logon, task, log, options);
+    const QStringList lines = logLines(log);
+    EXPECT_EQ(r.exitCode, 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(files + "/over.bin")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(files + "/averylongname.bin")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), 1, 2)) << lines.join('\n').toStdString();
+
+    QSqlDatabase c = testenv::checkDatabase(odbc.front(), testenv::uniqueName("chk"));
+    ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+    QSqlQuery q(c);
+    ASSERT_TRUE(q.exec("select name, content from " + table)) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "fits");
+    EXPECT_EQ(q.value(1).toByteArray(), fits);
+    EXPECT_FALSE(q.next()) << q.value(0).toString().toStdString();
+    QSqlQuery(c).exec("drop table " + table);
+}
