@@ -93,6 +93,12 @@ QString NotRegular(const QString &path)
     return QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path));
 }
 
+QString ChangedWhileRead(const QString &path)
+{
+    return QStringLiteral("The file \"%1\" changed while it was read (is it still being written?); it is not stored.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 // The whole content of a regular file into bytes (whose room is reused),
 // anything else refused. Opening a pipe or a device would wait for a writer
 // that never comes.
@@ -149,6 +155,14 @@ void ReadRegularFile(const QString &path, QByteArray &bytes)
         got += n;
     }
     bytes.truncate(got);
+    // A file still being written gives a cut copy: it fails rather than be stored so.
+    struct stat after {};
+    if (::fstat(fd, &after) != 0)
+        throw readFailed();
+    if (after.st_size != st.st_size
+        || (st.st_size > 0
+            && (after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)))
+        throw EInOutError(ChangedWhileRead(path));
 #else
     if (const QFileInfo info(path); info.exists() && !info.isFile())
         throw EInOutError(NotRegular(path));
