@@ -143,3 +143,55 @@ TEST(ImportModes, NonStrictMariaDbSessionFailsWhatDoesNotFitInsteadOfCuttingIt)
     EXPECT_FALSE(q.next()) << q.value(0).toString().toStdString();
     QSqlQuery(c).exec("drop table " + table);
 }
+
+// Names are wall-clock times without a zone: one that the machine's zone skips
+// when the clocks go forward (São Paulo skipped the midnight hour of
+// 2018-11-04) is stored as written, not as an empty value or NULL.
+TEST(ImportModes, DateNamesInAnHourTheLocalClocksSkipAreStoredAsWritten)
+{
+    const LimitedMariaDbUser my;
+    RunOptions options;
+    options.environment.insert("TZ", "America/Sao_Paulo");
+    for (const testenv::Backend &s : testenv::backends({"SQLite", "PostgreSQL", "MariaDB", "OdbcMariaDB"})) {
+        SCOPED_TRACE(s.title);
+        const QString dir = testenv::makeTempDir("gap");
+        const QString db = dir + "/data.db", days = dir + "/days", times = dir + "/times";
+        writeFile(db, {});
+        writeFile(days + "/20181104.bin", "skipped midnight");
+        writeFile(days + "/20181105.bin", "next day");
+        writeFile(times + "/2018-11-04 00:30:00.bin", "skipped half hour");
+        const QString table = testenv::uniqueName("qvgap");
+        const bool sqlite = QLatin1String(s.label) == "SQLite", pg = QLatin1String(s.label) == "PostgreSQL";
+        const QStringList logon = testenv::cmdLogon(s, db, &my);
+        ASSERT_EQ(runSql(logon, dir,
+                         QStringLiteral("create table %1 (d date, t %2, content %3)")
+                             .arg(table, pg ? "timestamp" : "datetime", QString::fromLatin1(s.blobType)),
+                         dir + "/c.log")
+                      .exitCode,
+                  0);
+        for (const auto &[folder, column] : {std::pair{days, "d"}, std::pair{times, "t"}}) {
+            const QString task = dir + "/" + column + ".ilt", log = dir + "/" + column + ".log";
+            writeIni(task,
+                     {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + folder,
+                      QStringLiteral("NameField=") + column});
+            const RunResult r = runTask(logon, task, log, options);
+            EXPECT_EQ(r.exitCode, 0) << logLines(log).join('\n').toStdString();
+        }
+
+        QSqlDatabase c = sqlite ? QSqlDatabase::addDatabase("QSQLITE", testenv::uniqueName("chk"))
+                                : testenv::checkDatabase(s, testenv::uniqueName("chk"));
+        if (sqlite)
+            c.setDatabaseName(db);
+        ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+        const QString day = sqlite ? "d" : pg ? "to_char(d, 'YYYY-MM-DD')" : "date_format(d, '%Y-%m-%d')";
+        const QString time = sqlite ? "t"
+            : pg                    ? "to_char(t, 'YYYY-MM-DD HH24:MI:SS')"
+                                    : "date_format(t, '%Y-%m-%d %H:%i:%s')";
+        EXPECT_EQ(rows(c, "select " + day + ", content from " + table + " where d is not null order by content"),
+                  (QStringList{"2018-11-05|next day", "2018-11-04|skipped midnight"}));
+        EXPECT_EQ(rows(c, "select " + time + ", content from " + table + " where t is not null"),
+                  QStringList{"2018-11-04 00:30:00|skipped half hour"});
+        EXPECT_EQ(rows(c, "select count(*) from " + table), QStringList{"3"});
+        QSqlQuery(c).exec("drop table " + table);
+    }
+}
