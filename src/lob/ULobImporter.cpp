@@ -240,6 +240,24 @@ void TLobImporter::Init()
     m_dateParser = std::make_unique<TDateFormatParser>();
     ReadFieldTypes();
     MakeMysqlStrict();
+    ReadTableTransactions();
+}
+
+void TLobImporter::ReadTableTransactions()
+{
+    m_transactionalTable = true;
+    if (Connection()->ProviderKind() != TProviderKind::MySQL)
+        return;
+    TUniQuery q(Connection());
+    q.SetSQL(QStringLiteral("select e.transactions from information_schema.tables t join information_schema.engines e "
+                            "on e.engine = t.engine where t.table_schema = coalesce(nullif(:s, ''), database()) "
+                            "and t.table_name = :t"));
+    q.ParamByName(QStringLiteral("s")).SetAsString(m_importSession->Schema);
+    q.ParamByName(QStringLiteral("t")).SetAsString(m_importSession->Table);
+    q.Open();
+    // A view or an engine not listed: batches as for any table.
+    m_transactionalTable = q.Eof() || q.Fields()[0].AsString().compare(QStringLiteral("NO"), Qt::CaseInsensitive) != 0;
+    q.Close();
 }
 
 void TLobImporter::MakeMysqlStrict()
@@ -665,8 +683,8 @@ bool TLobImporter::UsesBatches() const
     // on its own, which loses nothing.
     switch (Connection()->ProviderKind()) {
     case TProviderKind::SQLite:
-    case TProviderKind::PostgreSQL:
-    case TProviderKind::MySQL: return true;
+    case TProviderKind::PostgreSQL: return true;
+    case TProviderKind::MySQL: return m_transactionalTable;
     default: return false;
     }
 }
