@@ -190,5 +190,8 @@ QDateTime TDateFormatParser::Parse(const QString &text, const QString &mask)
                                 .arg(h, 2, 10, QChar(u'0'))
                                 .arg(mi, 2, 10, QChar(u'0'))
                                 .arg(s, 2, 10, QChar(u'0')));
-    return QDateTime(date, time);
+    // A name carries no zone. In local time a wall-clock time that the zone
+    // skips (the hour clocks go forward) is no valid value and would be
+    // stored empty or as NULL; UTC has no such gap.
+    return QDateTime(date, time, Qt::UTC);
 }

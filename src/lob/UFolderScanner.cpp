@@ -219,7 +219,12 @@ void TFolderScanner::AddUnnamedEntries(const QString &folder, const QString &mas
     unnamed.folder = folder;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
-        if (QFile::encodeName(QFile::decodeName(raw)) == raw)
+        // Decoded with a leading U+FEFF kept: the file listing keeps it, and
+        // a name that begins with it is valid UTF-8.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString decoded = decoder.decode(raw);
+        if (!decoder.hasError() && QFile::encodeName(decoded) == raw)
             continue;
         const QString shown = EscapedName(raw);
         const bool isFolder = IsDirectory(folderBytes + raw);

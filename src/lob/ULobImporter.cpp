@@ -93,6 +93,12 @@ QString NotRegular(const QString &path)
     return QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path));
 }
 
+QString ChangedWhileRead(const QString &path)
+{
+    return QStringLiteral("The file \"%1\" changed while it was read (is it still being written?); it is not stored.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 // The whole content of a regular file into bytes (whose room is reused),
 // anything else refused. Opening a pipe or a device would wait for a writer
 // that never comes.
@@ -149,6 +155,14 @@ void ReadRegularFile(const QString &path, QByteArray &bytes)
         got += n;
     }
     bytes.truncate(got);
+    // A file still being written gives a cut copy: it fails rather than be stored so.
+    struct stat after {};
+    if (::fstat(fd, &after) != 0)
+        throw readFailed();
+    if (after.st_size != st.st_size
+        || (st.st_size > 0
+            && (after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)))
+        throw EInOutError(ChangedWhileRead(path));
 #else
     if (const QFileInfo info(path); info.exists() && !info.isFile())
         throw EInOutError(NotRegular(path));
@@ -225,6 +239,57 @@ void TLobImporter::Init()
     }
     m_dateParser = std::make_unique<TDateFormatParser>();
     ReadFieldTypes();
+    MakeMysqlStrict();
+    ReadTableTransactions();
+}
+
+void TLobImporter::ReadTableTransactions()
+{
+    m_transactionalTable = true;
+    if (Connection()->ProviderKind() != TProviderKind::MySQL)
+        return;
+    TUniQuery q(Connection());
+    q.SetSQL(QStringLiteral("select e.transactions from information_schema.tables t join information_schema.engines e "
+                            "on e.engine = t.engine where t.table_schema = coalesce(nullif(:s, ''), database()) "
+                            "and t.table_name = :t"));
+    q.ParamByName(QStringLiteral("s")).SetAsString(m_importSession->Schema);
+    q.ParamByName(QStringLiteral("t")).SetAsString(m_importSession->Table);
+    q.Open();
+    // A view or an engine not listed: batches as for any table.
+    m_transactionalTable = q.Eof() || q.Fields()[0].AsString().compare(QStringLiteral("NO"), Qt::CaseInsensitive) != 0;
+    q.Close();
+}
+
+void TLobImporter::MakeMysqlStrict()
+{
+    TUniConnection *conn = Connection();
+    if (conn->ScriptDialect() != TSqlDialect::MySQL)
+        return;
+    TUniQuery q(conn);
+    q.SetSQL(QStringLiteral("select @@session.sql_mode"));
+    q.Open();
+    const QString mode = q.Eof() ? QString() : q.Fields()[0].AsString().trimmed();
+    q.Close();
+    // STRICT_TRANS_TABLES or STRICT_ALL_TABLES: a single-row statement fails either way.
+    if (mode.contains(QStringLiteral("STRICT_"), Qt::CaseInsensitive))
+        return;
+    const QString strict =
+        mode.isEmpty() ? QStringLiteral("STRICT_ALL_TABLES") : mode + QStringLiteral(",STRICT_ALL_TABLES");
+    conn->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(strict));
+    m_sqlModeBefore = mode;
+    m_restoreSqlMode = true;
+}
+
+void TLobImporter::RestoreSqlMode()
+{
+    if (!m_restoreSqlMode)
+        return;
+    m_restoreSqlMode = false;
+    try {
+        Connection()->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(m_sqlModeBefore));
+    } catch (const std::exception &) {
+        // Only a broken connection refuses it, and the session's mode is gone with it.
+    }
 }
 
 void TLobImporter::ReadFieldTypes()
@@ -618,8 +683,8 @@ bool TLobImporter::UsesBatches() const
     // on its own, which loses nothing.
     switch (Connection()->ProviderKind()) {
     case TProviderKind::SQLite:
-    case TProviderKind::PostgreSQL:
-    case TProviderKind::MySQL: return true;
+    case TProviderKind::PostgreSQL: return true;
+    case TProviderKind::MySQL: return m_transactionalTable;
     default: return false;
     }
 }
@@ -807,6 +872,7 @@ void TLobImporter::Cleanup()
         m_batchRows.clear();
     }
     m_savepointOpen = false;
+    RestoreSqlMode();
     m_direct.reset();
     m_fileBuffer = QByteArray();
     Query().Close();

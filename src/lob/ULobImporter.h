@@ -75,6 +75,14 @@ protected:
 
 private:
     void CheckSettings() const;
+    // MySQL/MariaDB in a non-strict sql_mode cut a too-long name or value to
+    // fit with only a warning: the run adds strictness so such a file fails,
+    // and Cleanup gives the session its mode back.
+    void MakeMysqlStrict();
+    void RestoreSqlMode();
+    // MySQL/MariaDB: whether the table's engine keeps transactions (MyISAM,
+    // Aria and MEMORY keep each row at once, so a batch cannot be taken back).
+    void ReadTableTransactions();
     // The key value of a file: qint64 for number columns, QDateTime for date
     // columns, QString otherwise. Raises the file's error.
     QVariant NameValue(const QString &path);
@@ -130,4 +138,7 @@ private:
     int m_lostLast = -1;
     bool m_lostUnsure = false;
     double m_batchStartTick = 0;
+    bool m_transactionalTable = true;
+    bool m_restoreSqlMode = false;
+    QString m_sqlModeBefore;
 };

@@ -244,9 +244,12 @@ TEST(FatalConditions, MariaDbConnectionKilled)
     const struct {
         const char *what;
         QStringList logon;
+        const char *engine;
     } cases[] = {
-        {"client library", myLogon("quorvane", "quorvane")},
-        {"ODBC data source", odbcLogon(testenv::odbcMariaDbDsn())},
+        {"client library", myLogon("quorvane", "quorvane"), "InnoDB"},
+        {"ODBC data source", odbcLogon(testenv::odbcMariaDbDsn()), "InnoDB"},
+        // A table without transactions keeps each row as it is stored.
+        {"client library, MyISAM table", myLogon("quorvane", "quorvane"), "MyISAM"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,7 +259,7 @@ TEST(FatalConditions, MariaDbConnectionKilled)
         ASSERT_TRUE(check.db.open()) << check.db.lastError().text().toStdString();
         QSqlQuery q(check.db);
         const QString marker = "@" + table;
-        for (const QString &sql : {"create table " + table + " (name varchar(40), content longblob)",
+        for (const QString &sql : {"create table " + table + " (name varchar(40), content longblob) engine=" + c.engine,
                                    "create trigger " + table + "_t before insert on " + table + " for each row set "
                                        + marker + " = sleep(0.01)"})
             ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();

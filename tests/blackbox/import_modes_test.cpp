@@ -92,3 +92,106 @@ TEST(ImportModes, InsertUpdateAndDateNamesOnTheServers)
         QSqlQuery(c).exec("drop table " + table);
     }
 }
+
+TEST(ImportModes, NonStrictMariaDbSessionFailsWhatDoesNotFitInsteadOfCuttingIt)
+{
+    const std::vector<testenv::Backend> odbc = testenv::backends({"OdbcMariaDB"});
+    if (odbc.empty())
+        GTEST_SKIP() << "no MariaDB data source";
+    const QString dir = testenv::makeTempDir("lax");
+    // The test's MariaDB data source once more, its sessions begun without strictness.
+    const QString dsn = testenv::odbcMariaDbDsn();
+    QString lax = "[qv_lax]\n";
+    bool inSection = false;
+    for (const QString &line : QString::fromUtf8(readFile(qEnvironmentVariable("ODBCINI"))).split('\n')) {
+        if (line.startsWith('['))
+            inSection = line.trimmed() == "[" + dsn + "]";
+        else if (inSection)
+            lax += line + "\n";
+    }
+    lax += "InitStmt=SET SESSION sql_mode=''\n";
+    writeFile(dir + "/odbc.ini", lax.toUtf8());
+    RunOptions options;
+    options.environment.insert("ODBCINI", dir + "/odbc.ini");
+    const QStringList logon = odbcLogon("qv_lax");
+
+    const QString files = dir + "/files";
+    const QByteArray fits = randomBytes(65535, 5);
+    writeFile(files + "/fits.bin", fits);
+    writeFile(files + "/over.bin", randomBytes(65536, 6));
+    writeFile(files + "/averylongname.bin", "x");
+    const QString table = testenv::uniqueName("qvlax");
+    ASSERT_EQ(runSql(odbcLogon(dsn), dir, "create table " + table + " (name varchar(8), content blob)", dir + "/c.log")
+                  .exitCode,
+              0);
+    const QString task = dir + "/imp.ilt", log = dir + "/run.log";
+    writeIni(task, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name"});
+    const RunResult r = runTask(logon, task, log, options);
+    const QStringList lines = logLines(log);
+    EXPECT_EQ(r.exitCode, 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(files + "/over.bin")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(files + "/averylongname.bin")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), 1, 2)) << lines.join('\n').toStdString();
+
+    QSqlDatabase c = testenv::checkDatabase(odbc.front(), testenv::uniqueName("chk"));
+    ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+    QSqlQuery q(c);
+    ASSERT_TRUE(q.exec("select name, content from " + table)) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "fits");
+    EXPECT_EQ(q.value(1).toByteArray(), fits);
+    EXPECT_FALSE(q.next()) << q.value(0).toString().toStdString();
+    QSqlQuery(c).exec("drop table " + table);
+}
+
+// Names are wall-clock times without a zone: one that the machine's zone skips
+// when the clocks go forward (São Paulo skipped the midnight hour of
+// 2018-11-04) is stored as written, not as an empty value or NULL.
+TEST(ImportModes, DateNamesInAnHourTheLocalClocksSkipAreStoredAsWritten)
+{
+    const LimitedMariaDbUser my;
+    RunOptions options;
+    options.environment.insert("TZ", "America/Sao_Paulo");
+    for (const testenv::Backend &s : testenv::backends({"SQLite", "PostgreSQL", "MariaDB", "OdbcMariaDB"})) {
+        SCOPED_TRACE(s.title);
+        const QString dir = testenv::makeTempDir("gap");
+        const QString db = dir + "/data.db", days = dir + "/days", times = dir + "/times";
+        writeFile(db, {});
+        writeFile(days + "/20181104.bin", "skipped midnight");
+        writeFile(days + "/20181105.bin", "next day");
+        writeFile(times + "/2018-11-04 00:30:00.bin", "skipped half hour");
+        const QString table = testenv::uniqueName("qvgap");
+        const bool sqlite = QLatin1String(s.label) == "SQLite", pg = QLatin1String(s.label) == "PostgreSQL";
+        const QStringList logon = testenv::cmdLogon(s, db, &my);
+        ASSERT_EQ(runSql(logon, dir,
+                         QStringLiteral("create table %1 (d date, t %2, content %3)")
+                             .arg(table, pg ? "timestamp" : "datetime", QString::fromLatin1(s.blobType)),
+                         dir + "/c.log")
+                      .exitCode,
+                  0);
+        for (const auto &[folder, column] : {std::pair{days, "d"}, std::pair{times, "t"}}) {
+            const QString task = dir + "/" + column + ".ilt", log = dir + "/" + column + ".log";
+            writeIni(task,
+                     {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + folder,
+                      QStringLiteral("NameField=") + column});
+            const RunResult r = runTask(logon, task, log, options);
+            EXPECT_EQ(r.exitCode, 0) << logLines(log).join('\n').toStdString();
+        }
+
+        QSqlDatabase c = sqlite ? QSqlDatabase::addDatabase("QSQLITE", testenv::uniqueName("chk"))
+                                : testenv::checkDatabase(s, testenv::uniqueName("chk"));
+        if (sqlite)
+            c.setDatabaseName(db);
+        ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+        const QString day = sqlite ? "d" : pg ? "to_char(d, 'YYYY-MM-DD')" : "date_format(d, '%Y-%m-%d')";
+        const QString time = sqlite ? "t"
+            : pg                    ? "to_char(t, 'YYYY-MM-DD HH24:MI:SS')"
+                                    : "date_format(t, '%Y-%m-%d %H:%i:%s')";
+        EXPECT_EQ(rows(c, "select " + day + ", content from " + table + " where d is not null order by content"),
+                  (QStringList{"2018-11-05|next day", "2018-11-04|skipped midnight"}));
+        EXPECT_EQ(rows(c, "select " + time + ", content from " + table + " where t is not null"),
+                  QStringList{"2018-11-04 00:30:00|skipped half hour"});
+        EXPECT_EQ(rows(c, "select count(*) from " + table), QStringList{"3"});
+        QSqlQuery(c).exec("drop table " + table);
+    }
+}

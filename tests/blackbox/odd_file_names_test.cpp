@@ -44,6 +44,10 @@ TEST(OddFileNames, EveryFileIsStoredOrNamed)
         {"plain.bin", "plain"},
         {"line\nbreak.bin", "line\nbreak"},
         {"acc\xc3\xa9nt.bin", QString::fromUtf8("acc\xc3\xa9nt")},
+        // Valid UTF-8 that begins as a byte-order mark does (which QString::fromUtf8 drops).
+        {"\xef\xbb\xbf"
+         "bom.bin",
+         QChar(0xFEFF) + QString("bom")},
         {"bad\377\376name.bin", {}},
         {"sub/\xe9t\xe9.bin", {}}, // Latin-1 in a sub-folder
         {"sub/ok.bin", "ok"},
@@ -63,7 +67,7 @@ TEST(OddFileNames, EveryFileIsStoredOrNamed)
     const QString text = logLines(log).join('\n');
     EXPECT_EQ(r.exitCode, 2) << text.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
-    EXPECT_TRUE(isSummary(logLines(log).last(), 4, 3)) << text.toStdString();
+    EXPECT_TRUE(isSummary(logLines(log).last(), 5, 3)) << text.toStdString();
     // The escaped names point the user at the right files.
     EXPECT_TRUE(text.contains(files + "/bad\\xFF\\xFEname.bin")) << text.toStdString();
     EXPECT_TRUE(text.contains(files + "/sub/\\xE9t\\xE9.bin")) << text.toStdString();

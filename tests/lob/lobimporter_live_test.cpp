@@ -408,6 +408,45 @@ TEST_P(LobImporterLive, SevenFailingFilesNeverTakeTheOthersWithThem)
         << text.toStdString();
 }
 
+TEST_P(LobImporterLive, NonStrictMysqlModeFailsANameOrValueTooLongInsteadOfCuttingIt)
+{
+    const Backend &b = GetParam();
+    if (b.server != 'M')
+        GTEST_SKIP() << "sql_mode is MySQL/MariaDB's";
+    // Servers configured without strictness cut what does not fit and warn only.
+    Exec(QStringLiteral("set session sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+    Exec(QStringLiteral("create table %1 (name varchar(8), data blob, folder varchar(300))").arg(m_table));
+    const QString in = m_dir + QStringLiteral("/in");
+    const QByteArray fits = RandomBytes(65535, 21);
+    WriteFile(in + QStringLiteral("/fits.bin"), fits);
+    WriteFile(in + QStringLiteral("/over.bin"), RandomBytes(65536, 22));
+    WriteFile(in + QStringLiteral("/averylongname.bin"), "x");
+    for (int importType : {0, 1}) {
+        SCOPED_TRACE(importType);
+        TLobImportSession task;
+        Fill(task, QStringLiteral("name"), in);
+        task.ImportType = importType;
+        task.FolderField = QStringLiteral("folder");
+        TRecordingOutputer out;
+        ASSERT_TRUE(Run(task, out));
+        EXPECT_EQ(out.events.last(), importType == 0 ? QStringLiteral("finish 3/1/2") : QStringLiteral("finish 3/2/1"));
+        const auto rows = Rows(QStringLiteral("name"), {QStringLiteral("data")});
+        EXPECT_EQ(rows.keys(), importType == 0 ? QStringList{"fits"} : (QStringList{"fits", "over"}));
+        EXPECT_EQ(rows.value(QStringLiteral("fits")).value(0), fits);
+        if (importType == 1) {
+            EXPECT_EQ(rows.value(QStringLiteral("over")).value(0), QByteArray("<null>"));
+        }
+        // The connection's own mode is back for whatever runs on it next.
+        TUniQuery q(m_conn.get());
+        q.SetSQL(QStringLiteral("select @@session.sql_mode"));
+        q.Open();
+        EXPECT_EQ(q.Fields()[0].AsString(), QStringLiteral("NO_ENGINE_SUBSTITUTION"));
+        q.Close();
+        if (importType == 0) // the update run finds the names the insert run stored
+            Exec(QStringLiteral("insert into %1 (name) values ('over')").arg(m_table));
+    }
+}
+
 TEST_P(LobImporterLive, StopMidRunCommitsWhatWasReportedProcessed)
 {
     const Backend &b = GetParam();

@@ -166,9 +166,16 @@ void TUniParam::LoadFromFile(const QString &fileName, TFieldType blobType)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    const qint64 size = file.size();
+    const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    // A file still being written gives a cut copy: it fails rather than be stored so.
+    if (file.size() != size || (size > 0 && file.fileTime(QFileDevice::FileModificationTime) != modified))
+        throw EInOutError(
+            QStringLiteral("The file \"%1\" changed while it was read (is it still being written?); it is not stored.")
+                .arg(fileName));
     try {
         LoadFromBytes(bytes, blobType);
     } catch (const EDatabaseError &e) {
