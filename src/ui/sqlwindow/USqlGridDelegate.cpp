@@ -1,6 +1,7 @@
 #include "ui/sqlwindow/USqlGridDelegate.h"
 
 #include <QApplication>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,6 +9,14 @@ namespace {
 // The "..." button and the room between it and the cell's text.
 constexpr int kButtonWidth = 20;
 constexpr int kButtonGap = 4;
+constexpr char kShownValue[] = "qvShownValue";
+
+// What an editor holds, as its user property (text, date, number...).
+QVariant editorValue(const QWidget *editor)
+{
+    const QMetaProperty p = editor->metaObject()->userProperty();
+    return p.isValid() ? p.read(editor) : QVariant();
+}
 } // namespace
 
 TSqlGridDelegate::TSqlGridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
@@ -91,4 +100,18 @@ bool TSqlGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+void TSqlGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    QStyledItemDelegate::setEditorData(editor, index);
+    editor->setProperty(kShownValue, editorValue(editor));
+}
+
+void TSqlGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QVariant shown = editor->property(kShownValue);
+    if (shown.isValid() && editorValue(editor) == shown)
+        return;
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
