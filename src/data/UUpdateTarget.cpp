@@ -251,7 +251,10 @@ bool TUpdateTarget::MapFields(const TUniFields &fields)
         // A value that does not come back exactly (floating point, fractions
         // of a second) could find another row than the one read.
         const TFieldType type = fields[f].DataType();
-        if (type == ftFloat || type == ftSingle || type == ftExtended || (IsDateTimeFieldType(type) && type != ftDate))
+        // MySQL's BIT comes as its raw bytes, which read as text or as a number it is not.
+        const bool bits = type != ftBoolean && fields[f].NativeTypeName().compare(u"BIT", Qt::CaseInsensitive) == 0;
+        if (type == ftFloat || type == ftSingle || type == ftExtended || (IsDateTimeFieldType(type) && type != ftDate)
+            || bits)
             return fail(QStringLiteral("The key column %1 cannot be compared exactly").arg(k));
         m_keyFields << f;
     }

@@ -620,6 +620,53 @@ TEST_P(DataSetTest, TypedTextBecomesTheFieldsTypeAndDecimalsKeepEveryDigit)
     EXPECT_TRUE(scalar(QStringLiteral("select n from %1").arg(t)).isNull());
 }
 
+// A key that a 64-bit integer does not hold as it is (MySQL's unsigned
+// BIGINT past 2^63, a fraction or text SQLite keeps in an integer column)
+// finds its own row, never one whose key it was read as. MySQL's BIT comes
+// as raw bytes (b'00110000' reads as "0"): such a key leaves the result read-only.
+TEST_P(DataSetTest, AKeyOutsideTheRangeOfAnIntegerFindsItsOwnRow)
+{
+    QStringList keys;
+    if (GetParam().server == 'M') {
+        keys << QStringLiteral("bigint unsigned:18446744073709551615,0,9223372036854775808,18446744073709551614");
+        const QString t = table(QStringLiteral("bitkey"));
+        exec(QStringLiteral("create table %1 (id bit(8) primary key, note varchar(10))").arg(t));
+        exec(QStringLiteral("insert into %1 values (b'00000000', 'a'), (b'00110000', 'b')").arg(t));
+        TDataSet ds;
+        open(ds, QStringLiteral("select id, note from %1").arg(t));
+        EXPECT_FALSE(ds.CanModify());
+        EXPECT_EQ(ds.ReadOnlyReason(), QStringLiteral("The key column id cannot be compared exactly"));
+    } else if (GetParam().server == 'S') {
+        keys << QStringLiteral("bigint:1,1.5,'abc',0,'1.0e'");
+    } else {
+        GTEST_SKIP() << "PostgreSQL has no unsigned or loosely typed integers";
+    }
+    for (const QString &spec : std::as_const(keys)) {
+        SCOPED_TRACE(spec.toStdString());
+        const QString type = spec.section(u':', 0, 0);
+        const QStringList ids = spec.section(u':', 1).split(u',');
+        const QString t = table(QStringLiteral("bigkey"));
+        exec(QStringLiteral("create table %1 (id %2 primary key, note varchar(10))").arg(t, type));
+        for (int i = 0; i < ids.size(); ++i)
+            exec(QStringLiteral("insert into %1 values (%2, 'n%3')").arg(t, ids[i]).arg(i));
+        TDataSet ds;
+        open(ds, QStringLiteral("select id, note from %1").arg(t));
+        ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+        ds.FetchAll();
+        for (int r = 1; r <= ds.RecordCount(); ++r) {
+            ds.SetRecNo(r);
+            const QString note = ds.Value(1).toString();
+            ds.Edit();
+            ds.SetText(1, note + u'!');
+            ASSERT_NO_THROW(ds.Post()) << note.toStdString();
+        }
+        for (int i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(text(QStringLiteral("select note from %1 where id = %2").arg(t, ids[i])),
+                      QStringLiteral("n%1!").arg(i))
+                << ids[i].toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Live, DataSetTest, ::testing::ValuesIn(kBackends), backendName);
 
 }
