@@ -1,6 +1,7 @@
 #include "ui/sqlwindow/USqlGridDelegate.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
@@ -102,9 +103,27 @@ bool TSqlGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
+QWidget *TSqlGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    // A spin box keeps two decimals and no NaN or exponent: a floating-point
+    // number is typed as text and shown with every digit it has.
+    if (index.data(Qt::EditRole).typeId() == QMetaType::Double) {
+        auto *edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        return edit;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
 void TSqlGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    QStyledItemDelegate::setEditorData(editor, index);
+    const QVariant value = index.data(Qt::EditRole);
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (edit && value.typeId() == QMetaType::Double)
+        edit->setText(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
+    else
+        QStyledItemDelegate::setEditorData(editor, index);
     editor->setProperty(kShownValue, editorValue(editor));
 }
 

@@ -26,6 +26,7 @@ public:
                      const QModelIndex &index) override;
     // An editor left as it opened writes nothing: what it shows may be less
     // than the value (a time without its microseconds, a NULL as empty text).
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 

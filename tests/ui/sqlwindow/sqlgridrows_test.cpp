@@ -358,6 +358,51 @@ private slots:
         }
     }
 
+    // A floating-point cell is edited as text showing every digit: what is
+    // typed (more than two decimals, an exponent) is what is stored.
+    void aTypedNumberKeepsAllItsDigits_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("SQLite") << "SQLite";
+        QTest::newRow("PostgreSQL") << "PostgreSQL";
+    }
+    void aTypedNumberKeepsAllItsDigits()
+    {
+        QFETCH(QString, backend);
+        ScriptedPrompts prompts; // no box expected
+        SqlFormFixture f(backend);
+        modalBoxes(prompts, f);
+        const QString type = backend == u"SQLite" ? QStringLiteral("real") : QStringLiteral("double precision");
+        const QString t = f.createTable("griddouble", QStringLiteral("id integer primary key, f ") + type);
+        f.exec(QStringLiteral("insert into %1 values (1, 0.123456789), (2, 0)").arg(t));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        f.form->activateWindow();
+        f.grid()->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        const struct {
+            const char *typed;
+            double stored;
+            const char *shownAfter; // in the editor opened next
+        } cases[] = {{"0.125", 0.125, "0.125"},
+                     {"1e300", 1e300, "1e+300"},
+                     {"-1.5e-7", -1.5e-7, "-1.5e-07"},
+                     {"0.1", 0.1, "0.1"}};
+        QString shown = QStringLiteral("0.123456789");
+        for (const auto &c : cases) {
+            u.click(0, 1);
+            u.key(Qt::Key_F2);
+            QVERIFY(u.editor());
+            QCOMPARE(u.editor()->text(), shown);
+            u.key(Qt::Key_A, Qt::ControlModifier);
+            u.type(QString::fromLatin1(c.typed));
+            u.key(Qt::Key_Return);
+            u.click(1, 1);
+            QCOMPARE(f.scalar(QStringLiteral("select f from %1 where id = 1").arg(t)).toDouble(), c.stored);
+            shown = QString::fromLatin1(c.shownAfter);
+        }
+    }
+
     // After a failed conversion or a refused post the grid and the record
     // are on one row, and "Edit record" never posts.
     void theGridStaysOnTheRecordsRowAndEditRecordNeverPosts()
