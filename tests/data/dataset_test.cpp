@@ -667,6 +667,50 @@ TEST_P(DataSetTest, AKeyOutsideTheRangeOfAnIntegerFindsItsOwnRow)
     }
 }
 
+// A typed date or time reaches the database as typed: microseconds and a
+// zone are not cut to what a Qt value holds (milliseconds; none over ODBC for
+// a time). A whole number past 2^63 is taken where MySQL has one to hold it.
+TEST_P(DataSetTest, TypedTimesKeepEveryDigitAndUnsignedBigintsFit)
+{
+    const char server = GetParam().server;
+    const QString t = table(QStringLiteral("times"));
+    exec(QStringLiteral("create table %1 (id integer primary key, ts %2, t %3, d date, n %4)")
+             .arg(t,
+                  server == 'P'       ? QStringLiteral("timestamp(6)")
+                      : server == 'M' ? QStringLiteral("datetime(6)")
+                                      : QStringLiteral("timestamp"),
+                  server == 'S' ? QStringLiteral("time") : QStringLiteral("time(6)"),
+                  server == 'M' ? QStringLiteral("bigint unsigned") : QStringLiteral("bigint")));
+    exec(QStringLiteral("insert into %1 values (1, null, null, null, null)").arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select * from %1").arg(t));
+    ds.Edit();
+    ds.SetText(1, QStringLiteral("2024-01-02 03:04:05.654321"));
+    ds.SetText(2, QStringLiteral(" 03:04:05.654321 "));
+    ds.SetText(3, QStringLiteral("2024-02-29"));
+    const bool unsignedBig = server == 'M' && !odbc();
+    if (unsignedBig) {
+        ds.SetText(4, QStringLiteral("18446744073709551615"));
+    } else {
+        EXPECT_THROW(ds.SetText(4, QStringLiteral("18446744073709551615")), EConvertError);
+    }
+    EXPECT_THROW(ds.SetText(1, QStringLiteral("2024-02-30 01:02:03")), EConvertError);
+    EXPECT_THROW(ds.SetText(2, QStringLiteral("25:00")), EConvertError);
+    ds.Post();
+    const QString asText = server == 'P' ? QStringLiteral("%1::text")
+        : server == 'M'                  ? QStringLiteral("cast(%1 as char)")
+                                         : QStringLiteral("%1");
+    auto read = [&](const char *column) {
+        return text(QStringLiteral("select %1 from %2").arg(asText.arg(QString::fromLatin1(column)), t));
+    };
+    EXPECT_EQ(read("ts"), QStringLiteral("2024-01-02 03:04:05.654321"));
+    EXPECT_EQ(read("t"), QStringLiteral("03:04:05.654321"));
+    EXPECT_EQ(read("d"), QStringLiteral("2024-02-29"));
+    if (unsignedBig) {
+        EXPECT_EQ(read("n"), QStringLiteral("18446744073709551615"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Live, DataSetTest, ::testing::ValuesIn(kBackends), backendName);
 
 }
