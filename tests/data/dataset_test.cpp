@@ -711,6 +711,33 @@ TEST_P(DataSetTest, TypedTimesKeepEveryDigitAndUnsignedBigintsFit)
     }
 }
 
+// A PostgreSQL date key before Christ or at infinity finds its own row, not
+// the one of the same digits in our era.
+TEST_P(DataSetTest, ADateKeyBeforeChristFindsItsOwnRow)
+{
+    if (GetParam().server != 'P')
+        GTEST_SKIP() << "dates before Christ are PostgreSQL's";
+    if (odbc())
+        GTEST_SKIP() << "the ODBC driver gives such a date without its era";
+    const QString t = table(QStringLiteral("bcdate"));
+    exec(QStringLiteral("create table %1 (id date primary key, note varchar(10))").arg(t));
+    exec(QStringLiteral("insert into %1 values ('0044-03-15 BC', 'bc'), ('0044-03-15', 'ad'), ('infinity', 'inf')")
+             .arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select id, note from %1 order by id").arg(t));
+    ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+    for (int r = 1; r <= 3; ++r) {
+        ds.SetRecNo(r);
+        const QString note = ds.Value(1).toString();
+        ds.Edit();
+        ds.SetText(1, note + u'!');
+        ASSERT_NO_THROW(ds.Post()) << note.toStdString();
+    }
+    EXPECT_EQ(text(QStringLiteral("select note from %1 where id = '0044-03-15 BC'").arg(t)), QStringLiteral("bc!"));
+    EXPECT_EQ(text(QStringLiteral("select note from %1 where id = '0044-03-15'").arg(t)), QStringLiteral("ad!"));
+    EXPECT_EQ(text(QStringLiteral("select note from %1 where id = 'infinity'").arg(t)), QStringLiteral("inf!"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Live, DataSetTest, ::testing::ValuesIn(kBackends), backendName);
 
 }
