@@ -738,6 +738,37 @@ TEST_P(DataSetTest, ADateKeyBeforeChristFindsItsOwnRow)
     EXPECT_EQ(text(QStringLiteral("select note from %1 where id = 'infinity'").arg(t)), QStringLiteral("inf!"));
 }
 
+// A new row whose key the database fills without an AUTO_INCREMENT (a
+// default here) is not taken for the row an earlier insert generated.
+TEST_P(DataSetTest, AKeyNotGeneratedByTheInsertIsNotGuessed)
+{
+    if (GetParam().server != 'M')
+        GTEST_SKIP() << "LAST_INSERT_ID is MySQL's";
+    const QString counted = table(QStringLiteral("counted"));
+    exec(QStringLiteral("create table %1 (id integer auto_increment primary key, note varchar(10))").arg(counted));
+    const QString t = table(QStringLiteral("defkey"));
+    exec(QStringLiteral("create table %1 (id integer primary key default 7, note varchar(10))").arg(t));
+    exec(QStringLiteral("insert into %1 values (1, 'one')").arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select note from %1").arg(counted));
+    ds.Insert();
+    ds.SetText(0, QStringLiteral("first"));
+    ds.Post(); // generates id 1
+    open(ds, QStringLiteral("select note from %1").arg(t));
+    ds.Insert();
+    ds.SetText(0, QStringLiteral("new"));
+    ds.Post();
+    EXPECT_EQ(ds.Value(0).toString(), QStringLiteral("new"));
+    ds.Edit();
+    ds.SetText(0, QStringLiteral("changed"));
+    try {
+        ds.Post();
+    } catch (const EDatabaseError &) {
+        ds.Cancel(); // refused as not known: acceptable, a wrong row is not
+    }
+    EXPECT_EQ(text(QStringLiteral("select note from %1 where id = 1").arg(t)), QStringLiteral("one"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Live, DataSetTest, ::testing::ValuesIn(kBackends), backendName);
 
 }
