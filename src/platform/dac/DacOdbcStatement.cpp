@@ -208,8 +208,6 @@ void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
         } else if (typeId == QMetaType::Int || typeId == QMetaType::LongLong || typeId == QMetaType::UInt
                    || typeId == QMetaType::Short || typeId == QMetaType::UShort) {
             fixed(qint64(v.toLongLong()), SQL_C_SBIGINT, SQL_BIGINT, 19);
-        } else if (typeId == QMetaType::ULongLong) {
-            fixed(quint64(v.toULongLong()), SQL_C_UBIGINT, SQL_BIGINT, 20);
         } else if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
             fixed(v.toDouble(), SQL_C_DOUBLE, SQL_DOUBLE, 15);
         } else if (typeId == QMetaType::Bool) {
