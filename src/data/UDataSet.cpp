@@ -34,6 +34,8 @@ QVariant valueOfText(TFieldType type, const QString &text)
     QVariant value;
     if (IsIntegerFieldType(type)) {
         value = text.trimmed().toLongLong(&ok);
+        if (!ok) // past 2^63: MySQL's unsigned BIGINT
+            value = text.trimmed().toULongLong(&ok);
         if (!ok)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     } else if (type == ftBCD || type == ftFMTBcd) {
@@ -54,21 +56,21 @@ QVariant valueOfText(TFieldType type, const QString &text)
             value = false;
         else
             throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
-    } else if (type == ftDate) {
-        const QDate d = QDate::fromString(text.trimmed(), Qt::ISODate);
-        if (!d.isValid())
-            throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
-        value = d;
-    } else if (type == ftTime) {
-        const QTime t = QTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-        if (!t.isValid())
-            throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
-        value = t;
     } else if (IsDateTimeFieldType(type)) {
-        const QDateTime dt = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-        if (!dt.isValid())
-            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
-        value = dt;
+        // Checked here, stored as typed: the database reads the text itself,
+        // microseconds and time zone included (a Qt value keeps milliseconds).
+        value = text.trimmed();
+        if (type == ftDate)
+            ok = QDate::fromString(text.trimmed(), Qt::ISODate).isValid();
+        else if (type == ftTime)
+            ok = QTime::fromString(text.trimmed(), Qt::ISODateWithMs).isValid();
+        else
+            ok = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs).isValid();
+        if (!ok)
+            throw EConvertError(QString::fromLatin1(type == ftDate       ? "'%1' is not a valid date"
+                                                        : type == ftTime ? "'%1' is not a valid time"
+                                                                         : "'%1' is not a valid date and time")
+                                    .arg(text));
     } else if (IsBytesFieldType(type) || IsBlobFieldType(type)) {
         value = text.toUtf8();
     } else {
@@ -616,7 +618,13 @@ void TDataSet::SetValue(int field, const QVariant &value)
 
 void TDataSet::SetText(int field, const QString &text)
 {
-    SetValue(field, valueOfText(m_fields.value(field).type, text));
+    const QVariant value = valueOfText(m_fields.value(field).type, text);
+    // Only MySQL has integers past 2^63 (unsigned BIGINT); SQLite would keep
+    // a rounded double, and behind ODBC the database is not known here.
+    if (value.typeId() == QMetaType::ULongLong
+        && (!m_connection || m_connection->ProviderKind() != TProviderKind::MySQL))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    SetValue(field, value);
 }
 
 void TDataSet::Post()

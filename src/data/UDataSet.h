@@ -118,7 +118,8 @@ public:
     // Needs edit or insert state. A large object takes bytes or text.
     void SetValue(int field, const QVariant &value);
     // Text typed by the user, converted to the field's type (empty = NULL
-    // for other than text fields); EConvertError for text that does not fit.
+    // for other than text fields; decimals, dates and times are checked and
+    // kept as typed); EConvertError for text that does not fit.
     void SetText(int field, const QString &text);
     bool FieldModified(int field) const { return m_modified.value(field); }
     bool Modified() const { return m_modified.contains(true); }

@@ -3,10 +3,39 @@
 #include "platform/dac/UniQuery.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
 constexpr size_t kTextBlock = 64 * 1024; // characters
+
+// Whether a value is a whole number a 64-bit integer holds as it is: an
+// unsigned one past its range, digits that do not parse back the same (an
+// ODBC driver gives text) or a fraction SQLite keeps in an integer column
+// would come back as another number, and a key would find another row.
+bool isExactInteger(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::ULongLong: return value.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool: return true;
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 n = value.toString().toLongLong(&ok);
+        return ok && QString::number(n) == value.toString();
+    }
+    default: return false;
+    }
+}
 
 } // namespace
 
@@ -63,18 +92,31 @@ void TRowCache::clear()
 
 void TRowCache::keepValues(Column &c)
 {
-    c.values.resize(c.lengths.size());
-    for (size_t r = 0; r < c.lengths.size(); ++r)
-        c.values[r] = valueOf(c, r);
+    const size_t rows = c.kind == TColumnKind::Text ? c.lengths.size() : c.nulls.size();
+    std::vector<QVariant> values(rows);
+    for (size_t r = 0; r < rows; ++r)
+        values[r] = valueOf(c, r);
+    c.values = std::move(values);
     c.kind = TColumnKind::Value;
     c.numbers = {};
+    c.nulls = {};
     c.lengths = {};
     c.text = TextBlocks();
 }
 
-void TRowCache::store(Column &c, size_t row, const QVariant &value)
+void TRowCache::store(Column &c, size_t row, const QVariant &given)
 {
+    QVariant value = given;
+    if (IsIntegerFieldType(c.type) && value.typeId() == QMetaType::QString) {
+        // Whole numbers given as text (ODBC), past 2^63 as well (MySQL's unsigned BIGINT).
+        bool ok = false;
+        const quint64 n = value.toString().toULongLong(&ok);
+        if (ok && QString::number(n) == value.toString())
+            value = QVariant(n);
+    }
     if (c.kind == TColumnKind::Text && !value.isNull() && value.typeId() != QMetaType::QString)
+        keepValues(c);
+    if (c.kind == TColumnKind::Integer && !value.isNull() && !isExactInteger(value))
         keepValues(c);
     switch (c.kind) {
     case TColumnKind::Value: c.values[row] = value; break;

@@ -54,7 +54,8 @@ private:
         TextBlocks text;
     };
     void store(Column &c, size_t row, const QVariant &value);
-    // A text column that meets a value of another type keeps values as they come.
+    // A text column that meets a value of another type, or an integer column
+    // one that is not an exact 64-bit integer, keeps values as they come.
     void keepValues(Column &c);
     QVariant valueOf(const Column &c, size_t row) const;
     std::vector<Column> m_columns;

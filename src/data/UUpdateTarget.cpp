@@ -251,7 +251,10 @@ bool TUpdateTarget::MapFields(const TUniFields &fields)
         // A value that does not come back exactly (floating point, fractions
         // of a second) could find another row than the one read.
         const TFieldType type = fields[f].DataType();
-        if (type == ftFloat || type == ftSingle || type == ftExtended || (IsDateTimeFieldType(type) && type != ftDate))
+        // MySQL's BIT comes as its raw bytes, which read as text or as a number it is not.
+        const bool bits = type != ftBoolean && fields[f].NativeTypeName().compare(u"BIT", Qt::CaseInsensitive) == 0;
+        if (type == ftFloat || type == ftSingle || type == ftExtended || (IsDateTimeFieldType(type) && type != ftDate)
+            || bits)
             return fail(QStringLiteral("The key column %1 cannot be compared exactly").arg(k));
         m_keyFields << f;
     }
@@ -399,6 +402,16 @@ QVariantList TUpdateTarget::Insert(const QList<TChange> &changes)
         keySql << keyColumnSql(i);
     if (!keyGiven && kind == TProviderKind::PostgreSQL)
         sql += QStringLiteral(" returning ") + keySql.join(QStringLiteral(", "));
+    // LAST_INSERT_ID keeps an earlier insert's value when this one generates
+    // none (a key from a default or a trigger): only a new value is this row's.
+    const bool askLastId = !keyGiven && kind == TProviderKind::MySQL && m_keyColumns.size() == 1;
+    const auto lastInsertId = [this] {
+        TUniQuery r(m_connection);
+        r.SetSQL(QStringLiteral("select last_insert_id()"));
+        r.Open();
+        return r.Eof() ? QVariant() : r.Fields()[0].Value();
+    };
+    const QVariant lastBefore = askLastId ? lastInsertId() : QVariant();
     TUniQuery q(m_connection);
     q.SetSQL(sql);
     for (int i = 0; i < changes.size(); ++i)
@@ -423,12 +436,10 @@ QVariantList TUpdateTarget::Insert(const QList<TChange> &changes)
         r.Open();
         return readKey(r);
     }
-    if (kind == TProviderKind::MySQL && m_keyColumns.size() == 1) {
-        TUniQuery r(m_connection);
-        r.SetSQL(QStringLiteral("select last_insert_id()"));
-        r.Open();
-        if (!r.Eof() && r.Fields()[0].AsLargeInt() != 0)
-            return {r.Fields()[0].Value()};
+    if (askLastId) {
+        const QVariant id = lastInsertId();
+        if (id.toULongLong() != 0 && id != lastBefore)
+            return {id};
     }
     return {};
 }

@@ -620,6 +620,155 @@ TEST_P(DataSetTest, TypedTextBecomesTheFieldsTypeAndDecimalsKeepEveryDigit)
     EXPECT_TRUE(scalar(QStringLiteral("select n from %1").arg(t)).isNull());
 }
 
+// A key that a 64-bit integer does not hold as it is (MySQL's unsigned
+// BIGINT past 2^63, a fraction or text SQLite keeps in an integer column)
+// finds its own row, never one whose key it was read as. MySQL's BIT comes
+// as raw bytes (b'00110000' reads as "0"): such a key leaves the result read-only.
+TEST_P(DataSetTest, AKeyOutsideTheRangeOfAnIntegerFindsItsOwnRow)
+{
+    QStringList keys;
+    if (GetParam().server == 'M') {
+        keys << QStringLiteral("bigint unsigned:18446744073709551615,0,9223372036854775808,18446744073709551614");
+        const QString t = table(QStringLiteral("bitkey"));
+        exec(QStringLiteral("create table %1 (id bit(8) primary key, note varchar(10))").arg(t));
+        exec(QStringLiteral("insert into %1 values (b'00000000', 'a'), (b'00110000', 'b')").arg(t));
+        TDataSet ds;
+        open(ds, QStringLiteral("select id, note from %1").arg(t));
+        EXPECT_FALSE(ds.CanModify());
+        EXPECT_EQ(ds.ReadOnlyReason(), QStringLiteral("The key column id cannot be compared exactly"));
+    } else if (GetParam().server == 'S') {
+        keys << QStringLiteral("bigint:1,1.5,'abc',0,'1.0e'");
+    } else {
+        GTEST_SKIP() << "PostgreSQL has no unsigned or loosely typed integers";
+    }
+    for (const QString &spec : std::as_const(keys)) {
+        SCOPED_TRACE(spec.toStdString());
+        const QString type = spec.section(u':', 0, 0);
+        const QStringList ids = spec.section(u':', 1).split(u',');
+        const QString t = table(QStringLiteral("bigkey"));
+        exec(QStringLiteral("create table %1 (id %2 primary key, note varchar(10))").arg(t, type));
+        for (int i = 0; i < ids.size(); ++i)
+            exec(QStringLiteral("insert into %1 values (%2, 'n%3')").arg(t, ids[i]).arg(i));
+        TDataSet ds;
+        open(ds, QStringLiteral("select id, note from %1").arg(t));
+        ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+        ds.FetchAll();
+        for (int r = 1; r <= ds.RecordCount(); ++r) {
+            ds.SetRecNo(r);
+            const QString note = ds.Value(1).toString();
+            ds.Edit();
+            ds.SetText(1, note + u'!');
+            ASSERT_NO_THROW(ds.Post()) << note.toStdString();
+        }
+        for (int i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(text(QStringLiteral("select note from %1 where id = %2").arg(t, ids[i])),
+                      QStringLiteral("n%1!").arg(i))
+                << ids[i].toStdString();
+    }
+}
+
+// A typed date or time reaches the database as typed: microseconds and a
+// zone are not cut to what a Qt value holds (milliseconds; none over ODBC for
+// a time). A whole number past 2^63 is taken where MySQL has one to hold it.
+TEST_P(DataSetTest, TypedTimesKeepEveryDigitAndUnsignedBigintsFit)
+{
+    const char server = GetParam().server;
+    const QString t = table(QStringLiteral("times"));
+    exec(QStringLiteral("create table %1 (id integer primary key, ts %2, t %3, d date, n %4)")
+             .arg(t,
+                  server == 'P'       ? QStringLiteral("timestamp(6)")
+                      : server == 'M' ? QStringLiteral("datetime(6)")
+                                      : QStringLiteral("timestamp"),
+                  server == 'S' ? QStringLiteral("time") : QStringLiteral("time(6)"),
+                  server == 'M' ? QStringLiteral("bigint unsigned") : QStringLiteral("bigint")));
+    exec(QStringLiteral("insert into %1 values (1, null, null, null, null)").arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select * from %1").arg(t));
+    ds.Edit();
+    ds.SetText(1, QStringLiteral("2024-01-02 03:04:05.654321"));
+    ds.SetText(2, QStringLiteral(" 03:04:05.654321 "));
+    ds.SetText(3, QStringLiteral("2024-02-29"));
+    const bool unsignedBig = server == 'M' && !odbc();
+    if (unsignedBig) {
+        ds.SetText(4, QStringLiteral("18446744073709551615"));
+    } else {
+        EXPECT_THROW(ds.SetText(4, QStringLiteral("18446744073709551615")), EConvertError);
+    }
+    EXPECT_THROW(ds.SetText(1, QStringLiteral("2024-02-30 01:02:03")), EConvertError);
+    EXPECT_THROW(ds.SetText(2, QStringLiteral("25:00")), EConvertError);
+    ds.Post();
+    const QString asText = server == 'P' ? QStringLiteral("%1::text")
+        : server == 'M'                  ? QStringLiteral("cast(%1 as char)")
+                                         : QStringLiteral("%1");
+    auto read = [&](const char *column) {
+        return text(QStringLiteral("select %1 from %2").arg(asText.arg(QString::fromLatin1(column)), t));
+    };
+    EXPECT_EQ(read("ts"), QStringLiteral("2024-01-02 03:04:05.654321"));
+    EXPECT_EQ(read("t"), QStringLiteral("03:04:05.654321"));
+    EXPECT_EQ(read("d"), QStringLiteral("2024-02-29"));
+    if (unsignedBig) {
+        EXPECT_EQ(read("n"), QStringLiteral("18446744073709551615"));
+    }
+}
+
+// A PostgreSQL date key before Christ or at infinity finds its own row, not
+// the one of the same digits in our era.
+TEST_P(DataSetTest, ADateKeyBeforeChristFindsItsOwnRow)
+{
+    if (GetParam().server != 'P')
+        GTEST_SKIP() << "dates before Christ are PostgreSQL's";
+    if (odbc())
+        GTEST_SKIP() << "the ODBC driver gives such a date without its era";
+    const QString t = table(QStringLiteral("bcdate"));
+    exec(QStringLiteral("create table %1 (id date primary key, note varchar(10))").arg(t));
+    exec(QStringLiteral("insert into %1 values ('0044-03-15 BC', 'bc'), ('0044-03-15', 'ad'), ('infinity', 'inf')")
+             .arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select id, note from %1 order by id").arg(t));
+    ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+    for (int r = 1; r <= 3; ++r) {
+        ds.SetRecNo(r);
+        const QString note = ds.Value(1).toString();
+        ds.Edit();
+        ds.SetText(1, note + u'!');
+        ASSERT_NO_THROW(ds.Post()) << note.toStdString();
+    }
+    EXPECT_EQ(text(QStringLiteral("select note from %1 where id = '0044-03-15 BC'").arg(t)), QStringLiteral("bc!"));
+    EXPECT_EQ(text(QStringLiteral("select note from %1 where id = '0044-03-15'").arg(t)), QStringLiteral("ad!"));
+    EXPECT_EQ(text(QStringLiteral("select note from %1 where id = 'infinity'").arg(t)), QStringLiteral("inf!"));
+}
+
+// A new row whose key the database fills without an AUTO_INCREMENT (a
+// default here) is not taken for the row an earlier insert generated.
+TEST_P(DataSetTest, AKeyNotGeneratedByTheInsertIsNotGuessed)
+{
+    if (GetParam().server != 'M')
+        GTEST_SKIP() << "LAST_INSERT_ID is MySQL's";
+    const QString counted = table(QStringLiteral("counted"));
+    exec(QStringLiteral("create table %1 (id integer auto_increment primary key, note varchar(10))").arg(counted));
+    const QString t = table(QStringLiteral("defkey"));
+    exec(QStringLiteral("create table %1 (id integer primary key default 7, note varchar(10))").arg(t));
+    exec(QStringLiteral("insert into %1 values (1, 'one')").arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select note from %1").arg(counted));
+    ds.Insert();
+    ds.SetText(0, QStringLiteral("first"));
+    ds.Post(); // generates id 1
+    open(ds, QStringLiteral("select note from %1").arg(t));
+    ds.Insert();
+    ds.SetText(0, QStringLiteral("new"));
+    ds.Post();
+    EXPECT_EQ(ds.Value(0).toString(), QStringLiteral("new"));
+    ds.Edit();
+    ds.SetText(0, QStringLiteral("changed"));
+    try {
+        ds.Post();
+    } catch (const EDatabaseError &) {
+        ds.Cancel(); // refused as not known: acceptable, a wrong row is not
+    }
+    EXPECT_EQ(text(QStringLiteral("select note from %1 where id = 1").arg(t)), QStringLiteral("one"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Live, DataSetTest, ::testing::ValuesIn(kBackends), backendName);
 
 }

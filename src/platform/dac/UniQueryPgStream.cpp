@@ -165,7 +165,13 @@ QVariant pgValue(Oid oid, const char *raw, qsizetype length, bool binary)
         }
         return QVariant(d);
     }
-    case QMetaType::QDate: return QVariant(QDate::fromString(QString::fromLatin1(raw, length), Qt::ISODate));
+    case QMetaType::QDate: {
+        // A date before Christ ("0044-03-15 BC") would read as the year 44, and
+        // infinity as no date: such a value stays text, which reads back as it.
+        const QString text = QString::fromLatin1(raw, length);
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        return date.isValid() && text.size() == 10 ? QVariant(date) : QVariant(text);
+    }
     case QMetaType::QTime: return QVariant(QTime::fromString(QString::fromLatin1(raw, length), Qt::ISODate));
     case QMetaType::QDateTime: {
         const QString text = QString::fromLatin1(raw, length);

@@ -1,6 +1,8 @@
 #include "ui/sqlwindow/USqlGridDelegate.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,6 +10,14 @@ namespace {
 // The "..." button and the room between it and the cell's text.
 constexpr int kButtonWidth = 20;
 constexpr int kButtonGap = 4;
+constexpr char kShownValue[] = "qvShownValue";
+
+// What an editor holds, as its user property (text, date, number...).
+QVariant editorValue(const QWidget *editor)
+{
+    const QMetaProperty p = editor->metaObject()->userProperty();
+    return p.isValid() ? p.read(editor) : QVariant();
+}
 } // namespace
 
 TSqlGridDelegate::TSqlGridDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
@@ -91,4 +101,36 @@ bool TSqlGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QWidget *TSqlGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    // A spin box keeps two decimals and no NaN or exponent: a floating-point
+    // number is typed as text and shown with every digit it has.
+    if (index.data(Qt::EditRole).typeId() == QMetaType::Double) {
+        auto *edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        return edit;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void TSqlGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QVariant value = index.data(Qt::EditRole);
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (edit && value.typeId() == QMetaType::Double)
+        edit->setText(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
+    else
+        QStyledItemDelegate::setEditorData(editor, index);
+    editor->setProperty(kShownValue, editorValue(editor));
+}
+
+void TSqlGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QVariant shown = editor->property(kShownValue);
+    if (shown.isValid() && editorValue(editor) == shown)
+        return;
+    QStyledItemDelegate::setModelData(editor, model, index);
 }

@@ -305,6 +305,104 @@ private slots:
                  QStringLiteral("two"));
     }
 
+    // Opening a cell's editor and leaving it as it opened (Enter, then
+    // another row) writes nothing: the editor may show less than the value.
+    void anEditorLeftAsItOpenedWritesNothing_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("asText"); // the row as the server writes it out
+        QTest::newRow("SQLite") << "SQLite"
+                                << "ts timestamp, t time, b boolean, c varchar(10), f real"
+                                << "'2024-01-02 03:04:05.123456', '03:04:05.123456', 'true', null, 1e300"
+                                << "quote(ts)||quote(t)||quote(b)||quote(c)||quote(f)";
+        QTest::newRow("PostgreSQL") << "PostgreSQL"
+                                    << "ts timestamp(6), tz timestamptz, t time(6), tt timetz, c char(4), f real, "
+                                       "d double precision"
+                                    << "'2024-01-02 03:04:05.123456', '2024-01-02 03:04:05.123456+05:30', "
+                                       "'03:04:05.123456', '03:04:05+05:30', null, 'Infinity', 0.125"
+                                    << "concat_ws('|', ts, tz, t, tt, coalesce(c, '-'), f, d)";
+        QTest::newRow("MariaDB") << "MariaDB"
+                                 << "ts datetime(6), t time(6), c varchar(10), bt bit(5), e enum('a','b')"
+                                 << "'2024-01-02 03:04:05.123456', '-838:59:59', null, b'10101', null"
+                                 << "concat_ws('|', ts, t, quote(c), bt + 0, quote(e))";
+    }
+    void anEditorLeftAsItOpenedWritesNothing()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, columns);
+        QFETCH(QString, values);
+        QFETCH(QString, asText);
+        ScriptedPrompts prompts; // no box expected
+        SqlFormFixture f(backend);
+        modalBoxes(prompts, f);
+        const QString t = f.createTable("gridkeep", QStringLiteral("id integer primary key, ") + columns);
+        f.exec(QStringLiteral("insert into %1 values (1, %2), (2, %2)").arg(t, values));
+        const QString read = QStringLiteral("select %1 from %2 where id = 1").arg(asText, t);
+        const QString before = f.scalar(read).toString();
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        f.form->activateWindow();
+        f.grid()->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        for (int column = 1; column < f.ds()->FieldCount(); ++column) {
+            u.click(0, column);
+            u.key(Qt::Key_F2);
+            QVERIFY2(QApplication::focusWidget() != f.grid(), qPrintable(f.ds()->Field(column).name));
+            u.key(Qt::Key_Return);
+            u.click(1, column);
+            QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+            QVERIFY2(f.scalar(read).toString() == before,
+                     qPrintable(f.ds()->Field(column).name + u' ' + f.scalar(read).toString()));
+        }
+    }
+
+    // A floating-point cell is edited as text showing every digit: what is
+    // typed (more than two decimals, an exponent) is what is stored.
+    void aTypedNumberKeepsAllItsDigits_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("SQLite") << "SQLite";
+        QTest::newRow("PostgreSQL") << "PostgreSQL";
+    }
+    void aTypedNumberKeepsAllItsDigits()
+    {
+        QFETCH(QString, backend);
+        ScriptedPrompts prompts; // no box expected
+        SqlFormFixture f(backend);
+        modalBoxes(prompts, f);
+        const QString type = backend == u"SQLite" ? QStringLiteral("real") : QStringLiteral("double precision");
+        const QString t = f.createTable("griddouble", QStringLiteral("id integer primary key, f ") + type);
+        f.exec(QStringLiteral("insert into %1 values (1, 0.123456789), (2, 0)").arg(t));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        f.form->activateWindow();
+        f.grid()->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        const struct {
+            const char *typed;
+            double stored;
+            const char *shownAfter; // in the editor opened next
+        } cases[] = {{"0.125", 0.125, "0.125"},
+                     {"1e300", 1e300, "1e+300"},
+                     {"-1.5e-7", -1.5e-7, "-1.5e-07"},
+                     {"0.1", 0.1, "0.1"}};
+        QString shown = QStringLiteral("0.123456789");
+        for (const auto &c : cases) {
+            u.click(0, 1);
+            u.key(Qt::Key_F2);
+            QVERIFY(u.editor());
+            QCOMPARE(u.editor()->text(), shown);
+            u.key(Qt::Key_A, Qt::ControlModifier);
+            u.type(QString::fromLatin1(c.typed));
+            u.key(Qt::Key_Return);
+            u.click(1, 1);
+            QCOMPARE(f.scalar(QStringLiteral("select f from %1 where id = 1").arg(t)).toDouble(), c.stored);
+            shown = QString::fromLatin1(c.shownAfter);
+        }
+    }
+
     // After a failed conversion or a refused post the grid and the record
     // are on one row, and "Edit record" never posts.
     void theGridStaysOnTheRecordsRowAndEditRecordNeverPosts()
