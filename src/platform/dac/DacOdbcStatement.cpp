@@ -50,6 +50,12 @@ QString connectionInfo(SQLHDBC hdbc, SQLUSMALLINT what)
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(text)).trimmed();
 }
 
+bool isSqliteDriver(SQLHDBC hdbc)
+{
+    const QString driver = connectionInfo(hdbc, SQL_DRIVER_NAME).toLower();
+    return driver.contains(u"sqlite3odbc") || driver.contains(u"sqliteodbc");
+}
+
 // What a driver does with a NUL character inside a wide text parameter that
 // is bound with its exact length. Some drivers cut the text there and still
 // report success, so such text is sent another way or refused up front.
@@ -62,7 +68,7 @@ TOdbcStatement::NulText nulTextHandling(SQLHDBC hdbc)
         return TOdbcStatement::NulText::Refuse;
     // The SQLite driver cuts wide text at the NUL but keeps narrow text of an
     // exact length whole; it takes narrow text as UTF-8.
-    if (driver.contains(u"sqlite3odbc") || driver.contains(u"sqliteodbc"))
+    if (isSqliteDriver(hdbc))
         return TOdbcStatement::NulText::Utf8;
     return TOdbcStatement::NulText::Wide;
 }
@@ -71,6 +77,18 @@ bool isCharacterSqlType(SQLSMALLINT t)
 {
     return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR || t == SQL_WVARCHAR
         || t == SQL_WLONGVARCHAR;
+}
+
+// SQLite's ODBC driver reports a column declared with a binary type name it
+// does not know (longblob, bytea, binary(n)) as character data and hands its
+// bytes out as "X'..'" text. Such a column is read as binary, as the
+// program's own SQLite connection types it from the same declaration.
+bool sqliteDeclaresBinary(const QString &declared)
+{
+    if (declared.trimmed().isEmpty())
+        return false; // the driver names every column; an empty name is no declaration
+    const TFieldType t = SqliteDeclaredType(declared, false).type;
+    return t == ftBlob || t == ftBytes || t == ftVarBytes;
 }
 
 // MariaDB's driver cuts text at a NUL character when it hands it out as
@@ -111,6 +129,7 @@ TOdbcStatement::TOdbcStatement(void *hdbc, const QString &sql, bool prepare) : m
         m_dbms = connectionInfo(static_cast<SQLHDBC>(hdbc), SQL_DBMS_NAME);
     }
     m_textAsUtf8Bytes = readsTextAsUtf8Bytes(static_cast<SQLHDBC>(hdbc));
+    m_sqliteDriver = isSqliteDriver(static_cast<SQLHDBC>(hdbc));
     if (!prepare)
         return;
     QString text = sql;
@@ -304,19 +323,22 @@ void TOdbcStatement::describeResult()
         if (!SQL_SUCCEEDED(
                 SQLDescribeColW(stmt, SQLUSMALLINT(c), name, 511, &nameLength, &type, &size, &digits, &nullable)))
             fail(QStringLiteral("The result could not be described"));
+        SQLWCHAR typeName[128] = {0};
+        SQLSMALLINT typeNameLength = 0;
+        QString driverTypeName;
+        if (SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(c), SQL_DESC_TYPE_NAME, typeName,
+                                           sizeof(typeName) - sizeof(SQLWCHAR), &typeNameLength, nullptr)))
+            driverTypeName = QString::fromUtf16(reinterpret_cast<const char16_t *>(typeName)).trimmed();
+        m_typeNames << driverTypeName;
+        // Read as bytes: the driver turns its "X'..'" form back into them.
+        if (m_sqliteDriver && isCharacterSqlType(type) && sqliteDeclaresBinary(driverTypeName))
+            type = SQL_LONGVARBINARY;
         QSqlField field(QString::fromUtf16(reinterpret_cast<const char16_t *>(name)),
                         QMetaType(isBinarySqlType(type) ? QMetaType::QByteArray : QMetaType::QString));
         field.setSqlType(type);
         field.setLength(size > 0 && size < SQLULEN(std::numeric_limits<int>::max()) ? int(size) : -1);
         field.setRequiredStatus(nullable == SQL_NO_NULLS ? QSqlField::Required : QSqlField::Optional);
         m_columns << field;
-        SQLWCHAR typeName[128] = {0};
-        SQLSMALLINT typeNameLength = 0;
-        if (SQL_SUCCEEDED(SQLColAttributeW(stmt, SQLUSMALLINT(c), SQL_DESC_TYPE_NAME, typeName,
-                                           sizeof(typeName) - sizeof(SQLWCHAR), &typeNameLength, nullptr)))
-            m_typeNames << QString::fromUtf16(reinterpret_cast<const char16_t *>(typeName)).trimmed();
-        else
-            m_typeNames << QString();
     }
 }
 

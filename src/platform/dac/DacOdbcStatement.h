@@ -45,6 +45,7 @@ private:
     QString nulTextRefused(qsizetype parameter) const;
     NulText m_nulText = NulText::Wide;
     bool m_textAsUtf8Bytes = false;
+    bool m_sqliteDriver = false;
     QString m_dataSource;
     QString m_dbms;
     bool m_cursorOpen = false;

@@ -1,0 +1,106 @@
+// Through the SQLite ODBC data source, a column declared with a binary type
+// name the driver does not know (longblob, bytea, binary(n)) holds bytes as
+// the program's own SQLite connection would: files go in byte for byte and
+// come back so, and a value another tool stored as bytes comes back as those
+// bytes. Text columns keep their text. The stored values are read over a
+// connection of the test's own to the same SQLite file.
+#include "blackbox/Backends.h"
+#include "support/QtPrinters.h"
+
+using namespace blackbox;
+using namespace cmdline;
+
+namespace {
+
+struct DeclaredType {
+    const char *declared;
+    bool binary; // holds bytes; else text
+};
+
+QByteArray everyByte()
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b += char(i);
+    return b;
+}
+
+}
+
+TEST(OdbcSqliteTypes, DeclaredBinaryColumnsKeepBytesAndTextColumnsKeepText)
+{
+    const DeclaredType types[] = {
+        {"text", false},       {"clob", false},      {"longtext", false},
+        {"blob", true},        {"longblob", true},      {"mediumblob", true}, {"tinyblob", true},
+        {"bytea", true},       {"binary(16)", true},    {"varbinary(300)", true},
+    };
+    const QByteArray text = "Gr\xc3\xbc\xc3\x9f"
+                            "e caf\xc3\xa9\r\nX'00FF10'\n";
+    const QByteArray otherBytes("\x00\xff\x10", 3);
+    const QStringList logon = testenv::odbcLogon(testenv::odbcSqliteDsn());
+    testenv::ScopedDatabase check(testenv::serversDir() + "/odbc_sqlite.db");
+    ASSERT_TRUE(check.db.open()) << check.db.lastError().text().toStdString();
+
+    for (const DeclaredType &t : types) {
+        SCOPED_TRACE(t.declared);
+        const QString dir = testenv::makeTempDir("ost");
+        const QString files = dir + "/files", out = dir + "/out", log = dir + "/run.log";
+        QMap<QString, QByteArray> samples = {{"text.bin", text}, {"empty.bin", QByteArray()}};
+        if (t.binary)
+            samples.insert("all bytes.bin", everyByte());
+        else
+            writeFile(files + "/all bytes.bin", everyByte()); // no text: refused
+        for (auto it = samples.begin(); it != samples.end(); ++it)
+            writeFile(files + "/" + it.key(), it.value());
+        QDir().mkpath(out);
+        const QString table = testenv::uniqueName("qvost");
+
+        // A value stored by another tool: bytes in a binary column, text in a text one.
+        QSqlQuery q(check.db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (name varchar(200), content %2)").arg(table, t.declared)))
+            << q.lastError().text().toStdString();
+        q.prepare(QStringLiteral("insert into %1 values ('other', ?)").arg(table));
+        q.addBindValue(t.binary ? QVariant(otherBytes) : QVariant(QStringLiteral("other text")));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        q.finish();
+
+        const QString imp = dir + "/imp.ilt";
+        writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
+                       "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
+        RunResult r = runTask(logon, imp, log);
+        QStringList lines = logLines(log);
+        EXPECT_EQ(r.exitCode, t.binary ? 0 : 2) << lines.join('\n').toStdString();
+
+        const QString exp = dir + "/exp.elt";
+        writeIni(exp, {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
+                       "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
+        QFile::remove(log);
+        r = runTask(logon, exp, log);
+        lines = logLines(log);
+        EXPECT_EQ(r.exitCode, 0) << lines.join('\n').toStdString();
+
+        QMap<QString, QByteArray> want = samples;
+        want.insert("other.bin", t.binary ? otherBytes : QByteArray("other text"));
+        const QMap<QString, QByteArray> got = fileTree(out);
+        EXPECT_EQ(got.keys(), want.keys());
+        for (auto it = want.begin(); it != want.end(); ++it)
+            EXPECT_EQ(got.value(it.key()).toHex().toStdString(), it.value().toHex().toStdString())
+                << it.key().toStdString();
+
+        // Stored as the file's bytes: a blob in a binary column, text in a text one.
+        ASSERT_TRUE(q.exec(QStringLiteral("select name, typeof(content), hex(cast(content as blob)) from %1").arg(table)))
+            << q.lastError().text().toStdString();
+        QMap<QString, QString> stored;
+        while (q.next()) {
+            const QString name = q.value(0).toString() + ".bin";
+            stored.insert(name, q.value(1).toString() + " " + q.value(2).toString());
+        }
+        q.finish();
+        QMap<QString, QString> storedWant;
+        for (auto it = want.begin(); it != want.end(); ++it)
+            storedWant.insert(it.key(), QStringLiteral("%1 %2").arg(t.binary ? "blob" : "text",
+                                                                    QString::fromLatin1(it.value().toHex().toUpper())));
+        EXPECT_EQ(stored, storedWant);
+        EXPECT_TRUE(q.exec("drop table " + table)) << q.lastError().text().toStdString();
+    }
+}
