@@ -30,9 +30,8 @@ QByteArray everyByte()
 TEST(OdbcSqliteTypes, DeclaredBinaryColumnsKeepBytesAndTextColumnsKeepText)
 {
     const DeclaredType types[] = {
-        {"text", false},       {"clob", false},      {"longtext", false},
-        {"blob", true},        {"longblob", true},      {"mediumblob", true}, {"tinyblob", true},
-        {"bytea", true},       {"binary(16)", true},    {"varbinary(300)", true},
+        {"text", false},      {"clob", false},    {"longtext", false}, {"blob", true},       {"longblob", true},
+        {"mediumblob", true}, {"tinyblob", true}, {"bytea", true},     {"binary(16)", true}, {"varbinary(300)", true},
     };
     const QByteArray text = "Gr\xc3\xbc\xc3\x9f"
                             "e caf\xc3\xa9\r\nX'00FF10'\n";
@@ -45,7 +44,9 @@ TEST(OdbcSqliteTypes, DeclaredBinaryColumnsKeepBytesAndTextColumnsKeepText)
         SCOPED_TRACE(t.declared);
         const QString dir = testenv::makeTempDir("ost");
         const QString files = dir + "/files", out = dir + "/out", log = dir + "/run.log";
-        QMap<QString, QByteArray> samples = {{"text.bin", text}, {"empty.bin", QByteArray()}};
+        // "X'41'" is how the driver hands out bytes: as a file's content it stays itself.
+        QMap<QString, QByteArray> samples = {
+            {"text.bin", text}, {"empty.bin", QByteArray()}, {"hex form.bin", QByteArray("X'41'")}};
         if (t.binary)
             samples.insert("all bytes.bin", everyByte());
         else
@@ -65,15 +66,17 @@ TEST(OdbcSqliteTypes, DeclaredBinaryColumnsKeepBytesAndTextColumnsKeepText)
         q.finish();
 
         const QString imp = dir + "/imp.ilt";
-        writeIni(imp, {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
-                       "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
+        writeIni(imp,
+                 {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
+                  "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
         RunResult r = runTask(logon, imp, log);
         QStringList lines = logLines(log);
         EXPECT_EQ(r.exitCode, t.binary ? 0 : 2) << lines.join('\n').toStdString();
 
         const QString exp = dir + "/exp.elt";
-        writeIni(exp, {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
-                       "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
+        writeIni(exp,
+                 {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
+                  "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
         QFile::remove(log);
         r = runTask(logon, exp, log);
         lines = logLines(log);
@@ -88,7 +91,8 @@ TEST(OdbcSqliteTypes, DeclaredBinaryColumnsKeepBytesAndTextColumnsKeepText)
                 << it.key().toStdString();
 
         // Stored as the file's bytes: a blob in a binary column, text in a text one.
-        ASSERT_TRUE(q.exec(QStringLiteral("select name, typeof(content), hex(cast(content as blob)) from %1").arg(table)))
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("select name, typeof(content), hex(cast(content as blob)) from %1").arg(table)))
             << q.lastError().text().toStdString();
         QMap<QString, QString> stored;
         while (q.next()) {
@@ -98,8 +102,9 @@ TEST(OdbcSqliteTypes, DeclaredBinaryColumnsKeepBytesAndTextColumnsKeepText)
         q.finish();
         QMap<QString, QString> storedWant;
         for (auto it = want.begin(); it != want.end(); ++it)
-            storedWant.insert(it.key(), QStringLiteral("%1 %2").arg(t.binary ? "blob" : "text",
-                                                                    QString::fromLatin1(it.value().toHex().toUpper())));
+            storedWant.insert(it.key(),
+                              QStringLiteral("%1 %2").arg(t.binary ? "blob" : "text",
+                                                          QString::fromLatin1(it.value().toHex().toUpper())));
         EXPECT_EQ(stored, storedWant);
         EXPECT_TRUE(q.exec("drop table " + table)) << q.lastError().text().toStdString();
     }

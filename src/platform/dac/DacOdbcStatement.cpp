@@ -86,7 +86,7 @@ bool isCharacterSqlType(SQLSMALLINT t)
 bool sqliteDeclaresBinary(const QString &declared)
 {
     if (declared.trimmed().isEmpty())
-        return false; // the driver names every column; an empty name is no declaration
+        return false; // no type name to go by: the driver's type stands
     const TFieldType t = SqliteDeclaredType(declared, false).type;
     return t == ftBlob || t == ftBytes || t == ftVarBytes;
 }

@@ -671,3 +671,49 @@ TEST(DacOptions, NamesIgnoreCaseAndEmptyValuesRemove)
     EXPECT_TRUE(c.Connected());
     EXPECT_EQ(q.FieldByName(QStringLiteral("ONE")).AsInteger(), 1);
 }
+
+// SQLite's ODBC driver reports columns declared longblob, bytea or binary(n)
+// as text and hands their bytes out as "X'..'"; they read as bytes, both
+// scrolling (grid, field editor) and forward-only (export, merge), and a
+// value written back through a parameter is stored as those bytes.
+TEST(DacOdbcSqlite, BinaryDeclaredColumnsReadAndWriteBytes)
+{
+    const std::unique_ptr<TUniConnection> conn = testenv::connect(testenv::backend("OdbcSqlite"), QString());
+    const QString table = testenv::uniqueName(QStringLiteral("dacbin"));
+    const QStringList binaryTypes = {QStringLiteral("longblob"),  QStringLiteral("mediumblob"),
+                                     QStringLiteral("tinyblob"),  QStringLiteral("bytea"),
+                                     QStringLiteral("binary(4)"), QStringLiteral("blob")};
+    const QByteArray bytes("\x00\xff\x10", 3);
+    QStringList columns, values;
+    for (int i = 0; i < binaryTypes.size(); ++i) {
+        columns << QStringLiteral("b%1 %2").arg(i).arg(binaryTypes.at(i));
+        values << QStringLiteral("X'00FF10'");
+    }
+    conn->ExecSQL(QStringLiteral("create table %1 (id integer, t text, %2)").arg(table, columns.join(u", ")));
+    conn->ExecSQL(QStringLiteral("insert into %1 values (1, 'X''00FF10''', %2)").arg(table, values.join(u", ")));
+    for (const bool forwardOnly : {false, true}) {
+        SCOPED_TRACE(forwardOnly ? "forward-only" : "scrolling");
+        TUniQuery sel(conn.get());
+        sel.SetUniDirectional(forwardOnly);
+        sel.SetSQL(QStringLiteral("select * from %1").arg(table));
+        sel.Open();
+        ASSERT_FALSE(sel.Eof());
+        EXPECT_EQ(FieldTypeName(sel.Fields()[1].DataType()), QStringLiteral("ftMemo"));
+        EXPECT_EQ(sel.Fields()[1].AsString(), QStringLiteral("X'00FF10'")); // text stays text
+        for (int i = 0; i < binaryTypes.size(); ++i) {
+            const TUniField &f = sel.Fields()[2 + i];
+            EXPECT_EQ(FieldTypeName(f.DataType()), QStringLiteral("ftBlob")) << binaryTypes.at(i).toStdString();
+            EXPECT_EQ(f.AsBytes().toHex(), bytes.toHex()) << binaryTypes.at(i).toStdString();
+        }
+    }
+    TUniQuery upd(conn.get());
+    upd.SetSQL(QStringLiteral("update %1 set b0 = :v, b3 = :v").arg(table));
+    upd.ParamByName(QStringLiteral("v")).SetAsBlob(QByteArray("\x01\x00\xfe", 3));
+    upd.ExecSQL();
+    TUniQuery check(conn.get());
+    check.SetSQL(QStringLiteral("select typeof(b0) || ' ' || hex(b0) || ' ' || typeof(b3) || ' ' || hex(b3) from %1")
+                     .arg(table));
+    check.Open();
+    EXPECT_EQ(check.Fields()[0].AsString(), QStringLiteral("blob 0100FE blob 0100FE"));
+    conn->ExecSQL(QStringLiteral("drop table %1").arg(table));
+}
