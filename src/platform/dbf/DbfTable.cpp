@@ -405,10 +405,49 @@ struct FieldWriter {
     void putNumber(double d, qlonglong n, bool isInt) const
     {
         QByteArray text;
-        if (f.decimals == 0)
-            text = isInt ? QByteArray::number(n) : QByteArray::number(std::llround(d));
+        if (isInt)
+            fixedDecimals(QByteArray::number(n), &text);
+        else if (f.decimals == 0 && std::fabs(d) < 4e18)
+            text = QByteArray::number(std::llround(d));
         else
-            text = QByteArray::number(isInt ? double(n) : d, 'f', f.decimals);
+            text = QByteArray::number(d, 'f', f.decimals);
+        putText(text);
+    }
+    // A plain decimal numeral (sign, digits, point) with the field's decimals,
+    // rounded half away from zero digit by digit: a double holds only 15-17
+    // digits, and a 64-bit integer fewer than a field of width 20.
+    bool fixedDecimals(const QByteArray &numeral, QByteArray *out) const
+    {
+        static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+        const auto m = plain.match(QString::fromLatin1(numeral));
+        if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
+            return false;
+        const int decimals = f.decimals;
+        const QByteArray fraction = m.captured(3).toLatin1();
+        QByteArray digits = m.captured(2).toLatin1() + fraction.left(decimals).leftJustified(decimals, '0');
+        if (fraction.size() > decimals && fraction[decimals] >= '5') {
+            qsizetype i = digits.size() - 1;
+            for (; i >= 0 && digits[i] == '9'; --i)
+                digits[i] = '0';
+            if (i < 0)
+                digits.prepend('1');
+            else
+                ++digits[i];
+        }
+        if (digits.size() == decimals)
+            digits.prepend('0');
+        qsizetype zeros = 0;
+        while (zeros < digits.size() - decimals - 1 && digits[zeros] == '0')
+            ++zeros;
+        digits.remove(0, zeros);
+        const bool negative = m.captured(1) == QLatin1String("-") && digits.count('0') != digits.size();
+        if (decimals > 0)
+            digits.insert(digits.size() - decimals, '.');
+        *out = negative ? '-' + digits : digits;
+        return true;
+    }
+    void putText(const QByteArray &text) const
+    {
         if (text.size() > f.length)
             fail(QStringLiteral("The number %1 does not fit column %2 of %3 (width %4, %5 decimals)")
                      .arg(valueText(v), f.name, fileName())
@@ -439,12 +478,12 @@ struct FieldWriter {
             const QString t = v.toString().trimmed();
             if (t.isEmpty())
                 return;
-            bool ok = false;
-            const qlonglong n = t.toLongLong(&ok);
-            if (ok) {
-                putNumber(0, n, true);
+            QByteArray text;
+            if (fixedDecimals(t.toLatin1(), &text)) {
+                putText(text);
                 return;
             }
+            bool ok = false;
             const double d = t.toDouble(&ok);
             if (!ok || !std::isfinite(d))
                 notA(QStringLiteral("a number"));
