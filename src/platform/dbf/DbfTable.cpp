@@ -507,8 +507,12 @@ struct FieldWriter {
         if (null || (isTextValue(v) && v.toString().trimmed().isEmpty()))
             return;
         QDate d;
-        if (!isTextValue(v) || !parseDate(v.toString(), &d, nullptr))
+        QTime t;
+        if (!isTextValue(v) || !parseDate(v.toString(), &d, &t))
             notA(QStringLiteral("a date (yyyy-mm-dd)"));
+        // The field holds no time of day: dropping one would change the value.
+        if (t != QTime(0, 0))
+            notA(QStringLiteral("a date without a time of day (yyyy-mm-dd)"));
         if (d.year() < 1 || d.year() > 9999)
             notA(QStringLiteral("a date between the years 1 and 9999"));
         put(d.toString(QStringLiteral("yyyyMMdd")).toLatin1());
