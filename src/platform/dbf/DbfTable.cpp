@@ -145,7 +145,7 @@ bool isTextValue(const QVariant &v)
 bool parseDate(const QString &text, QDate *date, QTime *time)
 {
     static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-?(\\d{2})-?(\\d{2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3})\\d*)?)?)?$"));
+        "^(\\d{4})-?(\\d{2})-?(\\d{2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3})(\\d*))?)?)?$"));
     const auto m = iso.match(text.trimmed());
     if (!m.hasMatch())
         return false;
@@ -157,6 +157,9 @@ bool parseDate(const QString &text, QDate *date, QTime *time)
         QString ms = m.captured(7);
         while (ms.size() < 3 && !ms.isEmpty())
             ms.append(QLatin1Char('0'));
+        // Milliseconds are all a time field holds: finer digits would be lost.
+        if (m.captured(8).count(QLatin1Char('0')) != m.capturedLength(8))
+            return false;
         t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms.toInt());
         if (!t.isValid())
             return false;
@@ -460,7 +463,8 @@ struct FieldWriter {
     void characters(const QByteArray &bytes) const
     {
         if (bytes.size() > f.length)
-            fail(QStringLiteral("The value for column %1 of %2 is %3 characters long; the column holds %4")
+            fail(QStringLiteral("The value for column %1 of %2 takes %3 bytes in the table's code page; the column "
+                                "holds %4")
                      .arg(f.name, fileName())
                      .arg(bytes.size())
                      .arg(f.length));

@@ -496,6 +496,20 @@ TEST(DbfEngine, NumbersAreStoredDigitForDigitOrRefused)
     }
 }
 
+// A time field keeps milliseconds: a value with finer digits is refused, not cut.
+TEST(DbfEngine, TimeWithFinerDigitsThanMillisecondsIsRefused)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfts"));
+    Conn c(dir, Format::VisualFoxPro);
+    c.exec(QStringLiteral("create table s (TS DateTime)"));
+    c.exec(QStringLiteral("insert into s values ('2020-01-02 10:00:00.1230')"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select TS from s")).toString(), QStringLiteral("2020-01-02 10:00:00.123"));
+    const std::string m =
+        testenv::errorOf([&] { c.exec(QStringLiteral("update s set TS = '2020-01-02 10:00:00.1234'")); }).toStdString();
+    EXPECT_NE(m.find("not a date and time"), std::string::npos) << m;
+    EXPECT_EQ(c.scalar(QStringLiteral("select TS from s")).toString(), QStringLiteral("2020-01-02 10:00:00.123"));
+}
+
 // Deleted records are hidden; DELETE marks them; rowid is the record number
 // and finds a record directly.
 TEST(DbfEngine, DeleteMarksRecordsAndHidesThem)
