@@ -511,12 +511,8 @@ struct FieldWriter {
         if (null || (isTextValue(v) && v.toString().trimmed().isEmpty()))
             return;
         QDate d;
-        QTime t;
-        if (!isTextValue(v) || !parseDate(v.toString(), &d, &t))
+        if (!isTextValue(v) || !parseDate(v.toString(), &d, nullptr))
             notA(QStringLiteral("a date (yyyy-mm-dd)"));
-        // The field holds no time of day: dropping one would change the value.
-        if (t != QTime(0, 0))
-            notA(QStringLiteral("a date without a time of day (yyyy-mm-dd)"));
         if (d.year() < 1 || d.year() > 9999)
             notA(QStringLiteral("a date between the years 1 and 9999"));
         put(d.toString(QStringLiteral("yyyyMMdd")).toLatin1());

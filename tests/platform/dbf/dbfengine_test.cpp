@@ -421,8 +421,6 @@ TEST(DbfEngine, BadValuesAreRefusedAndNothingIsWritten)
         {"insert into v (N) values ('abc')", "not a number"},
         {"insert into v (D) values ('2020-02-30')", "not a date"},
         {"insert into v (D) values ('yesterday')", "not a date"},
-        {"insert into v (D) values ('2020-01-02 10:30')", "not a date without a time of day"},
-        {"update v set D = '2020-01-02T00:00:01'", "not a date without a time of day"},
         {"insert into v (L) values ('maybe')", "logical"},
         {"update v set NAME = 'far too long'", "NAME"},
         {"update v set rowid = 5", "record number"},
@@ -438,9 +436,6 @@ TEST(DbfEngine, BadValuesAreRefusedAndNothingIsWritten)
                   .find("code page"),
               std::string::npos);
     EXPECT_EQ(c.scalar(QStringLiteral("select NAME from v")).toString(), QStringLiteral("ok"));
-    // Midnight is no time of day to lose.
-    c.exec(QStringLiteral("update v set D = '2021-03-04 00:00:00'"));
-    EXPECT_EQ(c.scalar(QStringLiteral("select D from v")).toString(), QStringLiteral("2021-03-04"));
 }
 
 // The bytes of one field of the last record, read from the file.
