@@ -409,7 +409,7 @@ struct FieldWriter {
     {
         QByteArray text;
         if (isInt)
-            fixedDecimals(QByteArray::number(n), &text);
+            fixedDecimals(QByteArray::number(n), f.decimals, &text);
         else if (f.decimals == 0 && std::fabs(d) < 4e18)
             text = QByteArray::number(std::llround(d));
         else
@@ -419,13 +419,12 @@ struct FieldWriter {
     // A plain decimal numeral (sign, digits, point) with the field's decimals,
     // rounded half away from zero digit by digit: a double holds only 15-17
     // digits, and a 64-bit integer fewer than a field of width 20.
-    bool fixedDecimals(const QByteArray &numeral, QByteArray *out) const
+    static bool fixedDecimals(const QByteArray &numeral, int decimals, QByteArray *out)
     {
         static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
         const auto m = plain.match(QString::fromLatin1(numeral));
         if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
             return false;
-        const int decimals = f.decimals;
         const QByteArray fraction = m.captured(3).toLatin1();
         QByteArray digits = m.captured(2).toLatin1() + fraction.left(decimals).leftJustified(decimals, '0');
         if (fraction.size() > decimals && fraction[decimals] >= '5') {
@@ -483,7 +482,7 @@ struct FieldWriter {
             if (t.isEmpty())
                 return;
             QByteArray text;
-            if (fixedDecimals(t.toLatin1(), &text)) {
+            if (fixedDecimals(t.toLatin1(), f.decimals, &text)) {
                 putText(text);
                 return;
             }
@@ -575,6 +574,20 @@ struct FieldWriter {
         double d = 0;
         if (!null) {
             bool ok = true;
+            // Currency from text or a whole number: its ten-thousandths exactly.
+            QByteArray units;
+            if (!isDouble
+                && (isTextValue(v) ? fixedDecimals(v.toString().trimmed().toLatin1(), 4, &units)
+                                   : v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)) {
+                if (units.isEmpty())
+                    fixedDecimals(QByteArray::number(v.toLongLong()), 4, &units);
+                const qlonglong n = units.remove(units.indexOf('.'), 1).toLongLong(&ok);
+                if (!ok)
+                    fail(QStringLiteral("The number %1 does not fit the currency column %2 of %3")
+                             .arg(valueText(v), f.name, fileName()));
+                qToLittleEndian<qint64>(n, reinterpret_cast<uchar *>(p));
+                return;
+            }
             if (isTextValue(v)) {
                 const QString t = v.toString().trimmed();
                 d = t.isEmpty() ? 0 : t.toDouble(&ok);

@@ -491,6 +491,39 @@ TEST(DbfEngine, NumbersAreStoredDigitForDigitOrRefused)
     }
 }
 
+// Currency keeps every one of its digits, up to the 64-bit integer it is.
+TEST(DbfEngine, CurrencyIsStoredDigitForDigitOrRefused)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfcur"));
+    Conn c(dir, Format::VisualFoxPro);
+    c.exec(QStringLiteral("create table y (AMT Currency)"));
+    const QString file = QDir(dir).filePath(QStringLiteral("y.dbf"));
+    struct Case {
+        QVariant value;
+        qint64 stored; // ten-thousandths
+    };
+    const Case cases[] = {
+        {QStringLiteral("92233720368547.7580"), 922337203685477580LL},
+        {QStringLiteral("922337203685477.5807"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("-123456789012345.6789"), -1234567890123456789LL},
+        {QStringLiteral("1.00005"), 10001},
+        {qlonglong(900000000000000), 9000000000000000000LL},
+        {2.5, 25000},
+    };
+    for (const Case &k : cases) {
+        c.exec(QStringLiteral("insert into y values (?)"), {k.value});
+        EXPECT_EQ(qFromLittleEndian<qint64>(lastField(file, 0, 8).constData()), k.stored)
+            << k.value.toString().toStdString();
+    }
+    const QByteArray before = dbftest::readFile(file);
+    for (const QVariant &v : {QVariant(QStringLiteral("922337203685477.5808")), QVariant(1e15)}) {
+        const std::string m =
+            testenv::errorOf([&] { c.exec(QStringLiteral("insert into y values (?)"), {v}); }).toStdString();
+        EXPECT_NE(m.find("does not fit the currency column AMT"), std::string::npos) << m;
+    }
+    EXPECT_EQ(dbftest::readFile(file), before);
+}
+
 // A time field keeps milliseconds: a value with finer digits is refused, not cut.
 TEST(DbfEngine, TimeWithFinerDigitsThanMillisecondsIsRefused)
 {
