@@ -960,9 +960,22 @@ QByteArray DbfTable::encode(const QString &text, const FieldDef &f) const
     m_encoder.resetState();
     QByteArray out = m_encoder.encode(text);
     // A converter may substitute what it cannot store: only a lossless round trip counts.
-    if (m_encoder.hasError() || decode(out) != text)
+    if (m_encoder.hasError() || decode(out) != text) {
+        // Name the first character that does not come back, so the user knows what to change.
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString one = text.mid(i, n);
+            m_encoder.resetState();
+            const QByteArray bytes = m_encoder.encode(one);
+            if (m_encoder.hasError() || decode(bytes) != one)
+                fail(QStringLiteral("The character '%1' of the value for column %2 cannot be stored in %3, whose "
+                                    "code page %4 lacks it")
+                         .arg(one, f.name, fileName(), m_codecName));
+            i += n;
+        }
         fail(QStringLiteral("The value for column %1 holds characters that the code page %2 of %3 cannot store")
                  .arg(f.name, m_codecName, fileName()));
+    }
     return out;
 }
 

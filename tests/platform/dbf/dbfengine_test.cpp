@@ -431,9 +431,9 @@ TEST(DbfEngine, BadValuesAreRefusedAndNothingIsWritten)
     }
     EXPECT_EQ(dbftest::readFile(QDir(dir).filePath(QStringLiteral("v.dbf"))), before);
     // A character the code page cannot hold is refused, not replaced.
-    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("update v set NAME = ?"), {QStringLiteral("日本")}); })
+    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("update v set NAME = ?"), {QStringLiteral("ab日本")}); })
                   .toStdString()
-                  .find("code page"),
+                  .find("The character '日' of the value for column NAME cannot be stored in v.dbf, whose code page"),
               std::string::npos);
     EXPECT_EQ(c.scalar(QStringLiteral("select NAME from v")).toString(), QStringLiteral("ok"));
 }
