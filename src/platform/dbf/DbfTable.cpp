@@ -145,7 +145,7 @@ bool isTextValue(const QVariant &v)
 bool parseDate(const QString &text, QDate *date, QTime *time)
 {
     static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-?(\\d{2})-?(\\d{2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3})\\d*)?)?)?$"));
+        "^(\\d{4})-?(\\d{2})-?(\\d{2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3})(\\d*))?)?)?$"));
     const auto m = iso.match(text.trimmed());
     if (!m.hasMatch())
         return false;
@@ -157,6 +157,9 @@ bool parseDate(const QString &text, QDate *date, QTime *time)
         QString ms = m.captured(7);
         while (ms.size() < 3 && !ms.isEmpty())
             ms.append(QLatin1Char('0'));
+        // Milliseconds are all a time field holds: finer digits would be lost.
+        if (m.captured(8).count(QLatin1Char('0')) != m.capturedLength(8))
+            return false;
         t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms.toInt());
         if (!t.isValid())
             return false;
@@ -405,10 +408,48 @@ struct FieldWriter {
     void putNumber(double d, qlonglong n, bool isInt) const
     {
         QByteArray text;
-        if (f.decimals == 0)
-            text = isInt ? QByteArray::number(n) : QByteArray::number(std::llround(d));
+        if (isInt)
+            fixedDecimals(QByteArray::number(n), f.decimals, &text);
+        else if (f.decimals == 0 && std::fabs(d) < 4e18)
+            text = QByteArray::number(std::llround(d));
         else
-            text = QByteArray::number(isInt ? double(n) : d, 'f', f.decimals);
+            text = QByteArray::number(d, 'f', f.decimals);
+        putText(text);
+    }
+    // A plain decimal numeral (sign, digits, point) with the field's decimals,
+    // rounded half away from zero digit by digit: a double holds only 15-17
+    // digits, and a 64-bit integer fewer than a field of width 20.
+    static bool fixedDecimals(const QByteArray &numeral, int decimals, QByteArray *out)
+    {
+        static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+        const auto m = plain.match(QString::fromLatin1(numeral));
+        if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
+            return false;
+        const QByteArray fraction = m.captured(3).toLatin1();
+        QByteArray digits = m.captured(2).toLatin1() + fraction.left(decimals).leftJustified(decimals, '0');
+        if (fraction.size() > decimals && fraction[decimals] >= '5') {
+            qsizetype i = digits.size() - 1;
+            for (; i >= 0 && digits[i] == '9'; --i)
+                digits[i] = '0';
+            if (i < 0)
+                digits.prepend('1');
+            else
+                ++digits[i];
+        }
+        if (digits.size() == decimals)
+            digits.prepend('0');
+        qsizetype zeros = 0;
+        while (zeros < digits.size() - decimals - 1 && digits[zeros] == '0')
+            ++zeros;
+        digits.remove(0, zeros);
+        const bool negative = m.captured(1) == QLatin1String("-") && digits.count('0') != digits.size();
+        if (decimals > 0)
+            digits.insert(digits.size() - decimals, '.');
+        *out = negative ? '-' + digits : digits;
+        return true;
+    }
+    void putText(const QByteArray &text) const
+    {
         if (text.size() > f.length)
             fail(QStringLiteral("The number %1 does not fit column %2 of %3 (width %4, %5 decimals)")
                      .arg(valueText(v), f.name, fileName())
@@ -421,7 +462,8 @@ struct FieldWriter {
     void characters(const QByteArray &bytes) const
     {
         if (bytes.size() > f.length)
-            fail(QStringLiteral("The value for column %1 of %2 is %3 characters long; the column holds %4")
+            fail(QStringLiteral("The value for column %1 of %2 takes %3 bytes in the table's code page; the column "
+                                "holds %4")
                      .arg(f.name, fileName())
                      .arg(bytes.size())
                      .arg(f.length));
@@ -439,12 +481,12 @@ struct FieldWriter {
             const QString t = v.toString().trimmed();
             if (t.isEmpty())
                 return;
-            bool ok = false;
-            const qlonglong n = t.toLongLong(&ok);
-            if (ok) {
-                putNumber(0, n, true);
+            QByteArray text;
+            if (fixedDecimals(t.toLatin1(), f.decimals, &text)) {
+                putText(text);
                 return;
             }
+            bool ok = false;
             const double d = t.toDouble(&ok);
             if (!ok || !std::isfinite(d))
                 notA(QStringLiteral("a number"));
@@ -532,6 +574,20 @@ struct FieldWriter {
         double d = 0;
         if (!null) {
             bool ok = true;
+            // Currency from text or a whole number: its ten-thousandths exactly.
+            QByteArray units;
+            if (!isDouble
+                && (isTextValue(v) ? fixedDecimals(v.toString().trimmed().toLatin1(), 4, &units)
+                                   : v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)) {
+                if (units.isEmpty())
+                    fixedDecimals(QByteArray::number(v.toLongLong()), 4, &units);
+                const qlonglong n = units.remove(units.indexOf('.'), 1).toLongLong(&ok);
+                if (!ok)
+                    fail(QStringLiteral("The number %1 does not fit the currency column %2 of %3")
+                             .arg(valueText(v), f.name, fileName()));
+                qToLittleEndian<qint64>(n, reinterpret_cast<uchar *>(p));
+                return;
+            }
             if (isTextValue(v)) {
                 const QString t = v.toString().trimmed();
                 d = t.isEmpty() ? 0 : t.toDouble(&ok);
@@ -904,9 +960,22 @@ QByteArray DbfTable::encode(const QString &text, const FieldDef &f) const
     m_encoder.resetState();
     QByteArray out = m_encoder.encode(text);
     // A converter may substitute what it cannot store: only a lossless round trip counts.
-    if (m_encoder.hasError() || decode(out) != text)
+    if (m_encoder.hasError() || decode(out) != text) {
+        // Name the first character that does not come back, so the user knows what to change.
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString one = text.mid(i, n);
+            m_encoder.resetState();
+            const QByteArray bytes = m_encoder.encode(one);
+            if (m_encoder.hasError() || decode(bytes) != one)
+                fail(QStringLiteral("The character '%1' of the value for column %2 cannot be stored in %3, whose "
+                                    "code page %4 lacks it")
+                         .arg(one, f.name, fileName(), m_codecName));
+            i += n;
+        }
         fail(QStringLiteral("The value for column %1 holds characters that the code page %2 of %3 cannot store")
                  .arg(f.name, m_codecName, fileName()));
+    }
     return out;
 }
 

@@ -431,11 +431,111 @@ TEST(DbfEngine, BadValuesAreRefusedAndNothingIsWritten)
     }
     EXPECT_EQ(dbftest::readFile(QDir(dir).filePath(QStringLiteral("v.dbf"))), before);
     // A character the code page cannot hold is refused, not replaced.
-    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("update v set NAME = ?"), {QStringLiteral("日本")}); })
+    EXPECT_NE(testenv::errorOf([&] { c.exec(QStringLiteral("update v set NAME = ?"), {QStringLiteral("ab日本")}); })
                   .toStdString()
-                  .find("code page"),
+                  .find("The character '日' of the value for column NAME cannot be stored in v.dbf, whose code page"),
               std::string::npos);
     EXPECT_EQ(c.scalar(QStringLiteral("select NAME from v")).toString(), QStringLiteral("ok"));
+}
+
+// The bytes of one field of the last record, read from the file.
+QByteArray lastField(const QString &dbf, int offset, int length)
+{
+    const QByteArray file = dbftest::readFile(dbf);
+    const int headerLength = qFromLittleEndian<quint16>(file.constData() + 8);
+    const int recordLength = qFromLittleEndian<quint16>(file.constData() + 10);
+    const quint32 count = qFromLittleEndian<quint32>(file.constData() + 4);
+    return file.mid(headerLength + qsizetype(count - 1) * recordLength + 1 + offset, length);
+}
+
+// Numbers are written digit for digit: a 20-digit field holds values a double
+// or a 64-bit integer cannot, and those that do not fit are refused.
+TEST(DbfEngine, NumbersAreStoredDigitForDigitOrRefused)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfnum"));
+    Conn c(dir, Format::DBase4);
+    c.exec(QStringLiteral("create table n (W Numeric(20,0), D Numeric(20,2))"));
+    const QString file = QDir(dir).filePath(QStringLiteral("n.dbf"));
+    struct Case {
+        const char *column;
+        QVariant value;
+        const char *stored; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"W", QStringLiteral("99999999999999999999"), "99999999999999999999"},
+        {"W", 1e19, "10000000000000000000"},
+        {"W", 1e20, nullptr},
+        {"W", -1e19, nullptr},
+        {"W", QStringLiteral("100000000000000000000"), nullptr},
+        {"D", qlonglong(12345678901234567), "12345678901234567.00"},
+        {"D", QStringLiteral("12345678901234567.89"), "12345678901234567.89"},
+        {"D", QStringLiteral("1.005"), "1.01"},
+        {"D", QStringLiteral(" -9.995 "), "-10.00"},
+        {"D", QStringLiteral("-0.001"), "0.00"},
+        {"D", QStringLiteral(".5"), "0.50"},
+        {"D", QStringLiteral("1e2"), "100.00"},
+    };
+    for (const Case &k : cases) {
+        const QString sql = QStringLiteral("insert into n (%1) values (?)").arg(QLatin1String(k.column));
+        const int offset = k.column[0] == 'W' ? 0 : 20;
+        if (!k.stored) {
+            const QByteArray before = dbftest::readFile(file);
+            const std::string m = testenv::errorOf([&] { c.exec(sql, {k.value}); }).toStdString();
+            EXPECT_NE(m.find("does not fit column W"), std::string::npos) << k.value.toString().toStdString();
+            EXPECT_EQ(dbftest::readFile(file), before);
+            continue;
+        }
+        c.exec(sql, {k.value});
+        EXPECT_EQ(lastField(file, offset, 20).toStdString(), QByteArray(k.stored).rightJustified(20, ' ').toStdString())
+            << k.value.toString().toStdString();
+    }
+}
+
+// Currency keeps every one of its digits, up to the 64-bit integer it is.
+TEST(DbfEngine, CurrencyIsStoredDigitForDigitOrRefused)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfcur"));
+    Conn c(dir, Format::VisualFoxPro);
+    c.exec(QStringLiteral("create table y (AMT Currency)"));
+    const QString file = QDir(dir).filePath(QStringLiteral("y.dbf"));
+    struct Case {
+        QVariant value;
+        qint64 stored; // ten-thousandths
+    };
+    const Case cases[] = {
+        {QStringLiteral("92233720368547.7580"), 922337203685477580LL},
+        {QStringLiteral("922337203685477.5807"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("-123456789012345.6789"), -1234567890123456789LL},
+        {QStringLiteral("1.00005"), 10001},
+        {qlonglong(900000000000000), 9000000000000000000LL},
+        {2.5, 25000},
+    };
+    for (const Case &k : cases) {
+        c.exec(QStringLiteral("insert into y values (?)"), {k.value});
+        EXPECT_EQ(qFromLittleEndian<qint64>(lastField(file, 0, 8).constData()), k.stored)
+            << k.value.toString().toStdString();
+    }
+    const QByteArray before = dbftest::readFile(file);
+    for (const QVariant &v : {QVariant(QStringLiteral("922337203685477.5808")), QVariant(1e15)}) {
+        const std::string m =
+            testenv::errorOf([&] { c.exec(QStringLiteral("insert into y values (?)"), {v}); }).toStdString();
+        EXPECT_NE(m.find("does not fit the currency column AMT"), std::string::npos) << m;
+    }
+    EXPECT_EQ(dbftest::readFile(file), before);
+}
+
+// A time field keeps milliseconds: a value with finer digits is refused, not cut.
+TEST(DbfEngine, TimeWithFinerDigitsThanMillisecondsIsRefused)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfts"));
+    Conn c(dir, Format::VisualFoxPro);
+    c.exec(QStringLiteral("create table s (TS DateTime)"));
+    c.exec(QStringLiteral("insert into s values ('2020-01-02 10:00:00.1230')"));
+    EXPECT_EQ(c.scalar(QStringLiteral("select TS from s")).toString(), QStringLiteral("2020-01-02 10:00:00.123"));
+    const std::string m =
+        testenv::errorOf([&] { c.exec(QStringLiteral("update s set TS = '2020-01-02 10:00:00.1234'")); }).toStdString();
+    EXPECT_NE(m.find("not a date and time"), std::string::npos) << m;
+    EXPECT_EQ(c.scalar(QStringLiteral("select TS from s")).toString(), QStringLiteral("2020-01-02 10:00:00.123"));
 }
 
 // Deleted records are hidden; DELETE marks them; rowid is the record number
