@@ -246,7 +246,10 @@ bool TUpdateTarget::MapFields(const TUniFields &fields)
     for (const QString &k : std::as_const(m_keyColumns)) {
         const int f =
             m_keyKind == TKeyKind::RowId ? int(m_fieldColumns.lastIndexOf(k)) : int(m_fieldColumns.indexOf(k));
-        if (f < 0 || IsBlobFieldType(fields[f].DataType()))
+        // SQLite declares text as TEXT, a large-object kind here, yet compares
+        // it like any value; the data set keeps such a key's values whole.
+        const bool lobKey = f >= 0 && IsBlobFieldType(fields[f].DataType());
+        if (f < 0 || (lobKey && m_connection->ProviderKind() != TProviderKind::SQLite))
             return fail(QStringLiteral("The key column %1 is not in the result").arg(k));
         // A value that does not come back exactly (floating point, fractions
         // of a second) could find another row than the one read.
@@ -332,8 +335,18 @@ int TUpdateTarget::runGuarded(TUniQuery &q)
 
 void TUpdateTarget::bindKey(TUniQuery &q, const QVariantList &key) const
 {
-    for (int i = 0; i < key.size(); ++i)
-        bind(q, QStringLiteral("k") + QString::number(i), m_keyFields[i], key[i]);
+    for (int i = 0; i < key.size(); ++i) {
+        const QString name = QStringLiteral("k") + QString::number(i);
+        if (!IsBlobFieldType(m_fieldTypes.value(m_keyFields[i]))) {
+            bind(q, name, m_keyFields[i], key[i]);
+            continue;
+        }
+        // An SQLite key of a large-object kind holds any value: it is bound
+        // as read (text as text, bytes as bytes, a number as a number).
+        TUniParam &p = q.ParamByName(name);
+        p.SetDataType(ftUnknown);
+        p.SetValue(key[i]);
+    }
 }
 
 bool TUpdateTarget::rowExists(const QVariantList &key)
