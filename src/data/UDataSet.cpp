@@ -127,6 +127,7 @@ void TDataSet::Open()
     m_query = std::make_unique<TUniQuery>(m_connection);
     m_query->SetUniDirectional(true);
     m_query->Options().LobSizesOnly = true; // the cache keeps sizes only
+    m_query->Options().ExactTimes = true;
     m_query->SetSQL(m_openedSql);
     try {
         m_query->ExecuteText();

@@ -119,10 +119,20 @@ quint64 pgBigEndian(const char *raw, int size)
 }
 
 // The value Qt's PostgreSQL driver gives (numbers of high precision as text),
-// except that a text keeps a leading byte-order mark.
-QVariant pgValue(Oid oid, const char *raw, qsizetype length, bool binary)
+// except that a text keeps a leading byte-order mark, and with exactTimes a
+// time or timestamp finer than milliseconds stays the server's text.
+QVariant pgValue(Oid oid, const char *raw, qsizetype length, bool binary, bool exactTimes)
 {
     const QMetaType type = pgValueType(oid);
+    if (exactTimes && !binary && (oid == 1083 || oid == 1114 || oid == 1184)) {
+        const QByteArrayView text(raw, length);
+        const qsizetype dot = text.indexOf('.');
+        qsizetype digits = 0;
+        while (dot >= 0 && dot + 1 + digits < length && raw[dot + 1 + digits] >= '0' && raw[dot + 1 + digits] <= '9')
+            ++digits;
+        if (digits > 3)
+            return QVariant(QString::fromLatin1(raw, length));
+    }
     if (binary) {
         switch (oid) {
         case 16: return QVariant(length > 0 && raw[0] != 0);
@@ -361,7 +371,7 @@ bool TUniQuery::fetchPgRow(QVariantList &row, bool lend)
                 row << QVariant(QByteArray::fromRawData(raw, length));
                 lent = true;
             } else {
-                row << pgValue(PQftype(res, i), raw, length, binary);
+                row << pgValue(PQftype(res, i), raw, length, binary, m_options.ExactTimes);
             }
         }
         if (lent)

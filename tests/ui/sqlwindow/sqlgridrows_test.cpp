@@ -403,6 +403,52 @@ private slots:
         }
     }
 
+    // Times finer than milliseconds are edited as their full text: a
+    // changed date or hour keeps the microseconds.
+    void aTimeKeepsItsMicrosecondsWhenAPartIsChanged()
+    {
+        ScriptedPrompts prompts; // no box expected
+        SqlFormFixture f(QStringLiteral("PostgreSQL"));
+        modalBoxes(prompts, f);
+        const QString t =
+            f.createTable("gridmicro", QStringLiteral("id integer primary key, ts timestamp, tz timestamptz, t time"));
+        f.exec(
+            QStringLiteral("insert into %1 values (1, '2024-01-02 03:04:05.654321', '2024-01-02 03:04:05.654321+00', "
+                           "'03:04:05.654321'), (2, null, null, null)")
+                .arg(t));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        f.form->activateWindow();
+        f.grid()->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        const struct {
+            int column;
+            int selected; // characters replaced from the start
+            const char *typed;
+            const char *check; // true once stored
+        } cases[] = {{1, 10, "2025-03-04", "ts = '2025-03-04 03:04:05.654321'"},
+                     {2, 10, "2024-03-02", "tz = '2024-03-02 03:04:05.654321+00'"},
+                     {3, 2, "13", "t = '13:04:05.654321'"}};
+        for (const auto &c : cases) {
+            u.click(0, c.column);
+            u.key(Qt::Key_F2);
+            QVERIFY(u.editor());
+            QVERIFY2(u.editor()->text().contains(QStringLiteral("05.654321")), qPrintable(u.editor()->text()));
+            u.key(Qt::Key_Home);
+            for (int i = 0; i < c.selected; ++i)
+                u.key(Qt::Key_Right, Qt::ShiftModifier);
+            u.type(QString::fromLatin1(c.typed));
+            u.key(Qt::Key_Return);
+            u.click(1, 0);
+            QVERIFY2(f.scalar(QStringLiteral("select %1 from %2 where id = 1").arg(QString::fromLatin1(c.check), t))
+                         .toBool(),
+                     c.check);
+        }
+        QCOMPARE(f.scalar(QStringLiteral("select ts::text from %1 where id = 1").arg(t)).toString(),
+                 QStringLiteral("2025-03-04 03:04:05.654321"));
+        QCOMPARE(prompts->Calls.size(), 0);
+    }
+
     // After a failed conversion or a refused post the grid and the record
     // are on one row, and "Edit record" never posts.
     void theGridStaysOnTheRecordsRowAndEditRecordNeverPosts()
