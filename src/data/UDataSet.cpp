@@ -128,6 +128,8 @@ void TDataSet::Open()
     m_query->SetUniDirectional(true);
     m_query->Options().LobSizesOnly = true; // the cache keeps sizes only
     m_query->Options().ExactTimes = true;
+    if (writable)
+        m_query->Options().WholeColumns = m_target.KeyOutputNames();
     m_query->SetSQL(m_openedSql);
     try {
         m_query->ExecuteText();

@@ -297,7 +297,8 @@ bool TUniQuery::startPgStream()
         readFieldDefs(pgRecord(described), QVariant());
         QList<bool> sized;
         for (int i = 0; i < m_fields.Count(); ++i)
-            sized << m_fields[i].IsBlob();
+            sized << (m_fields[i].IsBlob()
+                      && !m_options.WholeColumns.contains(m_fields[i].FieldName(), Qt::CaseInsensitive));
         const QByteArray sizesSql = sized.contains(true) ? pgSizesSql(described, sized, sql) : QByteArray();
         if (!sizesSql.isEmpty()) {
             PGresult *sizes = PQprepare(pg, "", sizesSql.constData(), 0, nullptr);
