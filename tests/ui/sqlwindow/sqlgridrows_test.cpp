@@ -403,6 +403,41 @@ private slots:
         }
     }
 
+    // A table keyed by a text column is edited like any other: a typed
+    // note is stored on its own row only.
+    void aTextKeyedRowTakesATypedValue_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("SQLite") << "SQLite";
+        QTest::newRow("PostgreSQL") << "PostgreSQL";
+    }
+    void aTextKeyedRowTakesATypedValue()
+    {
+        QFETCH(QString, backend);
+        ScriptedPrompts prompts; // no box expected
+        SqlFormFixture f(backend);
+        modalBoxes(prompts, f);
+        const QString t = f.createTable("gridtextkey", QStringLiteral("code text primary key, note varchar(20)"));
+        f.exec(QStringLiteral("insert into %1 values ('a', 'one'), ('b', 'two'), ('c', 'three')").arg(t));
+        f.run(QStringLiteral("select * from %1 order by code").arg(t));
+        f.form->activateWindow();
+        f.grid()->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QVERIFY2(f.ds()->CanModify(), qPrintable(f.ds()->ReadOnlyReason()));
+        GridUser u{f};
+        u.click(1, 1);
+        u.key(Qt::Key_F2);
+        QVERIFY(u.editor());
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("zwei"));
+        u.key(Qt::Key_Return);
+        u.click(0, 1);
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from %1 where note = 'zwei'").arg(t)).toInt(), 1);
+        QCOMPARE(f.scalar(QStringLiteral("select note from %1 where code = 'b'").arg(t)).toString(),
+                 QStringLiteral("zwei"));
+        QCOMPARE(prompts->Calls.size(), 0);
+    }
+
     // Times finer than milliseconds are edited as their full text: a
     // changed date or hour keeps the microseconds.
     void aTimeKeepsItsMicrosecondsWhenAPartIsChanged()
