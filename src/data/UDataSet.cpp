@@ -157,8 +157,8 @@ void TDataSet::Open()
         types << f.DataType();
     }
     if (writable && m_target.MapFields(fields)) {
-        // A key of a large-object kind (SQLite's TEXT) finds its row again:
-        // its values are kept, not only their sizes.
+        // A key of a large-object kind (SQLite's TEXT, PostgreSQL's text)
+        // finds its row again: its values are kept, not only their sizes.
         for (int f : m_target.KeyFields())
             if (m_fields[f].isBlob()) {
                 m_wholeLobs << f;
@@ -546,7 +546,7 @@ QVariant TDataSet::readKeyless(int field)
 bool TDataSet::readerOnCurrentKey() const
 {
     for (int f : m_target.KeyFields()) {
-        const QVariant read = m_reader->Fields()[f].Value();
+        const QVariant read = m_reader->FetchValue(f); // a key read as its size alone would differ
         const QVariant kept = m_cache.value(m_current, f);
         if (read != kept && read.toString() != kept.toString())
             return false;

@@ -649,6 +649,17 @@ TEST_P(DataSetTest, TextKeysFindTheirRow)
         ds.Delete();
         EXPECT_EQ(text(notes.arg(t)), QStringLiteral("one,three"));
     }
+    // A computed large object is read from the row with the same text key.
+    const QString t = table(QStringLiteral("textkey"));
+    exec(QStringLiteral("create table %1 (code text primary key, note text)").arg(t));
+    exec(QStringLiteral("insert into %1 values ('a', 'one'), ('b', 'two')").arg(t));
+    TDataSet ds;
+    open(ds,
+         QStringLiteral("select code, cast(note as %2) as z from %1 order by code")
+             .arg(t, QString::fromLatin1(GetParam().blobType)));
+    ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+    ds.SetRecNo(2);
+    EXPECT_EQ(FieldValueBytes(ds.Value(1)), QByteArray("two"));
 }
 
 TEST_P(DataSetTest, AnIndexUniqueOnlyInPartNeverLetsAPostChangeTwoRows)
