@@ -127,6 +127,9 @@ void TDataSet::Open()
     m_query = std::make_unique<TUniQuery>(m_connection);
     m_query->SetUniDirectional(true);
     m_query->Options().LobSizesOnly = true; // the cache keeps sizes only
+    m_query->Options().ExactTimes = true;
+    if (writable)
+        m_query->Options().WholeColumns = m_target.KeyOutputNames();
     m_query->SetSQL(m_openedSql);
     try {
         m_query->ExecuteText();
@@ -153,8 +156,15 @@ void TDataSet::Open()
         m_fields << TDataField{f.FieldName(), f.DataType(), f.Size(), f.Required(), f.NativeType(), f.NativeTypeName()};
         types << f.DataType();
     }
-    if (writable)
-        m_target.MapFields(fields);
+    if (writable && m_target.MapFields(fields)) {
+        // A key of a large-object kind (SQLite's TEXT, PostgreSQL's text)
+        // finds its row again: its values are kept, not only their sizes.
+        for (int f : m_target.KeyFields())
+            if (m_fields[f].isBlob()) {
+                m_wholeLobs << f;
+                types[f] = ftUnknown;
+            }
+    }
     m_cache.setColumns(types);
     m_allFetched = false;
     m_rowsRead = 0;
@@ -176,6 +186,7 @@ void TDataSet::Close()
     m_target = TUpdateTarget();
     m_fields.clear();
     m_hiddenCount = 0;
+    m_wholeLobs.clear();
     m_cache.clear();
     m_isQuery = false;
     m_allFetched = true;
@@ -258,6 +269,8 @@ int TDataSet::fetchRows(int count, int milliseconds)
                 || (milliseconds >= 0 && added >= m_pageSize && added % 64 == 0 && timer.elapsed() >= milliseconds))
                 break;
             m_cache.append(m_query->Fields());
+            for (int f : std::as_const(m_wholeLobs))
+                m_cache.set(m_cache.rowCount() - 1, f, m_query->FetchValue(f));
             ++m_rowsRead;
             ++added;
             m_query->Next();
@@ -404,7 +417,8 @@ qint64 TDataSet::DataSize(int field) const
     if (m_current < 0 || m_cache.isNull(m_current, field))
         return 0;
     if (m_fields[field].isBlob())
-        return m_cache.lobSize(m_current, field);
+        return m_wholeLobs.contains(field) ? LobValueSize(m_cache.value(m_current, field))
+                                           : m_cache.lobSize(m_current, field);
     return m_cache.value(m_current, field).toByteArray().size();
 }
 
@@ -417,7 +431,7 @@ QVariant TDataSet::Value(int field)
         return m_buffer.at(field);
     if (m_current < 0 || m_cache.isNull(m_current, field))
         return QVariant();
-    if (!m_fields[field].isBlob())
+    if (!m_fields[field].isBlob() || m_wholeLobs.contains(field))
         return m_cache.value(m_current, field);
     return readLob(field);
 }
@@ -434,8 +448,8 @@ QByteArray TDataSet::ValueHead(int field, int bytes)
     requireActive();
     if (field < 0 || field >= FieldCount())
         throw EDatabaseError(QStringLiteral("Field index %1 out of range").arg(field));
-    const bool whole = m_modified.value(field) || !m_fields[field].isBlob() || IsNull(field)
-        || (m_lobRow == m_current && m_lobField == field) || !readsFromTable(field);
+    const bool whole = m_modified.value(field) || !m_fields[field].isBlob() || m_wholeLobs.contains(field)
+        || IsNull(field) || (m_lobRow == m_current && m_lobField == field) || !readsFromTable(field);
     if (whole)
         return FieldValueBytes(Value(field)).left(bytes);
     if (m_headRow == m_current && m_headField == field && bytes <= m_headLength)
@@ -532,7 +546,7 @@ QVariant TDataSet::readKeyless(int field)
 bool TDataSet::readerOnCurrentKey() const
 {
     for (int f : m_target.KeyFields()) {
-        const QVariant read = m_reader->Fields()[f].Value();
+        const QVariant read = m_reader->FetchValue(f); // a key read as its size alone would differ
         const QVariant kept = m_cache.value(m_current, f);
         if (read != kept && read.toString() != kept.toString())
             return false;
@@ -549,6 +563,8 @@ void TDataSet::ReleaseReader()
 
 QVariant TDataSet::CachedValue(int row, int field) const
 {
+    if (m_wholeLobs.contains(field) && !m_cache.isNull(row, field))
+        return LobValueSize(m_cache.value(row, field));
     return m_cache.value(row, field);
 }
 

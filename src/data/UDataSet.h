@@ -177,6 +177,7 @@ private:
     TUpdateTarget m_target;
     QList<TDataField> m_fields;
     int m_hiddenCount = 0;
+    QList<int> m_wholeLobs; // large-object fields whose values the cache keeps (keys)
     TRowCache m_cache;
     bool m_isQuery = false;
     bool m_allFetched = true;

@@ -89,6 +89,12 @@ bool TUpdateTarget::Resolve(TUniConnection *connection, const TSelectSource &sou
     }
     for (const QString &k : std::as_const(m_keyColumns)) {
         const bool shown = m_keyKind != TKeyKind::RowId && (star || listed.contains(k, Qt::CaseInsensitive));
+        m_keyOutputNames << k;
+        for (const TSelectItem &item : source.items)
+            if (!star && item.kind == TSelectItem::Column && item.column.compare(k, Qt::CaseInsensitive) == 0) {
+                m_keyOutputNames.last() = item.outputName;
+                break;
+            }
         if (!shown) {
             m_hiddenColumns << k;
             m_hiddenExpressions << (m_keyKind == TKeyKind::RowId ? k : quote(k));
@@ -246,7 +252,11 @@ bool TUpdateTarget::MapFields(const TUniFields &fields)
     for (const QString &k : std::as_const(m_keyColumns)) {
         const int f =
             m_keyKind == TKeyKind::RowId ? int(m_fieldColumns.lastIndexOf(k)) : int(m_fieldColumns.indexOf(k));
-        if (f < 0 || IsBlobFieldType(fields[f].DataType()))
+        // SQLite's TEXT and PostgreSQL's text are large-object kinds here, yet
+        // compare like any value; the data set keeps such a key's values whole.
+        const bool lobKey = f >= 0 && IsBlobFieldType(fields[f].DataType());
+        const TProviderKind kind = m_connection->ProviderKind();
+        if (f < 0 || (lobKey && kind != TProviderKind::SQLite && kind != TProviderKind::PostgreSQL))
             return fail(QStringLiteral("The key column %1 is not in the result").arg(k));
         // A value that does not come back exactly (floating point, fractions
         // of a second) could find another row than the one read.
@@ -332,8 +342,18 @@ int TUpdateTarget::runGuarded(TUniQuery &q)
 
 void TUpdateTarget::bindKey(TUniQuery &q, const QVariantList &key) const
 {
-    for (int i = 0; i < key.size(); ++i)
-        bind(q, QStringLiteral("k") + QString::number(i), m_keyFields[i], key[i]);
+    for (int i = 0; i < key.size(); ++i) {
+        const QString name = QStringLiteral("k") + QString::number(i);
+        if (!IsBlobFieldType(m_fieldTypes.value(m_keyFields[i]))) {
+            bind(q, name, m_keyFields[i], key[i]);
+            continue;
+        }
+        // A key of a large-object kind (in SQLite any value) is bound as
+        // read: text as text, bytes as bytes, a number as a number.
+        TUniParam &p = q.ParamByName(name);
+        p.SetDataType(ftUnknown);
+        p.SetValue(key[i]);
+    }
 }
 
 bool TUpdateTarget::rowExists(const QVariantList &key)

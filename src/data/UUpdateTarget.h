@@ -33,6 +33,8 @@ public:
     bool Resolve(TUniConnection *connection, const TSelectSource &source);
     // Key columns the select does not list: appended to its select list.
     QStringList HiddenColumns() const { return m_hiddenExpressions; }
+    // The result names the key columns come under (shown or hidden).
+    QStringList KeyOutputNames() const { return m_keyOutputNames; }
     // Matches the opened result's fields to table columns by position;
     // false (read-only) when they do not line up.
     bool MapFields(const TUniFields &fields);
@@ -97,6 +99,7 @@ private:
     TKeyKind m_keyKind = TKeyKind::None;
     QStringList m_hiddenExpressions;
     QStringList m_hiddenColumns;
+    QStringList m_keyOutputNames;
     QStringList m_fieldColumns; // per result field
     QList<TFieldType> m_fieldTypes;
     QList<int> m_keyFields;

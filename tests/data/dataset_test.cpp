@@ -567,6 +567,101 @@ TEST_P(DataSetTest, AUniqueNotNullColumnServesAsKey)
     EXPECT_EQ(ds.RecordCount(), 2);
 }
 
+// Text keys (SQLite's TEXT, PostgreSQL's text: read as a large-object kind)
+// are kept whole, so a post finds its row by them.
+TEST_P(DataSetTest, TextKeysFindTheirRow)
+{
+    const char server = GetParam().server;
+    if (odbc() || (server != 'S' && server != 'P'))
+        GTEST_SKIP() << "SQLite's TEXT and PostgreSQL's text columns";
+    struct Case {
+        const char *name;
+        const char *create; // %1 is the table
+        const char *rows;   // values of (code, n, note), the second row is edited
+        const char *select; // %1 is the table, %2 the view over it
+        bool editable;
+        bool sqliteOnly = false;
+    };
+    const Case cases[] = {
+        {"text key", "create table %1 (code text primary key, n integer, note text)",
+         "('a', 1, 'one'), ('b', 2, 'two'), ('c', 3, 'three')", "select * from %1 order by n", true},
+        {"aliased key", "create table %1 (code text primary key, n integer, note text)",
+         "('a', 1, 'one'), ('b', 2, 'two'), ('c', 3, 'three')", "select code as c, note from %1 order by n", true},
+        {"undeclared key type", "create table %1 (code primary key, n integer, note text)",
+         "('a', 1, 'one'), ('b', 2, 'two'), (3, 3, 'three')", "select * from %1 order by n", true, true},
+        {"blob key", "create table %1 (code blob primary key, n integer, note text)",
+         "(x'61', 1, 'one'), (x'62', 2, 'two'), (x'63', 3, 'three')", "select * from %1 order by n", true, true},
+        {"text and integer key", "create table %1 (code text, n integer, note text, primary key (code, n))",
+         "('b', 1, 'one'), ('b', 2, 'two'), ('c', 3, 'three')", "select code, note from %1 order by code, n", true},
+        {"without rowid", "create table %1 (code text primary key, n integer, note text) without rowid",
+         "('a', 1, 'one'), ('b', 2, 'two'), ('c', 3, 'three')", "select * from %1 order by n", true, true},
+        {"key not selected", "create table %1 (code text primary key, n integer, note text)",
+         "('a', 1, 'one'), ('b', 2, 'two'), ('c', 3, 'three')", "select note from %1 order by n", true},
+        {"view", "create table %1 (code text primary key, n integer, note text)",
+         "('a', 1, 'one'), ('b', 2, 'two'), ('c', 3, 'three')", "select * from %2 order by n", false},
+    };
+    const QString notes = server == 'S' ? QStringLiteral("select group_concat(note, ',') from (select note from %1 "
+                                                         "order by n)")
+                                        : QStringLiteral("select string_agg(note, ',' order by n) from %1");
+    for (const Case &c : cases) {
+        if (c.sqliteOnly && server != 'S')
+            continue;
+        SCOPED_TRACE(c.name);
+        const QString t = table(QStringLiteral("textkey"));
+        const QString view = q(testenv::uniqueName(QStringLiteral("textview")));
+        exec(QString::fromLatin1(c.create).arg(t));
+        exec(QStringLiteral("insert into %1 values %2").arg(t, QString::fromLatin1(c.rows)));
+        const bool overView = QByteArray(c.select).contains("%2");
+        if (overView)
+            exec(QStringLiteral("create view %1 as select * from %2").arg(view, t));
+        TDataSet ds;
+        TDataGridModel model;
+        model.SetDataSet(&ds);
+        open(ds, QString::fromLatin1(c.select).replace(QStringLiteral("%1"), t).replace(QStringLiteral("%2"), view));
+        const int note = ds.FieldByName(QStringLiteral("note"));
+        EXPECT_EQ(ds.CanModify(), c.editable) << ds.ReadOnlyReason().toStdString();
+        if (!c.editable) {
+            EXPECT_TRUE(ds.ReadOnlyReason().contains(server == 'S' ? QStringLiteral("not found")
+                                                                   : QStringLiteral("is not a table")))
+                << ds.ReadOnlyReason().toStdString();
+            EXPECT_FALSE(model.flags(model.index(1, note)) & Qt::ItemIsEditable);
+            if (overView) // the table goes after the test, the view before it
+                exec(QStringLiteral("drop view %1").arg(view));
+            continue;
+        }
+        if (ds.FindField(QStringLiteral("code")) >= 0) {
+            if (model.data(model.index(1, 0), TDataGridModel::IsLobRole).toBool()) {
+                EXPECT_EQ(model.data(model.index(1, 0), TDataGridModel::DataSizeRole).toLongLong(), 1);
+            }
+            ds.SetRecNo(2);
+            EXPECT_EQ(FieldValueBytes(ds.Value(0)), QByteArray("b"));
+        }
+        ds.SetRecNo(2);
+        ds.Edit();
+        ds.SetText(note, QStringLiteral("new"));
+        ds.Post();
+        EXPECT_EQ(text(notes.arg(t)), QStringLiteral("one,new,three"));
+        // Posted again: the kept key still finds the row.
+        ds.Edit();
+        ds.SetText(note, QStringLiteral("newer"));
+        ds.Post();
+        EXPECT_EQ(text(QStringLiteral("select count(*) from %1 where note = 'newer'").arg(t)), QStringLiteral("1"));
+        ds.Delete();
+        EXPECT_EQ(text(notes.arg(t)), QStringLiteral("one,three"));
+    }
+    // A computed large object is read from the row with the same text key.
+    const QString t = table(QStringLiteral("textkey"));
+    exec(QStringLiteral("create table %1 (code text primary key, note text)").arg(t));
+    exec(QStringLiteral("insert into %1 values ('a', 'one'), ('b', 'two')").arg(t));
+    TDataSet ds;
+    open(ds,
+         QStringLiteral("select code, cast(note as %2) as z from %1 order by code")
+             .arg(t, QString::fromLatin1(GetParam().blobType)));
+    ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+    ds.SetRecNo(2);
+    EXPECT_EQ(FieldValueBytes(ds.Value(1)), QByteArray("two"));
+}
+
 TEST_P(DataSetTest, AnIndexUniqueOnlyInPartNeverLetsAPostChangeTwoRows)
 {
     const bool sqlite = GetParam().server == 'S';

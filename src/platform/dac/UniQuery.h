@@ -205,6 +205,13 @@ struct TUniQueryOptions {
     // selects outside a transaction ask the server for the sizes: there the
     // value cannot be read on request (FetchValue raises).
     bool LobSizesOnly = false;
+    // Streamed PostgreSQL times and timestamps with more than milliseconds
+    // (which a Qt value cannot hold) come as the server's text, so a value
+    // written back keeps its microseconds.
+    bool ExactTimes = false;
+    // Result columns (by name) whose large values come whole even with
+    // LobSizesOnly: the keys a grid finds its rows by.
+    QStringList WholeColumns;
     // Streamed PostgreSQL rows lend their binary values to the fields instead
     // of copying them, so a large value is held once less. Such a value, and
     // every copy of it, is valid only until the next row (Next, Close): for

@@ -119,10 +119,20 @@ quint64 pgBigEndian(const char *raw, int size)
 }
 
 // The value Qt's PostgreSQL driver gives (numbers of high precision as text),
-// except that a text keeps a leading byte-order mark.
-QVariant pgValue(Oid oid, const char *raw, qsizetype length, bool binary)
+// except that a text keeps a leading byte-order mark, and with exactTimes a
+// time or timestamp finer than milliseconds stays the server's text.
+QVariant pgValue(Oid oid, const char *raw, qsizetype length, bool binary, bool exactTimes)
 {
     const QMetaType type = pgValueType(oid);
+    if (exactTimes && !binary && (oid == 1083 || oid == 1114 || oid == 1184)) {
+        const QByteArrayView text(raw, length);
+        const qsizetype dot = text.indexOf('.');
+        qsizetype digits = 0;
+        while (dot >= 0 && dot + 1 + digits < length && raw[dot + 1 + digits] >= '0' && raw[dot + 1 + digits] <= '9')
+            ++digits;
+        if (digits > 3)
+            return QVariant(QString::fromLatin1(raw, length));
+    }
     if (binary) {
         switch (oid) {
         case 16: return QVariant(length > 0 && raw[0] != 0);
@@ -287,7 +297,8 @@ bool TUniQuery::startPgStream()
         readFieldDefs(pgRecord(described), QVariant());
         QList<bool> sized;
         for (int i = 0; i < m_fields.Count(); ++i)
-            sized << m_fields[i].IsBlob();
+            sized << (m_fields[i].IsBlob()
+                      && !m_options.WholeColumns.contains(m_fields[i].FieldName(), Qt::CaseInsensitive));
         const QByteArray sizesSql = sized.contains(true) ? pgSizesSql(described, sized, sql) : QByteArray();
         if (!sizesSql.isEmpty()) {
             PGresult *sizes = PQprepare(pg, "", sizesSql.constData(), 0, nullptr);
@@ -361,7 +372,7 @@ bool TUniQuery::fetchPgRow(QVariantList &row, bool lend)
                 row << QVariant(QByteArray::fromRawData(raw, length));
                 lent = true;
             } else {
-                row << pgValue(PQftype(res, i), raw, length, binary);
+                row << pgValue(PQftype(res, i), raw, length, binary, m_options.ExactTimes);
             }
         }
         if (lent)

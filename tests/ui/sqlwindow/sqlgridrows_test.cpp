@@ -403,6 +403,87 @@ private slots:
         }
     }
 
+    // A table keyed by a text column is edited like any other: a typed
+    // note is stored on its own row only.
+    void aTextKeyedRowTakesATypedValue_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("SQLite") << "SQLite";
+        QTest::newRow("PostgreSQL") << "PostgreSQL";
+    }
+    void aTextKeyedRowTakesATypedValue()
+    {
+        QFETCH(QString, backend);
+        ScriptedPrompts prompts; // no box expected
+        SqlFormFixture f(backend);
+        modalBoxes(prompts, f);
+        const QString t = f.createTable("gridtextkey", QStringLiteral("code text primary key, note varchar(20)"));
+        f.exec(QStringLiteral("insert into %1 values ('a', 'one'), ('b', 'two'), ('c', 'three')").arg(t));
+        f.run(QStringLiteral("select * from %1 order by code").arg(t));
+        f.form->activateWindow();
+        f.grid()->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QVERIFY2(f.ds()->CanModify(), qPrintable(f.ds()->ReadOnlyReason()));
+        GridUser u{f};
+        u.click(1, 1);
+        u.key(Qt::Key_F2);
+        QVERIFY(u.editor());
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("zwei"));
+        u.key(Qt::Key_Return);
+        u.click(0, 1);
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from %1 where note = 'zwei'").arg(t)).toInt(), 1);
+        QCOMPARE(f.scalar(QStringLiteral("select note from %1 where code = 'b'").arg(t)).toString(),
+                 QStringLiteral("zwei"));
+        QCOMPARE(prompts->Calls.size(), 0);
+    }
+
+    // Times finer than milliseconds are edited as their full text: a
+    // changed date or hour keeps the microseconds.
+    void aTimeKeepsItsMicrosecondsWhenAPartIsChanged()
+    {
+        ScriptedPrompts prompts; // no box expected
+        SqlFormFixture f(QStringLiteral("PostgreSQL"));
+        modalBoxes(prompts, f);
+        const QString t =
+            f.createTable("gridmicro", QStringLiteral("id integer primary key, ts timestamp, tz timestamptz, t time"));
+        f.exec(
+            QStringLiteral("insert into %1 values (1, '2024-01-02 03:04:05.654321', '2024-01-02 03:04:05.654321+00', "
+                           "'03:04:05.654321'), (2, null, null, null)")
+                .arg(t));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        f.form->activateWindow();
+        f.grid()->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        GridUser u{f};
+        const struct {
+            int column;
+            int selected; // characters replaced from the start
+            const char *typed;
+            const char *check; // true once stored
+        } cases[] = {{1, 10, "2025-03-04", "ts = '2025-03-04 03:04:05.654321'"},
+                     {2, 10, "2024-03-02", "tz = '2024-03-02 03:04:05.654321+00'"},
+                     {3, 2, "13", "t = '13:04:05.654321'"}};
+        for (const auto &c : cases) {
+            u.click(0, c.column);
+            u.key(Qt::Key_F2);
+            QVERIFY(u.editor());
+            QVERIFY2(u.editor()->text().contains(QStringLiteral("05.654321")), qPrintable(u.editor()->text()));
+            u.key(Qt::Key_Home);
+            for (int i = 0; i < c.selected; ++i)
+                u.key(Qt::Key_Right, Qt::ShiftModifier);
+            u.type(QString::fromLatin1(c.typed));
+            u.key(Qt::Key_Return);
+            u.click(1, 0);
+            QVERIFY2(f.scalar(QStringLiteral("select %1 from %2 where id = 1").arg(QString::fromLatin1(c.check), t))
+                         .toBool(),
+                     c.check);
+        }
+        QCOMPARE(f.scalar(QStringLiteral("select ts::text from %1 where id = 1").arg(t)).toString(),
+                 QStringLiteral("2025-03-04 03:04:05.654321"));
+        QCOMPARE(prompts->Calls.size(), 0);
+    }
+
     // After a failed conversion or a refused post the grid and the record
     // are on one row, and "Edit record" never posts.
     void theGridStaysOnTheRecordsRowAndEditRecordNeverPosts()
