@@ -736,10 +736,10 @@ TEST_P(DataSetTest, AKeyOutsideTheRangeOfAnIntegerFindsItsOwnRow)
     } else {
         GTEST_SKIP() << "PostgreSQL has no unsigned or loosely typed integers";
     }
-    for (const QString &spec : std::as_const(keys)) {
-        SCOPED_TRACE(spec.toStdString());
-        const QString type = spec.section(u':', 0, 0);
-        const QStringList ids = spec.section(u':', 1).split(u',');
+    for (const QString &typeAndIds : std::as_const(keys)) {
+        SCOPED_TRACE(typeAndIds.toStdString());
+        const QString type = typeAndIds.section(u':', 0, 0);
+        const QStringList ids = typeAndIds.section(u':', 1).split(u',');
         const QString t = table(QStringLiteral("bigkey"));
         exec(QStringLiteral("create table %1 (id %2 primary key, note varchar(10))").arg(t, type));
         for (int i = 0; i < ids.size(); ++i)
