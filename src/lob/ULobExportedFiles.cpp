@@ -2,25 +2,61 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <cstring>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 TExportedFiles::TKey TExportedFiles::KeyOf(const QString &path)
 {
     // One spelling per file: "out//a.bin" and "out/./a.bin" are the same file.
-    const QByteArray digest = QCryptographicHash::hash(QDir::cleanPath(path).toUtf8(), QCryptographicHash::Sha256);
+    QString spelling = QDir::cleanPath(path);
+#ifdef Q_OS_WIN
+    // Windows' file systems ignore case, and give no identity cheaply.
+    spelling = spelling.toCaseFolded();
+#endif
+    const QByteArray digest = QCryptographicHash::hash(spelling.toUtf8(), QCryptographicHash::Sha256);
     TKey key;
     std::memcpy(&key.high, digest.constData(), sizeof key.high);
     std::memcpy(&key.low, digest.constData() + sizeof key.high, sizeof key.low);
     return key;
 }
 
+bool TExportedFiles::IdentityOf(const QString &path, TKey &identity)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    Q_UNUSED(identity);
+    return false;
+#else
+    // The name itself: a link at the name is replaced by a write, not followed.
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    identity.high = std::uint64_t(st.st_dev);
+    identity.low = std::uint64_t(st.st_ino);
+    return true;
+#endif
+}
+
 int TExportedFiles::WriterOf(const QString &path) const
 {
-    const auto it = m_files.find(KeyOf(path));
-    return it == m_files.end() ? 0 : it->second;
+    if (const auto it = m_paths.find(KeyOf(path)); it != m_paths.end())
+        return it->second;
+    TKey identity;
+    if (m_identities.empty() || !IdentityOf(path, identity))
+        return 0;
+    const auto it = m_identities.find(identity);
+    return it == m_identities.end() ? 0 : it->second;
 }
 
 void TExportedFiles::Remember(const QString &path, int serial)
 {
-    m_files.emplace(KeyOf(path), serial);
+    m_paths.emplace(KeyOf(path), serial);
+    // The file now at the name; a number the system gave again after a file
+    // vanished belongs to the newest.
+    if (TKey identity; IdentityOf(path, identity))
+        m_identities.insert_or_assign(identity, serial);
 }

@@ -2,7 +2,10 @@
 // The files one export run has written, so that a later row whose name comes
 // out the same (a?b and a:b both give a_b) fails instead of replacing an
 // earlier row's file. A file of the folder from before the run is not in it.
-// Keeps a 128-bit digest of each path, not its text: about 60 bytes a file.
+// Each file is known by a 128-bit digest of its path and, where the system
+// tells, by its identity on disk: two spellings of one file (Report and
+// report on a file system that ignores case, a path through a linked
+// sub-folder) are one file. About 100 bytes a file.
 #include <QString>
 
 #include <cstdint>
@@ -10,9 +13,14 @@
 
 class TExportedFiles {
 public:
-    void Clear() { m_files.clear(); }
+    void Clear()
+    {
+        m_paths.clear();
+        m_identities.clear();
+    }
     // The serial number of the row that wrote path in this run; 0 when none did.
     int WriterOf(const QString &path) const;
+    // After path was written by the row of serial.
     void Remember(const QString &path, int serial);
 
 private:
@@ -21,8 +29,14 @@ private:
         bool operator==(const TKey &other) const { return high == other.high && low == other.low; }
     };
     struct THash {
-        std::size_t operator()(const TKey &key) const { return std::size_t(key.low); }
+        std::size_t operator()(const TKey &key) const
+        {
+            return std::size_t(key.low ^ (key.high * 0x9E3779B97F4A7C15ull));
+        }
     };
+    using TMap = std::unordered_map<TKey, int, THash>;
     static TKey KeyOf(const QString &path);
-    std::unordered_map<TKey, int, THash> m_files;
+    // False when nothing is at path or the system gives no identity.
+    static bool IdentityOf(const QString &path, TKey &identity);
+    TMap m_paths, m_identities;
 };

@@ -91,6 +91,31 @@ TEST(ExportNames, ALaterRowNeverReplacesAFileOfTheSameRun)
     }
 }
 
+// Two spellings of one file are one file: through a sub-folder that is a link
+// to another one (as on a file system that ignores case, where Report and
+// report meet), the later row fails instead of replacing the earlier file.
+TEST(ExportNames, ARowReachingAnEarlierFileByAnotherPathDoesNotReplaceIt)
+{
+    const QString dir = testenv::makeTempDir("samefile"), out = dir + "/out", log = dir + "/run.log";
+    // The ext column gives each row's sub-folder.
+    const QString db =
+        MakeDatabase(dir, {{"a", "x", "1"}, {"a", "linked", "2"}, {"a", "y", "3"}, {"b", "linked", "4"}});
+    QDir().mkpath(out + "/x");
+    ASSERT_TRUE(QFile::link("x", out + "/linked"));
+
+    const RunResult r = runTask({}, MakeTask(dir, db, out, {{"SubFolderCreateType", "2"}, {"SubField", "ext"}}), log);
+    const QStringList lines = logLines(log);
+    const std::string shown = lines.join('\n').toStdString();
+    EXPECT_EQ(r.exitCode, 2) << shown;
+    EXPECT_TRUE(isSummary(lines.value(lines.size() - 1), 3, 1)) << shown;
+    EXPECT_EQ(readFile(out + "/x/a.bin"), "1");
+    EXPECT_EQ(readFile(out + "/y/a.bin"), "3");
+    EXPECT_EQ(readFile(out + "/x/b.bin"), "4");
+    const qsizetype at = lines.indexOf("Serial: 2");
+    ASSERT_GE(at, 0) << shown;
+    EXPECT_TRUE(lines.value(at + 1).contains("serial 1 ")) << shown;
+}
+
 // Exported into the database's own folder, a row named like the database
 // fails instead of replacing it; the other rows are written.
 TEST(ExportNames, ARowNamedLikeTheDatabaseDoesNotReplaceIt)
