@@ -54,12 +54,13 @@ bool TUpdateTarget::fail(const QString &reason)
 
 QString TUpdateTarget::quote(const QString &name) const
 {
-    return m_helper->QuoteIdentifier(name);
+    // Names here are the table's own, as the catalog or the select gave them.
+    return m_helper->QuoteExactName(name);
 }
 
 QString TUpdateTarget::qualified() const
 {
-    return m_helper->GetQualifiedName(m_schema, m_table);
+    return m_helper->GetExactQualifiedName(m_schema, m_table);
 }
 
 bool TUpdateTarget::Resolve(TUniConnection *connection, const TSelectSource &source)

@@ -111,6 +111,16 @@ QString TDBDictionary::GetSelectAllSQL(const QString &schema, const QString &tab
     return QStringLiteral("select * from ") + GetQualifiedName(schema, table);
 }
 
+QString TDBDictionary::GetExactQualifiedName(const QString &schema, const QString &table) const
+{
+    return m_helper->GetExactQualifiedName(schema, table);
+}
+
+QString TDBDictionary::GetExactSelectAllSQL(const QString &schema, const QString &table) const
+{
+    return QStringLiteral("select * from ") + GetExactQualifiedName(schema, table);
+}
+
 void TDBDictionary::ReadMetaData(const QString &kind, const QStringList &restrictions,
                                  const std::function<void(TUniMetaData &)> &row)
 {

@@ -38,6 +38,9 @@ public:
     QString QuoteName(const QString &name) const;
     QString GetQualifiedName(const QString &schema, const QString &table) const;
     QString GetSelectAllSQL(const QString &schema, const QString &table) const;
+    // Of names exactly as the catalog lists them (the object tree's).
+    QString GetExactQualifiedName(const QString &schema, const QString &table) const;
+    QString GetExactSelectAllSQL(const QString &schema, const QString &table) const;
     // Fills the column lists of info from the generic metadata.
     void GetColumns(const QString &schema, const QString &table, TTableInfo &info);
     // Rows the SQL returns, or -1 when they cannot be counted (unknown total).

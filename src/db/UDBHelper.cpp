@@ -9,6 +9,11 @@ QString TDBHelper::QuoteIdentifier(const QString &name) const
     return name;
 }
 
+QString TDBHelper::QuoteExactName(const QString &name) const
+{
+    return QuoteIdentifier(name);
+}
+
 QString TDBHelper::QuoteStringLiteral(const QString &text) const
 {
     QString out = text;
@@ -116,6 +121,14 @@ QString TDBHelper::GetQualifiedName(const QString &schema, const QString &table)
     return result;
 }
 
+QString TDBHelper::GetExactQualifiedName(const QString &schema, const QString &table) const
+{
+    QString result = QuoteExactName(table);
+    if (!schema.isEmpty())
+        result = QuoteExactName(schema) + QLatin1Char('.') + result;
+    return result;
+}
+
 bool TDBHelper::IsWrappedIdentifier(const QString &name, QChar open, QChar close, bool closeDoubles)
 {
     if (name.size() < 2 || name.front() != open || name.back() != close)
@@ -140,6 +153,11 @@ QString TDBHelper::WrapIdentifier(const QString &name, QChar open, QChar close)
 {
     if (IsWrappedIdentifier(name, open, close))
         return name;
+    return WrapAlways(name, open, close);
+}
+
+QString TDBHelper::WrapAlways(const QString &name, QChar open, QChar close)
+{
     QString inner = name;
     inner.replace(close, QString(2, close));
     return open + inner + close;

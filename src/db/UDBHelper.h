@@ -14,7 +14,13 @@ public:
     TDBHelper() = default;
     ~TDBHelper() override = default;
 
+    // A name as a task file or a user writes it: a name already in quotes
+    // stays as it is.
     virtual QString QuoteIdentifier(const QString &name) const;
+    // A name exactly as the database gives it (a catalog, a resolved table):
+    // quoted so that it means that name only, even one that looks quoted
+    // already or begins or ends with a blank.
+    virtual QString QuoteExactName(const QString &name) const;
     virtual QString QuoteStringLiteral(const QString &text) const;
     virtual bool DialectFlagA() const;
     virtual int GetBatchSize() const;
@@ -39,6 +45,8 @@ public:
     virtual bool DialectFlagD() const;
 
     QString GetQualifiedName(const QString &schema, const QString &table) const;
+    // Of names exactly as the database gives them: nothing trimmed.
+    QString GetExactQualifiedName(const QString &schema, const QString &table) const;
 
     // The connection the dialect serves (not owned). Only dialects whose
     // quoting depends on the driver behind the connection (ODBC) use it.
@@ -49,6 +57,8 @@ public:
     // dialect has no escape for the close character (callers choose another
     // quote form for such names).
     static QString WrapIdentifier(const QString &name, QChar open, QChar close);
+    // Wraps name whatever it looks like, doubling every close character inside.
+    static QString WrapAlways(const QString &name, QChar open, QChar close);
     static bool IsWrappedIdentifier(const QString &name, QChar open, QChar close, bool closeDoubles = true);
     // Letters, digits, '_', '$' and '.', not starting with a digit or '$':
     // a name that needs no quotes to stay one token.

@@ -59,6 +59,12 @@ protected:
         m_tables << name;
         return name;
     }
+    // A table of exactly this name, dropped after the test.
+    QString tableNamed(const QString &name)
+    {
+        m_tables << q(name);
+        return q(name);
+    }
     QString q(const QString &name) const
     {
         const QChar c = QChar::fromLatin1(GetParam().quote);

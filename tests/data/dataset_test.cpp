@@ -535,6 +535,31 @@ TEST_P(DataSetTest, NamesWithBlanksAndQuotes)
     EXPECT_EQ(text(QStringLiteral("select \"ID\" from %1 where id = 1").arg(cased)), QStringLiteral("changed"));
 }
 
+// A table whose name looks quoted already or begins with a blank is written
+// to as itself, never as the plain-named table beside it.
+TEST_P(DataSetTest, ANameThatLooksQuotedIsNotAnotherTable)
+{
+    const QString base = testenv::uniqueName(QStringLiteral("twin"));
+    const QString plain = tableNamed(base);
+    exec(QStringLiteral("create table %1 (id integer primary key, v varchar(10))").arg(plain));
+    exec(QStringLiteral("insert into %1 values (1, 'plain')").arg(plain));
+    const QString shapes[] = {u' ' + base, u'"' + base + u'"', u'[' + base + u']', u'`' + base + u'`'};
+    for (const QString &name : shapes) {
+        SCOPED_TRACE(name.toStdString());
+        const QString odd = tableNamed(name);
+        exec(QStringLiteral("create table %1 (id integer primary key, v varchar(10))").arg(odd));
+        exec(QStringLiteral("insert into %1 values (1, 'odd')").arg(odd));
+        TDataSet ds;
+        open(ds, QStringLiteral("select id, v from %1").arg(odd));
+        ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason().toStdString();
+        ds.Edit();
+        ds.SetText(1, QStringLiteral("typed"));
+        ds.Post();
+        EXPECT_EQ(text(QStringLiteral("select v from %1").arg(odd)), QStringLiteral("typed"));
+        EXPECT_EQ(text(QStringLiteral("select v from %1").arg(plain)), QStringLiteral("plain"));
+    }
+}
+
 TEST_P(DataSetTest, AUniqueNotNullColumnServesAsKey)
 {
     const QString t = table(QStringLiteral("uniq"));

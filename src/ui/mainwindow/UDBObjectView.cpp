@@ -310,7 +310,7 @@ void TDBObjectView::DropTableClick()
                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
-    const QString qualified = m_dictionary->GetQualifiedName(GetSchema(), table);
+    const QString qualified = m_dictionary->GetExactQualifiedName(GetSchema(), table);
     m_sqlExecutor->Execute(QStringLiteral("drop table ") + qualified);
     Refresh();
 }

@@ -463,7 +463,7 @@ void TMainForm::actEditDataExecute()
     if (!form)
         return;
     form->show();
-    form->SetSqlText(m_dictionary->GetSelectAllSQL(m_objectView->GetSchema(), name));
+    form->SetSqlText(m_dictionary->GetExactSelectAllSQL(m_objectView->GetSchema(), name));
     form->actRunSqlExecute();
 }
 

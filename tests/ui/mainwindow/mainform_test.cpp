@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTableView>
@@ -646,6 +647,41 @@ private slots:
         QVERIFY(sql->pnlGrid->isVisible());
         QVERIFY(sql->DataSetSql->Active());
         form.actLogoff->trigger();
+    }
+
+    // Tree names are the catalog's own: one that begins with a blank or looks
+    // quoted is opened and dropped as itself, never as the plain table.
+    void namesThatLookQuotedAreTheirOwnTable()
+    {
+        const QString file = makeSqliteDb("quoted.db",
+                                          {"create table keep (v)", "insert into keep values ('plain')",
+                                           "create table [ keep] (v)", "insert into [ keep] values ('blank')",
+                                           "create table `[keep]` (v)", "insert into `[keep]` values ('bracket')"});
+        ScriptedPrompts prompts;
+        TMainForm form;
+        form.show();
+        m_logon.logOnSqlite(form, file);
+        for (const auto &[name, value] : {std::pair{"[keep]", "bracket"}, std::pair{" keep", "blank"}}) {
+            select(form, "Tables", name);
+            form.actEditData->trigger();
+            auto *sql = qobject_cast<TSqlForm *>(form.MDIClient->activeSubWindow()->widget());
+            QVERIFY(sql && sql->DataSetSql->Active());
+            QCOMPARE(sql->DataSetSql->RecordCount(), 1);
+            QCOMPARE(sql->DataSetSql->Value(0).toString(), QString::fromLatin1(value));
+        }
+        form.MDIClient->closeAllSubWindows();
+        for (const char *name : {" keep", "[keep]"}) {
+            select(form, "Tables", name);
+            prompts->ExpectQuestion(QMessageBox::Ok);
+            form.ObjectView()->DropTableItem->trigger();
+        }
+        QCOMPARE(childTexts(folder(form, "Tables")), QStringList{"keep"});
+        form.actLogoff->trigger();
+        testenv::ScopedDatabase check(file);
+        QVERIFY(check.db.open());
+        QSqlQuery q(check.db);
+        QVERIFY2(q.exec("select v from keep") && q.next(), qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toString(), QStringLiteral("plain"));
     }
 
     void theWindowOpensMidScreenAndSqlMessageOverIt()

@@ -7,6 +7,11 @@ QString TAccessDBHelper::QuoteIdentifier(const QString &name) const
     return WrapIdentifier(name, QLatin1Char('['), QLatin1Char(']'));
 }
 
+QString TAccessDBHelper::QuoteExactName(const QString &name) const
+{
+    return WrapAlways(name, QLatin1Char('['), QLatin1Char(']'));
+}
+
 bool TAccessDBHelper::NeedsStringToDateFunction() const
 {
     return false;

@@ -8,6 +8,11 @@ QString TDB2DBHelper::QuoteIdentifier(const QString &name) const
     return WrapIdentifier(name, QLatin1Char('"'), QLatin1Char('"'));
 }
 
+QString TDB2DBHelper::QuoteExactName(const QString &name) const
+{
+    return WrapAlways(name, QLatin1Char('"'), QLatin1Char('"'));
+}
+
 QString TDB2DBHelper::BuildUpsertSQL(const QString &schema, const QString &table, const QStringList &values,
                                      const QStringList &columns, const QString &keyColumn) const
 {

@@ -12,6 +12,11 @@ QString TDBFDBHelper::QuoteIdentifier(const QString &name) const
     return WrapIdentifier(name, QLatin1Char('"'), QLatin1Char('"'));
 }
 
+QString TDBFDBHelper::QuoteExactName(const QString &name) const
+{
+    return IsPlainIdentifier(name) ? name : WrapAlways(name, QLatin1Char('"'), QLatin1Char('"'));
+}
+
 bool TDBFDBHelper::NeedsStringToDateFunction() const
 {
     return false;

@@ -7,6 +7,11 @@ QString TMsSqlDBHelper::QuoteIdentifier(const QString &name) const
     return WrapIdentifier(name, QLatin1Char('['), QLatin1Char(']'));
 }
 
+QString TMsSqlDBHelper::QuoteExactName(const QString &name) const
+{
+    return WrapAlways(name, QLatin1Char('['), QLatin1Char(']'));
+}
+
 QString TMsSqlDBHelper::BuildUpsertSQL(const QString &schema, const QString &table, const QStringList &values,
                                        const QStringList &columns, const QString &keyColumn) const
 {

@@ -7,6 +7,11 @@ QString TMysqlDBHelper::QuoteIdentifier(const QString &name) const
     return WrapIdentifier(name, QLatin1Char('`'), QLatin1Char('`'));
 }
 
+QString TMysqlDBHelper::QuoteExactName(const QString &name) const
+{
+    return WrapAlways(name, QLatin1Char('`'), QLatin1Char('`'));
+}
+
 QString TMysqlDBHelper::QuoteStringLiteral(const QString &text) const
 {
     QString out = text;

@@ -5,6 +5,7 @@
 class TMysqlDBHelper : public TDBHelper {
 public:
     QString QuoteIdentifier(const QString &name) const override;
+    QString QuoteExactName(const QString &name) const override;
     QString QuoteStringLiteral(const QString &text) const override;
     int GetBatchSize() const override;
     QString BuildUpsertSQL(const QString &schema, const QString &table, const QStringList &values,

@@ -19,6 +19,14 @@ QString TODBCDBHelper::QuoteIdentifier(const QString &name) const
     return WrapIdentifier(name, quote, quote);
 }
 
+QString TODBCDBHelper::QuoteExactName(const QString &name) const
+{
+    if (IsPlainIdentifier(name))
+        return name;
+    const QChar quote = IdentifierQuote();
+    return WrapAlways(name, quote, quote);
+}
+
 QChar TODBCDBHelper::IdentifierQuote() const
 {
     if (m_connection && m_connection->Connected()) {

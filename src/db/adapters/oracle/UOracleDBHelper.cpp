@@ -11,6 +11,11 @@ QString TOracleDBHelper::QuoteIdentifier(const QString &name) const
     return WrapIdentifier(name, QLatin1Char('"'), QLatin1Char('"'));
 }
 
+QString TOracleDBHelper::QuoteExactName(const QString &name) const
+{
+    return WrapAlways(name, QLatin1Char('"'), QLatin1Char('"'));
+}
+
 QString TOracleDBHelper::BuildUpsertSQL(const QString &schema, const QString &table, const QStringList &values,
                                         const QStringList &columns, const QString &keyColumn) const
 {

@@ -7,6 +7,11 @@ QString TPostgresDBHelper::QuoteIdentifier(const QString &name) const
     return WrapIdentifier(name, QLatin1Char('"'), QLatin1Char('"'));
 }
 
+QString TPostgresDBHelper::QuoteExactName(const QString &name) const
+{
+    return WrapAlways(name, QLatin1Char('"'), QLatin1Char('"'));
+}
+
 bool TPostgresDBHelper::DialectFlagA() const
 {
     return false;
