@@ -1,11 +1,13 @@
 #include "shell/UFileUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/UCp1252.h"
 #include "platform/UStrings.h"
 #include "shell/UStringUtil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -63,6 +65,16 @@ void SaveTextToFile(const QString &text, const QString &fileName)
         throw EInOutError(fileError(QStringLiteral("Cannot close file"), fileName, f.errorString()));
 }
 
+void SaveWholeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile file(fileName);
+    // The explicit flush: commit() does not notice a buffered write that
+    // fails when the file closes, and would put a cut file in the old one's place.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+        throw EInOutError(
+            QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+}
+
 QString TryCreateFile(const QString &fileName)
 {
     try {
@@ -94,7 +106,9 @@ QString LoadTextFromFile(const QString &fileName)
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
     } else {
-        text = QString::fromLocal8Bit(bytes);
+        // Not valid UTF-8: a file saved by a Windows editor in its code page;
+        // no byte turns into a replacement character.
+        text = IsValidUtf8Text(bytes) ? QString::fromUtf8(bytes) : DecodeCp1252(bytes);
     }
     return WithCrLfLineEnds(text);
 }

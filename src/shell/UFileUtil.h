@@ -11,10 +11,14 @@ QString TryCreateFile(const QString &fileName);
 // Every line of the text followed by CR LF: CR LF, lone CR and lone LF all
 // end a line; a last line without an end gets one, an empty text stays empty.
 QString WithCrLfLineEnds(const QString &text);
-// The whole text (Unicode signature honoured, else the locale's 8-bit
-// encoding), every line followed by CR LF. Raises EInOutError when the file
+// The whole text (Unicode signature honoured, else UTF-8 when the bytes are
+// valid UTF-8 and Windows-1252 when not), every line followed by CR LF. Raises EInOutError when the file
 // cannot be read.
 QString LoadTextFromFile(const QString &fileName);
+// Writes bytes as the whole new content of fileName, aside first and put in
+// place only when all of them are written, so a failed save leaves the older
+// file. Raises EInOutError "Cannot write file <name>: <reason>".
+void SaveWholeFile(const QString &fileName, const QByteArray &bytes);
 // The whole text of a script exactly as written: line ends kept, a Unicode
 // signature honoured and removed, otherwise UTF-8. Raises EInOutError when the
 // file cannot be read, its bytes are not valid text in that encoding (a

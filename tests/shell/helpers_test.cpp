@@ -108,6 +108,9 @@ TEST(FileUtil, SaveLoadAndTryCreate)
     f.close();
     EXPECT_EQ(LoadTextFromFile(f.fileName()), QStringLiteral("a\r\nb\r\nc\r\nd\u00e9\r\n"));
     EXPECT_THROW(LoadTextFromFile(dir + QStringLiteral("/none.txt")), EInOutError);
+    // Bytes that are not UTF-8 are a Windows editor's code page, none lost.
+    testenv::writeFile(dir + QStringLiteral("/ansi.sql"), "select 'caf\xE9 \x80';\n");
+    EXPECT_EQ(LoadTextFromFile(dir + QStringLiteral("/ansi.sql")), QStringLiteral("select 'caf\u00e9 \u20ac';\r\n"));
 
     EXPECT_EQ(GetFileSizeByName(file), 7);
     EXPECT_THROW(GetFileSizeByName(dir + QStringLiteral("/none.bin")), EInOutError);

@@ -3,11 +3,11 @@
 #include "data/UFieldDataLink.h"
 #include "gui/UPromptService.h"
 #include "platform/Exceptions.h"
+#include "shell/UFileUtil.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 namespace {
 
@@ -58,10 +58,7 @@ void TDBViewForm::SaveFieldToFile()
     const QString fileName = Prompt()->SaveFile(this, QStringLiteral("Save"), QString(), GetFileFilter(), QString());
     if (fileName.isEmpty())
         return;
-    const QByteArray bytes = m_dataLink->AsBytes();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ") + file.errorString());
+    SaveWholeFile(fileName, m_dataLink->AsBytes());
     Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Quorvane"),
                       QStringLiteral("File ") + fileName + QStringLiteral(" saved."));
 }

@@ -500,11 +500,7 @@ void TMainForm::actSaveExecute()
     if (fileName.isEmpty())
         return;
     // One line break after each line, in the locale's 8-bit encoding.
-    const QByteArray bytes = WithCrLfLineEnds(form->GetSqlText()).toLocal8Bit();
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw EInOutError(
-            QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    SaveWholeFile(fileName, WithCrLfLineEnds(form->GetSqlText()).toLocal8Bit());
 }
 
 void TMainForm::actImportLobExecute()

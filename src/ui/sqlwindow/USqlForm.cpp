@@ -42,7 +42,6 @@
 #include <QPersistentModelIndex>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
@@ -930,11 +929,8 @@ void TSqlForm::tbSaveClick()
         Prompt()->SaveFile(this, QStringLiteral("Save As"), QString(), kSqlFilter, QStringLiteral("sql"));
     if (fileName.isEmpty())
         return;
-    QSaveFile file(fileName);
     // Written as the main window's Save Sql writes it.
-    const QByteArray bytes = WithCrLfLineEnds(GetSqlText()).toLocal8Bit();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ") + file.errorString());
+    SaveWholeFile(fileName, WithCrLfLineEnds(GetSqlText()).toLocal8Bit());
 }
 
 void TSqlForm::ShowGrid()

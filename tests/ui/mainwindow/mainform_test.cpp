@@ -12,6 +12,7 @@
 #include "support/MainFormFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 #include "support/UScriptedPromptService.h"
 #include "support/UiTestMain.h"
 #include "ui/dialogs/UAppSettings.h"
@@ -45,6 +46,9 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 QString makeSqliteDb(const QString &name, const QStringList &sql)
@@ -713,6 +717,41 @@ private slots:
         m_logon.logOnSqlite(form, m_sqlite);
         form.actSave->trigger();
         QCOMPARE(prompts->Calls.size(), 0);
+        form.actLogoff->trigger();
+    }
+
+    // A save the file system stops part-way (here the file size limit) is
+    // reported and leaves the file it was to replace as it was.
+    void aFailedSaveSqlKeepsTheOlderFile()
+    {
+        ScriptedPrompts prompts;
+        TMainForm form;
+        m_logon.logOnSqlite(form, m_sqlite);
+        form.actNewSql->trigger();
+        auto *sql = qobject_cast<TSqlForm *>(form.MDIClient->activeSubWindow()->widget());
+        QVERIFY(sql);
+        sql->SetSqlText("select '" + QString(4000, 'x') + "';");
+        const QString target = testenv::makeTempDir("sqlsave") + "/kept.sql";
+        testenv::writeFile(target, "select 'older';\r\n");
+        prompts->ExpectText(TPromptKind::SaveFile, target);
+
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = 1000;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        QString error;
+        try {
+            form.actSaveExecute();
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY2(error.startsWith("Cannot write file " + target), qPrintable(error));
+        QCOMPARE(testenv::readFile(target), QByteArray("select 'older';\r\n"));
+        QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.sql"});
         form.actLogoff->trigger();
     }
 
