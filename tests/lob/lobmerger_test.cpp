@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
 #include "support/CmdLineRun.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestBackends.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -22,9 +23,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -259,20 +258,16 @@ TEST_F(MergerSqlite, AValuePastTheFileSizeLimitStopsTheRun)
     const QString target = dir + "/limited.bin";
     testenv::writeFile(target, "an older merge");
     auto m = merger("1=1 order by id", target);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old;
-    limited.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool completed = true;
-    try {
-        completed = m->Execute();
-    } catch (const Exception &e) {
-        ADD_FAILURE() << "the run ended in an error: " << e.message().toStdString();
+    {
+        const testenv::FileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.set());
+        try {
+            completed = m->Execute();
+        } catch (const Exception &e) {
+            ADD_FAILURE() << "the run ended in an error: " << e.message().toStdString();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(completed);
     EXPECT_EQ(m->Status().Message,
               "The run stopped: Cannot write file \"" + target + "\". File too large. 1 records are read; the file \""

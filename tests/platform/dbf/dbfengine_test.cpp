@@ -2,6 +2,7 @@
 // and independent Python readers and writers of DBF files.
 #include "support/DbfTestSupport.h"
 #include "support/Errors.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include "platform/Exceptions.h"
@@ -17,9 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using dbf::Format;
 using dbftest::Conn;
@@ -1044,30 +1043,7 @@ TEST(DbfEngine, RewrittenMemoNeverSpillsIntoTheNextMemo)
     }
 }
 
-namespace {
-// While alive, this process cannot make a file larger than limit bytes (a
-// full disk as far as the engine can tell).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 limit)
-    {
-        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        struct rlimit lower = m_old;
-        lower.rlim_cur = rlim_t(limit);
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldSignal);
-    }
-
-private:
-    struct rlimit m_old {};
-    void (*m_oldSignal)(int) = nullptr;
-};
-}
+using testenv::FileSizeLimit;
 
 // A write the disk refuses fails the statement and leaves the table and memo
 // files exactly as they were; the next write stores its own values.

@@ -8,6 +8,7 @@
 #include "db/UDBDictionary.h"
 #include "shell/ULog.h"
 #include "shell/USystemUtil.h"
+#include "support/FileSizeLimit.h"
 #include "support/LiveServers.h"
 #include "support/MainFormFixture.h"
 #include "support/ScriptedPrompts.h"
@@ -46,9 +47,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 QString makeSqliteDb(const QString &name, const QStringList &sql)
@@ -735,20 +733,16 @@ private slots:
         testenv::writeFile(target, "select 'older';\r\n");
         prompts->ExpectText(TPromptKind::SaveFile, target);
 
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old;
-        limited.rlim_cur = 1000;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
         QString error;
-        try {
-            form.actSaveExecute();
-        } catch (const Exception &e) {
-            error = e.message();
+        {
+            const testenv::FileSizeLimit limit(1000);
+            QVERIFY(limit.set());
+            try {
+                form.actSaveExecute();
+            } catch (const Exception &e) {
+                error = e.message();
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
         QVERIFY2(error.startsWith("Cannot write file " + target), qPrintable(error));
         QCOMPARE(testenv::readFile(target), QByteArray("select 'older';\r\n"));
         QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.sql"});
