@@ -163,6 +163,29 @@ QString TDBHelper::WrapAlways(const QString &name, QChar open, QChar close)
     return open + inner + close;
 }
 
+QString TDBHelper::UnwrapIdentifier(const QString &name, QChar close)
+{
+    QString inner = name.mid(1, name.size() - 2);
+    inner.replace(QString(2, close), QString(close));
+    return inner;
+}
+
+QString TDBHelper::QuoteSqliteIdentifier(const QString &name)
+{
+    if (IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']'), false)
+        || IsWrappedIdentifier(name, QLatin1Char('`'), QLatin1Char('`')))
+        return name;
+    const QString bare =
+        IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"')) ? UnwrapIdentifier(name, QLatin1Char('"')) : name;
+    // Brackets have no escape for ']' in SQLite: such names take grave accents.
+    if (bare.contains(QLatin1Char(']'))) {
+        QString inner = bare;
+        inner.replace(QLatin1Char('`'), QStringLiteral("``"));
+        return QLatin1Char('`') + inner + QLatin1Char('`');
+    }
+    return QLatin1Char('[') + bare + QLatin1Char(']');
+}
+
 bool TDBHelper::IsPlainIdentifier(const QString &name)
 {
     // '#' and '@' stay out: bare, they mean temporary tables and variables to

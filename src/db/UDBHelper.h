@@ -63,6 +63,15 @@ public:
     // Letters, digits, '_', '$' and '.', not starting with a digit or '$':
     // a name that needs no quotes to stay one token.
     static bool IsPlainIdentifier(const QString &name);
+    // A name in SQLite's syntax (the SQLite and DBF engines, SQLite behind
+    // ODBC): brackets, or grave accents for a name holding ']'. Never double
+    // quotes: SQLite reads a double-quoted name that matches no column as a
+    // string literal, so "update t set c = ? where \"nme\" = ?" would change
+    // every row or none instead of failing. A name the caller wrapped in
+    // double quotes is rewrapped; one in brackets or grave accents stays.
+    static QString QuoteSqliteIdentifier(const QString &name);
+    // The name inside one properly wrapped identifier, escaped close characters undone.
+    static QString UnwrapIdentifier(const QString &name, QChar close);
 
 protected:
     // Pieces the dialects share for their upsert statements.

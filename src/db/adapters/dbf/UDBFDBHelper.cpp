@@ -4,12 +4,11 @@
 
 QString TDBFDBHelper::QuoteIdentifier(const QString &name) const
 {
-    // DBF names are plain and stay as they are; anything else would break the
-    // statement, so it gets the engine's (SQLite's) double quotes.
-    if (IsPlainIdentifier(name) || IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"'))
-        || IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']'), false))
+    // DBF names are plain and stay as they are; anything else is quoted in
+    // the syntax of the engine (SQLite) that runs the statements.
+    if (IsPlainIdentifier(name))
         return name;
-    return WrapIdentifier(name, QLatin1Char('"'), QLatin1Char('"'));
+    return QuoteSqliteIdentifier(name);
 }
 
 QString TDBFDBHelper::QuoteExactName(const QString &name) const

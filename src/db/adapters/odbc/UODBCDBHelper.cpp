@@ -11,11 +11,24 @@ QString TODBCDBHelper::QuoteIdentifier(const QString &name) const
     // any of the usual quote forms. Other names would break the statement:
     // they get the driver's own quote character (a MySQL data source takes
     // grave accents; double quotes there would make a string literal).
-    if (IsPlainIdentifier(name) || IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"'))
-        || IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']'))
+    if (IsPlainIdentifier(name))
+        return name;
+    if (m_connection && m_connection->Connected() && m_connection->ScriptDialect() == TSqlDialect::SQLite)
+        return QuoteSqliteIdentifier(name);
+    const bool doubleQuoted = IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"'));
+    if (IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']'))
         || IsWrappedIdentifier(name, QLatin1Char('`'), QLatin1Char('`')))
         return name;
     const QChar quote = IdentifierQuote();
+    if (doubleQuoted) {
+        if (quote == QLatin1Char('"'))
+            return name;
+        // Where double quotes make a string literal, the name the caller
+        // quoted takes the driver's quote character instead.
+        QString bare = UnwrapIdentifier(name, QLatin1Char('"'));
+        bare.replace(quote, QString(2, quote));
+        return quote + bare + quote;
+    }
     return WrapIdentifier(name, quote, quote);
 }
 

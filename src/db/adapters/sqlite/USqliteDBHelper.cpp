@@ -4,12 +4,7 @@
 
 QString TSqliteDBHelper::QuoteIdentifier(const QString &name) const
 {
-    // SQLite accepts [..], ".." and `..`; a name already in one of them stays.
-    if (IsWrappedIdentifier(name, QLatin1Char('['), QLatin1Char(']'), false)
-        || IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"'))
-        || IsWrappedIdentifier(name, QLatin1Char('`'), QLatin1Char('`')))
-        return name;
-    return QuoteExactName(name);
+    return QuoteSqliteIdentifier(name);
 }
 
 QString TSqliteDBHelper::QuoteExactName(const QString &name) const
