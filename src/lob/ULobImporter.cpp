@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -86,6 +87,16 @@ bool IsValidUtf8(QByteArrayView bytes)
         at = end;
     }
     return true;
+}
+
+// The text the data-access layer sends for a date, time or date-time column.
+QString DateNameText(const QDateTime &dt, TFieldType type)
+{
+    const bool ms = dt.time().msec() != 0;
+    return type == ftDate ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+        : type == ftTime
+        ? dt.time().toString(ms ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"))
+        : dt.toString(ms ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QString NotRegular(const QString &path)
@@ -310,6 +321,7 @@ void TLobImporter::BeforeConvert()
 {
     PrepareSQL();
     ScanFiles();
+    PrepareNameChecks();
     StartBatch();
     TLobConverter::BeforeConvert();
 }
@@ -451,6 +463,7 @@ void TLobImporter::ImportRecord(int index, bool late)
 void TLobImporter::LateError(int index, const QString &message)
 {
     // The record's progress already counted it as processed.
+    ForgetName(index);
     ++Status().ErrorCount;
     if (Status().ProcessedCount > 0)
         --Status().ProcessedCount;
@@ -508,13 +521,183 @@ QStringList TLobImporter::UncommittedFiles() const
     return files;
 }
 
+QString TLobImporter::NameText(const QString &path) const
+{
+    QString name = path.mid(path.lastIndexOf(u'/') + 1); // the scan's paths use "/"
+    if (name.contains(u'.') && (IsNumericNameType(m_nameFieldType) || !m_importSession->IncludeNameExt))
+        name = name.left(name.indexOf(u'.'));
+    return name;
+}
+
+QString TLobImporter::NameKey(const QVariant &name) const
+{
+    switch (name.typeId()) {
+    case QMetaType::LongLong: return QString::number(name.toLongLong());
+    case QMetaType::QDateTime: return DateNameText(name.toDateTime(), m_nameFieldType);
+    default: return name.toString();
+    }
+}
+
+QString TLobImporter::LooseNameKey(const QString &text)
+{
+    QString loose;
+    for (const QChar c : text.normalized(QString::NormalizationForm_KD))
+        if (c.category() != QChar::Mark_NonSpacing)
+            loose += c;
+    loose = loose.toCaseFolded();
+    while (loose.endsWith(u' '))
+        loose.chop(1);
+    return loose;
+}
+
+void TLobImporter::BindName(TUniParam &param, const QVariant &name) const
+{
+    switch (name.typeId()) {
+    case QMetaType::LongLong:
+        // As a number: some ODBC drivers silently drop a row whose number column gets text.
+        param.SetAsLargeInt(name.toLongLong());
+        break;
+    case QMetaType::QDateTime:
+        param.SetAsDateTime(name.toDateTime());
+        param.SetDataType(m_nameFieldType);
+        break;
+    default: param.SetAsString(name.toString()); break;
+    }
+}
+
+qint64 TLobImporter::CountRowsNamed(const QList<QVariant> &names)
+{
+    const QString column = QuoteName(m_importSession->NameField);
+    QString sql = QStringLiteral("select count(*) from ") + QualifiedTableName() + QStringLiteral(" where ");
+    for (qsizetype i = 0; i < names.size(); ++i)
+        sql += (i ? QStringLiteral(" and ") : QString()) + column + QStringLiteral(" = :qv_name") + QString::number(i);
+    TUniQuery q(Connection());
+    q.SetSQL(sql);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        BindName(q.ParamByName(QStringLiteral("qv_name") + QString::number(i)), names.at(i));
+    q.Open();
+    const qint64 rows = q.Eof() ? 0 : q.Fields()[0].AsLargeInt();
+    q.Close();
+    return rows;
+}
+
+void TLobImporter::PrepareNameChecks()
+{
+    m_usedNames.clear();
+    m_usedLooseNames.clear();
+    m_checkNames = m_importSession->ImportType != 0;
+    m_checkRowsPerName = m_checkLooseNames = false;
+    if (!m_checkNames)
+        return;
+    // Whether any name is held by more than one row; when none is, no file
+    // needs its rows counted. NULL matches no name.
+    TUniConnection *conn = Connection();
+    const QString column = QuoteName(m_importSession->NameField);
+    const bool savepoint = conn->InTransaction() && conn->ProviderKind() == TProviderKind::PostgreSQL;
+    try {
+        if (savepoint) // a failed statement would spoil the caller's transaction
+            conn->Savepoint(kRowSavepoint);
+        TUniQuery q(conn);
+        q.SetSQL(QStringLiteral("select count(*) from (select ") + column + QStringLiteral(" from ")
+                 + QualifiedTableName() + QStringLiteral(" where ") + column + QStringLiteral(" is not null group by ")
+                 + column + QStringLiteral(" having count(*) > 1) qv_twice"));
+        q.Open();
+        m_checkRowsPerName = !q.Eof() && q.Fields()[0].AsLargeInt() > 0;
+        q.Close();
+        if (savepoint)
+            conn->ReleaseSavepoint(kRowSavepoint);
+    } catch (const std::exception &e) {
+        if (IsRunFatal(e))
+            throw;
+        // A column type the database cannot group (large text on some
+        // servers) cannot be compared in the update either.
+        if (savepoint)
+            conn->RollbackToSavepoint(kRowSavepoint);
+    }
+    if (IsNumericNameType(m_nameFieldType) || IsDateFieldType(m_nameFieldType))
+        return;
+    // Text names that differ only in case, accents or trailing blanks may
+    // select one row, as the column compares them: those are asked of the
+    // database, which the queue of rows in flight would not allow.
+    std::unordered_map<size_t, size_t> exactOfLoose;
+    for (int i = 0; i < m_scanner->FileCount() && !m_checkLooseNames; ++i) {
+        const QString text = NameText(m_scanner->FileAt(i));
+        const auto [it, added] = exactOfLoose.emplace(qHash(LooseNameKey(text)), qHash(text));
+        m_checkLooseNames = !added && it->second != qHash(text);
+    }
+}
+
+void TLobImporter::CheckName(int index, const QVariant &name)
+{
+    if (!m_checkNames)
+        return;
+    const QString key = NameKey(name);
+    const size_t hash = qHash(key);
+    for (auto it = m_usedNames.constFind(hash); it != m_usedNames.cend() && it.key() == hash; ++it) {
+        const QString earlier = m_scanner->FileAt(*it);
+        if (*it != index && NameKey(NameValue(earlier)) == key)
+            throw EDatabaseError(QStringLiteral("The name \"%1\" was already used by the file \"%2\" earlier in this "
+                                                "run: both would update the same row, so this file is not stored.")
+                                     .arg(key, QDir::toNativeSeparators(earlier)));
+    }
+    if (m_checkLooseNames && name.typeId() == QMetaType::QString) {
+        const QString loose = LooseNameKey(key);
+        const size_t looseHash = qHash(loose);
+        for (auto it = m_usedLooseNames.constFind(looseHash); it != m_usedLooseNames.cend() && it.key() == looseHash;
+             ++it) {
+            const QString earlier = m_scanner->FileAt(*it);
+            const QString other = NameText(earlier);
+            if (*it == index || other == key || LooseNameKey(other) != loose)
+                continue;
+            if (CountRowsNamed({name, QVariant(other)}) > 0)
+                throw EDatabaseError(
+                    QStringLiteral("The name \"%1\" selects the same row as the name \"%2\" of the file \"%3\" "
+                                   "earlier in this run (the column takes them as equal): both would update it, so "
+                                   "this file is not stored.")
+                        .arg(key, other, QDir::toNativeSeparators(earlier)));
+        }
+    }
+    if (m_checkRowsPerName) {
+        const qint64 rows = CountRowsNamed({name});
+        if (rows > 1)
+            throw EDatabaseError(QStringLiteral("The name \"%1\" selects %2 rows: a file updates one row, so none of "
+                                                "them is changed.")
+                                     .arg(key)
+                                     .arg(rows));
+    }
+}
+
+void TLobImporter::RememberName(int index, const QVariant &name)
+{
+    if (!m_checkNames)
+        return;
+    const QString key = NameKey(name);
+    m_usedNames.insert(qHash(key), index);
+    if (m_checkLooseNames && name.typeId() == QMetaType::QString)
+        m_usedLooseNames.insert(qHash(LooseNameKey(key)), index);
+}
+
+void TLobImporter::ForgetName(int index)
+{
+    if (!m_checkNames || index < 0)
+        return;
+    QVariant name;
+    try {
+        name = NameValue(m_scanner->FileAt(index));
+    } catch (const std::exception &) {
+        return; // a name that does not convert was never used
+    }
+    const QString key = NameKey(name);
+    m_usedNames.remove(qHash(key), index);
+    if (name.typeId() == QMetaType::QString)
+        m_usedLooseNames.remove(qHash(LooseNameKey(key)), index);
+}
+
 QVariant TLobImporter::NameValue(const QString &path)
 {
     const TLobImportSession &task = *m_importSession;
     const bool numeric = IsNumericNameType(m_nameFieldType);
-    QString name = path.mid(path.lastIndexOf(u'/') + 1); // the scan's paths use "/"
-    if (name.contains(u'.') && (numeric || !task.IncludeNameExt))
-        name = name.left(name.indexOf(u'.'));
+    QString name = NameText(path);
     if (numeric) {
         name.remove(u'_');
         bool ok = false;
@@ -590,23 +773,14 @@ void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
 void TLobImporter::ImportFileDirect(const QString &path, int index)
 {
     const QVariant name = NameValue(path);
+    CheckName(index, name);
     TLobDirectStatement::Param nameParam, lobParam, folderParam;
     switch (name.typeId()) {
     case QMetaType::LongLong:
         nameParam.kind = TLobDirectStatement::Param::Integer;
         nameParam.number = name.toLongLong();
         break;
-    case QMetaType::QDateTime: {
-        // The texts the data-access layer sends for these types.
-        const QDateTime dt = name.toDateTime();
-        const bool ms = dt.time().msec() != 0;
-        const QString text = m_nameFieldType == ftDate ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
-            : m_nameFieldType == ftTime
-            ? dt.time().toString(ms ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"))
-            : dt.toString(ms ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        nameParam.value = text.toLatin1();
-        break;
-    }
+    case QMetaType::QDateTime: nameParam.value = DateNameText(name.toDateTime(), m_nameFieldType).toLatin1(); break;
     default: nameParam.value = name.toString().toUtf8(); break;
     }
     // Into the previous file's buffer: a fresh one for every file costs a
@@ -630,6 +804,7 @@ void TLobImporter::ImportFileDirect(const QString &path, int index)
     else
         rows = m_direct->Execute(params);
     m_fileBuffer = std::move(params[1].value);
+    RememberName(index, name);
     if (m_queued) {
         if (m_ownTransaction)
             m_batchRows.push_back(index);
@@ -651,18 +826,8 @@ void TLobImporter::ImportFile(const QString &path, int index)
     if (const QFileInfo info(path); info.exists() && !info.isFile())
         throw EInOutError(NotRegular(path));
     const QVariant name = NameValue(path);
-    TUniParam &param = Query().ParamByName(kNameParam);
-    switch (name.typeId()) {
-    case QMetaType::LongLong:
-        // As a number: some ODBC drivers silently drop a row whose number column gets text.
-        param.SetAsLargeInt(name.toLongLong());
-        break;
-    case QMetaType::QDateTime:
-        param.SetAsDateTime(name.toDateTime());
-        param.SetDataType(m_nameFieldType);
-        break;
-    default: param.SetAsString(name.toString()); break;
-    }
+    CheckName(index, name);
+    BindName(Query().ParamByName(kNameParam), name);
     if (HasFolderColumn())
         Query().ParamByName(kFolderParam).SetAsString(QDir::toNativeSeparators(QFileInfo(path).path()));
     TUniParam &lob = Query().ParamByName(kLobParam);
@@ -670,6 +835,7 @@ void TLobImporter::ImportFile(const QString &path, int index)
     lob.LoadFromFile(path, m_lobFieldType);
     Query().Execute();
     lob.Clear(); // do not keep the file's bytes until the next file
+    RememberName(index, name);
     // A driver that stores nothing without an error must not count as success.
     if (m_importSession->ImportType == 0 && Query().RowsAffected() == 0)
         throw EDatabaseError(QStringLiteral("The row was not inserted."));
@@ -699,7 +865,7 @@ void TLobImporter::StartBatch()
     // A failed statement spoils a PostgreSQL transaction: each row gets a savepoint.
     m_useSavepoints = conn->InTransaction() && conn->ProviderKind() == TProviderKind::PostgreSQL;
     // Queued rows keep their own savepoints, one per chunk of rows.
-    m_queued = m_useSavepoints && m_direct && m_direct->CanQueue();
+    m_queued = m_useSavepoints && m_direct && m_direct->CanQueue() && !m_checkRowsPerName && !m_checkLooseNames;
     m_savepointOpen = false;
     m_rowsInBatch = 0;
     m_batchStartTick = TConvertStatus::TickCount();

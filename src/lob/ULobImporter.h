@@ -12,6 +12,7 @@
 #include "lob/ULobDirectStatement.h"
 #include "platform/dac/DacFieldTypes.h"
 
+#include <QMultiHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,6 +23,7 @@ class TDBHelper;
 class TDateFormatParser;
 class TFolderScanner;
 class TLobImportSession;
+class TUniParam;
 
 class TLobImporter : public TLobConverter {
 public:
@@ -86,6 +88,23 @@ private:
     // The key value of a file: qint64 for number columns, QDateTime for date
     // columns, QString otherwise. Raises the file's error.
     QVariant NameValue(const QString &path);
+    // The text the file's name gives before it is read as a number or a date.
+    QString NameText(const QString &path) const;
+    // Update runs: a file whose name another file of this run already used,
+    // or whose name selects more than one row, fails before its statement
+    // runs (one row would hold either file, or rows that are not its own the
+    // file). The earlier file's name is known once its statement ran (sent).
+    void PrepareNameChecks();
+    void CheckName(int index, const QVariant &name);
+    void RememberName(int index, const QVariant &name);
+    void ForgetName(int index);
+    // The name as the statement binds it, the same text for the same value.
+    QString NameKey(const QVariant &name) const;
+    // Case, accents and trailing blanks dropped: names a column may take as equal.
+    static QString LooseNameKey(const QString &text);
+    void BindName(TUniParam &param, const QVariant &name) const;
+    // A count over the table's rows whose name column equals the names given.
+    qint64 CountRowsNamed(const QList<QVariant> &names);
     QString BuildSQL(bool update, const QString &nameParam, const QString &lobParam, const QString &folderParam) const;
     void ImportFileDirect(const QString &path, int index);
     // One file, its errors counted and reported; late: the record's progress was already reported.
@@ -139,6 +158,11 @@ private:
     bool m_lostUnsure = false;
     double m_batchStartTick = 0;
     bool m_transactionalTable = true;
+    bool m_checkNames = false;                // an update run: names are remembered and checked
+    bool m_checkRowsPerName = false;          // the table holds some name in more than one row
+    bool m_checkLooseNames = false;           // two files' names differ only in case, accents or trailing blanks
+    QMultiHash<size_t, int> m_usedNames;      // hash of NameKey -> file index
+    QMultiHash<size_t, int> m_usedLooseNames; // hash of LooseNameKey -> file index
     bool m_restoreSqlMode = false;
     QString m_sqlModeBefore;
 };

@@ -159,3 +159,118 @@ TEST(ImportUpdate, AQuotedOrMistypedNameColumnNeverMatchesEveryRow)
             runSql(t.logon, t.dir, "drop table " + table, t.dir + "/drop.log");
     }
 }
+
+// Each row takes at most one file of a run and each file at most one row: a
+// name held by two rows changes neither, and a second file of the same name
+// (another extension, another sub-folder, a number written with leading
+// zeros) fails naming the first instead of replacing what it stored. A name
+// with no row is processed and changes nothing.
+TEST(ImportUpdate, EachRowTakesOneFileAndEachFileOneRow)
+{
+    const LimitedMariaDbUser my;
+    for (const Target &t : targets(my)) {
+        SCOPED_TRACE(t.kind.title);
+        const QString files = t.dir + "/files";
+        writeFile(files + "/a.bin", "new a");
+        writeFile(files + "/c.bin", "c1");
+        writeFile(files + "/c.txt", "c2");
+        writeFile(files + "/none.bin", "no row");
+        writeFile(files + "/s1/b.bin", "b1");
+        writeFile(files + "/s2/b.bin", "b2");
+        const QString table = makeTable(t, {"a", "a", "b", "c", "keep"});
+        TaskRun r = updateTask(t, table, files, {"NameField=name", "IncludeSubFolder=1"});
+        EXPECT_EQ(r.exitCode, 2) << r.Text();
+        ASSERT_EQ(r.lines.size(), 8) << r.Text();
+        EXPECT_EQ(r.lines.at(1), files + "/a.bin");
+        EXPECT_EQ(r.lines.at(2), "The name \"a\" selects 2 rows: a file updates one row, so none of them is changed.");
+        EXPECT_EQ(r.lines.at(3), files + "/c.txt");
+        EXPECT_EQ(r.lines.at(4),
+                  "The name \"c\" was already used by the file \"" + files
+                      + "/c.bin\" earlier in this run: both would update the same row, so this file "
+                        "is not stored.");
+        EXPECT_EQ(r.lines.at(5), files + "/s2/b.bin");
+        EXPECT_TRUE(r.lines.at(6).contains("\"" + files + "/s1/b.bin\"")) << r.Text();
+        EXPECT_TRUE(isSummary(r.lines.at(7), 3, 3)) << r.Text();
+        QMap<int, QByteArray> expected = untouched(5);
+        expected[3] = "b1";
+        expected[4] = "c1";
+        EXPECT_EQ(contents(t, table), expected);
+
+        // A number column: 007, 7 and 0_7 are one key.
+        const QString numbers = t.dir + "/numbers";
+        writeFile(numbers + "/007.bin", "seven");
+        writeFile(numbers + "/0_7.bin", "seven again");
+        writeFile(numbers + "/7.bin", "seven once more");
+        writeFile(numbers + "/8.bin", "eight");
+        const QString numbered = makeTable(t, {"7", "8", "9"}, QString::fromLatin1(t.kind.intType));
+        r = updateTask(t, numbered, numbers, {"NameField=name"});
+        EXPECT_EQ(r.exitCode, 2) << r.Text();
+        EXPECT_EQ(r.lines.filter("was already used by the file \"" + numbers + "/007.bin\"").size(), 2) << r.Text();
+        EXPECT_TRUE(!r.lines.isEmpty() && isSummary(r.lines.last(), 2, 2)) << r.Text();
+        expected = untouched(3);
+        expected[1] = "seven";
+        expected[2] = "eight";
+        EXPECT_EQ(contents(t, numbered), expected);
+        if (!t.Is("DBF"))
+            runSql(t.logon, t.dir, "drop table " + table + ";\ndrop table " + numbered + ";", t.dir + "/drop.log");
+    }
+}
+
+// Names that differ only in case or trailing blanks are one name where the
+// column compares them so (MariaDB's usual collations, PostgreSQL's char(n),
+// SQLite's NOCASE): the second file fails naming the first, and where the
+// column tells them apart each goes to its own row.
+TEST(ImportUpdate, NamesTheColumnTakesAsEqualAreOneName)
+{
+    const LimitedMariaDbUser my;
+    struct Case {
+        const char *label;
+        const char *nameType;
+        QStringList rows;
+        QMap<int, QByteArray> stored; // the rows a file changed
+        QStringList failed;           // "<file>|<the earlier file>"
+    };
+    const Case cases[] = {
+        {"MariaDB", "varchar(40)", {"report", "c"}, {{1, "R1"}, {2, "C1"}}, {"c.bin|c .bin", "report.bin|Report.bin"}},
+        {"OdbcMariaDB",
+         "varchar(40)",
+         {"report", "c"},
+         {{1, "R1"}, {2, "C1"}},
+         {"c.bin|c .bin", "report.bin|Report.bin"}},
+        {"PostgreSQL", "char(10)", {"report", "c", "Report"}, {{1, "R2"}, {2, "C1"}, {3, "R1"}}, {"c.bin|c .bin"}},
+        {"OdbcPostgres", "char(10)", {"report", "c", "Report"}, {{1, "R2"}, {2, "C1"}, {3, "R1"}}, {"c.bin|c .bin"}},
+        {"SQLite", "varchar(40) collate nocase", {"report", "c"}, {{1, "R1"}, {2, "C2"}}, {"report.bin|Report.bin"}},
+        {"OdbcSqlite",
+         "varchar(40) collate nocase",
+         {"report", "c"},
+         {{1, "R1"}, {2, "C2"}},
+         {"report.bin|Report.bin"}},
+    };
+    std::vector<Target> all = targets(my);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto t = std::find_if(all.begin(), all.end(), [&c](const Target &x) { return x.Is(c.label); });
+        ASSERT_NE(t, all.end());
+        const QString files = t->dir + "/loose";
+        writeFile(files + "/Report.bin", "R1");
+        writeFile(files + "/c .bin", "C1");
+        writeFile(files + "/c.bin", "C2");
+        writeFile(files + "/report.bin", "R2");
+        const QString table = makeTable(*t, c.rows, QString::fromLatin1(c.nameType));
+        const TaskRun r = updateTask(*t, table, files, {"NameField=name"});
+        EXPECT_EQ(r.exitCode, 2) << r.Text();
+        ASSERT_EQ(r.lines.size(), 2 + 2 * c.failed.size()) << r.Text();
+        for (qsizetype i = 0; i < c.failed.size(); ++i) {
+            const QStringList pair = c.failed.at(i).split('|');
+            EXPECT_EQ(r.lines.at(1 + 2 * i), files + "/" + pair.at(0));
+            EXPECT_TRUE(r.lines.at(2 + 2 * i).contains("of the file \"" + files + "/" + pair.at(1) + "\" earlier"))
+                << r.Text();
+        }
+        EXPECT_TRUE(isSummary(r.lines.last(), 4 - int(c.failed.size()), int(c.failed.size()))) << r.Text();
+        QMap<int, QByteArray> expected = untouched(int(c.rows.size()));
+        for (auto it = c.stored.begin(); it != c.stored.end(); ++it)
+            expected[it.key()] = it.value();
+        EXPECT_EQ(contents(*t, table), expected);
+        runSql(t->logon, t->dir, "drop table " + table, t->dir + "/drop.log");
+    }
+}
