@@ -204,7 +204,41 @@ QString TLobImporter::QualifiedTableName() const
 
 bool TLobImporter::HasFolderColumn() const
 {
-    return !m_importSession->FolderField.isEmpty() && m_importSession->FolderField != m_importSession->NameField;
+    return !m_importSession->FolderField.isEmpty()
+        && !SameColumn(m_importSession->FolderField, m_importSession->NameField);
+}
+
+bool TLobImporter::SameColumn(const QString &a, const QString &b) const
+{
+    if (a == b)
+        return true;
+    const QString qa = QuoteName(a), qb = QuoteName(b);
+    if (qa == qb)
+        return true;
+    if (qa.compare(qb, Qt::CaseInsensitive) != 0)
+        return false;
+    switch (Connection()->ScriptDialect()) {
+    case TSqlDialect::PostgreSQL:
+    case TSqlDialect::Oracle:
+    case TSqlDialect::DB2:
+        // A quoted name keeps its case there; the server folds a bare one.
+        return TDBHelper::IsPlainIdentifier(qa) && TDBHelper::IsPlainIdentifier(qb);
+    default: return true; // column names ignore case
+    }
+}
+
+void TLobImporter::CheckColumnRoles() const
+{
+    const TLobImportSession &task = *m_importSession;
+    if (SameColumn(task.LobField, task.NameField))
+        throw Exception(QStringLiteral("The LOB column \"%1\" and the name column \"%2\" are one column: each file "
+                                       "would be stored over the name that finds its row. Name two columns.")
+                            .arg(task.LobField, task.NameField));
+    if (!task.FolderField.isEmpty() && SameColumn(task.FolderField, task.LobField))
+        throw Exception(QStringLiteral("The folder column \"%1\" and the LOB column \"%2\" are one column: the "
+                                       "folder's path would be stored instead of the file. Name another folder column, "
+                                       "or none.")
+                            .arg(task.FolderField, task.LobField));
 }
 
 void TLobImporter::CheckSettings() const
@@ -249,6 +283,7 @@ void TLobImporter::Init()
         m_helper = m_ownHelper.get();
     }
     m_dateParser = std::make_unique<TDateFormatParser>();
+    CheckColumnRoles();
     ReadFieldTypes();
     MakeMysqlStrict();
     ReadTableTransactions();

@@ -55,6 +55,9 @@ public:
     QString BuildUpdateSQL() const;
     // The folder column takes part when it is set and is not the name column.
     bool HasFolderColumn() const;
+    // Whether two settings name one column of the table, as the database
+    // reads names: "Name" and name are one column where it ignores case.
+    bool SameColumn(const QString &a, const QString &b) const;
 
 protected:
     void Init() override;
@@ -77,6 +80,8 @@ protected:
 
 private:
     void CheckSettings() const;
+    // The LOB column must be neither the name column nor the folder column.
+    void CheckColumnRoles() const;
     // MySQL/MariaDB in a non-strict sql_mode cut a too-long name or value to
     // fit with only a warning: the run adds strictness so such a file fails,
     // and Cleanup gives the session its mode back.

@@ -104,13 +104,16 @@ struct TaskRun {
     std::string Text() const { return lines.join('\n').toStdString(); }
 };
 
+// Runs an update task; keys given replace the defaults of the same name.
 TaskRun updateTask(const Target &t, const QString &table, const QString &folder, const QStringList &keys)
 {
     const QString task = t.dir + "/" + testenv::uniqueName("imp") + ".ilt";
     const QString log = t.dir + "/" + testenv::uniqueName("log") + ".log";
-    writeIni(task,
-             QStringList{"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + folder, "ImportType=1"}
-                 + keys);
+    QStringList lines{"[Import]"};
+    for (const QString &key : QStringList{"Table=" + table, "LobField=content", "LoadFolder=" + folder, "ImportType=1"})
+        if (keys.filter(QRegularExpression("^" + key.section('=', 0, 0) + "=")).isEmpty())
+            lines << key;
+    writeIni(task, lines + keys);
     const RunResult r = runTask(t.logon, task, log);
     return {r.exitCode, logLines(log)};
 }
@@ -272,5 +275,61 @@ TEST(ImportUpdate, NamesTheColumnTakesAsEqualAreOneName)
             expected[it.key()] = it.value();
         EXPECT_EQ(contents(*t, table), expected);
         runSql(t->logon, t->dir, "drop table " + table, t->dir + "/drop.log");
+    }
+}
+
+// The folder column and the LOB column must be other columns than the one
+// that finds the row. Another spelling of the name column is the name column
+// where the database ignores case in names (no folder is stored, the name
+// stays); the LOB column named as the name or folder column is refused before
+// any file. Before, the row's name was replaced by the folder's path or the
+// file, or the LOB column took the path instead of the file.
+TEST(ImportUpdate, TheColumnThatFindsTheRowKeepsItsName)
+{
+    const LimitedMariaDbUser my;
+    for (const Target &t : targets(my)) {
+        SCOPED_TRACE(t.kind.title);
+        const QString files = t.dir + "/files", again = t.dir + "/again";
+        writeFile(files + "/a.bin", "new a");
+        writeFile(again + "/a.bin", "again");
+        const bool dbf = t.Is("DBF"), pg = t.Is("PostgreSQL");
+        struct Case {
+            QStringList keys;
+            bool stored; // else refused before any file
+            const char *message;
+        };
+        const Case cases[] = {
+            // Native PostgreSQL keeps the case of quoted names: "NAME" is no column there.
+            {{"NameField=name", "FolderField=NAME"}, !pg, pg ? "NAME" : ""},
+            {{"NameField=name", "FolderField=Content"}, false, pg ? "Content" : "are one column"},
+            {{"NameField=name", "FolderField=content"}, false, "are one column"},
+            {{"NameField=name", "LobField=name"}, false, "are one column"},
+            {{"NameField=name", "LobField=NAME"}, false, pg ? "NAME" : "are one column"},
+        };
+        // The name column of the kind's LOB text type, so that it could take a file.
+        const QString table = makeTable(t, {"a", "b"}, dbf ? QString() : QString::fromLatin1(t.kind.clobType));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.keys.join(' ').toStdString());
+            TaskRun r = updateTask(t, table, files, c.keys);
+            QMap<int, QByteArray> expected = untouched(2);
+            if (c.stored) {
+                EXPECT_EQ(r.exitCode, 0) << r.Text();
+                expected[1] = "new a";
+            } else {
+                EXPECT_EQ(r.exitCode, 1) << r.Text();
+                EXPECT_FALSE(r.lines.filter(c.message).isEmpty()) << r.Text();
+            }
+            EXPECT_EQ(contents(t, table), expected);
+            // The row is still found by its name.
+            r = updateTask(t, table, again, {"NameField=name"});
+            EXPECT_EQ(r.exitCode, 0) << r.Text();
+            expected[1] = "again";
+            EXPECT_EQ(contents(t, table), expected);
+            runSql(t.logon, t.dir,
+                   QStringLiteral("update %1 set name = 'a', content = 'old 1' where id = 1;").arg(table),
+                   t.dir + "/reset.log");
+        }
+        if (!dbf)
+            runSql(t.logon, t.dir, "drop table " + table, t.dir + "/drop.log");
     }
 }
