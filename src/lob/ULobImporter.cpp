@@ -498,7 +498,6 @@ void TLobImporter::ImportRecord(int index, bool late)
 void TLobImporter::LateError(int index, const QString &message)
 {
     // The record's progress already counted it as processed.
-    ForgetName(index);
     ++Status().ErrorCount;
     if (Status().ProcessedCount > 0)
         --Status().ProcessedCount;
@@ -707,25 +706,11 @@ void TLobImporter::RememberName(int index, const QVariant &name)
     if (!m_checkNames)
         return;
     const QString key = NameKey(name);
+    if (m_usedNames.contains(qHash(key), index)) // a row sent again
+        return;
     m_usedNames.insert(qHash(key), index);
     if (m_checkLooseNames && name.typeId() == QMetaType::QString)
         m_usedLooseNames.insert(qHash(LooseNameKey(key)), index);
-}
-
-void TLobImporter::ForgetName(int index)
-{
-    if (!m_checkNames || index < 0)
-        return;
-    QVariant name;
-    try {
-        name = NameValue(m_scanner->FileAt(index));
-    } catch (const std::exception &) {
-        return; // a name that does not convert was never used
-    }
-    const QString key = NameKey(name);
-    m_usedNames.remove(qHash(key), index);
-    if (name.typeId() == QMetaType::QString)
-        m_usedLooseNames.remove(qHash(LooseNameKey(key)), index);
 }
 
 QVariant TLobImporter::NameValue(const QString &path)
@@ -809,6 +794,7 @@ void TLobImporter::ImportFileDirect(const QString &path, int index)
 {
     const QVariant name = NameValue(path);
     CheckName(index, name);
+    RememberName(index, name);
     TLobDirectStatement::Param nameParam, lobParam, folderParam;
     switch (name.typeId()) {
     case QMetaType::LongLong:
@@ -839,7 +825,6 @@ void TLobImporter::ImportFileDirect(const QString &path, int index)
     else
         rows = m_direct->Execute(params);
     m_fileBuffer = std::move(params[1].value);
-    RememberName(index, name);
     if (m_queued) {
         if (m_ownTransaction)
             m_batchRows.push_back(index);
@@ -862,6 +847,7 @@ void TLobImporter::ImportFile(const QString &path, int index)
         throw EInOutError(NotRegular(path));
     const QVariant name = NameValue(path);
     CheckName(index, name);
+    RememberName(index, name);
     BindName(Query().ParamByName(kNameParam), name);
     if (HasFolderColumn())
         Query().ParamByName(kFolderParam).SetAsString(QDir::toNativeSeparators(QFileInfo(path).path()));
@@ -870,7 +856,6 @@ void TLobImporter::ImportFile(const QString &path, int index)
     lob.LoadFromFile(path, m_lobFieldType);
     Query().Execute();
     lob.Clear(); // do not keep the file's bytes until the next file
-    RememberName(index, name);
     // A driver that stores nothing without an error must not count as success.
     if (m_importSession->ImportType == 0 && Query().RowsAffected() == 0)
         throw EDatabaseError(QStringLiteral("The row was not inserted."));

@@ -98,11 +98,12 @@ private:
     // Update runs: a file whose name another file of this run already used,
     // or whose name selects more than one row, fails before its statement
     // runs (one row would hold either file, or rows that are not its own the
-    // file). The earlier file's name is known once its statement ran (sent).
+    // file). A name counts as used once a file got past these checks, stored
+    // or not, so that which file fails does not hang on the order in which
+    // the database answers.
     void PrepareNameChecks();
     void CheckName(int index, const QVariant &name);
     void RememberName(int index, const QVariant &name);
-    void ForgetName(int index);
     // The name as the statement binds it, the same text for the same value.
     QString NameKey(const QVariant &name) const;
     // Case, accents and trailing blanks dropped: names a column may take as equal.
