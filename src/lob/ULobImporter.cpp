@@ -342,9 +342,12 @@ void TLobImporter::ReadFieldTypes()
 {
     TUniQuery &q = Query();
     q.Close();
+    // The folder column too: a driver that checks a statement only when it
+    // first runs (ODBC) would fail every file alone for a missing one.
     q.SetSQL(QStringLiteral("select ") + QuoteName(m_importSession->LobField) + u','
-             + QuoteName(m_importSession->NameField) + QStringLiteral(" from ") + QualifiedTableName()
-             + QStringLiteral(" where 1=0"));
+             + QuoteName(m_importSession->NameField)
+             + (HasFolderColumn() ? u',' + QuoteName(m_importSession->FolderField) : QString())
+             + QStringLiteral(" from ") + QualifiedTableName() + QStringLiteral(" where 1=0"));
     q.Open();
     m_lobFieldType = q.Fields()[0].DataType();
     m_nameFieldType = q.Fields()[1].DataType();

@@ -333,3 +333,28 @@ TEST(ImportUpdate, TheColumnThatFindsTheRowKeepsItsName)
             runSql(t.logon, t.dir, "drop table " + table, t.dir + "/drop.log");
     }
 }
+
+// A folder column the table lacks stops the run before the first file, in
+// either mode, on every kind (through ODBC the statement is checked only when
+// it first runs: each file failed alone with the same message).
+TEST(ImportUpdate, AMissingFolderColumnStopsTheRunBeforeAnyFile)
+{
+    const LimitedMariaDbUser my;
+    for (const Target &t : targets(my)) {
+        SCOPED_TRACE(t.kind.title);
+        const QString files = t.dir + "/files";
+        writeFile(files + "/a.bin", "new a");
+        writeFile(files + "/c.bin", "new c");
+        const QString table = makeTable(t, {"a", "b"});
+        for (const char *mode : {"ImportType=0", "ImportType=1"}) {
+            SCOPED_TRACE(mode);
+            const TaskRun r = updateTask(t, table, files, {"NameField=name", "FolderField=nosuch", mode});
+            EXPECT_EQ(r.exitCode, 1) << r.Text();
+            EXPECT_EQ(r.lines.filter(files).size(), 0) << r.Text();
+            EXPECT_FALSE(r.lines.filter("nosuch").isEmpty()) << r.Text();
+            EXPECT_EQ(contents(t, table), untouched(2));
+        }
+        if (!t.Is("DBF"))
+            runSql(t.logon, t.dir, "drop table " + table, t.dir + "/drop.log");
+    }
+}

@@ -506,28 +506,20 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
         EXPECT_TRUE(out.events.isEmpty());
     }
 
-    // The PostgreSQL and SQLite ODBC drivers check a statement only when it
-    // first runs.
-    const QString label = QString::fromLatin1(b.label);
-    const bool checkedLate = label == u"OdbcPostgres" || label == u"OdbcSqlite";
-
-    // A missing column fails once, before the loop; where the driver checks
-    // late, it fails each file with the driver's message naming the column.
+    // A missing column fails once, before the loop, also where the driver
+    // checks a statement only when it first runs: the column types are read
+    // with the folder column.
     TLobImportSession task;
     Fill(task, QStringLiteral("name"), in);
     task.FolderField = QStringLiteral("nosuchcolumn");
     TRecordingOutputer out;
-    if (checkedLate) {
-        EXPECT_TRUE(Run(task, out));
-        EXPECT_EQ(out.events, (QStringList{"start 1", "error", "finish 1/0/1"}));
-        ASSERT_EQ(out.errors.size(), 1);
-        EXPECT_TRUE(out.errors[0].startsWith(Native(in + QStringLiteral("/a.bin")) + QStringLiteral("\r\n")))
-            << out.errors[0].toStdString();
-        EXPECT_TRUE(out.errors[0].contains(QStringLiteral("nosuchcolumn"))) << out.errors[0].toStdString();
-    } else {
-        EXPECT_THROW(Run(task, out), EDatabaseError);
-        EXPECT_TRUE(out.events.isEmpty());
+    try {
+        Run(task, out);
+        ADD_FAILURE() << "the run went on";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("nosuchcolumn"))) << e.message().toStdString();
     }
+    EXPECT_TRUE(out.events.isEmpty());
     EXPECT_TRUE(Rows(QStringLiteral("name"), {QStringLiteral("data")}).isEmpty());
 
     // A LOB column of another type fails each file.

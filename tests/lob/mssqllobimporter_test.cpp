@@ -101,11 +101,13 @@ TEST(MsSqlLobImporter, NoSwitchWithoutAnIdentityNameColumn)
 TEST(MsSqlLobImporter, IdentityInsertIsSwitchedOffAfterAFailedRun)
 {
     Fixture f;
-    f.task.FolderField = QStringLiteral("nosuchcolumn"); // the statement fails before the first file
+    // A view without triggers takes no rows: the statement fails before the first file.
+    f.conn->ExecSQL(QStringLiteral("create view dbo.docview as select * from dbo.docs"));
+    f.task.Table = QStringLiteral("docview");
     EXPECT_THROW(f.Run({QStringLiteral("ID")}), EDatabaseError);
-    EXPECT_EQ(
-        gTrace,
-        (QStringList{"identity query", "SET IDENTITY_INSERT [dbo].[docs] ON", "SET IDENTITY_INSERT [dbo].[docs] OFF"}));
+    EXPECT_EQ(gTrace,
+              (QStringList{"identity query", "SET IDENTITY_INSERT [dbo].[docview] ON",
+                           "SET IDENTITY_INSERT [dbo].[docview] OFF"}));
 }
 
 TEST(MsSqlLobImporter, IdentityQueryBindsSchemaAndTable)
