@@ -177,13 +177,15 @@ QString TDBHelper::QuoteSqliteIdentifier(const QString &name)
         return name;
     const QString bare =
         IsWrappedIdentifier(name, QLatin1Char('"'), QLatin1Char('"')) ? UnwrapIdentifier(name, QLatin1Char('"')) : name;
+    return QuoteSqliteExactName(bare);
+}
+
+QString TDBHelper::QuoteSqliteExactName(const QString &name)
+{
     // Brackets have no escape for ']' in SQLite: such names take grave accents.
-    if (bare.contains(QLatin1Char(']'))) {
-        QString inner = bare;
-        inner.replace(QLatin1Char('`'), QStringLiteral("``"));
-        return QLatin1Char('`') + inner + QLatin1Char('`');
-    }
-    return QLatin1Char('[') + bare + QLatin1Char(']');
+    if (name.contains(QLatin1Char(']')))
+        return WrapAlways(name, QLatin1Char('`'), QLatin1Char('`'));
+    return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
 bool TDBHelper::IsPlainIdentifier(const QString &name)

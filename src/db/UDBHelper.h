@@ -70,6 +70,8 @@ public:
     // every row or none instead of failing. A name the caller wrapped in
     // double quotes is rewrapped; one in brackets or grave accents stays.
     static QString QuoteSqliteIdentifier(const QString &name);
+    // Exactly this name in SQLite's syntax, whatever it looks like.
+    static QString QuoteSqliteExactName(const QString &name);
     // The name inside one properly wrapped identifier, escaped close characters undone.
     static QString UnwrapIdentifier(const QString &name, QChar close);
 

@@ -107,6 +107,32 @@ TEST(DBHelper, QuoteIdentifierOfEveryDialect)
     }
 }
 
+// A name as the catalog gives it means itself only: one that looks quoted is
+// quoted again, blanks at its ends stay.
+TEST(DBHelper, ExactNamesAreQuotedWhateverTheyLookLike)
+{
+    const struct {
+        const char *name;
+        const char *expected[9]; // in the order of kKeys
+    } cases[] = {
+        {"[t]", {"[[t]]]", "\"[t]\"", "`[t]`", "[[t]]]", "`[t]`", "\"[t]\"", "\"[t]\"", "\"[t]\"", "`[t]`"}},
+        {"\"t\"",
+         {"[\"t\"]", "\"\"\"t\"\"\"", "[\"t\"]", "[\"t\"]", "`\"t\"`", "\"\"\"t\"\"\"", "\"\"\"t\"\"\"",
+          "\"\"\"t\"\"\"", "[\"t\"]"}},
+        {"`t`", {"[`t`]", "\"`t`\"", "[`t`]", "[`t`]", "```t```", "\"`t`\"", "\"`t`\"", "\"`t`\"", "[`t`]"}},
+        {" t ", {"[ t ]", "\" t \"", "[ t ]", "[ t ]", "` t `", "\" t \"", "\" t \"", "\" t \"", "[ t ]"}},
+        {"plain",
+         {"[plain]", "\"plain\"", "plain", "[plain]", "`plain`", "plain", "\"plain\"", "\"plain\"", "[plain]"}},
+    };
+    for (int d = 0; d < kKeys.size(); ++d) {
+        auto h = helper(kKeys.at(d));
+        for (const auto &c : cases)
+            EXPECT_EQ(h->QuoteExactName(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected[d]))
+                << kKeys.at(d).toStdString() << " quoting " << c.name;
+        EXPECT_EQ(h->GetExactQualifiedName(QString(), QStringLiteral(" t")), h->QuoteExactName(QStringLiteral(" t")));
+    }
+}
+
 TEST(DBHelper, QualifiedNamesTrimAndQuoteEachPart)
 {
     struct Case {

@@ -13,7 +13,7 @@ QString TDBFDBHelper::QuoteIdentifier(const QString &name) const
 
 QString TDBFDBHelper::QuoteExactName(const QString &name) const
 {
-    return IsPlainIdentifier(name) ? name : WrapAlways(name, QLatin1Char('"'), QLatin1Char('"'));
+    return IsPlainIdentifier(name) ? name : QuoteSqliteExactName(name);
 }
 
 bool TDBFDBHelper::NeedsStringToDateFunction() const

@@ -36,6 +36,8 @@ QString TODBCDBHelper::QuoteExactName(const QString &name) const
 {
     if (IsPlainIdentifier(name))
         return name;
+    if (m_connection && m_connection->Connected() && m_connection->ScriptDialect() == TSqlDialect::SQLite)
+        return QuoteSqliteExactName(name);
     const QChar quote = IdentifierQuote();
     return WrapAlways(name, quote, quote);
 }

@@ -9,12 +9,7 @@ QString TSqliteDBHelper::QuoteIdentifier(const QString &name) const
 
 QString TSqliteDBHelper::QuoteExactName(const QString &name) const
 {
-    // Brackets have no escape for ']' in SQLite: such names take grave
-    // accents. Not double quotes: SQLite reads a double-quoted name that
-    // matches no column as a string literal, and would answer silently.
-    if (name.contains(QLatin1Char(']')))
-        return WrapAlways(name, QLatin1Char('`'), QLatin1Char('`'));
-    return QLatin1Char('[') + name + QLatin1Char(']');
+    return QuoteSqliteExactName(name);
 }
 
 QString TSqliteDBHelper::BuildUpsertSQL(const QString &schema, const QString &table, const QStringList &values,
