@@ -328,6 +328,11 @@ void TSSHConnection::ClientBeforeConnect()
     if (!user.isEmpty())
         ssh_options_set(d->session, SSH_OPTIONS_USER, user.constData());
     ssh_options_set(d->session, SSH_OPTIONS_TIMEOUT, &timeout);
+    // A database client writes a statement in pieces and waits for the answer:
+    // held back for the server's delayed acknowledgement, each piece would
+    // cost some 40 ms.
+    int noDelay = 1;
+    ssh_options_set(d->session, SSH_OPTIONS_NODELAY, &noDelay);
     // Only our own key store decides which host keys are known.
     ssh_options_set(d->session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
     ssh_options_set(d->session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData());
@@ -476,6 +481,14 @@ void TSSHConnection::ServeLoop(const QString &host, int destPort, int localPort)
         if (qvPoll(fds.data(), static_cast<unsigned long>(fds.size()), pending ? 0 : 50) < 0)
             continue;
         pending = false;
+#ifdef TCP_QUICKACK
+        // The server holds a small answer back until its last packet is
+        // acknowledged; an acknowledgement delayed here would stall it.
+        if (fds[1].revents) {
+            int quick = 1;
+            setsockopt(fds[1].fd, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
+        }
+#endif
 
         // Traffic of the session itself (the server's global requests, the
         // close of the probe channel, the end of the connection) is read by
