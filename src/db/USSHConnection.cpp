@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <libssh/libssh.h>
@@ -393,6 +394,17 @@ void TSSHConnection::ClientServerKeyValidate()
     if (!question(text))
         throw Exception(
             QStringLiteral("The host key of SSH server %1 was not accepted; the connection was refused.").arg(where));
+    // The store is appended to: a last line without its line end (added by
+    // hand) would swallow the new key, and both lines would be lost.
+    QFile storeFile(KnownHostsFile());
+    if (storeFile.size() > 0 && storeFile.open(QIODevice::ReadWrite)) {
+        char last = '\n';
+        if (storeFile.seek(storeFile.size() - 1) && storeFile.getChar(&last) && last != '\n'
+            && !storeFile.putChar('\n'))
+            throw Exception(QStringLiteral("Can not store the host key of SSH server %1 in %2: %3")
+                                .arg(where, store, storeFile.errorString()));
+        storeFile.close();
+    }
     if (ssh_session_update_known_hosts(d->session) != SSH_OK)
         throw Exception(QStringLiteral("Can not store the host key of SSH server %1 in %2: %3")
                             .arg(where, store, d->sessionError()));
