@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 using namespace blackbox;
 using namespace cmdline;
@@ -149,5 +150,82 @@ TEST(SshTunnelTask, ValuesComeBackByteForByteAndSmallRowsDoNotWait)
         EXPECT_LT(r.ms, 5000) << smallRows << " small rows through the tunnel took " << r.ms << " ms";
 
         runSql(t.directLogon, dir, "drop table " + table, dir + "/drop.log");
+    }
+}
+
+TEST(SshTunnelTask, RefusedLogonsNameWhatFailedAndLeaveTheKeyStoreAlone)
+{
+    const auto ssh = testenv::ssh();
+    const auto pg = testenv::postgres();
+    const QString dir = testenv::makeTempDir("sshno");
+    const QString out = dir + "/out";
+    QDir().mkpath(out);
+    const QString sqlite = dir + "/data.db";
+    writeFile(sqlite, {});
+    const QString store = testenv::homeDir() + "/.local/share/Quorvane/ssh_known_hosts";
+    trustServerKey(ssh.port);
+    const QByteArray trusted = readFile(store);
+    const QByteArray otherKey = QStringLiteral("[%1]:%2 ssh-ed25519 "
+                                               "AAAAC3NzaC1lZDI1NTE5AAAAIGy0xQpWqHvx9yq5C0m0bqS0m0S5d8UjWw7F8Gq8oQ3p\n")
+                                    .arg(ssh.host)
+                                    .arg(ssh.port)
+                                    .toLatin1();
+    const TunnelTarget target{"PostgreSQL", "PostgreSQL", pg, "bytea", pgLogon()};
+    const QStringList tunnelled = sourceDb(target, ssh.port);
+    auto replaced = [&](const QString &key, const QString &value) {
+        QStringList lines = tunnelled;
+        for (QString &l : lines)
+            if (l.startsWith(key + "="))
+                l = key + "=" + value;
+        return lines;
+    };
+    QStringList sqliteLogon = tunnelled;
+    sqliteLogon.replaceInStrings(QRegularExpression("^DBType=.*"), "DBType=SQLite");
+    sqliteLogon.replaceInStrings(QRegularExpression("^Database=.*"), "Database=" + sqlite);
+    sqliteLogon.replaceInStrings(QRegularExpression("^(Server|Port)=.*"), "");
+
+    const struct {
+        const char *what;
+        QByteArray knownHosts; // the store before the run
+        QStringList logon;
+        QStringList mustContain;
+    } cases[] = {
+        {"unknown host key",
+         {},
+         tunnelled,
+         {"The host key of SSH server " + ssh.host + ":" + QString::number(ssh.port) + " is not known",
+          "Nobody can confirm it on the command line"}},
+        {"changed host key",
+         otherKey,
+         tunnelled,
+         {"does not match the key stored for it in " + store, "the connection was refused"}},
+        {"wrong SSH password",
+         trusted,
+         replaced("SSHPassword", "not-the-password"),
+         {"SSH authentication of user \"" + ssh.user + "\"", "refused the user name or password"}},
+        {"SQLite has no port to forward to",
+         trusted,
+         sqliteLogon,
+         {"At SSH connect: A Sqlite logon has no database port for the SSH tunnel to forward to"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(store);
+        if (!c.knownHosts.isEmpty())
+            writeFile(store, c.knownHosts);
+        const TaskRun r = runTunnelTask(dir,
+                                        c.logon
+                                            + QStringList{"[Export]", "Table=t", "LobField=content", "NameField=name",
+                                                          "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
+        ASSERT_FALSE(r.result.crashed);
+        const QString text = r.lines.join('\n');
+        EXPECT_EQ(r.result.exitCode, 1) << text.toStdString();
+        EXPECT_TRUE(text.contains("Exception on logon.")) << text.toStdString();
+        for (const QString &s : c.mustContain)
+            EXPECT_TRUE(text.contains(s)) << "no \"" << s.toStdString() << "\" in\n" << text.toStdString();
+        // A key nobody confirmed is never stored, and a stored one never replaced.
+        EXPECT_EQ(QFile::exists(store), !c.knownHosts.isEmpty());
+        EXPECT_EQ(readFile(store), c.knownHosts);
+        EXPECT_TRUE(fileTree(out).isEmpty());
     }
 }
