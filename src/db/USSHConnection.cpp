@@ -559,6 +559,11 @@ void TSSHConnection::ServeLoop(const QString &host, int destPort, int localPort)
                 break;
             }
         }
+        // Said before any database client sees its connection end, so that its
+        // failure can name the cause.
+        const bool lost = !ssh_is_connected(d->session);
+        if (lost)
+            SetChannelError(QStringLiteral("The SSH connection to %1 was closed.").arg(host));
         for (auto it = d->clients.begin(); it != d->clients.end();) {
             if (it->closing) {
                 d->closeClient(*it);
@@ -567,8 +572,7 @@ void TSSHConnection::ServeLoop(const QString &host, int destPort, int localPort)
                 ++it;
             }
         }
-        if (!ssh_is_connected(d->session)) {
-            SetChannelError(QStringLiteral("The SSH connection to %1 was closed.").arg(host));
+        if (lost) {
             d->connected = false;
             d->closeClients();
             // Nobody serves the port any more: refuse new connects at once

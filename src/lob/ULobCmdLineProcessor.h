@@ -29,6 +29,9 @@ public:
     QString SqlFile;
 
 private:
+    // After a failure already logged as logged: the SSH tunnel's own failure,
+    // when it had one, since the database client only saw its connection end.
+    void LogTunnelFailure(const QString &logged);
     // Rolls back a transaction the script began and left open, and raises.
     static void RollBackUnfinishedTransaction(TUniConnection *connection);
 };

@@ -1,8 +1,11 @@
 // Task files whose [SourceDB] logon goes through the SSH tunnel (the loopback
 // sshd forwarding to PostgreSQL and MariaDB): values from empty to a few
-// megabytes come back byte for byte, and a run of many small rows does not
-// wait on the network for each one.
+// megabytes come back byte for byte, a run of many small rows does not wait
+// on the network for each one, logons the tunnel refuses say why, and an SSH
+// connection lost in the middle of a run stops it saying so, with only what
+// is really kept reported.
 #include "blackbox/Backends.h"
+#include "support/TcpRelay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,20 +16,23 @@ using namespace cmdline;
 
 namespace {
 
-// The server's key stored under the port the program will dial.
-void trustServerKey(int sshPort)
+// The server's key stored under the ports the program will dial.
+void trustServerKey(int sshPort, int otherPort = 0)
 {
     const QList<QByteArray> key =
         readFile(QDir(testenv::serversDir()).filePath(QStringLiteral("ssh_host_ed25519_key.pub"))).trimmed().split(' ');
     ASSERT_GE(key.size(), 2);
     const QString store = testenv::homeDir() + "/.local/share/Quorvane/ssh_known_hosts";
     QDir().mkpath(QFileInfo(store).path());
-    writeFile(store,
-              QStringLiteral("[%1]:%2 %3 %4\n")
-                  .arg(testenv::ssh().host)
-                  .arg(sshPort)
-                  .arg(QString::fromLatin1(key[0]), QString::fromLatin1(key[1]))
-                  .toLatin1());
+    QByteArray lines;
+    for (const int port : {sshPort, otherPort})
+        if (port > 0)
+            lines += QStringLiteral("[%1]:%2 %3 %4\n")
+                         .arg(testenv::ssh().host)
+                         .arg(port)
+                         .arg(QString::fromLatin1(key[0]), QString::fromLatin1(key[1]))
+                         .toLatin1();
+    writeFile(store, lines);
 }
 
 struct TunnelTarget {
@@ -227,5 +233,94 @@ TEST(SshTunnelTask, RefusedLogonsNameWhatFailedAndLeaveTheKeyStoreAlone)
         EXPECT_EQ(QFile::exists(store), !c.knownHosts.isEmpty());
         EXPECT_EQ(readFile(store), c.knownHosts);
         EXPECT_TRUE(fileTree(out).isEmpty());
+    }
+}
+
+TEST(SshTunnelTask, ALostSshConnectionStopsTheRunSayingSoAndReportsWhatIsKept)
+{
+    const LimitedMariaDbUser my;
+    const auto ssh = testenv::ssh();
+    const int files = 30;
+    const int size = 1024 * 1024;
+    for (const TunnelTarget &t : targets(my)) {
+        SCOPED_TRACE(t.label);
+        const QString dir = testenv::makeTempDir("sshcut");
+        const QString in = dir + "/in", out = dir + "/out";
+        QMap<QString, QByteArray> want;
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+            want[name] = testenv::randomBytes(size, quint32(7000 + i));
+            writeFile(in + "/" + name + ".bin", want[name]);
+        }
+        QDir().mkpath(out);
+        const QString table = testenv::uniqueName("qvsshcut");
+        ASSERT_EQ(runSql(t.directLogon, dir,
+                         QStringLiteral("create table %1 (name varchar(40), content %2)").arg(table, t.blobType),
+                         dir + "/create.log")
+                      .exitCode,
+                  0);
+        const QStringList import = {"[Import]",         "Table=" + table, "LobField=content", "NameField=name",
+                                    "IncludeNameExt=0", "ImportType=0",   "LoadFolder=" + in};
+        const QStringList exportKeys = {"[Export]",  "Table=" + table, "LobField=content",   "NameField=name",
+                                        "ExtType=1", "Ext=bin",        "UnloadFolder=" + out};
+        const QString lost = "SSH tunnel: The SSH connection to " + ssh.host + " was closed.";
+        auto storedRows = [&] {
+            QMap<QString, QByteArray> rows;
+            const QString conn = testenv::uniqueName("sshcutcheck");
+            {
+                QSqlDatabase db = testenv::checkDatabase(testenv::backend(t.label), conn);
+                EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+                QSqlQuery q(db);
+                EXPECT_TRUE(q.exec("select name, content from " + table)) << q.lastError().text().toStdString();
+                while (q.next())
+                    rows[q.value(0).toString()] = q.value(1).toByteArray();
+            }
+            QSqlDatabase::removeDatabase(conn);
+            return rows;
+        };
+        // "<n> <what> are stored/written" from the stop line.
+        auto reported = [](const QStringList &lines, const QString &what) {
+            const QRegularExpression re(QStringLiteral("The run stopped: .*\\. (\\d+) %1 are ").arg(what));
+            for (const QString &l : lines)
+                if (const auto m = re.match(l); m.hasMatch())
+                    return m.captured(1).toInt();
+            return -1;
+        };
+
+        // The import loses its SSH connection some 12 MB in.
+        {
+            testenv::TcpRelay relay(ssh.port, testenv::TcpRelay::Up, 12LL * 1024 * 1024);
+            trustServerKey(ssh.port, relay.port());
+            const TaskRun r = runTunnelTask(dir, sourceDb(t, relay.port()) + import);
+            const QString text = r.lines.join('\n');
+            EXPECT_TRUE(relay.cut());
+            EXPECT_EQ(r.result.exitCode, 1) << text.toStdString();
+            EXPECT_TRUE(text.contains(lost)) << text.toStdString();
+            const QMap<QString, QByteArray> rows = storedRows();
+            EXPECT_EQ(reported(r.lines, "records"), rows.size()) << text.toStdString();
+            EXPECT_LT(rows.size(), files);
+            for (auto it = rows.begin(); it != rows.end(); ++it)
+                EXPECT_TRUE(it.value() == want.value(it.key())) << it.key().toStdString();
+        }
+
+        // Every row in place, then the export loses its connection.
+        ASSERT_EQ(runSql(t.directLogon, dir, "delete from " + table, dir + "/delete.log").exitCode, 0);
+        TaskRun r = runTunnelTask(dir, sourceDb(t, ssh.port) + import);
+        ASSERT_EQ(r.result.exitCode, 0) << r.lines.join('\n').toStdString();
+        {
+            testenv::TcpRelay relay(ssh.port, testenv::TcpRelay::Down, 12LL * 1024 * 1024);
+            trustServerKey(ssh.port, relay.port());
+            r = runTunnelTask(dir, sourceDb(t, relay.port()) + exportKeys);
+            const QString text = r.lines.join('\n');
+            EXPECT_TRUE(relay.cut());
+            EXPECT_EQ(r.result.exitCode, 1) << text.toStdString();
+            EXPECT_TRUE(text.contains(lost)) << text.toStdString();
+            QMap<QString, QByteArray> written = fileTree(out);
+            EXPECT_EQ(reported(r.lines, "files"), written.size()) << text.toStdString();
+            EXPECT_LT(written.size(), files);
+            for (auto it = written.begin(); it != written.end(); ++it)
+                EXPECT_TRUE(it.value() == want.value(QFileInfo(it.key()).completeBaseName())) << it.key().toStdString();
+        }
+        runSql(t.directLogon, dir, "drop table " + table, dir + "/drop.log");
     }
 }
