@@ -122,6 +122,11 @@ void RaiseDatabaseError(const QString &message, const QString &nativeCode, const
 
 void RaiseDatabaseError(const QString &message, const QSqlError &error, const TUniConnection *connection)
 {
+    // The driver refuses a statement on a connection it knows is gone without
+    // any error text: the statement is not the cause.
+    if (error.type() == QSqlError::NoError && connection && IsConnectionBroken(*connection))
+        RaiseDatabaseError(QStringLiteral("The connection to the database server is lost."), error.nativeErrorCode(),
+                           connection);
     RaiseDatabaseError(message, error.nativeErrorCode(), connection);
 }
 

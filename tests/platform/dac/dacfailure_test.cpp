@@ -3,6 +3,8 @@
 // by itself, and nothing else (a broken row must fail alone).
 #include "platform/Exceptions.h"
 #include "platform/dac/DacFailure.h"
+#include "support/TcpRelay.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
 #include <QSqlError>
@@ -88,5 +90,35 @@ TEST(DacFailure, TransactionThatSqliteEndedItself)
         FAIL() << "commit without a transaction";
     } catch (const EDatabaseError &e) {
         EXPECT_TRUE(IsRunFatal(e)) << e.message().toStdString();
+    }
+}
+
+// A server whose connection just ends (a dropped network, a lost SSH tunnel)
+// sends no error of its own; the failure still says what happened and ends
+// the run.
+TEST(DacFailure, AConnectionThatEndsWithoutAWordSaysSo)
+{
+    for (const char *label : {"PostgreSQL", "MariaDB"}) {
+        SCOPED_TRACE(label);
+        const testenv::Backend &b = testenv::backend(label);
+        const int port =
+            QLatin1String(label) == QLatin1String("PostgreSQL") ? testenv::postgres().port : testenv::mariadb().port;
+        testenv::TcpRelay relay(port);
+        std::unique_ptr<TUniConnection> conn = testenv::unconnected(b, QString());
+        conn->SetServer("127.0.0.1");
+        conn->SetPort(relay.port());
+        conn->Connect();
+        conn->ExecSQL("select 1");
+        relay.cutNow();
+        // The statement that meets the end, and the next one.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                conn->ExecSQL("select 1");
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError &e) {
+                EXPECT_TRUE(IsRunFatal(e)) << attempt << ": " << e.message().toStdString();
+                EXPECT_NE(e.message(), "Unknown database error") << attempt;
+            }
+        }
     }
 }
