@@ -3,6 +3,7 @@
 // by itself, and nothing else (a broken row must fail alone).
 #include "platform/Exceptions.h"
 #include "platform/dac/DacFailure.h"
+#include "platform/dac/UniQuery.h"
 #include "support/TcpRelay.h"
 #include "support/TestBackends.h"
 #include "support/TestEnv.h"
@@ -110,15 +111,48 @@ TEST(DacFailure, AConnectionThatEndsWithoutAWordSaysSo)
         conn->Connect();
         conn->ExecSQL("select 1");
         relay.cutNow();
-        // The statement that meets the end, and the next one.
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        // The statement that meets the end, and the next ones.
+        for (int attempt = 0; attempt < 3; ++attempt) {
             try {
-                conn->ExecSQL("select 1");
+                if (attempt < 2) {
+                    conn->ExecSQL("select 1");
+                } else {
+                    TUniQuery query(conn.get());
+                    query.SetSQL("select 1");
+                    query.Execute();
+                }
                 ADD_FAILURE() << "no error";
             } catch (const EDatabaseError &e) {
                 EXPECT_TRUE(IsRunFatal(e)) << attempt << ": " << e.message().toStdString();
                 EXPECT_NE(e.message(), "Unknown database error") << attempt;
             }
+        }
+    }
+}
+
+// PostgreSQL ends a session it was told to end with a message; every later
+// statement on that connection still names that reason.
+TEST(DacFailure, AnEndedPostgresSessionKeepsItsReason)
+{
+    const testenv::Backend &b = testenv::backend("PostgreSQL");
+    std::unique_ptr<TUniConnection> conn = testenv::connect(b, QString());
+    std::unique_ptr<TUniConnection> admin = testenv::connect(b, QString());
+    TUniQuery pid(conn.get());
+    pid.SetSQL("select pg_backend_pid()");
+    pid.Open();
+    const QString backend = pid.Fields()[0].AsString();
+    pid.Close();
+    admin->ExecSQL("select pg_terminate_backend(" + backend + ")");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            TUniQuery query(conn.get());
+            query.SetSQL("select 1");
+            query.Execute();
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(IsRunFatal(e)) << attempt << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("terminating connection due to administrator command"))
+                << attempt << ": " << e.message().toStdString();
         }
     }
 }
