@@ -29,8 +29,8 @@ public:
     QString SqlFile;
 
 private:
-    // After a failure already logged as logged: the SSH tunnel's own failure,
-    // when it had one, since the database client only saw its connection end.
+    // Follows a logged failure (logged: its text) with the SSH tunnel's own
+    // failure, when it had one: the database client only saw its connection end.
     void LogTunnelFailure(const QString &logged);
     // Rolls back a transaction the script began and left open, and raises.
     static void RollBackUnfinishedTransaction(TUniConnection *connection);
