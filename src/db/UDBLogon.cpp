@@ -30,8 +30,13 @@ QString withTunnelError(const QString &message, TSSHConnection *tunnel)
 
 // Opens the tunnel to the connection's port and points the connection at its
 // local end.
-void openTunnel(TUniConnection *connection, TSSHConnection *tunnel)
+void openTunnel(TUniConnection *connection, TSSHConnection *tunnel, const QString &dbType)
 {
+    // A file or a data source has no port: refused before any SSH work.
+    if (connection->Port() <= 0)
+        throw Exception(QStringLiteral("A %1 logon has no database port for the SSH tunnel to forward to; only a "
+                                       "logon to a database server (host and port) can use the tunnel.")
+                            .arg(dbType));
     tunnel->DestPort = connection->Port();
     tunnel->Connect();
     connection->SetServer(QStringLiteral("127.0.0.1"));
@@ -120,7 +125,7 @@ IDBLogonForm *TDBLogon::GetLogonForm()
 void TDBLogon::Connect(TDBLogonOption *option, TUniConnection *connection, TSSHConnection *tunnel)
 {
     if (option->UseSSH)
-        openTunnel(connection, tunnel);
+        openTunnel(connection, tunnel, option->GetDBType());
     connectThroughTunnel(connection, tunnel, option->UseSSH);
 }
 
@@ -146,7 +151,7 @@ bool TDBLogon::LogonFromIni(const QString &fileName, const QString &section)
     m_option->ApplyToConnectionAndSSH(m_connection.get(), m_tunnel.get());
     if (m_option->UseSSH) {
         try {
-            openTunnel(m_connection.get(), m_tunnel.get());
+            openTunnel(m_connection.get(), m_tunnel.get(), m_option->GetDBType());
         } catch (const Exception &e) {
             throw Exception(QStringLiteral("Can not via ini login database ") + m_connection->Database()
                             + QStringLiteral(". At SSH connect: ") + e.message());

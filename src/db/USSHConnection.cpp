@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <libssh/libssh.h>
@@ -328,6 +329,11 @@ void TSSHConnection::ClientBeforeConnect()
     if (!user.isEmpty())
         ssh_options_set(d->session, SSH_OPTIONS_USER, user.constData());
     ssh_options_set(d->session, SSH_OPTIONS_TIMEOUT, &timeout);
+    // A database client writes a statement in pieces and waits for the answer:
+    // held back for the server's delayed acknowledgement, each piece would
+    // cost some 40 ms.
+    int noDelay = 1;
+    ssh_options_set(d->session, SSH_OPTIONS_NODELAY, &noDelay);
     // Only our own key store decides which host keys are known.
     ssh_options_set(d->session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
     ssh_options_set(d->session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData());
@@ -388,6 +394,17 @@ void TSSHConnection::ClientServerKeyValidate()
     if (!question(text))
         throw Exception(
             QStringLiteral("The host key of SSH server %1 was not accepted; the connection was refused.").arg(where));
+    // The store is appended to: a last line without its line end (added by
+    // hand) would swallow the new key, and both lines would be lost.
+    QFile storeFile(KnownHostsFile());
+    if (storeFile.size() > 0 && storeFile.open(QIODevice::ReadWrite)) {
+        char last = '\n';
+        if (storeFile.seek(storeFile.size() - 1) && storeFile.getChar(&last) && last != '\n'
+            && !storeFile.putChar('\n'))
+            throw Exception(QStringLiteral("Can not store the host key of SSH server %1 in %2: %3")
+                                .arg(where, store, storeFile.errorString()));
+        storeFile.close();
+    }
     if (ssh_session_update_known_hosts(d->session) != SSH_OK)
         throw Exception(QStringLiteral("Can not store the host key of SSH server %1 in %2: %3")
                             .arg(where, store, d->sessionError()));
@@ -476,6 +493,14 @@ void TSSHConnection::ServeLoop(const QString &host, int destPort, int localPort)
         if (qvPoll(fds.data(), static_cast<unsigned long>(fds.size()), pending ? 0 : 50) < 0)
             continue;
         pending = false;
+#ifdef TCP_QUICKACK
+        // The server holds a small answer back until its last packet is
+        // acknowledged; an acknowledgement delayed here would stall it.
+        if (fds[1].revents) {
+            int quick = 1;
+            setsockopt(fds[1].fd, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
+        }
+#endif
 
         // Traffic of the session itself (the server's global requests, the
         // close of the probe channel, the end of the connection) is read by
@@ -534,6 +559,11 @@ void TSSHConnection::ServeLoop(const QString &host, int destPort, int localPort)
                 break;
             }
         }
+        // Said before any database client sees its connection end, so that its
+        // failure can name the cause.
+        const bool lost = !ssh_is_connected(d->session);
+        if (lost)
+            SetChannelError(QStringLiteral("The SSH connection to %1 was closed.").arg(host));
         for (auto it = d->clients.begin(); it != d->clients.end();) {
             if (it->closing) {
                 d->closeClient(*it);
@@ -542,8 +572,7 @@ void TSSHConnection::ServeLoop(const QString &host, int destPort, int localPort)
                 ++it;
             }
         }
-        if (!ssh_is_connected(d->session)) {
-            SetChannelError(QStringLiteral("The SSH connection to %1 was closed.").arg(host));
+        if (lost) {
             d->connected = false;
             d->closeClients();
             // Nobody serves the port any more: refuse new connects at once

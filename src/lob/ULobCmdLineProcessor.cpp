@@ -2,6 +2,7 @@
 
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
+#include "db/USSHConnection.h"
 #include "db/USqlExecutor.h"
 #include "lob/UConvertOutputer.h"
 #include "lob/UIterativeConverter.h"
@@ -53,8 +54,23 @@ bool TLobCmdLineProcessor::Logon()
     } catch (const Exception &e) {
         Logger()->LogError(QStringLiteral("Exception on logon."));
         Logger()->LogError(e.message());
+        LogTunnelFailure(e.message());
         return false;
     }
+}
+
+void TLobCmdLineProcessor::LogTunnelFailure(const QString &logged)
+{
+    TDBLogon *logon = nullptr;
+    try {
+        logon = DBFactory ? DBFactory->GetDBLogon() : nullptr;
+    } catch (const Exception &) {
+        return; // no logon of the type, and so no tunnel: that failure is the one logged
+    }
+    const TSSHConnection *tunnel = logon ? logon->GetSSHConnection() : nullptr;
+    const QString error = tunnel ? tunnel->LastChannelError() : QString();
+    if (!error.isEmpty() && !logged.contains(error))
+        Logger()->LogError(QStringLiteral("SSH tunnel: ") + error);
 }
 
 bool TLobCmdLineProcessor::HasDBParams() const
@@ -118,12 +134,14 @@ void TLobCmdLineProcessor::RunTask()
             // to the logger, whose error lines then reach standard error.
             if (LogFile().isEmpty())
                 Logger()->LogError(executor->FailureMessage());
+            LogTunnelFailure(executor->FailureMessage());
         } else if (const TConvertStatus *status = executor->Status(); status && status->ErrorCount > 0)
             SetItemErrors();
     } catch (const Exception &e) {
         SetFailed();
         Logger()->LogError(QStringLiteral("Exception on Execute Task."));
         Logger()->LogError(e.message());
+        LogTunnelFailure(e.message());
     }
     executor.reset();
     outputer.reset();
@@ -152,6 +170,7 @@ void TLobCmdLineProcessor::RunSql()
         } catch (const Exception &e) {
             SetFailed();
             Logger()->LogError(QStringLiteral("Exception on execute sql: ") + e.message());
+            LogTunnelFailure(e.message());
         }
     }
     Logger()->LogInfo(QStringLiteral("end execute sql."));

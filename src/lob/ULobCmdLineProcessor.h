@@ -29,6 +29,9 @@ public:
     QString SqlFile;
 
 private:
+    // Follows a logged failure (logged: its text) with the SSH tunnel's own
+    // failure, when it had one: the database client only saw its connection end.
+    void LogTunnelFailure(const QString &logged);
     // Rolls back a transaction the script began and left open, and raises.
     static void RollBackUnfinishedTransaction(TUniConnection *connection);
 };

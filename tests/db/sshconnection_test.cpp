@@ -437,3 +437,26 @@ TEST(SSHConnection, IdlesWithoutBusyWaitingAndNoticesALostServer)
     socket.connectToHost(QHostAddress::LocalHost, quint16(tunnel.LocalPort));
     EXPECT_FALSE(socket.waitForConnected(2000));
 }
+
+TEST(SSHConnection, AnAcceptedKeyStartsALineOfItsOwn)
+{
+    // A key line added by hand, without its line end.
+    const QString other = QStringLiteral("other.example ssh-ed25519 "
+                                         "AAAAC3NzaC1lZDI1NTE5AAAAIGy0xQpWqHvx9yq5C0m0bqS0m0S5d8UjWw7F8Gq8oQ3p");
+    writeKnownHosts(other);
+    QuestionGuard guard([](const QString &) { return true; });
+    TSSHConnection tunnel;
+    setUpTunnel(tunnel);
+    tunnel.LocalPort = testenv::freeTcpPort();
+    ASSERT_EQ(connectError(tunnel), QString());
+    tunnel.Disconnect();
+
+    QFile f(TSSHConnection::KnownHostsFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(f.readAll()).toStdString(),
+              (other + QLatin1Char('\n') + serverKeyLine()).toStdString());
+
+    // Both lines are read back: the stored key needs no second question.
+    QuestionGuard refuse([](const QString &) { return false; });
+    EXPECT_EQ(connectError(tunnel).toStdString(), "");
+}

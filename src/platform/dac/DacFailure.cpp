@@ -122,6 +122,16 @@ void RaiseDatabaseError(const QString &message, const QString &nativeCode, const
 
 void RaiseDatabaseError(const QString &message, const QSqlError &error, const TUniConnection *connection)
 {
+    // The driver refuses a statement on a connection it knows is gone without
+    // any error text: the statement is not the cause, the connection's last
+    // failure is.
+    if (error.type() == QSqlError::NoError && connection && IsConnectionBroken(*connection)) {
+        pg_conn *pg = connection->PostgresHandle();
+        const QString last = pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : QString();
+        RaiseDatabaseError(last.isEmpty() ? QStringLiteral("The connection to the database server is lost.")
+                                          : QStringLiteral("The connection to the database server is lost: ") + last,
+                           error.nativeErrorCode(), connection);
+    }
     RaiseDatabaseError(message, error.nativeErrorCode(), connection);
 }
 

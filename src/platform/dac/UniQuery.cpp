@@ -83,7 +83,7 @@ void TUniQuery::raise(const QString &what, const QString &nativeCode) const
 
 void TUniQuery::raise(const QSqlError &error) const
 {
-    raise(dac::ErrorText(error), error.nativeErrorCode());
+    dac::RaiseDatabaseError(dac::ErrorText(error), error, m_connection);
 }
 
 void TUniQuery::Prepare()

@@ -3,6 +3,9 @@
 // by itself, and nothing else (a broken row must fail alone).
 #include "platform/Exceptions.h"
 #include "platform/dac/DacFailure.h"
+#include "platform/dac/UniQuery.h"
+#include "support/TcpRelay.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
 #include <QSqlError>
@@ -88,5 +91,68 @@ TEST(DacFailure, TransactionThatSqliteEndedItself)
         FAIL() << "commit without a transaction";
     } catch (const EDatabaseError &e) {
         EXPECT_TRUE(IsRunFatal(e)) << e.message().toStdString();
+    }
+}
+
+// A server whose connection just ends (a dropped network, a lost SSH tunnel)
+// sends no error of its own; the failure still says what happened and ends
+// the run.
+TEST(DacFailure, AConnectionThatEndsWithoutAWordSaysSo)
+{
+    for (const char *label : {"PostgreSQL", "MariaDB"}) {
+        SCOPED_TRACE(label);
+        const testenv::Backend &b = testenv::backend(label);
+        const int port =
+            QLatin1String(label) == QLatin1String("PostgreSQL") ? testenv::postgres().port : testenv::mariadb().port;
+        testenv::TcpRelay relay(port);
+        std::unique_ptr<TUniConnection> conn = testenv::unconnected(b, QString());
+        conn->SetServer("127.0.0.1");
+        conn->SetPort(relay.port());
+        conn->Connect();
+        conn->ExecSQL("select 1");
+        relay.cutNow();
+        // The statement that meets the end, and the next ones.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                if (attempt < 2) {
+                    conn->ExecSQL("select 1");
+                } else {
+                    TUniQuery query(conn.get());
+                    query.SetSQL("select 1");
+                    query.Execute();
+                }
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError &e) {
+                EXPECT_TRUE(IsRunFatal(e)) << attempt << ": " << e.message().toStdString();
+                EXPECT_NE(e.message(), "Unknown database error") << attempt;
+            }
+        }
+    }
+}
+
+// PostgreSQL ends a session it was told to end with a message; every later
+// statement on that connection still names that reason.
+TEST(DacFailure, AnEndedPostgresSessionKeepsItsReason)
+{
+    const testenv::Backend &b = testenv::backend("PostgreSQL");
+    std::unique_ptr<TUniConnection> conn = testenv::connect(b, QString());
+    std::unique_ptr<TUniConnection> admin = testenv::connect(b, QString());
+    TUniQuery pid(conn.get());
+    pid.SetSQL("select pg_backend_pid()");
+    pid.Open();
+    const QString backend = pid.Fields()[0].AsString();
+    pid.Close();
+    admin->ExecSQL("select pg_terminate_backend(" + backend + ")");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            TUniQuery query(conn.get());
+            query.SetSQL("select 1");
+            query.Execute();
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(IsRunFatal(e)) << attempt << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("terminating connection due to administrator command"))
+                << attempt << ": " << e.message().toStdString();
+        }
     }
 }
