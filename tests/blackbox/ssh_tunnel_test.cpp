@@ -8,7 +8,6 @@
 #include "support/TcpRelay.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 using namespace blackbox;
@@ -66,7 +65,6 @@ QStringList sourceDb(const TunnelTarget &t, int sshPort)
 struct TaskRun {
     RunResult result;
     QStringList lines;
-    qint64 ms = 0;
 };
 
 TaskRun runTunnelTask(const QString &dir, const QStringList &lines)
@@ -77,11 +75,8 @@ TaskRun runTunnelTask(const QString &dir, const QStringList &lines)
     const QString log = dir + "/" + testenv::uniqueName("log") + ".log";
     RunOptions o;
     o.timeoutMs = 180000;
-    QElapsedTimer timer;
-    timer.start();
     TaskRun r;
     r.result = runQuorvane({"task=" + task, "logfile=" + log}, o);
-    r.ms = timer.elapsed();
     r.lines = logLines(log);
     return r;
 }
@@ -97,7 +92,7 @@ std::vector<TunnelTarget> targets(const LimitedMariaDbUser &my)
 
 } // namespace
 
-TEST(SshTunnelTask, ValuesComeBackByteForByteAndSmallRowsDoNotWait)
+TEST(SshTunnelTask, ValuesComeBackByteForByteThroughTheTunnel)
 {
     const LimitedMariaDbUser my;
     trustServerKey(testenv::ssh().port);
@@ -147,13 +142,10 @@ TEST(SshTunnelTask, ValuesComeBackByteForByteAndSmallRowsDoNotWait)
             EXPECT_TRUE(got.value(it.key()) == it.value())
                 << it.key().toStdString() << ": " << got.value(it.key()).size() << " of " << it.value().size();
 
-        // Unhindered, these rows take a fraction of a second; a tunnel that
-        // lets each small packet wait for the server's delayed
-        // acknowledgement spends some 40 ms on every row.
+        // Many short exchanges in a row (bench/ssh_tunnel_bench.sh times them).
         r = runTunnelTask(dir, head + import + QStringList{"LoadFolder=" + small});
         EXPECT_EQ(r.result.exitCode, 0) << r.lines.join('\n').toStdString();
         EXPECT_TRUE(!r.lines.isEmpty() && isSummary(r.lines.last(), smallRows)) << r.lines.join('\n').toStdString();
-        EXPECT_LT(r.ms, 5000) << smallRows << " small rows through the tunnel took " << r.ms << " ms";
 
         runSql(t.directLogon, dir, "drop table " + table, dir + "/drop.log");
     }
