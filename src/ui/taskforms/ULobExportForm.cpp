@@ -296,25 +296,36 @@ void TLobExportForm::SessionToControls()
         SetGroupIndex(rgFromType, s.FromType);
     }
     rgFromTypeClick();
+    QStringList &missing = MissingNames();
+    bool columnsShown = true;
     if (rgFromType->ItemIndex() != 0) {
         edtQuery->setPlainText(s.Query);
         if (!s.Query.trimmed().isEmpty())
             ShowQueryFields();
     } else {
-        m_tables->Show(s.Schema, s.Table);
+        columnsShown = m_tables->Show(s.Schema, s.Table, missing);
+        if (!columnsShown)
+            ClearColumnBoxes();
         memWhere->setPlainText(s.Where);
     }
-    SelectEqual(cbLobField, s.LobField);
     SetGroupIndex(rgName, s.NameType);
-    SelectEqual(cbNameField, s.NameField);
     SetGroupIndex(rgExt, s.ExtType);
-    SelectEqual(cbExtField, s.ExtField);
+    // A column the run takes and the list lacks is left unchosen; one it does not take as before.
+    const auto show = [&](QComboBox *box, const QString &name, const QString &what, bool used) {
+        if (columnsShown && used)
+            ShowSaved(box, name, what, missing);
+        else
+            SelectEqual(box, name);
+    };
+    show(cbLobField, s.LobField, QStringLiteral("LOB field"), true);
+    show(cbNameField, s.NameField, QStringLiteral("file name field"), rgName->ItemIndex() == 0);
+    show(cbExtField, s.ExtField, QStringLiteral("extension field"), rgExt->ItemIndex() == 0);
     edtExt->setEnabled(rgExt->ItemIndex() == 1);
     edtExt->setText(s.Ext);
     deSaveTo->setText(s.UnloadFolder);
     SetGroupIndex(rgSubFolders, s.SubFolderCreateType);
     seSubCount->setValue(s.SubCount); // held within the spin box's range
-    SelectEqual(cbSubFolderField, s.SubField);
+    show(cbSubFolderField, s.SubField, QStringLiteral("sub-folder field"), rgSubFolders->ItemIndex() == 2);
 }
 
 bool TLobExportForm::ValidateInput()

@@ -168,10 +168,18 @@ void TLobImportForm::ControlsToSession()
 void TLobImportForm::SessionToControls()
 {
     const TLobImportSession &s = *Session();
-    m_tables->Show(s.Schema, s.Table);
-    SelectEqual(cbLobField, s.LobField);
-    SelectEqual(cbNameField, s.NameField);
-    SelectEqual(cbbFolderField, s.FolderField);
+    QStringList &missing = MissingNames();
+    if (m_tables->Show(s.Schema, s.Table, missing)) {
+        ShowSaved(cbLobField, s.LobField, QStringLiteral("LOB field"), missing);
+        ShowSaved(cbNameField, s.NameField, QStringLiteral("file name field"), missing);
+        if (s.HasFolderField)
+            ShowSaved(cbbFolderField, s.FolderField, QStringLiteral("folder field"), missing);
+        else
+            SelectEqual(cbbFolderField, s.FolderField);
+    } else {
+        for (QComboBox *box : {cbLobField, cbNameField, cbbFolderField})
+            box->clear();
+    }
     edtLoadFolder->setText(s.LoadFolder);
     SetGroupIndex(rgExt, s.ExtType);
     edtExt->setEnabled(rgExt->ItemIndex() == 1);

@@ -1,10 +1,13 @@
 #include "ui/taskforms/ULobSessionFormBase.h"
 
+#include "gui/UPromptService.h"
 #include "lob/USessionExecutor.h"
 #include "lob/USessionManager.h"
 #include "lob/UTaskSession.h"
 #include "lob/UVarnell.h"
 #include "ui/taskforms/UProgressConvertOutputer.h"
+
+#include <QDir>
 
 TLobSessionFormBase::TLobSessionFormBase(std::unique_ptr<TTaskSession> session, QWidget *parent)
     : TLobTaskFormBase(parent), m_session(std::move(session))
@@ -23,7 +26,15 @@ void TLobSessionFormBase::SetExecutor(std::unique_ptr<TSessionExecutor> executor
 void TLobSessionFormBase::LoadTask(const QString &fileName)
 {
     m_session->LoadFromFile(fileName);
+    m_missing.clear();
     SessionToControls();
+    if (m_missing.isEmpty())
+        return;
+    // A box showing another table or column would run the task on it.
+    Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Quorvane"),
+                      QStringLiteral("The task \"%1\" names what the database does not have:\r\n%2\r\n"
+                                     "Those boxes are left empty: choose in them before the run.")
+                          .arg(QDir::toNativeSeparators(fileName), m_missing.join(QStringLiteral("\r\n"))));
 }
 
 void TLobSessionFormBase::RunTask()

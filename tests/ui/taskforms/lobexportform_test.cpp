@@ -25,6 +25,7 @@ class LobExportFormTest : public QObject {
     Backend m_sqlite{QStringLiteral("SQLite"), QString()};
     Backend m_pg{QStringLiteral("PostgreSQL"), QString()};
     QList<QByteArray> m_values;
+    QString m_pgDocs = testenv::uniqueName("qvdocs");
 
 private slots:
     void initTestCase()
@@ -38,6 +39,7 @@ private slots:
         for (int i = 1; i <= 400; ++i)
             many << sample(i);
         m_sqlite.makeTable("many", many);
+        m_pg.makeTable(m_pgDocs, m_values);
     }
     void init() { m_sqlite.logon(); }
 
@@ -328,6 +330,54 @@ private slots:
         QCOMPARE(form.seSubCount->value(), 1);
         form.ControlsToSession();
         QCOMPARE(form.Session()->SubCount, 1);
+    }
+
+    // A task opened on a database that lacks its schema, table or a column
+    // the run takes: the box is left unchosen and the loss told, so the
+    // export cannot read another table or name files by another column.
+    void namesTheDatabaseLacksAreLeftUnchosenAndTold()
+    {
+        const QString out = testenv::makeTempDir("lacking");
+        struct Case {
+            bool postgres;
+            QString keys;
+            QString told;
+            QString refusal;
+        };
+        const std::vector<Case> cases = {
+            {false, "Table=gone", "table \"gone\"", "select a table"},
+            {false, "Table=docs\r\nLobField=body", "LOB field \"body\"", "select a lob field"},
+            {false, "Table=docs\r\nLobField=data\r\nNameType=0\r\nNameField=title", "file name field \"title\"",
+             "select a field as name"},
+            // Names by serial number: the name column is not taken, and not told.
+            {false, "Table=docs\r\nLobField=data\r\nNameType=1\r\nNameField=title\r\nExtType=0\r\nExtField=kind",
+             "extension field \"kind\"", "select a field as file extension"},
+            {false, "Table=docs\r\nLobField=data\r\nNameType=1\r\nExtType=1\r\nSubFolderCreateType=2\r\nSubField=grp",
+             "sub-folder field \"grp\"", "select a field as sub folder"},
+            {true, "Schema=nosuch\r\nTable=" + m_pgDocs, "schema \"nosuch\"", "select a table"},
+        };
+        for (const Case &c : cases) {
+            (c.postgres ? m_pg : m_sqlite).logon();
+            const QString file = out + "/lacking.elt";
+            QFile::remove(file);
+            writeAll(file, ("[Export]\r\nFromType=0\r\nUnloadFolder=" + out + "\r\n" + c.keys + "\r\n").toUtf8());
+            ScriptedPrompts prompts;
+            prompts->Expect(TPromptKind::Warning);
+            prompts->Expect(TPromptKind::Information);
+            TLobExportForm form;
+            form.InitLists();
+            form.LoadTask(file);
+            QVERIFY2(!prompts->Calls.isEmpty(), qPrintable("not told: " + c.told));
+            QCOMPARE(prompts->Last().text,
+                     "The task \"" + file + "\" names what the database does not have:\r\n" + c.told
+                         + "\r\nThose boxes are left empty: choose in them before the run.");
+            form.show();
+            QTest::mouseClick(form.btnExport, Qt::LeftButton);
+            QCOMPARE(prompts->Last().text, c.refusal);
+            form.hide();
+        }
+        QVERIFY(QDir(out).entryList(QDir::Files).contains(QStringLiteral("lacking.elt")));
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
     }
 
     void aRunThatFailsShowsItsMessageInTheLog()

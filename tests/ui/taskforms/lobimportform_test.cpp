@@ -203,6 +203,61 @@ private slots:
         m_pg.exec({"drop schema " + schema + " cascade"});
     }
 
+    // A task opened on a database that lacks its table or a column it names:
+    // the box is left unchosen and the loss told, so the import cannot go
+    // into the first table or column the box would otherwise show.
+    void namesTheDatabaseLacksAreLeftUnchosenAndTold()
+    {
+        m_sqlite.exec({"drop table if exists named",
+                       "create table named (id integer, name varchar(20), folder varchar(200), data blob)"});
+        struct Case {
+            const char *keys; // after Table=
+            QString told;     // the line of the warning, empty for none
+            QString refusal;  // what the Import button then says
+            QString focus;
+        };
+        const std::vector<Case> cases = {
+            {"gone\r\nLobField=data\r\nNameField=name", "table \"gone\"", "select a table", "cbTable"},
+            {"named\r\nLobField=blobby\r\nNameField=name", "LOB field \"blobby\"", "select a lob field", "cbLobField"},
+            {"named\r\nLobField=data\r\nNameField=title", "file name field \"title\"", "select a field as name",
+             "cbNameField"},
+            {"named\r\nLobField=data\r\nNameField=name\r\nHasFolderField=1\r\nFolderField=path",
+             "folder field \"path\"", "select a folder field ", "cbbFolderField"},
+            {"named\r\nLobField=data\r\nNameField=id\r\nHasFolderField=1\r\nFolderField=folder", QString(),
+             "select a directory", "edtLoadFolder"},
+        };
+        const QString dir = testenv::makeTempDir("lacking");
+        for (const Case &c : cases) {
+            const QString file = dir + "/lacking.ilt";
+            QFile::remove(file);
+            writeAll(file, QByteArray("[Import]\r\nTable=") + c.keys + "\r\n");
+            ScriptedPrompts prompts;
+            if (!c.told.isEmpty())
+                prompts->Expect(TPromptKind::Warning);
+            prompts->Expect(TPromptKind::Information);
+            TLobImportForm form;
+            form.InitLists();
+            form.LoadTask(file);
+            if (!c.told.isEmpty()) {
+                QVERIFY2(!prompts->Calls.isEmpty(), qPrintable("not told: " + c.told));
+                QCOMPARE(prompts->Last().text,
+                         "The task \"" + file + "\" names what the database does not have:\r\n" + c.told
+                             + "\r\nThose boxes are left empty: choose in them before the run.");
+            }
+            form.show();
+            form.edtLoadFolder->clear();
+            if (c.told.isEmpty()) // all there: shown as saved
+                QCOMPARE(form.cbbFolderField->currentText(), QStringLiteral("folder"));
+            QTest::mouseClick(form.btnImport, Qt::LeftButton);
+            QCOMPARE(prompts->Last().text, c.refusal);
+            QVERIFY(form.focusWidget());
+            QCOMPARE(form.focusWidget()->objectName(), c.focus);
+            form.hide();
+        }
+        QCOMPARE(m_sqlite.rows("named").size(), 0);
+        QCOMPARE(m_sqlite.rows("target").size(), 0);
+    }
+
     void saveTaskThenReopenRestoresEveryControl()
     {
         m_sqlite.exec({"drop table if exists wide",
