@@ -273,7 +273,10 @@ void TLobExportForm::ControlsToSession()
     s.FromType = rgFromType->ItemIndex();
     s.Schema = cbbSchema->currentText();
     s.Table = cbTable->currentText();
-    s.Where = OneLine(memWhere->toPlainText());
+    // The task file keeps no blanks at the ends of a value: neither does the
+    // run from the form, which would otherwise write to another folder than
+    // the checked one, and a saved task would count as changed.
+    s.Where = OneLine(memWhere->toPlainText()).trimmed();
     // A query hidden by table mode must not run instead of the table.
     s.Query = s.FromType == 0 ? QString() : OneLine(GetQueryText());
     s.LobField = cbLobField->currentText();
@@ -281,8 +284,8 @@ void TLobExportForm::ControlsToSession()
     s.NameField = cbNameField->currentText();
     s.ExtType = rgExt->ItemIndex();
     s.ExtField = cbExtField->currentText();
-    s.Ext = edtExt->text();
-    s.UnloadFolder = deSaveTo->text();
+    s.Ext = edtExt->text().trimmed();
+    s.UnloadFolder = deSaveTo->text().trimmed();
     s.SetSubFolderCreateType(rgSubFolders->ItemIndex());
     s.SubCount = seSubCount->value();
     s.SubField = cbSubFolderField->currentText();

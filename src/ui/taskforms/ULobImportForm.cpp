@@ -153,7 +153,8 @@ void TLobImportForm::ControlsToSession()
     s.Schema = cbbSchema->currentText();
     s.Table = cbTable->currentText();
     s.LobField = cbLobField->currentText();
-    s.LoadFolder = edtLoadFolder->text();
+    // Without the blanks at its ends, as the task file keeps it.
+    s.LoadFolder = edtLoadFolder->text().trimmed();
     s.IncludeSubFolder = chkIncludeSubFolder->isChecked();
     s.NameField = cbNameField->currentText();
     s.HasFolderField = chkFolderField->isChecked();
@@ -162,7 +163,7 @@ void TLobImportForm::ControlsToSession()
     s.ImportType = rgImportType->ItemIndex();
     s.ExtType = rgExt->ItemIndex();
     // "All" takes every file; with no choice the edit's text stands.
-    s.Ext = rgExt->ItemText() == u"All" ? QString() : edtExt->text();
+    s.Ext = rgExt->ItemText() == u"All" ? QString() : edtExt->text().trimmed();
 }
 
 void TLobImportForm::SessionToControls()
@@ -193,7 +194,7 @@ void TLobImportForm::SessionToControls()
 
 bool TLobImportForm::ValidateInput()
 {
-    const QString folder = edtLoadFolder->text();
+    const QString folder = edtLoadFolder->text().trimmed();
     if (cbTable->currentText().isEmpty())
         Refuse(QStringLiteral("select a table"), cbTable);
     else if (cbLobField->currentText().isEmpty())
@@ -202,7 +203,7 @@ bool TLobImportForm::ValidateInput()
         Refuse(QStringLiteral("select a field as name"), cbNameField);
     else if (chkFolderField->isChecked() && cbbFolderField->currentText().isEmpty())
         Refuse(QStringLiteral("select a folder field "), cbbFolderField);
-    else if (rgExt->ItemIndex() == 1 && edtExt->text().isEmpty())
+    else if (rgExt->ItemIndex() == 1 && edtExt->text().trimmed().isEmpty())
         Refuse(QStringLiteral("input file extension"), edtExt);
     else if (folder.isEmpty() || folder == TTaskSession::SelectADirectory)
         Refuse(QStringLiteral("select a directory"), edtLoadFolder);

@@ -316,6 +316,44 @@ private slots:
         QVERIFY(again->edtExt->isEnabled());
     }
 
+    // Blanks and a line break at the ends of what is typed: the task file
+    // cannot keep them, so the run from the form goes without them too (the
+    // folder checked, not a new "out " beside it), and a saved task closes
+    // without the save question.
+    void blanksAtTheEndsOfTypedTextsAreNotPartOfTheTask()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        const QString parent = testenv::makeTempDir("blanks");
+        const QString out = parent + "/out";
+        QVERIFY(QDir().mkpath(out));
+        form->deSaveTo->clear();
+        QTest::keyClicks(form->deSaveTo, out + "  ");
+        form->memWhere->setFocus();
+        QTest::keyClicks(form->memWhere, QStringLiteral("id < 3"));
+        QTest::keyClick(form->memWhere, Qt::Key_Return);
+        form->edtExt->clear();
+        QTest::keyClicks(form->edtExt, QStringLiteral(" bin "));
+        form->rgSubFolders->SetItemIndex(1);
+        QTest::mouseClick(form->btnExport, Qt::LeftButton);
+        const auto match = kSummary.match(lastLine(form->memOutput));
+        QVERIFY2(match.hasMatch(), qPrintable(form->memOutput->toPlainText()));
+        QCOMPARE(match.captured(1).toInt(), 2);
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"out"});
+        const QStringList subs = QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(subs.size(), 1);
+        QCOMPARE(QDir(out + "/" + subs[0]).entryList(QDir::Files), (QStringList{"1.bin", "2.bin"}));
+
+        onModal<TSessionSaveDlg>([&](TSessionSaveDlg *d) {
+            d->edtSessionFile->setText(parent + "/blanks");
+            d->btnSave->click();
+        });
+        QTest::mouseClick(form->btnSave, Qt::LeftButton);
+        QCOMPARE(form->Session()->FileName(), parent + "/blanks.elt");
+        form->close(); // saved as shown: no question
+        QVERIFY(!form->isVisible());
+    }
+
     void storedValuesOutsideTheControlsAreHeldToThem()
     {
         const QString file = testenv::makeTempDir("odd") + "/odd.elt";

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -151,6 +152,31 @@ private slots:
         QCOMPARE(match.captured(1).toInt(), rows);
         QVERIFY(!form->btnStop->isEnabled());
         form->Session()->SaveToFile(in + ".ilt");
+    }
+
+    // A folder and an extension typed with blanks at their ends run, and are
+    // saved, as the task file keeps them: without the blanks.
+    void blanksAtTheEndsOfTypedTextsAreNotPartOfTheTask()
+    {
+        const QString in = testenv::makeTempDir("blanks");
+        writeAll(in + "/one.png", sample(1));
+        writeAll(in + "/two.txt", sample(2));
+        m_sqlite.makeTable("blanks", {});
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobImportForm>(QString(), QStringLiteral("blanks"));
+        choose(form->cbNameField, QStringLiteral("name"));
+        form->edtLoadFolder->clear();
+        QTest::keyClicks(form->edtLoadFolder, in + " ");
+        QTest::mouseClick(form->rgExt->findChildren<QRadioButton *>().at(1), Qt::LeftButton);
+        form->edtExt->clear();
+        QTest::keyClicks(form->edtExt, QStringLiteral("png "));
+        QTest::mouseClick(form->btnImport, Qt::LeftButton);
+        const auto rows = m_sqlite.rows("blanks");
+        QVERIFY2(rows.size() == 1, qPrintable(form->memOutput->toPlainText()));
+        QCOMPARE(rows[0].second, sample(1));
+        form->Session()->SaveToFile(in + ".ilt");
+        QVERIFY(!form->Session()->IsChanged());
+        form->hide();
     }
 
     void allSavesAnEmptyExtension()
