@@ -298,14 +298,20 @@ void TLobExportForm::SessionToControls()
         QSignalBlocker block(rgFromType);
         SetGroupIndex(rgFromType, s.FromType);
     }
-    rgFromTypeClick();
     QStringList &missing = MissingNames();
     bool columnsShown = true;
     if (rgFromType->ItemIndex() != 0) {
+        // Unused by a query, the table and where clause stay in the task for
+        // table mode: unshown, they would be saved as the first table and none.
+        QStringList unused;
+        m_tables->Show(s.Schema, s.Table, unused);
+        memWhere->setPlainText(s.Where);
+        rgFromTypeClick();
         edtQuery->setPlainText(s.Query);
         if (!s.Query.trimmed().isEmpty())
             ShowQueryFields();
     } else {
+        rgFromTypeClick();
         columnsShown = m_tables->Show(s.Schema, s.Table, missing);
         if (!columnsShown)
             ClearColumnBoxes();

@@ -227,6 +227,38 @@ private slots:
         form->Session()->SaveToFile(out + ".elt");
     }
 
+    // A query task keeps the table and where clause it was saved with: they
+    // come back for table mode, and reopening it unchanged asks nothing on close.
+    void aQueryTaskReopensWithItsTableAndWhere()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("many"));
+        form->memWhere->setPlainText(QStringLiteral("id < 3"));
+        clickItem(form->rgFromType, 1);
+        form->edtQuery->setPlainText(QStringLiteral("select id, data from docs"));
+        QTest::mouseClick(form->btnShowLob, Qt::LeftButton);
+        const QString out = testenv::makeTempDir("querytask");
+        form->deSaveTo->setText(out);
+        form->ControlsToSession();
+        form->Session()->SaveToFile(out + "/q.elt");
+        form->hide();
+
+        auto again = std::make_unique<TLobExportForm>();
+        again->InitLists();
+        again->LoadTask(out + "/q.elt");
+        again->show();
+        QCOMPARE(again->cbLobField->currentText(), QStringLiteral("data"));
+        again->close(); // unchanged: no question
+        QVERIFY(!again->isVisible());
+        QCOMPARE(again->Session()->Table, QStringLiteral("many"));
+        QCOMPARE(again->Session()->Where, QStringLiteral("id < 3"));
+        again->show();
+        clickItem(again->rgFromType, 0);
+        QCOMPARE(again->cbTable->currentText(), QStringLiteral("many"));
+        QCOMPARE(again->memWhere->toPlainText(), QStringLiteral("id < 3"));
+        again->hide();
+    }
+
     void aQueryOfSeveralLinesRunsWithoutItsSemicolon()
     {
         ScriptedPrompts prompts;

@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -167,7 +166,7 @@ private slots:
         choose(form->cbNameField, QStringLiteral("name"));
         form->edtLoadFolder->clear();
         QTest::keyClicks(form->edtLoadFolder, in + " ");
-        QTest::mouseClick(form->rgExt->findChildren<QRadioButton *>().at(1), Qt::LeftButton);
+        clickItem(form->rgExt, 1);
         form->edtExt->clear();
         QTest::keyClicks(form->edtExt, QStringLiteral("png "));
         QTest::mouseClick(form->btnImport, Qt::LeftButton);
