@@ -174,6 +174,10 @@ private slots:
         QTest::newRow("bad field name") << "t" << QList<Row>{{"a(b", "TEXT"}} << QStringList()
                                         << "Field Name can not contain char \" (  \". Row: 1"
                                         << "tsColumns" << 0 << 0;
+        // Kept as name=value lines, "a=b" would be read as column "a" of type "b=blob".
+        QTest::newRow("= in a field name") << "t" << QList<Row>{id, {"a=b", "blob"}} << QStringList()
+                                           << "Field Name can not contain char \" =  \". Row: 2"
+                                           << "tsColumns" << 1 << 0;
         QTest::newRow("no data type") << "t" << QList<Row>{id, {"x", ""}} << QStringList()
                                       << "Please select Data Type, Row: 2"
                                       << "tsColumns" << 1 << 1;
@@ -237,6 +241,20 @@ private slots:
             QCOMPARE(grid->currentRow(), row);
             QCOMPARE(grid->currentColumn(), column);
         }
+    }
+
+    // An index "ix=1" on "id" would be read as index "ix" on a column "1=id".
+    void anEqualsSignInAnIndexNameIsRefused()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Information);
+        auto d = sqliteDialog();
+        d->edtTableName->setText(QStringLiteral("t"));
+        addRow(*d, {"id", "INTEGER"});
+        addIndex(*d, QStringLiteral("ix=1"), QStringLiteral("id"));
+        QVERIFY(!d->ValidateInput());
+        QCOMPARE(prompts->Last().text, QStringLiteral("Index Name can not contain char \" =  \". Row: 1"));
+        QCOMPARE(d->pcTable->currentWidget()->objectName(), QStringLiteral("tsIndexes"));
     }
 
     void gridsFollowTheCreatorsCapabilities_data()
