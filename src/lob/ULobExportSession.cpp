@@ -45,6 +45,7 @@ void TLobExportSession::SetSubFolderCreateType(int value)
 
 void TLobExportSession::SaveToFile(const QString &fileName)
 {
+    CheckKeysFit(Section, Keys, *this); // before the file is named and backed up
     TTaskSession::SaveToFile(fileName);
     WriteToIniFile(fileName);
 }

@@ -32,6 +32,7 @@ TLobImportSession::TLobImportSession()
 
 void TLobImportSession::SaveToFile(const QString &fileName)
 {
+    CheckKeysFit(Section, Keys, *this); // before the file is named and backed up
     TTaskSession::SaveToFile(fileName);
     WriteToIniFile(fileName);
 }

@@ -73,6 +73,18 @@ protected:
     static bool ReadYesNo(const TIniFile &ini, const QString &fileName, const QString &section, const QString &key,
                           bool defaultValue);
 
+    // Throws, naming the key, when a text is longer than a task file is read
+    // back with: the task would run cut the next time it is loaded.
+    template <class TSession, class TKeys>
+    static void CheckKeysFit(const QString &section, const TKeys &keys, const TSession &session)
+    {
+        for (const TTaskFileKey<TSession> &key : keys) {
+            if (const auto *text = std::get_if<QString TSession::*>(&key.Member)) {
+                const QString &value = session.*(*text);
+                CheckFits(section, QString::fromLatin1(key.Name), key.OneLine ? OneLine(value).size() : value.size());
+            }
+        }
+    }
     // The keys of the table, in its order, with the session's values.
     template <class TSession, class TKeys>
     static void WriteKeys(TIniFile &ini, const QString &section, const TKeys &keys, const TSession &session)
@@ -119,6 +131,7 @@ protected:
     }
 
 private:
+    static void CheckFits(const QString &section, const QString &key, qsizetype length);
     void AddToMruList(const QString &fileName);
 
     std::unique_ptr<TMruList> m_mruList;

@@ -386,6 +386,37 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
+    // A task file gives back 307,200 characters of a value: a longer where
+    // clause is refused at the save, not cut when the task runs next.
+    void aWhereClauseLongerThanATaskFileKeepsIsNotSaved()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Error);
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        const QString out = testenv::makeTempDir("long");
+        form->deSaveTo->setText(out);
+        QString where = QStringLiteral("id in (0");
+        while (where.size() <= 307200)
+            where += QStringLiteral(",1");
+        form->memWhere->setPlainText(where + u')');
+        onModal<TSessionSaveDlg>([&](TSessionSaveDlg *d) {
+            d->edtSessionFile->setText(out + "/long");
+            d->btnSave->click();
+        });
+        QTest::mouseClick(form->btnSave, Qt::LeftButton);
+        QVERIFY2(!prompts->Calls.isEmpty(), "no error shown");
+        QCOMPARE(prompts->Last().text,
+                 QStringLiteral("The Where of [Export] is %1 characters long; a task file keeps "
+                                "307200 at most. The task was not saved.")
+                     .arg(where.size() + 1));
+        QCOMPARE(form->Session()->FileName(), QString());
+        QCOMPARE(readAll(out + "/long.elt"), QByteArray("\r\n")); // the save dialog's test of the name only
+        // A run from the form is not held to it.
+        QTest::mouseClick(form->btnExport, Qt::LeftButton);
+        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"1.dat", "long.elt"}));
+        form->hide();
+    }
+
     void storedValuesOutsideTheControlsAreHeldToThem()
     {
         const QString file = testenv::makeTempDir("odd") + "/odd.elt";
