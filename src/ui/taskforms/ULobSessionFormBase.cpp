@@ -5,9 +5,11 @@
 #include "lob/USessionManager.h"
 #include "lob/UTaskSession.h"
 #include "lob/UVarnell.h"
+#include "platform/Exceptions.h"
 #include "ui/taskforms/UProgressConvertOutputer.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 TLobSessionFormBase::TLobSessionFormBase(std::unique_ptr<TTaskSession> session, QWidget *parent)
     : TLobTaskFormBase(parent), m_session(std::move(session))
@@ -25,6 +27,9 @@ void TLobSessionFormBase::SetExecutor(std::unique_ptr<TSessionExecutor> executor
 
 void TLobSessionFormBase::LoadTask(const QString &fileName)
 {
+    // A file that is gone would read as a task of defaults, shown as if loaded.
+    if (!QFileInfo(fileName).isFile())
+        throw Exception(QStringLiteral("The task file \"%1\" does not exist.").arg(QDir::toNativeSeparators(fileName)));
     m_session->LoadFromFile(fileName);
     m_missing.clear();
     SessionToControls();

@@ -98,6 +98,32 @@ private slots:
                               "Create Batch File:Task File::1", "Task Scheduler", "Options"}));
         form.actLogoff->trigger();
     }
+
+    // Load Task with a file that is gone (a recent entry, a typed name):
+    // told, instead of an empty form that says nothing of it.
+    void aTaskFileThatIsGoneIsToldAndOpensNoForm()
+    {
+        Backend db{QStringLiteral("SQLite"), testenv::makeTempDir("gone") + "/g.db"};
+        db.makeTable("pics", {"a"});
+        const QString gone = QFileInfo(db.sqliteFile).path() + "/gone.ilt";
+        ScriptedPrompts prompts;
+        TMainForm form;
+        form.show();
+        m_logon.logOnSqlite(form, db.sqliteFile);
+        prompts->ExpectText(TPromptKind::OpenFile, gone);
+        prompts->Expect(TPromptKind::Error);
+        bool opened = false;
+        const QPointer<QTimer> watch = answerModal<TLobImportForm>([&](TLobImportForm *f) {
+            opened = true;
+            f->close();
+        });
+        form.actOpenImportTask->trigger();
+        QVERIFY(!opened);
+        QCOMPARE(prompts->Last().text, "The task file \"" + gone + "\" does not exist.");
+        QVERIFY(!QFile::exists(gone));
+        delete watch.data();
+        form.actLogoff->trigger();
+    }
 };
 
 QV_UI_TEST_MAIN(MainFormTasksTest)
