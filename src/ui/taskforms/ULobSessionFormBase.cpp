@@ -35,8 +35,9 @@ void TLobSessionFormBase::LoadTask(const QString &fileName)
     SessionToControls();
     if (m_missing.isEmpty())
         return;
-    // A box showing another table or column would run the task on it.
-    Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Quorvane"),
+    // A box showing another table or column would run the task on it. Told
+    // over the window the form opens on when the form is not shown yet.
+    Prompt()->Message(isVisible() ? this : parentWidget(), TPromptKind::Warning, QStringLiteral("Quorvane"),
                       QStringLiteral("The task \"%1\" names what the database does not have:\r\n%2\r\n"
                                      "Those boxes are left empty: choose in them before the run.")
                           .arg(QDir::toNativeSeparators(fileName), m_missing.join(QStringLiteral("\r\n"))));
