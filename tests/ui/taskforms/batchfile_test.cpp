@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace taskforms;
 
@@ -270,6 +271,31 @@ private slots:
             QCOMPARE(readAll(task), QByteArray("[Export]\r\nTable=docs\r\n"));
             QVERIFY(!QFile::exists(dir + "/t.sh"));
         }
+    }
+
+    // Choosing a task file derives the log and batch names from it; a
+    // cancelled choice leaves every name as typed.
+    void aCancelledTaskChoiceKeepsTheTypedNames()
+    {
+        const QString dir = testenv::makeTempDir("browse");
+        ScriptedPrompts prompts;
+        prompts->ExpectText(TPromptKind::OpenFile, QString(), false);
+        prompts->ExpectText(TPromptKind::OpenFile, dir + "/b.elt");
+        TLogonBatchFileCreateDlg dialog;
+        dialog.SetSessionFile(dir + "/a.elt");
+        dialog.show();
+        dialog.edtLogFile->clear();
+        QTest::keyClicks(dialog.edtLogFile, dir + "/nightly.log");
+        auto *browseTask = dialog.findChild<QToolButton *>(QStringLiteral("edtSessionFileBrowse"));
+        QVERIFY(browseTask);
+        QTest::mouseClick(browseTask, Qt::LeftButton);
+        QCOMPARE(dialog.edtSessionFile->text(), dir + "/a.elt");
+        QCOMPARE(dialog.edtLogFile->text(), dir + "/nightly.log");
+        QCOMPARE(dialog.edtBatchFile->text(), dir + "/a.sh");
+        QTest::mouseClick(browseTask, Qt::LeftButton);
+        QCOMPARE(dialog.edtSessionFile->text(), dir + "/b.elt");
+        QCOMPARE(dialog.edtLogFile->text(), dir + "/b.log");
+        QCOMPARE(dialog.edtBatchFile->text(), dir + "/b.sh");
     }
 
     // Parameter values are written without escapes: a password may hold double quotes.
