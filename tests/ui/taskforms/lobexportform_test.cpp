@@ -399,21 +399,28 @@ private slots:
         while (where.size() <= 307200)
             where += QStringLiteral(",1");
         form->memWhere->setPlainText(where + u')');
-        onModal<TSessionSaveDlg>([&](TSessionSaveDlg *d) {
-            d->edtSessionFile->setText(out + "/long");
-            d->btnSave->click();
+        bool dialogCame = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (auto *d = qobject_cast<TSessionSaveDlg *>(QApplication::activeModalWidget())) {
+                dialogCame = true;
+                d->btnCancel->click();
+            }
         });
+        watch.start(10);
         QTest::mouseClick(form->btnSave, Qt::LeftButton);
+        watch.stop();
+        QVERIFY(!dialogCame);
         QVERIFY2(!prompts->Calls.isEmpty(), "no error shown");
         QCOMPARE(prompts->Last().text,
                  QStringLiteral("The Where of [Export] is %1 characters long; a task file keeps "
                                 "307200 at most. The task was not saved.")
                      .arg(where.size() + 1));
         QCOMPARE(form->Session()->FileName(), QString());
-        QCOMPARE(readAll(out + "/long.elt"), QByteArray("\r\n")); // the save dialog's test of the name only
+        QVERIFY(QDir(out).isEmpty());
         // A run from the form is not held to it.
         QTest::mouseClick(form->btnExport, Qt::LeftButton);
-        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"1.dat", "long.elt"}));
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"1.dat"});
         form->hide();
     }
 
