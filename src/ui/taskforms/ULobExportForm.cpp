@@ -5,6 +5,7 @@
 #include "db/UFieldTypesInfo.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UFormControls.h"
+#include "gui/UPromptService.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExportSessionExecutor.h"
 #include "lob/UReadOnlyGuard.h"
@@ -308,8 +309,20 @@ void TLobExportForm::SessionToControls()
         memWhere->setPlainText(s.Where);
         rgFromTypeClick();
         edtQuery->setPlainText(s.Query);
-        if (!s.Query.trimmed().isEmpty())
-            ShowQueryFields();
+        if (!s.Query.trimmed().isEmpty()) {
+            // A query that no longer reads (a table dropped since) must not
+            // keep its task from opening: it is told, and can be mended here.
+            try {
+                ShowQueryFields();
+            } catch (const Exception &e) {
+                ClearColumnBoxes();
+                columnsShown = false;
+                Prompt()->Message(isVisible() ? this : parentWidget(), TPromptKind::Warning, QStringLiteral("Quorvane"),
+                                  QStringLiteral("The columns of the task's query could not be read, so its column "
+                                                 "boxes are left empty:\r\n")
+                                      + e.message());
+            }
+        }
     } else {
         rgFromTypeClick();
         columnsShown = m_tables->Show(s.Schema, s.Table, missing);

@@ -259,6 +259,37 @@ private slots:
         again->hide();
     }
 
+    // A query task whose query no longer reads still opens: the query is
+    // shown to be mended, the columns are not offered, nothing runs.
+    void aQueryTaskThatNoLongerReadsOpensToBeMended()
+    {
+        const QString out = testenv::makeTempDir("broken");
+        const QString file = out + "/broken.elt";
+        writeAll(file,
+                 ("[Export]\r\nFromType=1\r\nQuery=select id, data from dropped_docs\r\nLobField=data\r\n"
+                  "UnloadFolder="
+                  + out + "\r\n")
+                     .toUtf8());
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Warning);
+        prompts->Expect(TPromptKind::Information);
+        TLobExportForm form;
+        form.InitLists();
+        form.LoadTask(file);
+        QVERIFY2(!prompts->Calls.isEmpty(), "not told");
+        QVERIFY2(prompts->Last().text.startsWith("The columns of the task's query could not be read, so its column "
+                                                 "boxes are left empty:\r\n"),
+                 qPrintable(prompts->Last().text));
+        QVERIFY2(prompts->Last().text.contains("dropped_docs"), qPrintable(prompts->Last().text));
+        form.show();
+        QCOMPARE(form.edtQuery->toPlainText(), QStringLiteral("select id, data from dropped_docs"));
+        QCOMPARE(form.cbLobField->count(), 0);
+        QTest::mouseClick(form.btnExport, Qt::LeftButton);
+        QCOMPARE(prompts->Last().text, QStringLiteral("select a lob field"));
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"broken.elt"});
+        form.hide();
+    }
+
     void aQueryOfSeveralLinesRunsWithoutItsSemicolon()
     {
         ScriptedPrompts prompts;
