@@ -283,7 +283,11 @@ void TTableCreator::BuildCreateIndexSQL()
     int serial = 0;
     for (const QString &line : info.IndexColumns) {
         const QString index = StringsName(line);
-        const QStringList columns = StringsValueOf(line).split(QLatin1Char(','));
+        // "id, title" as typed: the blanks around a name are no part of it
+        // (a quoted " title" would name no column).
+        QStringList columns = StringsValueOf(line).split(QLatin1Char(','));
+        for (QString &c : columns)
+            c = c.trimmed();
         bool coveredByKey = false;
         for (const QString &c : columns)
             coveredByKey = coveredByKey || ReadFlag(StringsValue(info.PrimaryKeys, c));

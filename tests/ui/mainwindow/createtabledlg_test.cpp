@@ -367,6 +367,38 @@ private slots:
         QVERIFY(d->synSql->toPlainText().startsWith("create table"));
     }
 
+    // "id, title" as one would type a list: the blank after the comma is no
+    // part of the next column's name, which every dialect quotes.
+    void indexColumnsTypedWithBlanksNameTheColumns_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("SQLite") << "SQLite"
+                                << "([id],[title])";
+        QTest::newRow("PostgreSQL") << "PostgreSQL"
+                                    << "(\"id\",\"title\")";
+        QTest::newRow("MariaDB") << "MySQL"
+                                 << "(`id`,`title`)";
+    }
+    void indexColumnsTypedWithBlanksNameTheColumns()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, columns);
+        std::unique_ptr<TTableCreator> creator(TDBObjectFactory::CreateTableCreator(type));
+        Dlg d;
+        d.SetTableCreator(creator.get());
+        d.SetDBDictionary(nullptr);
+        d.show();
+        d.edtTableName->setText("people");
+        addRow(d, {"id", "integer"});
+        addRow(d, {"title", "varchar(40)"});
+        addIndex(d, "ix_both", " id ,  title ", "NON_UNIQUE");
+        d.pmiViewSQL->trigger();
+        const QStringList lines = d.synSql->toPlainText().split('\n');
+        QVERIFY2(lines.size() > 4 && lines[4].startsWith("create index ") && lines[4].endsWith(" " + columns),
+                 qPrintable(d.synSql->toPlainText()));
+    }
+
     void okCreatesTheTableOnLiveDatabases_data()
     {
         QTest::addColumn<QString>("type");
