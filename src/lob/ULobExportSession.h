@@ -37,6 +37,7 @@ public:
 
     void SaveToFile(const QString &fileName) override;
     void CheckSavable() const override;
+    QString SectionName() const override { return Section; }
     void LoadFromFile(const QString &fileName) override;
     bool SameAs(const TTaskSession &other) const override;
     void WriteToIniFile(const QString &fileName) const override;

@@ -43,6 +43,8 @@ public:
     virtual void LoadFromFile(const QString &fileName);
     // Throws, naming the key, when a value is longer than a task file reads back.
     virtual void CheckSavable() const = 0;
+    // The section of the task file that holds this kind's keys.
+    virtual QString SectionName() const = 0;
     virtual bool SameAs(const TTaskSession &other) const = 0;
     // Writes the task's section key by key into the file; no backup, no recent entry.
     virtual void WriteToIniFile(const QString &fileName) const = 0;

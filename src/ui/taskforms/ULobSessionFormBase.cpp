@@ -6,6 +6,7 @@
 #include "lob/UTaskSession.h"
 #include "lob/UVarnell.h"
 #include "platform/Exceptions.h"
+#include "platform/UIniFile.h"
 #include "ui/taskforms/UProgressConvertOutputer.h"
 
 #include <QDir>
@@ -30,6 +31,10 @@ void TLobSessionFormBase::LoadTask(const QString &fileName)
     // A file that is gone would read as a task of defaults, shown as if loaded.
     if (!QFileInfo(fileName).isFile())
         throw Exception(QStringLiteral("The task file \"%1\" does not exist.").arg(QDir::toNativeSeparators(fileName)));
+    // Another kind's task (or logon sections only) would read the same way.
+    if (!TIniFile(QFileInfo(fileName).absoluteFilePath()).SectionExists(m_session->SectionName()))
+        throw Exception(QStringLiteral("The task file \"%1\" holds no [%2] section: it is no task of this kind.")
+                            .arg(QDir::toNativeSeparators(fileName), m_session->SectionName()));
     m_session->LoadFromFile(fileName);
     m_missing.clear();
     SessionToControls();
