@@ -286,7 +286,7 @@ void TLobExportForm::ControlsToSession()
     s.ExtType = rgExt->ItemIndex();
     s.ExtField = cbExtField->currentText();
     s.Ext = edtExt->text().trimmed();
-    s.UnloadFolder = deSaveTo->text().trimmed();
+    s.UnloadFolder = TaskFolder(deSaveTo->text());
     s.SetSubFolderCreateType(rgSubFolders->ItemIndex());
     s.SubCount = seSubCount->value();
     s.SubField = cbSubFolderField->currentText();

@@ -153,8 +153,7 @@ void TLobImportForm::ControlsToSession()
     s.Schema = cbbSchema->currentText();
     s.Table = cbTable->currentText();
     s.LobField = cbLobField->currentText();
-    // Without the blanks at its ends, as the task file keeps it.
-    s.LoadFolder = edtLoadFolder->text().trimmed();
+    s.LoadFolder = TaskFolder(edtLoadFolder->text());
     s.IncludeSubFolder = chkIncludeSubFolder->isChecked();
     s.NameField = cbNameField->currentText();
     s.HasFolderField = chkFolderField->isChecked();

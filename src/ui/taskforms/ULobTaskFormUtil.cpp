@@ -180,6 +180,15 @@ bool TTablePicker::Show(const QString &schema, const QString &table, QStringList
     return true;
 }
 
+QString TaskFolder(const QString &typed)
+{
+    const QString folder = typed.trimmed();
+    if (folder.isEmpty() || folder == TTaskSession::SelectADirectory || !QDir::isRelativePath(folder))
+        return folder;
+    // A script or a scheduled job runs the saved task from another folder.
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+}
+
 void BrowseFolderInto(QWidget *parent, QLineEdit *edit, const QString &caption)
 {
     const QString start = edit->text() == TTaskSession::SelectADirectory ? QString() : edit->text();

@@ -62,6 +62,10 @@ void ShowSaved(QComboBox *box, const QString &text, const QString &what, QString
 void FillSchemaAndTables(QComboBox *schemaBox, QComboBox *tableBox);
 // The tables of the schema shown; the first selected unless the text shown is one of them.
 void FillTablesOfSchema(QComboBox *schemaBox, QComboBox *tableBox);
+// A folder as typed, for the task: without blanks at its ends (the task file
+// keeps none) and, when relative, made absolute against the folder the
+// program runs in, where the form's own run looks; the placeholder stays.
+QString TaskFolder(const QString &typed);
 // Asks for a folder, starting at the edit's folder; the choice goes to the edit.
 void BrowseFolderInto(QWidget *parent, QLineEdit *edit, const QString &caption);
 // One blank for each line break: the task keeps the SQL text on one line

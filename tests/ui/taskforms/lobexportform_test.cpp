@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -453,6 +454,33 @@ private slots:
         QTest::mouseClick(form->btnExport, Qt::LeftButton);
         QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"1.dat"});
         form->hide();
+    }
+
+    // A folder typed as a relative name is the one below the folder the
+    // program runs in; the task names it whole, so a script or a scheduled
+    // job, which start elsewhere, write to the same folder.
+    void aRelativeFolderIsSavedAsTheFolderTheRunUsed()
+    {
+        const QString dir = testenv::makeTempDir("relative");
+        QVERIFY(QDir(dir).mkpath("out"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        form->deSaveTo->clear();
+        QTest::keyClicks(form->deSaveTo, QStringLiteral("out"));
+        form->rgSubFolders->SetItemIndex(1);
+        QTest::mouseClick(form->btnExport, Qt::LeftButton);
+        QCOMPARE(QDir(dir + "/out").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        form->ControlsToSession();
+        form->Session()->SaveToFile(dir + "/rel.elt");
+        form->hide();
+        QVERIFY(QDir::setCurrent(before));
+        auto again = std::make_unique<TLobExportForm>();
+        again->InitLists();
+        again->LoadTask(dir + "/rel.elt");
+        QCOMPARE(again->deSaveTo->text(), dir + "/out");
     }
 
     void storedValuesOutsideTheControlsAreHeldToThem()
