@@ -283,7 +283,11 @@ void TTableCreator::BuildCreateIndexSQL()
     int serial = 0;
     for (const QString &line : info.IndexColumns) {
         const QString index = StringsName(line);
-        const QStringList columns = StringsValueOf(line).split(QLatin1Char(','));
+        // "id, title" as typed: the blanks around a name are no part of it
+        // (a quoted " title" would name no column).
+        QStringList columns = StringsValueOf(line).split(QLatin1Char(','));
+        for (QString &c : columns)
+            c = c.trimmed();
         bool coveredByKey = false;
         for (const QString &c : columns)
             coveredByKey = coveredByKey || ReadFlag(StringsValue(info.PrimaryKeys, c));
@@ -413,12 +417,17 @@ QString TTableCreator::NormalizeFieldName(const QString &name)
     return NormalizeName(name, GetMaxFieldNameLength());
 }
 
-QString TTableCreator::CheckName(const QString &name, int maxLength, const QString &tooLong, const QString &forbidden)
+QString TTableCreator::CheckName(const QString &name, int maxLength, const QString &tooLong, const QString &forbidden,
+                                 bool listed)
 {
     EnsureSetUp();
     if (name.size() > maxLength)
         return tooLong + QString::number(maxLength) + QLatin1Char('.');
     QString found;
+    // The table description lists columns and indexes as name=value lines:
+    // a name holding "=" would be read as another name with another value.
+    if (listed && name.contains(QLatin1Char('=')))
+        found += QStringLiteral("= ");
     for (const QString &c : m_removedChars)
         if (name.contains(c))
             found += c + QLatin1Char(' ');
@@ -439,13 +448,13 @@ QString TTableCreator::CheckTableName(const QString &name)
 QString TTableCreator::CheckFieldName(const QString &name)
 {
     return CheckName(name, GetMaxFieldNameLength(), QStringLiteral("Field Name length can not > "),
-                     QStringLiteral("Field Name can not contain char"));
+                     QStringLiteral("Field Name can not contain char"), true);
 }
 
 QString TTableCreator::CheckIndexName(const QString &name)
 {
     return CheckName(name, GetMaxFieldNameLength(), QStringLiteral("Index Name length can not > "),
-                     QStringLiteral("Index Name can not contain char"));
+                     QStringLiteral("Index Name can not contain char"), true);
 }
 
 QString TTableCreator::AsciiUpper(const QString &text)

@@ -107,7 +107,9 @@ private:
     void BuildCreateIndexSQL();
     QString MakeIndexName(const QString &indexName) const;
     QString NormalizeName(const QString &name, int maxLength);
-    QString CheckName(const QString &name, int maxLength, const QString &tooLong, const QString &forbidden);
+    // listed: a column or index name, which may not hold "=" either.
+    QString CheckName(const QString &name, int maxLength, const QString &tooLong, const QString &forbidden,
+                      bool listed = false);
     // Index and constraint names are written bare when plain, else quoted.
     QString ObjectName(const QString &name) const;
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 QString &programOverride()
@@ -26,6 +27,18 @@ void TBatchOptions::SetProgramFile(const QString &file)
     programOverride() = file;
 }
 
+namespace {
+// Two names of one file: the same path, or one file reached through a link.
+bool SameFile(const QString &a, const QString &b)
+{
+    const QFileInfo x(a), y(b);
+    if (x.absoluteFilePath() == y.absoluteFilePath())
+        return true;
+    const QString cx = x.canonicalFilePath(), cy = y.canonicalFilePath();
+    return !cx.isEmpty() && cx == cy;
+}
+}
+
 bool TBatchOptions::Validate()
 {
     if (SessionFile.isEmpty())
@@ -34,6 +47,17 @@ bool TBatchOptions::Validate()
         ErrorText = QStringLiteral("Please enter log file name.");
     else if (BatchFile.isEmpty())
         ErrorText = QStringLiteral("Please enter batch file name.");
+    // The script would replace the task, and a run would write its log into
+    // the task or the script.
+    else if (SameFile(BatchFile, SessionFile))
+        ErrorText = QStringLiteral("The batch file \"%1\" is the task file itself: choose another name.")
+                        .arg(QDir::toNativeSeparators(BatchFile));
+    else if (SameFile(LogFile, SessionFile))
+        ErrorText = QStringLiteral("The log file \"%1\" is the task file itself: choose another name.")
+                        .arg(QDir::toNativeSeparators(LogFile));
+    else if (SameFile(LogFile, BatchFile))
+        ErrorText = QStringLiteral("The log file \"%1\" is the batch file itself: choose another name.")
+                        .arg(QDir::toNativeSeparators(LogFile));
     else
         return true;
     return false;

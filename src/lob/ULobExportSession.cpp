@@ -45,8 +45,14 @@ void TLobExportSession::SetSubFolderCreateType(int value)
 
 void TLobExportSession::SaveToFile(const QString &fileName)
 {
+    CheckSavable(); // before the file is named and backed up
     TTaskSession::SaveToFile(fileName);
     WriteToIniFile(fileName);
+}
+
+void TLobExportSession::CheckSavable() const
+{
+    CheckKeysFit(Section, Keys, *this);
 }
 
 void TLobExportSession::WriteToIniFile(const QString &fileName) const

@@ -36,6 +36,8 @@ public:
     void SetSubFolderCreateType(int value);
 
     void SaveToFile(const QString &fileName) override;
+    void CheckSavable() const override;
+    QString SectionName() const override { return Section; }
     void LoadFromFile(const QString &fileName) override;
     bool SameAs(const TTaskSession &other) const override;
     void WriteToIniFile(const QString &fileName) const override;

@@ -32,8 +32,14 @@ TLobImportSession::TLobImportSession()
 
 void TLobImportSession::SaveToFile(const QString &fileName)
 {
+    CheckSavable(); // before the file is named and backed up
     TTaskSession::SaveToFile(fileName);
     WriteToIniFile(fileName);
+}
+
+void TLobImportSession::CheckSavable() const
+{
+    CheckKeysFit(Section, Keys, *this);
 }
 
 void TLobImportSession::WriteToIniFile(const QString &fileName) const

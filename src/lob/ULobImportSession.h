@@ -27,6 +27,8 @@ public:
     QString Ext;
 
     void SaveToFile(const QString &fileName) override;
+    void CheckSavable() const override;
+    QString SectionName() const override { return Section; }
     void LoadFromFile(const QString &fileName) override;
     bool SameAs(const TTaskSession &other) const override;
     void WriteToIniFile(const QString &fileName) const override;

@@ -59,6 +59,8 @@ bool TSessionSaver::Save()
 {
     if (!dialogHook())
         throw Exception(QStringLiteral("No save dialog is available in this mode"));
+    // Before the dialog, which makes the file it is given.
+    Session->CheckSavable();
     TSessionSaveRequest request;
     request.FileName = Session->FileName();
     request.Filter = Session->Filter();

@@ -4,6 +4,7 @@
 #include "platform/UIniFile.h"
 #include "platform/URegistry.h"
 #include "shell/ULog.h"
+#include "shell/UMyIniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,6 +118,16 @@ bool TTaskSession::ReadYesNo(const TIniFile &ini, const QString &fileName, const
                              bool defaultValue)
 {
     return ReadNumber(ini, fileName, section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TTaskSession::CheckFits(const QString &section, const QString &key, qsizetype length)
+{
+    if (length > TMyIniFile::MaxValueLength)
+        throw Exception(QStringLiteral("The %1 of [%2] is %3 characters long; a task file keeps %4 at most. "
+                                       "The task was not saved.")
+                            .arg(key, section)
+                            .arg(length)
+                            .arg(TMyIniFile::MaxValueLength));
 }
 
 void TTaskSession::AddToMruList(const QString &fileName)

@@ -41,6 +41,10 @@ public:
     virtual void SaveToFile(const QString &fileName);
     // Reads the task's section; a missing file or section gives defaults.
     virtual void LoadFromFile(const QString &fileName);
+    // Throws, naming the key, when a value is longer than a task file reads back.
+    virtual void CheckSavable() const = 0;
+    // The section of the task file that holds this kind's keys.
+    virtual QString SectionName() const = 0;
     virtual bool SameAs(const TTaskSession &other) const = 0;
     // Writes the task's section key by key into the file; no backup, no recent entry.
     virtual void WriteToIniFile(const QString &fileName) const = 0;
@@ -73,6 +77,18 @@ protected:
     static bool ReadYesNo(const TIniFile &ini, const QString &fileName, const QString &section, const QString &key,
                           bool defaultValue);
 
+    // Throws, naming the key, when a text is longer than a task file is read
+    // back with: the task would run cut the next time it is loaded.
+    template <class TSession, class TKeys>
+    static void CheckKeysFit(const QString &section, const TKeys &keys, const TSession &session)
+    {
+        for (const TTaskFileKey<TSession> &key : keys) {
+            if (const auto *text = std::get_if<QString TSession::*>(&key.Member)) {
+                const QString &value = session.*(*text);
+                CheckFits(section, QString::fromLatin1(key.Name), key.OneLine ? OneLine(value).size() : value.size());
+            }
+        }
+    }
     // The keys of the table, in its order, with the session's values.
     template <class TSession, class TKeys>
     static void WriteKeys(TIniFile &ini, const QString &section, const TKeys &keys, const TSession &session)
@@ -119,6 +135,7 @@ protected:
     }
 
 private:
+    static void CheckFits(const QString &section, const QString &key, qsizetype length);
     void AddToMruList(const QString &fileName);
 
     std::unique_ptr<TMruList> m_mruList;

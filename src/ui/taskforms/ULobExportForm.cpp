@@ -5,6 +5,7 @@
 #include "db/UFieldTypesInfo.h"
 #include "gui/UCommandGuard.h"
 #include "gui/UFormControls.h"
+#include "gui/UPromptService.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExportSessionExecutor.h"
 #include "lob/UReadOnlyGuard.h"
@@ -273,7 +274,10 @@ void TLobExportForm::ControlsToSession()
     s.FromType = rgFromType->ItemIndex();
     s.Schema = cbbSchema->currentText();
     s.Table = cbTable->currentText();
-    s.Where = OneLine(memWhere->toPlainText());
+    // The task file keeps no blanks at the ends of a value: neither does the
+    // run from the form, which would otherwise write to another folder than
+    // the checked one, and a saved task would count as changed.
+    s.Where = OneLine(memWhere->toPlainText()).trimmed();
     // A query hidden by table mode must not run instead of the table.
     s.Query = s.FromType == 0 ? QString() : OneLine(GetQueryText());
     s.LobField = cbLobField->currentText();
@@ -281,8 +285,8 @@ void TLobExportForm::ControlsToSession()
     s.NameField = cbNameField->currentText();
     s.ExtType = rgExt->ItemIndex();
     s.ExtField = cbExtField->currentText();
-    s.Ext = edtExt->text();
-    s.UnloadFolder = deSaveTo->text();
+    s.Ext = edtExt->text().trimmed();
+    s.UnloadFolder = TaskFolder(deSaveTo->text());
     s.SetSubFolderCreateType(rgSubFolders->ItemIndex());
     s.SubCount = seSubCount->value();
     s.SubField = cbSubFolderField->currentText();
@@ -295,26 +299,55 @@ void TLobExportForm::SessionToControls()
         QSignalBlocker block(rgFromType);
         SetGroupIndex(rgFromType, s.FromType);
     }
-    rgFromTypeClick();
+    QStringList &missing = MissingNames();
+    bool columnsShown = true;
     if (rgFromType->ItemIndex() != 0) {
+        // Unused by a query, the table and where clause stay in the task for
+        // table mode: unshown, they would be saved as the first table and none.
+        QStringList unused;
+        m_tables->Show(s.Schema, s.Table, unused);
+        memWhere->setPlainText(s.Where);
+        rgFromTypeClick();
         edtQuery->setPlainText(s.Query);
-        if (!s.Query.trimmed().isEmpty())
-            ShowQueryFields();
+        if (!s.Query.trimmed().isEmpty()) {
+            // A query that no longer reads (a table dropped since) must not
+            // keep its task from opening: it is told, and can be mended here.
+            try {
+                ShowQueryFields();
+            } catch (const Exception &e) {
+                ClearColumnBoxes();
+                columnsShown = false;
+                Prompt()->Message(isVisible() ? this : parentWidget(), TPromptKind::Warning, QStringLiteral("Quorvane"),
+                                  QStringLiteral("The columns of the task's query could not be read, so its column "
+                                                 "boxes are left empty:\r\n")
+                                      + e.message());
+            }
+        }
     } else {
-        m_tables->Show(s.Schema, s.Table);
+        rgFromTypeClick();
+        columnsShown = m_tables->Show(s.Schema, s.Table, missing);
+        if (!columnsShown)
+            ClearColumnBoxes();
         memWhere->setPlainText(s.Where);
     }
-    SelectEqual(cbLobField, s.LobField);
     SetGroupIndex(rgName, s.NameType);
-    SelectEqual(cbNameField, s.NameField);
     SetGroupIndex(rgExt, s.ExtType);
-    SelectEqual(cbExtField, s.ExtField);
+    // A column the run takes and the list lacks is left unchosen; one it does not take as before.
+    const auto show = [&](QComboBox *box, const QString &name, const QString &what, bool used) {
+        if (columnsShown && used)
+            ShowSaved(box, name, what, missing);
+        else
+            SelectEqual(box, name);
+    };
+    show(cbLobField, s.LobField, QStringLiteral("LOB field"), true);
+    show(cbNameField, s.NameField, QStringLiteral("file name field"), rgName->ItemIndex() == 0);
+    show(cbExtField, s.ExtField, QStringLiteral("extension field"), rgExt->ItemIndex() == 0);
     edtExt->setEnabled(rgExt->ItemIndex() == 1);
     edtExt->setText(s.Ext);
     deSaveTo->setText(s.UnloadFolder);
     SetGroupIndex(rgSubFolders, s.SubFolderCreateType);
     seSubCount->setValue(s.SubCount); // held within the spin box's range
-    SelectEqual(cbSubFolderField, s.SubField);
+    show(cbSubFolderField, s.SubField, QStringLiteral("sub-folder field"), rgSubFolders->ItemIndex() == 2);
 }
 
 bool TLobExportForm::ValidateInput()

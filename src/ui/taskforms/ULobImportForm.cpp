@@ -153,7 +153,7 @@ void TLobImportForm::ControlsToSession()
     s.Schema = cbbSchema->currentText();
     s.Table = cbTable->currentText();
     s.LobField = cbLobField->currentText();
-    s.LoadFolder = edtLoadFolder->text();
+    s.LoadFolder = TaskFolder(edtLoadFolder->text());
     s.IncludeSubFolder = chkIncludeSubFolder->isChecked();
     s.NameField = cbNameField->currentText();
     s.HasFolderField = chkFolderField->isChecked();
@@ -162,16 +162,24 @@ void TLobImportForm::ControlsToSession()
     s.ImportType = rgImportType->ItemIndex();
     s.ExtType = rgExt->ItemIndex();
     // "All" takes every file; with no choice the edit's text stands.
-    s.Ext = rgExt->ItemText() == u"All" ? QString() : edtExt->text();
+    s.Ext = rgExt->ItemText() == u"All" ? QString() : edtExt->text().trimmed();
 }
 
 void TLobImportForm::SessionToControls()
 {
     const TLobImportSession &s = *Session();
-    m_tables->Show(s.Schema, s.Table);
-    SelectEqual(cbLobField, s.LobField);
-    SelectEqual(cbNameField, s.NameField);
-    SelectEqual(cbbFolderField, s.FolderField);
+    QStringList &missing = MissingNames();
+    if (m_tables->Show(s.Schema, s.Table, missing)) {
+        ShowSaved(cbLobField, s.LobField, QStringLiteral("LOB field"), missing);
+        ShowSaved(cbNameField, s.NameField, QStringLiteral("file name field"), missing);
+        if (s.HasFolderField)
+            ShowSaved(cbbFolderField, s.FolderField, QStringLiteral("folder field"), missing);
+        else
+            SelectEqual(cbbFolderField, s.FolderField);
+    } else {
+        for (QComboBox *box : {cbLobField, cbNameField, cbbFolderField})
+            box->clear();
+    }
     edtLoadFolder->setText(s.LoadFolder);
     SetGroupIndex(rgExt, s.ExtType);
     edtExt->setEnabled(rgExt->ItemIndex() == 1);
@@ -185,7 +193,7 @@ void TLobImportForm::SessionToControls()
 
 bool TLobImportForm::ValidateInput()
 {
-    const QString folder = edtLoadFolder->text();
+    const QString folder = edtLoadFolder->text().trimmed();
     if (cbTable->currentText().isEmpty())
         Refuse(QStringLiteral("select a table"), cbTable);
     else if (cbLobField->currentText().isEmpty())
@@ -194,7 +202,7 @@ bool TLobImportForm::ValidateInput()
         Refuse(QStringLiteral("select a field as name"), cbNameField);
     else if (chkFolderField->isChecked() && cbbFolderField->currentText().isEmpty())
         Refuse(QStringLiteral("select a folder field "), cbbFolderField);
-    else if (rgExt->ItemIndex() == 1 && edtExt->text().isEmpty())
+    else if (rgExt->ItemIndex() == 1 && edtExt->text().trimmed().isEmpty())
         Refuse(QStringLiteral("input file extension"), edtExt);
     else if (folder.isEmpty() || folder == TTaskSession::SelectADirectory)
         Refuse(QStringLiteral("select a directory"), edtLoadFolder);

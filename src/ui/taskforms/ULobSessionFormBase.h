@@ -4,6 +4,7 @@
 // to a task file, with the save question on close.
 #include "ui/taskforms/ULobTaskFormBase.h"
 
+#include <QStringList>
 #include <memory>
 
 class TTaskSession;
@@ -15,6 +16,8 @@ public:
     TLobSessionFormBase(std::unique_ptr<TTaskSession> session, QWidget *parent);
     ~TLobSessionFormBase() override;
 
+    // Loads the task into the controls; names of the task that the database
+    // lacks leave their boxes empty and are told in one message.
     void LoadTask(const QString &fileName);
     void SaveTask();
     void btnSaveClick();
@@ -29,8 +32,11 @@ protected:
     void RunTask();
     bool CloseQuery() override;
     void StopRun() override;
+    // Where SessionToControls lists the task's names its boxes could not show.
+    QStringList &MissingNames() { return m_missing; }
 
 private:
     std::unique_ptr<TTaskSession> m_session;
     std::unique_ptr<TSessionExecutor> m_executor;
+    QStringList m_missing;
 };

@@ -52,6 +52,16 @@ bool SelectEqual(QComboBox *box, const QString &text)
     return !box->currentText().isEmpty();
 }
 
+void ShowSaved(QComboBox *box, const QString &text, const QString &what, QStringList &missing)
+{
+    if (text.isEmpty())
+        return;
+    const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(index);
+    if (index < 0)
+        missing << QStringLiteral("%1 \"%2\"").arg(what, text);
+}
+
 void FillSchemaAndTables(QComboBox *schemaBox, QComboBox *tableBox)
 {
     TDBDictionary *dictionary = Factory()->GetDBDictionary();
@@ -140,21 +150,43 @@ void TTablePicker::Select(const QString &schema, const QString &table)
     TableChanged();
 }
 
-void TTablePicker::Show(const QString &schema, const QString &table)
+bool TTablePicker::Show(const QString &schema, const QString &table, QStringList &missing)
 {
-    bool schemaShown, tableShown;
-    {
-        const QSignalBlocker schemaBlock(m_schemaBox);
-        schemaShown = SelectEqual(m_schemaBox, schema);
-    }
-    if (schemaShown)
+    const auto leaveEmpty = [this] {
+        const QSignalBlocker tableBlock(m_tableBox), fieldBlock(m_lobFieldBox);
+        m_tableBox->setCurrentIndex(-1);
+        m_lobFieldBox->clear();
+        return false;
+    };
+    // A database without schemas lists none: the table is looked for alone.
+    if (!schema.isEmpty() && m_schemaBox->count() > 0) {
+        {
+            const QSignalBlocker schemaBlock(m_schemaBox);
+            ShowSaved(m_schemaBox, schema, QStringLiteral("schema"), missing);
+        }
+        if (m_schemaBox->currentIndex() < 0)
+            return leaveEmpty();
         SchemaChanged();
+    }
+    if (table.isEmpty()) // nothing named: the table shown stays
+        return !m_tableBox->currentText().isEmpty();
     {
         const QSignalBlocker tableBlock(m_tableBox);
-        tableShown = SelectEqual(m_tableBox, table);
+        ShowSaved(m_tableBox, table, QStringLiteral("table"), missing);
     }
-    if (tableShown)
-        TableChanged();
+    if (m_tableBox->currentIndex() < 0)
+        return leaveEmpty();
+    TableChanged();
+    return true;
+}
+
+QString TaskFolder(const QString &typed)
+{
+    const QString folder = typed.trimmed();
+    if (folder.isEmpty() || folder == TTaskSession::SelectADirectory || !QDir::isRelativePath(folder))
+        return folder;
+    // A script or a scheduled job runs the saved task from another folder.
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
 }
 
 void BrowseFolderInto(QWidget *parent, QLineEdit *edit, const QString &caption)

@@ -31,8 +31,11 @@ public:
     // Selects the schema and the table of exactly those names, where named
     // and the box has items; then loads the table shown.
     void Select(const QString &schema, const QString &table);
-    // A saved task's schema and table, each only when the box has it.
-    void Show(const QString &schema, const QString &table);
+    // A saved task's schema and table. A name the box lacks leaves the box
+    // without a choice (the tables' too for a schema) and goes to missing;
+    // an empty name changes nothing. False when no table of the task is
+    // shown: the column boxes are then left empty.
+    bool Show(const QString &schema, const QString &table, QStringList &missing);
 
 private:
     QComboBox *m_schemaBox, *m_tableBox, *m_lobFieldBox; // not owned
@@ -50,11 +53,19 @@ void SetItems(QComboBox *box, const QStringList &items);
 // Selects the item of exactly that text (no change when absent); true when
 // the box shows a text afterwards.
 bool SelectEqual(QComboBox *box, const QString &text);
+// A saved task's name in its box: selected when the box has it; when not,
+// the box is left without a choice, so that no other column stands in for
+// it unseen, and `what "text"` goes to missing. An empty text changes nothing.
+void ShowSaved(QComboBox *box, const QString &text, const QString &what, QStringList &missing);
 // Schema list with the default schema selected (none when absent), and the
 // tables of the default schema with the first selected.
 void FillSchemaAndTables(QComboBox *schemaBox, QComboBox *tableBox);
 // The tables of the schema shown; the first selected unless the text shown is one of them.
 void FillTablesOfSchema(QComboBox *schemaBox, QComboBox *tableBox);
+// A folder as typed, for the task: without blanks at its ends (the task file
+// keeps none) and, when relative, made absolute against the folder the
+// program runs in, where the form's own run looks; the placeholder stays.
+QString TaskFolder(const QString &typed);
 // Asks for a folder, starting at the edit's folder; the choice goes to the edit.
 void BrowseFolderInto(QWidget *parent, QLineEdit *edit, const QString &caption);
 // One blank for each line break: the task keeps the SQL text on one line

@@ -139,9 +139,10 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(QWidget *parent)
         reject();
     });
     GuardedConnect(sessionBox, &TBrowseEdit::browse, this, [this] {
-        browse(edtSessionFile, false, QStringLiteral("Task File"),
-               QStringLiteral("Task files (*.ilt;*.elt)|*.ilt;*.elt"), QString());
-        DeriveFileNames();
+        // A cancelled choice keeps the log and batch names as typed.
+        if (browse(edtSessionFile, false, QStringLiteral("Task File"),
+                   QStringLiteral("Task files (*.ilt;*.elt)|*.ilt;*.elt"), QString()))
+            DeriveFileNames();
     });
     GuardedConnect(logBox, &TBrowseEdit::browse, this, [this] {
         browse(edtLogFile, true, QStringLiteral("Log File"), QStringLiteral("Log files (*.log)|*.log"),
@@ -218,11 +219,13 @@ void TLogonBatchFileCreateDlg::btnScheduleTaskClick()
     accept();
 }
 
-void TLogonBatchFileCreateDlg::browse(QLineEdit *edit, bool save, const QString &title, const QString &filter,
+bool TLogonBatchFileCreateDlg::browse(QLineEdit *edit, bool save, const QString &title, const QString &filter,
                                       const QString &ext)
 {
     const QString file = save ? Prompt()->SaveFile(this, title, edit->text(), filter, ext)
                               : Prompt()->OpenFile(this, title, edit->text(), filter, ext);
-    if (!file.isEmpty())
-        edit->setText(QDir::toNativeSeparators(file));
+    if (file.isEmpty())
+        return false;
+    edit->setText(QDir::toNativeSeparators(file));
+    return true;
 }

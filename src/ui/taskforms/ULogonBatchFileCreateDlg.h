@@ -38,7 +38,8 @@ public:
 private:
     void btnOKClick();
     void btnScheduleTaskClick();
-    void browse(QLineEdit *edit, bool save, const QString &title, const QString &filter, const QString &ext);
+    // True when a file was chosen (and put in the edit).
+    bool browse(QLineEdit *edit, bool save, const QString &title, const QString &filter, const QString &ext);
 
     std::unique_ptr<TLogonBatchOptions> m_options;
 };

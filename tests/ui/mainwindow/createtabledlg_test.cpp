@@ -174,6 +174,10 @@ private slots:
         QTest::newRow("bad field name") << "t" << QList<Row>{{"a(b", "TEXT"}} << QStringList()
                                         << "Field Name can not contain char \" (  \". Row: 1"
                                         << "tsColumns" << 0 << 0;
+        // Kept as name=value lines, "a=b" would be read as column "a" of type "b=blob".
+        QTest::newRow("= in a field name") << "t" << QList<Row>{id, {"a=b", "blob"}} << QStringList()
+                                           << "Field Name can not contain char \" =  \". Row: 2"
+                                           << "tsColumns" << 1 << 0;
         QTest::newRow("no data type") << "t" << QList<Row>{id, {"x", ""}} << QStringList()
                                       << "Please select Data Type, Row: 2"
                                       << "tsColumns" << 1 << 1;
@@ -237,6 +241,20 @@ private slots:
             QCOMPARE(grid->currentRow(), row);
             QCOMPARE(grid->currentColumn(), column);
         }
+    }
+
+    // An index "ix=1" on "id" would be read as index "ix" on a column "1=id".
+    void anEqualsSignInAnIndexNameIsRefused()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Information);
+        auto d = sqliteDialog();
+        d->edtTableName->setText(QStringLiteral("t"));
+        addRow(*d, {"id", "INTEGER"});
+        addIndex(*d, QStringLiteral("ix=1"), QStringLiteral("id"));
+        QVERIFY(!d->ValidateInput());
+        QCOMPARE(prompts->Last().text, QStringLiteral("Index Name can not contain char \" =  \". Row: 1"));
+        QCOMPARE(d->pcTable->currentWidget()->objectName(), QStringLiteral("tsIndexes"));
     }
 
     void gridsFollowTheCreatorsCapabilities_data()
@@ -347,6 +365,38 @@ private slots:
         d->grdIndexes->setRowCount(0);
         d->pmiViewSQL->trigger();
         QVERIFY(d->synSql->toPlainText().startsWith("create table"));
+    }
+
+    // "id, title" as one would type a list: the blank after the comma is no
+    // part of the next column's name, which every dialect quotes.
+    void indexColumnsTypedWithBlanksNameTheColumns_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("SQLite") << "SQLite"
+                                << "([id],[title])";
+        QTest::newRow("PostgreSQL") << "PostgreSQL"
+                                    << "(\"id\",\"title\")";
+        QTest::newRow("MariaDB") << "MySQL"
+                                 << "(`id`,`title`)";
+    }
+    void indexColumnsTypedWithBlanksNameTheColumns()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, columns);
+        std::unique_ptr<TTableCreator> creator(TDBObjectFactory::CreateTableCreator(type));
+        Dlg d;
+        d.SetTableCreator(creator.get());
+        d.SetDBDictionary(nullptr);
+        d.show();
+        d.edtTableName->setText("people");
+        addRow(d, {"id", "integer"});
+        addRow(d, {"title", "varchar(40)"});
+        addIndex(d, "ix_both", " id ,  title ", "NON_UNIQUE");
+        d.pmiViewSQL->trigger();
+        const QStringList lines = d.synSql->toPlainText().split('\n');
+        QVERIFY2(lines.size() > 4 && lines[4].startsWith("create index ") && lines[4].endsWith(" " + columns),
+                 qPrintable(d.synSql->toPlainText()));
     }
 
     void okCreatesTheTableOnLiveDatabases_data()

@@ -98,6 +98,49 @@ private slots:
                               "Create Batch File:Task File::1", "Task Scheduler", "Options"}));
         form.actLogoff->trigger();
     }
+
+    // Load Task with a file that is gone (a recent entry, a typed name), or
+    // one that holds another kind's task: told, instead of an empty form
+    // that says nothing of it.
+    void aTaskFileThatIsGoneIsToldAndOpensNoForm()
+    {
+        Backend db{QStringLiteral("SQLite"), testenv::makeTempDir("gone") + "/g.db"};
+        db.makeTable("pics", {"a"});
+        const QString gone = QFileInfo(db.sqliteFile).path() + "/gone.ilt";
+        ScriptedPrompts prompts;
+        TMainForm form;
+        form.show();
+        m_logon.logOnSqlite(form, db.sqliteFile);
+        prompts->ExpectText(TPromptKind::OpenFile, gone);
+        prompts->Expect(TPromptKind::Error);
+        bool opened = false;
+        const QPointer<QTimer> watch = answerModal<TLobImportForm>([&](TLobImportForm *f) {
+            opened = true;
+            f->close();
+        });
+        form.actOpenImportTask->trigger();
+        QVERIFY(!opened);
+        QCOMPARE(prompts->Last().text, "The task file \"" + gone + "\" does not exist.");
+        QVERIFY(!QFile::exists(gone));
+        delete watch.data();
+
+        const QString other = QFileInfo(db.sqliteFile).path() + "/export.ilt";
+        const QByteArray exportTask = "[Export]\r\nTable=pics\r\nLobField=data\r\n";
+        writeAll(other, exportTask);
+        prompts->ExpectText(TPromptKind::OpenFile, other);
+        prompts->Expect(TPromptKind::Error);
+        const QPointer<QTimer> watch2 = answerModal<TLobImportForm>([&](TLobImportForm *f) {
+            opened = true;
+            f->close();
+        });
+        form.actOpenImportTask->trigger();
+        QVERIFY(!opened);
+        QCOMPARE(prompts->Last().text,
+                 "The task file \"" + other + "\" holds no [Import] section: it is no task of this kind.");
+        QCOMPARE(readAll(other), exportTask);
+        delete watch2.data();
+        form.actLogoff->trigger();
+    }
 };
 
 QV_UI_TEST_MAIN(MainFormTasksTest)

@@ -4,6 +4,7 @@
 // helpers to drive the task forms as a user would.
 #include "db/UDBLogon.h"
 #include "db/UDBObjectFactory.h"
+#include "gui/UFormControls.h"
 #include "lob/UMultipleProxyLobObjectFactory.h"
 #include "lob/UQuorvane.h"
 #include "support/LiveServers.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -172,6 +174,15 @@ inline void choose(QComboBox *box, const QString &text)
     QVERIFY2(index >= 0, qPrintable(text + " not in " + box->objectName()));
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+// A user's click on an item of a radio group, on its round button.
+inline void clickItem(TRadioGroup *group, int index)
+{
+    const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
+    QVERIFY(index < buttons.size());
+    QRadioButton *button = buttons.at(index);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
 }
 
 // The summary line a finished run leaves last in the form's memo.

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace taskforms;
 
@@ -228,6 +229,73 @@ private slots:
         QCOMPARE(prompts->Last().text, QStringLiteral("Please enter log file name."));
         QVERIFY(dialog.isVisible());
         QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
+    }
+
+    // One file under two of the names: the script would replace the saved
+    // task (with its logon), or a run would write its log over it.
+    void oneFileUnderTwoNamesIsRefusedAndTheTaskKept()
+    {
+        const QString dir = testenv::makeTempDir("twice");
+        const QString task = dir + "/t.elt";
+        writeAll(task, "[Export]\r\nTable=docs\r\n");
+        QVERIFY(QFile::link(task, dir + "/link.elt"));
+        struct Case {
+            QString log, batch, message;
+        };
+        const std::vector<Case> cases = {
+            {dir + "/t.log", task, "The batch file \"" + task + "\" is the task file itself: choose another name."},
+            {dir + "/t.log", dir + "/sub/../link.elt",
+             "The batch file \"" + dir + "/link.elt\" is the task file itself: choose another name."},
+            {task, dir + "/t.sh", "The log file \"" + task + "\" is the task file itself: choose another name."},
+            {dir + "/t.sh", dir + "/t.sh",
+             "The log file \"" + dir + "/t.sh\" is the batch file itself: choose another name."},
+        };
+        QVERIFY(QDir().mkpath(dir + "/sub"));
+        for (const Case &c : cases) {
+            ScriptedPrompts prompts;
+            prompts->Expect(TPromptKind::Information);
+            TLogonBatchFileCreateDlg dialog;
+            TLogonOption *option = TVarnell::VarnellInstance()->DBObjectFactory->GetDBLogon()->GetLogonOption();
+            dialog.SetOptions(option, option);
+            dialog.SetParamName("task");
+            dialog.SetSessionFile(task);
+            dialog.show();
+            dialog.edtLogFile->clear();
+            QTest::keyClicks(dialog.edtLogFile, c.log);
+            dialog.edtBatchFile->clear();
+            QTest::keyClicks(dialog.edtBatchFile, c.batch);
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+            QVERIFY2(!prompts->Calls.isEmpty(), qPrintable(c.message));
+            QCOMPARE(prompts->Last().text, c.message);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(readAll(task), QByteArray("[Export]\r\nTable=docs\r\n"));
+            QVERIFY(!QFile::exists(dir + "/t.sh"));
+        }
+    }
+
+    // Choosing a task file derives the log and batch names from it; a
+    // cancelled choice leaves every name as typed.
+    void aCancelledTaskChoiceKeepsTheTypedNames()
+    {
+        const QString dir = testenv::makeTempDir("browse");
+        ScriptedPrompts prompts;
+        prompts->ExpectText(TPromptKind::OpenFile, QString(), false);
+        prompts->ExpectText(TPromptKind::OpenFile, dir + "/b.elt");
+        TLogonBatchFileCreateDlg dialog;
+        dialog.SetSessionFile(dir + "/a.elt");
+        dialog.show();
+        dialog.edtLogFile->clear();
+        QTest::keyClicks(dialog.edtLogFile, dir + "/nightly.log");
+        auto *browseTask = dialog.findChild<QToolButton *>(QStringLiteral("edtSessionFileBrowse"));
+        QVERIFY(browseTask);
+        QTest::mouseClick(browseTask, Qt::LeftButton);
+        QCOMPARE(dialog.edtSessionFile->text(), dir + "/a.elt");
+        QCOMPARE(dialog.edtLogFile->text(), dir + "/nightly.log");
+        QCOMPARE(dialog.edtBatchFile->text(), dir + "/a.sh");
+        QTest::mouseClick(browseTask, Qt::LeftButton);
+        QCOMPARE(dialog.edtSessionFile->text(), dir + "/b.elt");
+        QCOMPARE(dialog.edtLogFile->text(), dir + "/b.log");
+        QCOMPARE(dialog.edtBatchFile->text(), dir + "/b.sh");
     }
 
     // Parameter values are written without escapes: a password may hold double quotes.

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -25,6 +26,7 @@ class LobExportFormTest : public QObject {
     Backend m_sqlite{QStringLiteral("SQLite"), QString()};
     Backend m_pg{QStringLiteral("PostgreSQL"), QString()};
     QList<QByteArray> m_values;
+    QString m_pgDocs = testenv::uniqueName("qvdocs");
 
 private slots:
     void initTestCase()
@@ -38,6 +40,7 @@ private slots:
         for (int i = 1; i <= 400; ++i)
             many << sample(i);
         m_sqlite.makeTable("many", many);
+        m_pg.makeTable(m_pgDocs, m_values);
     }
     void init() { m_sqlite.logon(); }
 
@@ -225,6 +228,69 @@ private slots:
         form->Session()->SaveToFile(out + ".elt");
     }
 
+    // A query task keeps the table and where clause it was saved with: they
+    // come back for table mode, and reopening it unchanged asks nothing on close.
+    void aQueryTaskReopensWithItsTableAndWhere()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("many"));
+        form->memWhere->setPlainText(QStringLiteral("id < 3"));
+        clickItem(form->rgFromType, 1);
+        form->edtQuery->setPlainText(QStringLiteral("select id, data from docs"));
+        QTest::mouseClick(form->btnShowLob, Qt::LeftButton);
+        const QString out = testenv::makeTempDir("querytask");
+        form->deSaveTo->setText(out);
+        form->ControlsToSession();
+        form->Session()->SaveToFile(out + "/q.elt");
+        form->hide();
+
+        auto again = std::make_unique<TLobExportForm>();
+        again->InitLists();
+        again->LoadTask(out + "/q.elt");
+        again->show();
+        QCOMPARE(again->cbLobField->currentText(), QStringLiteral("data"));
+        again->close(); // unchanged: no question
+        QVERIFY(!again->isVisible());
+        QCOMPARE(again->Session()->Table, QStringLiteral("many"));
+        QCOMPARE(again->Session()->Where, QStringLiteral("id < 3"));
+        again->show();
+        clickItem(again->rgFromType, 0);
+        QCOMPARE(again->cbTable->currentText(), QStringLiteral("many"));
+        QCOMPARE(again->memWhere->toPlainText(), QStringLiteral("id < 3"));
+        again->hide();
+    }
+
+    // A query task whose query no longer reads still opens: the query is
+    // shown to be mended, the columns are not offered, nothing runs.
+    void aQueryTaskThatNoLongerReadsOpensToBeMended()
+    {
+        const QString out = testenv::makeTempDir("broken");
+        const QString file = out + "/broken.elt";
+        writeAll(file,
+                 ("[Export]\r\nFromType=1\r\nQuery=select id, data from dropped_docs\r\nLobField=data\r\n"
+                  "UnloadFolder="
+                  + out + "\r\n")
+                     .toUtf8());
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Warning);
+        prompts->Expect(TPromptKind::Information);
+        TLobExportForm form;
+        form.InitLists();
+        form.LoadTask(file);
+        QVERIFY2(!prompts->Calls.isEmpty(), "not told");
+        QVERIFY2(prompts->Last().text.startsWith("The columns of the task's query could not be read, so its column "
+                                                 "boxes are left empty:\r\n"),
+                 qPrintable(prompts->Last().text));
+        QVERIFY2(prompts->Last().text.contains("dropped_docs"), qPrintable(prompts->Last().text));
+        form.show();
+        QCOMPARE(form.edtQuery->toPlainText(), QStringLiteral("select id, data from dropped_docs"));
+        QCOMPARE(form.cbLobField->count(), 0);
+        QTest::mouseClick(form.btnExport, Qt::LeftButton);
+        QCOMPARE(prompts->Last().text, QStringLiteral("select a lob field"));
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"broken.elt"});
+        form.hide();
+    }
+
     void aQueryOfSeveralLinesRunsWithoutItsSemicolon()
     {
         ScriptedPrompts prompts;
@@ -314,6 +380,109 @@ private slots:
         QVERIFY(again->edtExt->isEnabled());
     }
 
+    // Blanks and a line break at the ends of what is typed: the task file
+    // cannot keep them, so the run from the form goes without them too (the
+    // folder checked, not a new "out " beside it), and a saved task closes
+    // without the save question.
+    void blanksAtTheEndsOfTypedTextsAreNotPartOfTheTask()
+    {
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        const QString parent = testenv::makeTempDir("blanks");
+        const QString out = parent + "/out";
+        QVERIFY(QDir().mkpath(out));
+        form->deSaveTo->clear();
+        QTest::keyClicks(form->deSaveTo, out + "  ");
+        form->memWhere->setFocus();
+        QTest::keyClicks(form->memWhere, QStringLiteral("id < 3"));
+        QTest::keyClick(form->memWhere, Qt::Key_Return);
+        form->edtExt->clear();
+        QTest::keyClicks(form->edtExt, QStringLiteral(" bin "));
+        form->rgSubFolders->SetItemIndex(1);
+        QTest::mouseClick(form->btnExport, Qt::LeftButton);
+        const auto match = kSummary.match(lastLine(form->memOutput));
+        QVERIFY2(match.hasMatch(), qPrintable(form->memOutput->toPlainText()));
+        QCOMPARE(match.captured(1).toInt(), 2);
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"out"});
+        const QStringList subs = QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(subs.size(), 1);
+        QCOMPARE(QDir(out + "/" + subs[0]).entryList(QDir::Files), (QStringList{"1.bin", "2.bin"}));
+
+        onModal<TSessionSaveDlg>([&](TSessionSaveDlg *d) {
+            d->edtSessionFile->setText(parent + "/blanks");
+            d->btnSave->click();
+        });
+        QTest::mouseClick(form->btnSave, Qt::LeftButton);
+        QCOMPARE(form->Session()->FileName(), parent + "/blanks.elt");
+        form->close(); // saved as shown: no question
+        QVERIFY(!form->isVisible());
+    }
+
+    // A task file gives back 307,200 characters of a value: a longer where
+    // clause is refused at the save, not cut when the task runs next.
+    void aWhereClauseLongerThanATaskFileKeepsIsNotSaved()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Error);
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        const QString out = testenv::makeTempDir("long");
+        form->deSaveTo->setText(out);
+        QString where = QStringLiteral("id in (0");
+        while (where.size() <= 307200)
+            where += QStringLiteral(",1");
+        form->memWhere->setPlainText(where + u')');
+        bool dialogCame = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (auto *d = qobject_cast<TSessionSaveDlg *>(QApplication::activeModalWidget())) {
+                dialogCame = true;
+                d->btnCancel->click();
+            }
+        });
+        watch.start(10);
+        QTest::mouseClick(form->btnSave, Qt::LeftButton);
+        watch.stop();
+        QVERIFY(!dialogCame);
+        QVERIFY2(!prompts->Calls.isEmpty(), "no error shown");
+        QCOMPARE(prompts->Last().text,
+                 QStringLiteral("The Where of [Export] is %1 characters long; a task file keeps "
+                                "307200 at most. The task was not saved.")
+                     .arg(where.size() + 1));
+        QCOMPARE(form->Session()->FileName(), QString());
+        QVERIFY(QDir(out).isEmpty());
+        // A run from the form is not held to it.
+        QTest::mouseClick(form->btnExport, Qt::LeftButton);
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"1.dat"});
+        form->hide();
+    }
+
+    // A folder typed as a relative name is the one below the folder the
+    // program runs in; the task names it whole, so a script or a scheduled
+    // job, which start elsewhere, write to the same folder.
+    void aRelativeFolderIsSavedAsTheFolderTheRunUsed()
+    {
+        const QString dir = testenv::makeTempDir("relative");
+        QVERIFY(QDir(dir).mkpath("out"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+        form->deSaveTo->clear();
+        QTest::keyClicks(form->deSaveTo, QStringLiteral("out"));
+        form->rgSubFolders->SetItemIndex(1);
+        QTest::mouseClick(form->btnExport, Qt::LeftButton);
+        QCOMPARE(QDir(dir + "/out").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        form->ControlsToSession();
+        form->Session()->SaveToFile(dir + "/rel.elt");
+        form->hide();
+        QVERIFY(QDir::setCurrent(before));
+        auto again = std::make_unique<TLobExportForm>();
+        again->InitLists();
+        again->LoadTask(dir + "/rel.elt");
+        QCOMPARE(again->deSaveTo->text(), dir + "/out");
+    }
+
     void storedValuesOutsideTheControlsAreHeldToThem()
     {
         const QString file = testenv::makeTempDir("odd") + "/odd.elt";
@@ -328,6 +497,54 @@ private slots:
         QCOMPARE(form.seSubCount->value(), 1);
         form.ControlsToSession();
         QCOMPARE(form.Session()->SubCount, 1);
+    }
+
+    // A task opened on a database that lacks its schema, table or a column
+    // the run takes: the box is left unchosen and the loss told, so the
+    // export cannot read another table or name files by another column.
+    void namesTheDatabaseLacksAreLeftUnchosenAndTold()
+    {
+        const QString out = testenv::makeTempDir("lacking");
+        struct Case {
+            bool postgres;
+            QString keys;
+            QString told;
+            QString refusal;
+        };
+        const std::vector<Case> cases = {
+            {false, "Table=gone", "table \"gone\"", "select a table"},
+            {false, "Table=docs\r\nLobField=body", "LOB field \"body\"", "select a lob field"},
+            {false, "Table=docs\r\nLobField=data\r\nNameType=0\r\nNameField=title", "file name field \"title\"",
+             "select a field as name"},
+            // Names by serial number: the name column is not taken, and not told.
+            {false, "Table=docs\r\nLobField=data\r\nNameType=1\r\nNameField=title\r\nExtType=0\r\nExtField=kind",
+             "extension field \"kind\"", "select a field as file extension"},
+            {false, "Table=docs\r\nLobField=data\r\nNameType=1\r\nExtType=1\r\nSubFolderCreateType=2\r\nSubField=grp",
+             "sub-folder field \"grp\"", "select a field as sub folder"},
+            {true, "Schema=nosuch\r\nTable=" + m_pgDocs, "schema \"nosuch\"", "select a table"},
+        };
+        for (const Case &c : cases) {
+            (c.postgres ? m_pg : m_sqlite).logon();
+            const QString file = out + "/lacking.elt";
+            QFile::remove(file);
+            writeAll(file, ("[Export]\r\nFromType=0\r\nUnloadFolder=" + out + "\r\n" + c.keys + "\r\n").toUtf8());
+            ScriptedPrompts prompts;
+            prompts->Expect(TPromptKind::Warning);
+            prompts->Expect(TPromptKind::Information);
+            TLobExportForm form;
+            form.InitLists();
+            form.LoadTask(file);
+            QVERIFY2(!prompts->Calls.isEmpty(), qPrintable("not told: " + c.told));
+            QCOMPARE(prompts->Last().text,
+                     "The task \"" + file + "\" names what the database does not have:\r\n" + c.told
+                         + "\r\nThose boxes are left empty: choose in them before the run.");
+            form.show();
+            QTest::mouseClick(form.btnExport, Qt::LeftButton);
+            QCOMPARE(prompts->Last().text, c.refusal);
+            form.hide();
+        }
+        QVERIFY(QDir(out).entryList(QDir::Files).contains(QStringLiteral("lacking.elt")));
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
     }
 
     void aRunThatFailsShowsItsMessageInTheLog()

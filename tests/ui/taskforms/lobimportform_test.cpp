@@ -153,6 +153,31 @@ private slots:
         form->Session()->SaveToFile(in + ".ilt");
     }
 
+    // A folder and an extension typed with blanks at their ends run, and are
+    // saved, as the task file keeps them: without the blanks.
+    void blanksAtTheEndsOfTypedTextsAreNotPartOfTheTask()
+    {
+        const QString in = testenv::makeTempDir("blanks");
+        writeAll(in + "/one.png", sample(1));
+        writeAll(in + "/two.txt", sample(2));
+        m_sqlite.makeTable("blanks", {});
+        ScriptedPrompts prompts;
+        auto form = openOn<TLobImportForm>(QString(), QStringLiteral("blanks"));
+        choose(form->cbNameField, QStringLiteral("name"));
+        form->edtLoadFolder->clear();
+        QTest::keyClicks(form->edtLoadFolder, in + " ");
+        clickItem(form->rgExt, 1);
+        form->edtExt->clear();
+        QTest::keyClicks(form->edtExt, QStringLiteral("png "));
+        QTest::mouseClick(form->btnImport, Qt::LeftButton);
+        const auto rows = m_sqlite.rows("blanks");
+        QVERIFY2(rows.size() == 1, qPrintable(form->memOutput->toPlainText()));
+        QCOMPARE(rows[0].second, sample(1));
+        form->Session()->SaveToFile(in + ".ilt");
+        QVERIFY(!form->Session()->IsChanged());
+        form->hide();
+    }
+
     void allSavesAnEmptyExtension()
     {
         ScriptedPrompts prompts;
@@ -201,6 +226,61 @@ private slots:
         QCOMPARE(form->cbNameField->currentText(), QStringLiteral("id"));
         form->hide();
         m_pg.exec({"drop schema " + schema + " cascade"});
+    }
+
+    // A task opened on a database that lacks its table or a column it names:
+    // the box is left unchosen and the loss told, so the import cannot go
+    // into the first table or column the box would otherwise show.
+    void namesTheDatabaseLacksAreLeftUnchosenAndTold()
+    {
+        m_sqlite.exec({"drop table if exists named",
+                       "create table named (id integer, name varchar(20), folder varchar(200), data blob)"});
+        struct Case {
+            const char *keys; // after Table=
+            QString told;     // the line of the warning, empty for none
+            QString refusal;  // what the Import button then says
+            QString focus;
+        };
+        const std::vector<Case> cases = {
+            {"gone\r\nLobField=data\r\nNameField=name", "table \"gone\"", "select a table", "cbTable"},
+            {"named\r\nLobField=blobby\r\nNameField=name", "LOB field \"blobby\"", "select a lob field", "cbLobField"},
+            {"named\r\nLobField=data\r\nNameField=title", "file name field \"title\"", "select a field as name",
+             "cbNameField"},
+            {"named\r\nLobField=data\r\nNameField=name\r\nHasFolderField=1\r\nFolderField=path",
+             "folder field \"path\"", "select a folder field ", "cbbFolderField"},
+            {"named\r\nLobField=data\r\nNameField=id\r\nHasFolderField=1\r\nFolderField=folder", QString(),
+             "select a directory", "edtLoadFolder"},
+        };
+        const QString dir = testenv::makeTempDir("lacking");
+        for (const Case &c : cases) {
+            const QString file = dir + "/lacking.ilt";
+            QFile::remove(file);
+            writeAll(file, QByteArray("[Import]\r\nTable=") + c.keys + "\r\n");
+            ScriptedPrompts prompts;
+            if (!c.told.isEmpty())
+                prompts->Expect(TPromptKind::Warning);
+            prompts->Expect(TPromptKind::Information);
+            TLobImportForm form;
+            form.InitLists();
+            form.LoadTask(file);
+            if (!c.told.isEmpty()) {
+                QVERIFY2(!prompts->Calls.isEmpty(), qPrintable("not told: " + c.told));
+                QCOMPARE(prompts->Last().text,
+                         "The task \"" + file + "\" names what the database does not have:\r\n" + c.told
+                             + "\r\nThose boxes are left empty: choose in them before the run.");
+            }
+            form.show();
+            form.edtLoadFolder->clear();
+            if (c.told.isEmpty()) // all there: shown as saved
+                QCOMPARE(form.cbbFolderField->currentText(), QStringLiteral("folder"));
+            QTest::mouseClick(form.btnImport, Qt::LeftButton);
+            QCOMPARE(prompts->Last().text, c.refusal);
+            QVERIFY(form.focusWidget());
+            QCOMPARE(form.focusWidget()->objectName(), c.focus);
+            form.hide();
+        }
+        QCOMPARE(m_sqlite.rows("named").size(), 0);
+        QCOMPARE(m_sqlite.rows("target").size(), 0);
     }
 
     void saveTaskThenReopenRestoresEveryControl()
