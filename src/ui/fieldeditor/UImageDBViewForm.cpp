@@ -15,6 +15,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
@@ -167,10 +168,18 @@ void TImageDBViewForm::SaveFieldToFile()
         QString());
     if (fileName.isEmpty())
         return;
-    QImageWriter writer(fileName, QFileInfo(fileName).suffix().toLower().toLatin1());
+    // Encoded first, then written whole: a picture that cannot be written in
+    // that format leaves a file already there as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QFileInfo(fileName).suffix().toLower().toLatin1());
     if (!writer.write(m_image))
         throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ")
                           + writer.errorString());
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ") + file.errorString());
     Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Quorvane"),
                       QStringLiteral("File ") + fileName + QStringLiteral(" saved."));
 }

@@ -36,6 +36,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+}
+
 // What a check connection reads: "NULL" or the bytes in hex.
 QString stored(SqlFormFixture &f, const QString &sql)
 {
@@ -92,6 +98,37 @@ private slots:
             },
             [&] { f.form->grdDataCellClick(f.cell(1, 1)); });
         QCOMPARE(stored(f, QStringLiteral("select b from %1 where id = 2").arg(t)), QString());
+    }
+
+    // A picture saved under a name whose format cannot be written is
+    // refused, and a file of that name keeps what it held.
+    void aPictureNotWrittenLeavesTheFileThere()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.createTable("imagesave", QStringLiteral("id integer primary key, b blob"));
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(image.save(&buffer, "PNG"));
+        f.insertBlob(t, 1, png);
+        f.run(QStringLiteral("select * from %1").arg(t));
+        const QString there = QDir(f.dir).filePath(QStringLiteral("notes.xyz"));
+        writeFile(there, "kept as it was");
+        prompts->ExpectText(TPromptKind::SaveFile, there);
+        prompts->Expect(TPromptKind::Error);
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                QVERIFY(showPage<TImageDBViewForm>(w, f.form->LobCellEditor, ViewClass::Image));
+                w->acSave->trigger();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QVERIFY2(prompts->Last().text.contains(QStringLiteral("Unsupported image format")),
+                 qPrintable(prompts->Last().text));
+        QCOMPARE(readFile(there), QByteArray("kept as it was"));
     }
 };
 
