@@ -84,19 +84,41 @@ QString WithCrLfLineEnds(const QString &text)
     return out;
 }
 
-QString LoadTextFromFile(const QString &fileName)
+namespace {
+// valid (when given) tells whether the bytes were text in the encoding taken.
+QString decodeTextFile(const QByteArray &bytes, bool *valid)
 {
-    const QByteArray bytes = readWholeFile(fileName);
     QString text;
     if (auto enc = QStringConverter::encodingForData(bytes)) {
         QStringDecoder dec(*enc, QStringDecoder::Flag::Stateless);
         text = dec.decode(bytes);
+        if (valid)
+            *valid = !dec.hasError() && text.isValidUtf16();
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
     } else {
         text = QString::fromLocal8Bit(bytes);
+        if (valid)
+            *valid = text.toLocal8Bit() == bytes;
     }
     return WithCrLfLineEnds(text);
+}
+} // namespace
+
+QString LoadTextFromFile(const QString &fileName)
+{
+    return decodeTextFile(readWholeFile(fileName), nullptr);
+}
+
+QString LoadValidTextFromFile(const QString &fileName)
+{
+    bool valid = false;
+    const QString text = decodeTextFile(readWholeFile(fileName), &valid);
+    if (!valid)
+        throw EInOutError(fileError(QStringLiteral("Cannot load file"), fileName,
+                                    QStringLiteral("it is not valid text (UTF-8, or the encoding its byte-order mark "
+                                                   "names); loaded as text its bytes would be changed")));
+    return text;
 }
 
 QString LoadScriptFromFile(const QString &fileName)

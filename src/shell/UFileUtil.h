@@ -15,6 +15,9 @@ QString WithCrLfLineEnds(const QString &text);
 // encoding), every line followed by CR LF. Raises EInOutError when the file
 // cannot be read.
 QString LoadTextFromFile(const QString &fileName);
+// The same, but raises EInOutError when the bytes are not valid text in that
+// encoding instead of replacing them (the text would not hold what the file does).
+QString LoadValidTextFromFile(const QString &fileName);
 // The whole text of a script exactly as written: line ends kept, a Unicode
 // signature honoured and removed, otherwise UTF-8. Raises EInOutError when the
 // file cannot be read, its bytes are not valid text in that encoding (a

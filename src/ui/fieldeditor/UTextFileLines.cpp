@@ -9,10 +9,22 @@
 
 bool SaveFieldTextToFile(QWidget *view, TFieldDataLink *link, const QString &filter)
 {
+    // Bytes that are not UTF-8 would be written as replacement characters.
+    if (const QVariant value = link->Value(); value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        if (QString::fromUtf8(bytes).toUtf8() != bytes)
+            throw EInOutError(QStringLiteral("The value is not UTF-8 text: saved as text its bytes would be changed. "
+                                             "The Hex tab saves them unchanged."));
+    }
+    return SaveTextToChosenFile(view, link->AsText(), filter);
+}
+
+bool SaveTextToChosenFile(QWidget *view, const QString &text, const QString &filter)
+{
     const QString fileName = Prompt()->SaveFile(view, QStringLiteral("Save"), QString(), filter, QString());
     if (fileName.isEmpty())
         return false;
-    const QByteArray bytes = WithCrLfLineEnds(link->AsText()).toLocal8Bit();
+    const QByteArray bytes = WithCrLfLineEnds(text).toLocal8Bit();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ") + file.errorString());
@@ -26,7 +38,7 @@ bool LoadFieldTextFromFile(QWidget *view, TFieldDataLink *link, const QString &f
     const QString fileName = Prompt()->OpenFile(view, QStringLiteral("Open"), QString(), filter, QString());
     if (fileName.isEmpty())
         return false;
-    const QString text = LoadTextFromFile(fileName);
+    const QString text = LoadValidTextFromFile(fileName);
     link->Edit();
     link->SetText(text);
     return true;

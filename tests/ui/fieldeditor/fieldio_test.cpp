@@ -130,6 +130,81 @@ private slots:
                  qPrintable(prompts->Last().text));
         QCOMPARE(readFile(there), QByteArray("kept as it was"));
     }
+
+    // The text tabs go through text: a file that is not text in its
+    // encoding is refused on load (the value stays as stored), and a value
+    // that is not UTF-8 is refused on save (no file asked for or written).
+    void theTextTabsRefuseBytesThatAreNotText_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray binary("\x89PNG\r\n\x1a\n\x00\x01\xff", 11);
+        const QByteArray latin1("M\xfcller\r\n");
+        const QByteArray brokenUtf16("\xff\xfe"
+                                     "A\x00\x00\xd8",
+                                     6); // a high surrogate alone
+        QTest::newRow("binary into bytea") << "PostgreSQL"
+                                           << "b" << binary;
+        QTest::newRow("binary into text") << "PostgreSQL"
+                                          << "m" << binary;
+        QTest::newRow("Latin-1 into longtext") << "MariaDB"
+                                               << "m" << latin1;
+        QTest::newRow("Latin-1 into a blob") << "SQLite"
+                                             << "b" << latin1;
+        QTest::newRow("broken UTF-16 into text") << "SQLite"
+                                                 << "m" << brokenUtf16;
+    }
+    void theTextTabsRefuseBytesThatAreNotText()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, column);
+        QFETCH(QByteArray, file);
+        ScriptedPrompts prompts;
+        SqlFormFixture f(backend);
+        const QString t = f.createTable(
+            "textload", QStringLiteral("id integer primary key, b %1, m %2").arg(f.backend.blob, f.backend.text));
+        f.insertBlob(t, 1, QByteArray("old"));
+        f.exec(QStringLiteral("update %1 set m = 'old'").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        const QString in = QDir(f.dir).filePath(QStringLiteral("in.txt"));
+        writeFile(in, file);
+        prompts->ExpectText(TPromptKind::OpenFile, in);
+        prompts->Expect(TPromptKind::Error);
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo);
+                w->acLoad->trigger();
+                QCOMPARE(view->DBMemo->toPlainText(), QStringLiteral("old"));
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, column == u"b" ? 1 : 2)); });
+        QVERIFY2(prompts->Last().text.contains(in) && prompts->Last().text.contains(QStringLiteral("not valid text")),
+                 qPrintable(prompts->Last().text));
+        QCOMPARE(stored(f, QStringLiteral("select %1 from %2").arg(column, t)),
+                 QString::fromLatin1(QByteArray("old").toHex()));
+    }
+
+    void aValueThatIsNotUtf8IsNotSavedAsText()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("PostgreSQL"));
+        const QString t = f.createTable("textsave", QStringLiteral("id integer primary key, b bytea"));
+        f.insertBlob(t, 1, QByteArray("M\xfcller"));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        prompts->Expect(TPromptKind::Error);
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo);
+                w->acSave->trigger();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QCOMPARE(prompts->Last().text,
+                 QStringLiteral("The value is not UTF-8 text: saved as text its bytes would be "
+                                "changed. The Hex tab saves them unchanged."));
+        QCOMPARE(prompts->Calls.size(), 1); // no file was asked for
+    }
 };
 
 QV_UI_TEST_MAIN(FieldIoTest)
