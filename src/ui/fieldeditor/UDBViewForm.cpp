@@ -53,12 +53,16 @@ void TDBViewForm::UnbindField() {}
 
 void TDBViewForm::SaveFieldToFile()
 {
-    if (!m_dataLink)
-        return;
+    if (m_dataLink)
+        SaveToChosenFile([this] { return m_dataLink->AsBytes(); });
+}
+
+void TDBViewForm::SaveToChosenFile(const std::function<QByteArray()> &bytesOf)
+{
     const QString fileName = Prompt()->SaveFile(this, QStringLiteral("Save"), QString(), GetFileFilter(), QString());
     if (fileName.isEmpty())
         return;
-    const QByteArray bytes = m_dataLink->AsBytes();
+    const QByteArray bytes = bytesOf();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ") + file.errorString());

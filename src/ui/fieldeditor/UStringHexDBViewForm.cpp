@@ -1,6 +1,7 @@
 #include "ui/fieldeditor/UStringHexDBViewForm.h"
 
 #include "data/UFieldDataLink.h"
+#include "gui/UHexEditor.h"
 #include "gui/UPromptService.h"
 #include "ui/fieldeditor/UTextFileLines.h"
 
@@ -16,7 +17,11 @@ void TStringHexDBViewForm::WriteBytes(TFieldDataLink *link, const QByteArray &by
 
 void TStringHexDBViewForm::SaveFieldToFile()
 {
-    if (DataLink())
+    if (!DataLink())
+        return;
+    if (HexEditor()->Modified()) // what the editor shows, as WriteBytes would store it
+        SaveTextToChosenFile(this, QString::fromLocal8Bit(HexEditor()->Data()), GetFileFilter());
+    else
         SaveFieldTextToFile(this, DataLink(), GetFileFilter());
 }
 

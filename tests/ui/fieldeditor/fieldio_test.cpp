@@ -49,6 +49,12 @@ QString stored(SqlFormFixture &f, const QString &sql)
     return v.isNull() ? QStringLiteral("NULL") : QString::fromLatin1(v.toByteArray().toHex());
 }
 
+void typeInto(QWidget *w, const QString &keys)
+{
+    w->setFocus();
+    QTest::keyClicks(w, keys);
+}
+
 } // namespace
 
 class FieldIoTest : public QObject {
@@ -98,6 +104,68 @@ private slots:
             },
             [&] { f.form->grdDataCellClick(f.cell(1, 1)); });
         QCOMPARE(stored(f, QStringLiteral("select b from %1 where id = 2").arg(t)), QString());
+    }
+
+    // Save on a hex tab writes what the editor shows; the edit is still the
+    // user's to keep or drop, and an undo after the save is what is kept.
+    void saveOnAHexTabWritesTheEditsShown()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("PostgreSQL"));
+        const QString t = f.createTable("hexsave", QStringLiteral("id integer primary key, b bytea, v varchar(20)"));
+        f.insertBlob(t, 1, QByteArray("abc"));
+        f.exec(QStringLiteral("update %1 set v = 'xy'").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        const QString out = QDir(f.dir).filePath(QStringLiteral("out.bin"));
+
+        // Typed, saved, dropped.
+        prompts->ExpectText(TPromptKind::SaveFile, out);
+        prompts->Expect(TPromptKind::Information);
+        prompts->ExpectQuestion(QMessageBox::No);
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
+                typeInto(view->HexEditor(), QStringLiteral("41"));
+                w->acSave->trigger();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QCOMPARE(readFile(out), QByteArray("Aabc"));
+        QCOMPARE(stored(f, QStringLiteral("select b from %1").arg(t)), QString::fromLatin1(QByteArray("abc").toHex()));
+
+        // Typed, saved, undone, kept: the value shown after the undo.
+        prompts->ExpectText(TPromptKind::SaveFile, out);
+        prompts->Expect(TPromptKind::Information);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        QByteArray shown;
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
+                typeInto(view->HexEditor(), QStringLiteral("4243"));
+                w->acSave->trigger();
+                QTest::keyClick(view->HexEditor(), Qt::Key_Z, Qt::ControlModifier);
+                shown = view->HexEditor()->Data();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QCOMPARE(readFile(out), QByteArray("BCabc"));
+        QVERIFY2(shown != "BCabc", shown.constData());
+        QCOMPARE(stored(f, QStringLiteral("select b from %1").arg(t)), QString::fromLatin1(shown.toHex()));
+
+        // The string editor's hex tab: its file is text with CR LF line ends.
+        prompts->ExpectText(TPromptKind::SaveFile, out);
+        prompts->Expect(TPromptKind::Information);
+        prompts->ExpectQuestion(QMessageBox::No);
+        f.withEditor(
+            f.form->StringCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<THexDBViewForm>(w, f.form->StringCellEditor, ViewClass::StringHex);
+                typeInto(view->HexEditor(), QStringLiteral("5a"));
+                w->acSave->trigger();
+            },
+            [&] { f.form->OnTextClick(f.cell(0, 2)); });
+        QCOMPARE(readFile(out), QByteArray("Zxy\r\n"));
+        QCOMPARE(f.scalar(QStringLiteral("select v from %1").arg(t)).toString(), QStringLiteral("xy"));
     }
 
     // A picture saved under a name whose format cannot be written is
