@@ -4,9 +4,12 @@
 // writes the edits shown, a picture saved in a format that cannot be
 // written leaves a file already there, and the text tabs refuse bytes that
 // are not text instead of storing or saving them changed.
+#include "gui/UCommandGuard.h"
 #include "gui/UHexEditor.h"
+#include "platform/dac/UniQuery.h"
 #include "support/SqlFormFixture.h"
 #include "support/UiTestMain.h"
+#include "ui/fieldeditor/UBinaryEditor.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UHexDBViewForm.h"
 #include "ui/fieldeditor/UImageDBViewForm.h"
@@ -272,6 +275,51 @@ private slots:
                  QStringLiteral("The value is not UTF-8 text: saved as text its bytes would be "
                                 "changed. The Hex tab saves them unchanged."));
         QCOMPARE(prompts->Calls.size(), 1); // no file was asked for
+    }
+    // A MariaDB session in a non-strict sql_mode would store a value too long
+    // for its column cut, with only a warning: the post fails instead, the
+    // stored value stays, and the session keeps its own mode.
+    void aValueTooLongIsRefusedInANonStrictMariaDbSession()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("MariaDB"));
+        f.conn->ExecSQL(QStringLiteral("set session sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+        const QString t =
+            f.createTable("nonstrict", QStringLiteral("id integer primary key, v varchar(5), b varbinary(4)"));
+        f.exec(QStringLiteral("insert into %1 values (1, 'ab', x'01')").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        const QString in = QDir(f.dir).filePath(QStringLiteral("in.txt"));
+        writeFile(in, "abcdefghij");
+        const auto loadAndKeep = [&](TFieldEditor *editor, const QString &viewClass, int column) {
+            prompts->ExpectText(TPromptKind::OpenFile, in);
+            prompts->ExpectQuestion(QMessageBox::Yes);
+            prompts->Expect(TPromptKind::Error);
+            f.withEditor(
+                editor,
+                [&](TCommonFieldEditForm *w) {
+                    showPage<TDBViewForm>(w, editor, viewClass);
+                    w->acLoad->trigger();
+                },
+                [&] {
+                    // As the cell's button runs it: the failed post is shown.
+                    Guard([&] {
+                        if (column == 1)
+                            f.form->OnTextClick(f.cell(0, column));
+                        else
+                            f.form->OnBinaryClick(f.cell(0, column));
+                    });
+                });
+            QVERIFY2(prompts->Last().text.contains(QStringLiteral("too long")), qPrintable(prompts->Last().text));
+            f.ds()->Cancel();
+        };
+        loadAndKeep(f.form->StringCellEditor, ViewClass::Memo, 1);
+        loadAndKeep(f.form->BytesCellEditor, ViewClass::BinaryHex, 2);
+        QCOMPARE(f.scalar(QStringLiteral("select v from %1").arg(t)).toString(), QStringLiteral("ab"));
+        QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), QByteArray("\x01"));
+        TUniQuery mode(f.conn.get());
+        mode.SetSQL(QStringLiteral("select @@session.sql_mode"));
+        mode.Open();
+        QCOMPARE(mode.Fields()[0].AsString(), QStringLiteral("NO_ENGINE_SUBSTITUTION"));
     }
 };
 
