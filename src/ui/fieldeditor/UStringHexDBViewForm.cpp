@@ -3,6 +3,7 @@
 #include "data/UFieldDataLink.h"
 #include "gui/UHexEditor.h"
 #include "gui/UPromptService.h"
+#include "platform/Exceptions.h"
 #include "ui/fieldeditor/UTextFileLines.h"
 
 QByteArray TStringHexDBViewForm::ValueBytes(TFieldDataLink *link) const
@@ -15,10 +16,27 @@ void TStringHexDBViewForm::WriteBytes(TFieldDataLink *link, const QByteArray &by
     link->SetText(QString::fromLocal8Bit(bytes));
 }
 
+void TStringHexDBViewForm::CheckEditIsText() const
+{
+    if (!HexEditor()->Modified())
+        return;
+    const QByteArray bytes = HexEditor()->Data();
+    if (QString::fromLocal8Bit(bytes).toLocal8Bit() != bytes)
+        throw EConvertError(QStringLiteral("The Hex tab holds bytes that are not valid UTF-8 text, which a text value "
+                                           "cannot hold as they are: correct them or undo the edit."));
+}
+
+void TStringHexDBViewForm::ApplyChanges()
+{
+    CheckEditIsText();
+    THexDBViewForm::ApplyChanges();
+}
+
 void TStringHexDBViewForm::SaveFieldToFile()
 {
     if (!DataLink())
         return;
+    CheckEditIsText();
     if (HexEditor()->Modified()) // what the editor shows, as WriteBytes would store it
         SaveTextToChosenFile(this, QString::fromLocal8Bit(HexEditor()->Data()), GetFileFilter());
     else

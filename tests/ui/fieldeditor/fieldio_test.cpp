@@ -2,8 +2,9 @@
 // byte from a separate connection or in the file written: a 0-byte value
 // stays 0 bytes (not NULL) on every database kind, Save on the hex tabs
 // writes the edits shown, a picture saved in a format that cannot be
-// written leaves a file already there, and the text tabs refuse bytes that
-// are not text instead of storing or saving them changed.
+// written leaves a file already there, the text tabs and the string hex tab
+// refuse bytes that are not text instead of storing or saving them changed,
+// and a non-strict MariaDB session does not cut a value too long.
 #include "gui/UCommandGuard.h"
 #include "gui/UHexEditor.h"
 #include "platform/dac/UniQuery.h"
@@ -320,6 +321,50 @@ private slots:
         mode.SetSQL(QStringLiteral("select @@session.sql_mode"));
         mode.Open();
         QCOMPARE(mode.Fields()[0].AsString(), QStringLiteral("NO_ENGINE_SUBSTITUTION"));
+    }
+
+    // The string editor's Hex tab takes only bytes that are text: an edit
+    // that is not is refused on Next, on Save and on closing, the record
+    // untouched and the window (on Next and Save) still on the edit.
+    void bytesThatAreNotTextAreRefusedOnAStringsHexTab()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("PostgreSQL"));
+        const QString t = f.createTable("strhex", QStringLiteral("id integer primary key, v varchar(20)"));
+        f.exec(QStringLiteral("insert into %1 values (1, 'ab'), (2, 'cd')").arg(t));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        const QString refused = QStringLiteral(
+            "The Hex tab holds bytes that are not valid UTF-8 text, which a text value cannot hold as they are: "
+            "correct them or undo the edit.");
+        prompts->Expect(TPromptKind::Error); // Next
+        prompts->Expect(TPromptKind::Error); // Save
+        prompts->Expect(TPromptKind::Error); // closing
+        QByteArray kept;
+        int recNo = 0;
+        bool browsing = false;
+        f.withEditor(
+            f.form->StringCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<THexDBViewForm>(w, f.form->StringCellEditor, ViewClass::StringHex);
+                typeInto(view->HexEditor(), QStringLiteral("ff"));
+                w->actNext->trigger();
+                w->acSave->trigger();
+                kept = view->HexEditor()->Data();
+                recNo = f.ds()->RecNo();
+                browsing = f.ds()->State() == TDataSetState::dsBrowse;
+            },
+            [&] { Guard([&] { f.form->OnTextClick(f.cell(0, 1)); }); });
+        QCOMPARE(kept,
+                 QByteArray("\xff"
+                            "ab"));
+        QCOMPARE(recNo, 1);
+        QVERIFY(browsing);
+        QCOMPARE(prompts->Calls.size(), 3);
+        for (const TPromptCall &call : std::as_const(prompts->Calls))
+            QCOMPARE(call.text, refused);
+        QCOMPARE(stored(f, QStringLiteral("select convert_to(v, 'UTF8') from %1 where id = 1").arg(t)),
+                 QString::fromLatin1(QByteArray("ab").toHex()));
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
     }
 };
 
