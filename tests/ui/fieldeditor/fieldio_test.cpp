@@ -1,10 +1,11 @@
 // Values in and out of the field editor of the SQL window, checked byte for
 // byte from a separate connection or in the file written: a 0-byte value
-// stays 0 bytes (not NULL) on every database kind, Save on the hex tabs
-// writes the edits shown, a picture saved in a format that cannot be
-// written leaves a file already there, the text tabs and the string hex tab
-// refuse bytes that are not text instead of storing or saving them changed,
-// and a non-strict MariaDB session does not cut a value too long.
+// stays 0 bytes (not NULL) on every database kind, Save on the hex and text
+// tabs writes the edits shown and leaves them undoable, a picture saved in a
+// format that cannot be written leaves a file already there, the text tabs
+// and the string hex tab refuse bytes that are not text instead of storing
+// or saving them changed, and a non-strict MariaDB session does not cut a
+// value too long.
 #include "gui/UCommandGuard.h"
 #include "gui/UHexEditor.h"
 #include "platform/dac/UniQuery.h"
@@ -365,6 +366,37 @@ private slots:
         QCOMPARE(stored(f, QStringLiteral("select convert_to(v, 'UTF8') from %1 where id = 1").arg(t)),
                  QString::fromLatin1(QByteArray("ab").toHex()));
         QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+    }
+
+    // Save on the Text tab writes what the memo shows without applying it:
+    // an undo after the save still takes the typing back, and closing keeps
+    // the value as it was.
+    void anUndoAfterSavingOnTheTextTabTakesTheTypingBack()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("MariaDB"));
+        const QString t = f.createTable("memosave", QStringLiteral("id integer primary key, m %1").arg(f.backend.text));
+        f.exec(QStringLiteral("insert into %1 values (1, 'world')").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        const QString out = QDir(f.dir).filePath(QStringLiteral("out.txt"));
+        prompts->ExpectText(TPromptKind::SaveFile, out);
+        prompts->Expect(TPromptKind::Information);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        QString afterUndo;
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo);
+                view->DBMemo->moveCursor(QTextCursor::Start);
+                typeInto(view->DBMemo, QStringLiteral("hello "));
+                w->acSave->trigger();
+                QTest::keyClick(view->DBMemo, Qt::Key_Z, Qt::ControlModifier);
+                afterUndo = view->DBMemo->toPlainText();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QCOMPARE(readFile(out), QByteArray("hello world\r\n"));
+        QCOMPARE(afterUndo, QStringLiteral("world"));
+        QCOMPARE(f.scalar(QStringLiteral("select m from %1").arg(t)).toString(), QStringLiteral("world"));
     }
 };
 
