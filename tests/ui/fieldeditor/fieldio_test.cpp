@@ -1,13 +1,14 @@
 // Values in and out of the field editor of the SQL window, checked byte for
 // byte from a separate connection or in the file written: a 0-byte value
-// stays 0 bytes (not NULL) on every database kind, Save on the hex and text
-// tabs writes the edits shown and leaves them undoable, a picture saved in a
-// format that cannot be written leaves a file already there, the text tabs
-// and the string hex tab refuse bytes that are not text instead of storing
-// or saving them changed, and a non-strict MariaDB session does not cut a
-// value too long.
+// stays 0 bytes (not NULL) on every database kind, Save on the hex, text
+// and rich tabs writes the edits shown and leaves them undoable, a picture
+// saved in a format that cannot be written leaves a file already there, the
+// text tabs and the string hex tab refuse bytes that are not text instead
+// of storing or saving them changed, and a non-strict MariaDB session does
+// not cut a value too long.
 #include "gui/UCommandGuard.h"
 #include "gui/UHexEditor.h"
+#include "gui/URtfReader.h"
 #include "platform/dac/UniQuery.h"
 #include "support/SqlFormFixture.h"
 #include "support/UiTestMain.h"
@@ -16,6 +17,7 @@
 #include "ui/fieldeditor/UHexDBViewForm.h"
 #include "ui/fieldeditor/UImageDBViewForm.h"
 #include "ui/fieldeditor/UMemoDBViewForm.h"
+#include "ui/fieldeditor/URichDBViewForm.h"
 #include "ui/fieldeditor/UStringEditor.h"
 #include "ui/fieldeditor/UTessaly.h"
 
@@ -24,6 +26,8 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
 
 namespace {
 
@@ -397,6 +401,35 @@ private slots:
         QCOMPARE(readFile(out), QByteArray("hello world\r\n"));
         QCOMPARE(afterUndo, QStringLiteral("world"));
         QCOMPARE(f.scalar(QStringLiteral("select m from %1").arg(t)).toString(), QStringLiteral("world"));
+    }
+
+    // Save on the Rich tab writes the document shown, the typing included;
+    // No on closing still leaves the value as stored.
+    void saveOnTheRichTabWritesTheDocumentShown()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.createTable("richsave", QStringLiteral("id integer primary key, b blob"));
+        const QByteArray rtf("{\\rtf1\\ansi plain}");
+        f.insertBlob(t, 1, rtf);
+        f.run(QStringLiteral("select * from %1").arg(t));
+        const QString out = QDir(f.dir).filePath(QStringLiteral("out.rtf"));
+        prompts->ExpectText(TPromptKind::SaveFile, out);
+        prompts->Expect(TPromptKind::Information);
+        prompts->ExpectQuestion(QMessageBox::No);
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<TRichDBViewForm>(w, f.form->LobCellEditor, ViewClass::Rich);
+                view->Editor()->moveCursor(QTextCursor::End);
+                typeInto(view->Editor(), QStringLiteral(" typed"));
+                w->acSave->trigger();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QTextDocument saved;
+        QVERIFY(ReadRtf(readFile(out), &saved));
+        QCOMPARE(saved.toPlainText(), QStringLiteral("plain typed"));
+        QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), rtf);
     }
 };
 
