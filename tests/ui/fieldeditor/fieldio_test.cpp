@@ -1,11 +1,11 @@
 // Values in and out of the field editor of the SQL window, checked byte for
 // byte from a separate connection or in the file written: a 0-byte value
-// stays 0 bytes (not NULL) on every database kind, Save on the hex, text
-// and rich tabs writes the edits shown and leaves them undoable, a picture
-// saved in a format that cannot be written leaves a file already there, the
-// text tabs and the string hex tab refuse bytes that are not text instead
-// of storing or saving them changed, and a non-strict MariaDB session does
-// not cut a value too long.
+// stays 0 bytes (not NULL) on every database kind, Save on the hex, text,
+// rich and xml tabs writes the edits shown (those of the first three left
+// undoable), a picture saved in a format that cannot be written leaves a
+// file already there, the text tabs and the string hex tab refuse bytes
+// that are not text instead of storing or saving them changed, and a
+// non-strict MariaDB session does not cut a value too long.
 #include "gui/UCommandGuard.h"
 #include "gui/UHexEditor.h"
 #include "gui/URtfReader.h"
@@ -20,6 +20,7 @@
 #include "ui/fieldeditor/URichDBViewForm.h"
 #include "ui/fieldeditor/UStringEditor.h"
 #include "ui/fieldeditor/UTessaly.h"
+#include "ui/fieldeditor/UXmlDBViewForm.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTreeView>
 
 namespace {
 
@@ -430,6 +432,41 @@ private slots:
         QVERIFY(ReadRtf(readFile(out), &saved));
         QCOMPARE(saved.toPlainText(), QStringLiteral("plain typed"));
         QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), rtf);
+    }
+
+    // Save on the Xml tab takes source typed into its pane first, as its
+    // other commands do; source that is not well-formed saves nothing.
+    void saveOnTheXmlTabTakesTheTypedSource()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.createTable("xmlsave", QStringLiteral("id integer primary key, b blob"));
+        const QByteArray xml("<a><b>1</b></a>");
+        f.insertBlob(t, 1, xml);
+        f.run(QStringLiteral("select * from %1").arg(t));
+        const QString out = QDir(f.dir).filePath(QStringLiteral("out.xml"));
+        prompts->ExpectText(TPromptKind::SaveFile, out);
+        prompts->Expect(TPromptKind::Information);
+        prompts->Expect(TPromptKind::Warning); // the broken source is not saved
+        prompts->Expect(TPromptKind::Warning); // nor taken on closing
+        prompts->ExpectQuestion(QMessageBox::No);
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<TXmlDBViewForm>(w, f.form->LobCellEditor, ViewClass::Xml);
+                QAbstractItemModel *tree = view->Tree()->model();
+                view->Tree()->setCurrentIndex(tree->index(0, 0, tree->index(0, 0)));
+                QCOMPARE(view->Source()->toPlainText(), QStringLiteral("<b>1</b>"));
+                view->Source()->selectAll();
+                typeInto(view->Source(), QStringLiteral("<b>2</b>"));
+                w->acSave->trigger();
+                view->Source()->selectAll();
+                typeInto(view->Source(), QStringLiteral("<b>3</"));
+                w->acSave->trigger();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QCOMPARE(readFile(out), QByteArray("<a><b>2</b></a>"));
+        QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), xml);
     }
 };
 
