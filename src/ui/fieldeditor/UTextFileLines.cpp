@@ -6,13 +6,15 @@
 #include "shell/UFileUtil.h"
 
 #include <QSaveFile>
+#include <QStringDecoder>
 
 bool SaveFieldTextToFile(QWidget *view, TFieldDataLink *link, const QString &filter)
 {
     // Bytes that are not UTF-8 would be written as replacement characters.
     if (const QVariant value = link->Value(); value.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = value.toByteArray();
-        if (QString::fromUtf8(bytes).toUtf8() != bytes)
+        QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(value.toByteArray());
+        if (utf8.hasError())
             throw EInOutError(QStringLiteral("The value is not UTF-8 text: saved as text its bytes would be changed. "
                                              "The Hex tab saves them unchanged."));
     }

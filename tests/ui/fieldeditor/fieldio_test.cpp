@@ -264,26 +264,40 @@ private slots:
                  QString::fromLatin1(QByteArray("old").toHex()));
     }
 
+    // Saved as text, a value that is not UTF-8 is refused before a file is
+    // asked for; UTF-8 with a byte-order mark is text, saved without it.
     void aValueThatIsNotUtf8IsNotSavedAsText()
     {
         ScriptedPrompts prompts;
         SqlFormFixture f(QStringLiteral("PostgreSQL"));
         const QString t = f.createTable("textsave", QStringLiteral("id integer primary key, b bytea"));
         f.insertBlob(t, 1, QByteArray("M\xfcller"));
-        f.run(QStringLiteral("select * from %1").arg(t));
+        f.insertBlob(t, 2,
+                     QByteArray("\xef\xbb\xbf"
+                                "gr\xc3\xbc\xc3\x9f"
+                                "e"));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        const QString out = QDir(f.dir).filePath(QStringLiteral("out.txt"));
         prompts->Expect(TPromptKind::Error);
-        f.withEditor(
-            f.form->LobCellEditor,
-            [&](TCommonFieldEditForm *w) {
-                showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo);
-                w->acSave->trigger();
-            },
-            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
-        QCOMPARE(prompts->Last().text,
+        prompts->ExpectText(TPromptKind::SaveFile, out);
+        prompts->Expect(TPromptKind::Information);
+        for (int row : {0, 1})
+            f.withEditor(
+                f.form->LobCellEditor,
+                [&](TCommonFieldEditForm *w) {
+                    showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo);
+                    w->acSave->trigger();
+                },
+                [&] { f.form->grdDataCellClick(f.cell(row, 1)); });
+        QCOMPARE(prompts->Calls.at(0).text,
                  QStringLiteral("The value is not UTF-8 text: saved as text its bytes would be "
                                 "changed. The Hex tab saves them unchanged."));
-        QCOMPARE(prompts->Calls.size(), 1); // no file was asked for
+        QCOMPARE(prompts->Calls.at(1).kind, TPromptKind::SaveFile); // no file was asked for the first
+        QCOMPARE(readFile(out),
+                 QByteArray("gr\xc3\xbc\xc3\x9f"
+                            "e\r\n"));
     }
+
     // A MariaDB session in a non-strict sql_mode would store a value too long
     // for its column cut, with only a warning: the post fails instead, the
     // stored value stays, and the session keeps its own mode.
