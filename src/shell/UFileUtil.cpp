@@ -92,8 +92,16 @@ QString decodeTextFile(const QByteArray &bytes, bool *valid)
     if (auto enc = QStringConverter::encodingForData(bytes)) {
         QStringDecoder dec(*enc, QStringDecoder::Flag::Stateless);
         text = dec.decode(bytes);
-        if (valid)
-            *valid = !dec.hasError() && text.isValidUtf16();
+        if (valid) {
+            // The decoder lets an odd last byte or a lone surrogate pass:
+            // encoding the text again must give the bytes after the mark.
+            const qsizetype mark = *enc == QStringConverter::Utf8                          ? 3
+                : (*enc == QStringConverter::Utf32LE || *enc == QStringConverter::Utf32BE) ? 4
+                                                                                           : 2;
+            QStringEncoder back(*enc, QStringEncoder::Flag::Stateless);
+            *valid =
+                !dec.hasError() && text.isValidUtf16() && QByteArray(back(text)) == QByteArrayView(bytes).sliced(mark);
+        }
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
     } else {

@@ -233,6 +233,17 @@ private slots:
                                              << "b" << latin1;
         QTest::newRow("broken UTF-16 into text") << "SQLite"
                                                  << "m" << brokenUtf16;
+        const QByteArray loneSurrogate("\xff\xfe"
+                                       "A\x00\x00\xd8"
+                                       "B\x00",
+                                       8);
+        QTest::newRow("UTF-16 with a lone surrogate inside") << "SQLite"
+                                                             << "m" << loneSurrogate;
+        const QByteArray oddLastByte("\xfe\xff\x00"
+                                     "AB",
+                                     5);
+        QTest::newRow("UTF-16 with an odd last byte") << "PostgreSQL"
+                                                      << "m" << oddLastByte;
     }
     void theTextTabsRefuseBytesThatAreNotText()
     {
