@@ -312,10 +312,17 @@ private slots:
     // A MariaDB session in a non-strict sql_mode would store a value too long
     // for its column cut, with only a warning: the post fails instead, the
     // stored value stays, and the session keeps its own mode.
+    void aValueTooLongIsRefusedInANonStrictMariaDbSession_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("MariaDB") << "MariaDB";
+        QTest::newRow("ODBC MariaDB") << "OdbcMariaDB";
+    }
     void aValueTooLongIsRefusedInANonStrictMariaDbSession()
     {
+        QFETCH(QString, backend);
         ScriptedPrompts prompts;
-        SqlFormFixture f(QStringLiteral("MariaDB"));
+        SqlFormFixture f(backend);
         f.conn->ExecSQL(QStringLiteral("set session sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
         const QString t =
             f.createTable("nonstrict", QStringLiteral("id integer primary key, v varchar(5), b varbinary(4)"));
