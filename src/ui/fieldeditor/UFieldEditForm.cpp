@@ -62,8 +62,10 @@ bool TFieldEditForm::Execute()
             view->UnbindField();
         m_boundPage = -1;
     });
+    // An edit the view refuses is reported here; what did reach the field is
+    // still the user's to keep or drop, never left pending without a word.
     if (view)
-        view->ApplyChanges();
+        Guard([view] { view->ApplyChanges(); });
     AskSaveChanges();
     return true;
 }

@@ -500,6 +500,36 @@ private slots:
         QCOMPARE(readFile(out), QByteArray("<a><b>2</b></a>"));
         QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), xml);
     }
+
+    // Closing with bytes the string Hex tab refuses still asks about the
+    // typing the Text tab already put into the field: it is not left
+    // pending, to be stored later without an answer.
+    void closingWithARefusedHexEditStillAsksAboutTheRest()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("PostgreSQL"));
+        const QString t = f.createTable("strhexclose", QStringLiteral("id integer primary key, v varchar(20)"));
+        f.exec(QStringLiteral("insert into %1 values (1, 'ab')").arg(t));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        prompts->Expect(TPromptKind::Error);
+        prompts->ExpectQuestion(QMessageBox::No);
+        f.withEditor(
+            f.form->StringCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *memo = showPage<TMemoDBViewForm>(w, f.form->StringCellEditor, ViewClass::Memo);
+                memo->DBMemo->moveCursor(QTextCursor::Start);
+                typeInto(memo->DBMemo, QStringLiteral("x"));
+                auto *hex = showPage<THexDBViewForm>(w, f.form->StringCellEditor, ViewClass::StringHex);
+                QCOMPARE(hex->HexEditor()->Data(), QByteArray("xab"));
+                typeInto(hex->HexEditor(), QStringLiteral("ff"));
+            },
+            [&] { f.form->OnTextClick(f.cell(0, 1)); });
+        QVERIFY2(prompts->Calls.at(0).text.contains(QStringLiteral("not valid UTF-8")),
+                 qPrintable(prompts->Calls.at(0).text));
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
+        QCOMPARE(f.scalar(QStringLiteral("select v from %1").arg(t)).toString(), QStringLiteral("ab"));
+    }
 };
 
 QV_UI_TEST_MAIN(FieldIoTest)
