@@ -13,7 +13,10 @@ QByteArray TStringHexDBViewForm::ValueBytes(TFieldDataLink *link) const
 
 void TStringHexDBViewForm::WriteBytes(TFieldDataLink *link, const QByteArray &bytes)
 {
-    link->SetText(QString::fromLocal8Bit(bytes));
+    // Emptied, it is the empty text, as on the Text tab (Qt's drivers would
+    // store a string that was never allocated as NULL).
+    const QString text = QString::fromLocal8Bit(bytes);
+    link->SetText(text.isNull() ? QStringLiteral("") : text);
 }
 
 void TStringHexDBViewForm::CheckEditIsText() const

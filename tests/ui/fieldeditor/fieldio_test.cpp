@@ -392,7 +392,7 @@ private slots:
                 recNo = f.ds()->RecNo();
                 browsing = f.ds()->State() == TDataSetState::dsBrowse;
             },
-            [&] { Guard([&] { f.form->OnTextClick(f.cell(0, 1)); }); });
+            [&] { f.form->OnTextClick(f.cell(0, 1)); });
         QCOMPARE(kept,
                  QByteArray("\xff"
                             "ab"));
@@ -529,6 +529,45 @@ private slots:
         QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
         QCOMPARE(f.ds()->State(), TDataSetState::dsBrowse);
         QCOMPARE(f.scalar(QStringLiteral("select v from %1").arg(t)).toString(), QStringLiteral("ab"));
+    }
+    // A string emptied on either tab of the string editor is the empty
+    // text, not NULL, whichever client talks to the database.
+    void anEmptiedStringIsEmptyTextOnEitherTab_data()
+    {
+        QTest::addColumn<QString>("backend");
+        for (const char *b : {"SQLite", "PostgreSQL", "MariaDB", "OdbcPostgres", "OdbcMariaDB"})
+            QTest::newRow(b) << b;
+    }
+    void anEmptiedStringIsEmptyTextOnEitherTab()
+    {
+        QFETCH(QString, backend);
+        ScriptedPrompts prompts;
+        SqlFormFixture f(backend);
+        const QString t = f.createTable("strempty", QStringLiteral("id integer primary key, v varchar(20)"));
+        f.exec(QStringLiteral("insert into %1 values (1, 'ab'), (2, 'cd')").arg(t));
+        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        f.withEditor(
+            f.form->StringCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *hex = showPage<THexDBViewForm>(w, f.form->StringCellEditor, ViewClass::StringHex);
+                hex->HexEditor()->setFocus();
+                QTest::keyClick(hex->HexEditor(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(hex->HexEditor(), Qt::Key_Delete);
+            },
+            [&] { f.form->OnTextClick(f.cell(0, 1)); });
+        f.withEditor(
+            f.form->StringCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *memo = showPage<TMemoDBViewForm>(w, f.form->StringCellEditor, ViewClass::Memo);
+                memo->DBMemo->setFocus();
+                QTest::keyClick(memo->DBMemo, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(memo->DBMemo, Qt::Key_Delete);
+            },
+            [&] { f.form->OnTextClick(f.cell(1, 1)); });
+        for (int id : {1, 2})
+            QCOMPARE(stored(f, QStringLiteral("select v from %1 where id = %2").arg(t).arg(id)), QString());
     }
 };
 
