@@ -363,8 +363,9 @@ private slots:
     }
 
     // The string editor's Hex tab takes only bytes that are text: an edit
-    // that is not is refused on Next, on Save and on closing, the record
-    // untouched and the window (on Next and Save) still on the edit.
+    // that is not is refused on Next, on Save, on leaving the tab and on
+    // closing, the record untouched and the window (but on closing) still
+    // on the edit, on its tab.
     void bytesThatAreNotTextAreRefusedOnAStringsHexTab()
     {
         ScriptedPrompts prompts;
@@ -377,8 +378,10 @@ private slots:
             "correct them or undo the edit.");
         prompts->Expect(TPromptKind::Error); // Next
         prompts->Expect(TPromptKind::Error); // Save
+        prompts->Expect(TPromptKind::Error); // the Text tab
         prompts->Expect(TPromptKind::Error); // closing
         QByteArray kept;
+        QString tab;
         int recNo = 0;
         bool browsing = false;
         f.withEditor(
@@ -388,6 +391,8 @@ private slots:
                 typeInto(view->HexEditor(), QStringLiteral("ff"));
                 w->actNext->trigger();
                 w->acSave->trigger();
+                w->pgcData->setCurrentIndex(0);
+                tab = w->pgcData->tabText(w->pgcData->currentIndex());
                 kept = view->HexEditor()->Data();
                 recNo = f.ds()->RecNo();
                 browsing = f.ds()->State() == TDataSetState::dsBrowse;
@@ -396,9 +401,10 @@ private slots:
         QCOMPARE(kept,
                  QByteArray("\xff"
                             "ab"));
+        QCOMPARE(tab, QStringLiteral("Hex"));
         QCOMPARE(recNo, 1);
         QVERIFY(browsing);
-        QCOMPARE(prompts->Calls.size(), 3);
+        QCOMPARE(prompts->Calls.size(), 4);
         for (const TPromptCall &call : std::as_const(prompts->Calls))
             QCOMPARE(call.text, refused);
         QCOMPARE(stored(f, QStringLiteral("select convert_to(v, 'UTF8') from %1 where id = 1").arg(t)),
