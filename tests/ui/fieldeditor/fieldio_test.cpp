@@ -14,6 +14,7 @@
 #include "support/UiTestMain.h"
 #include "ui/fieldeditor/UBinaryEditor.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UExtDBViewForm.h"
 #include "ui/fieldeditor/UHexDBViewForm.h"
 #include "ui/fieldeditor/UImageDBViewForm.h"
 #include "ui/fieldeditor/UMemoDBViewForm.h"
@@ -25,7 +26,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -574,6 +577,40 @@ private slots:
             [&] { f.form->OnTextClick(f.cell(1, 1)); });
         for (int id : {1, 2})
             QCOMPARE(stored(f, QStringLiteral("select v from %1 where id = %2").arg(t).arg(id)), QString());
+    }
+
+    // A PDF opened with another program from the Open With tab, changed
+    // there and loaded back: looking at the PDF tab in between leaves the
+    // changed file alone, so the change is what is loaded.
+    void thePdfTabLeavesAnOpenWithFileAlone()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.createTable("openwith", QStringLiteral("id integer primary key, b blob"));
+        f.insertBlob(t, 1, QByteArray("%PDF-1.4 as stored"));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        const QByteArray changed("%PDF-1.4 changed by the other program");
+        // The default temp folder, which the PDF tab writes into too.
+        auto *ext = qobject_cast<TExtDBViewForm *>(f.form->LobCellEditor->Selector()->FindFormByClass(ViewClass::Ext));
+        QVERIFY(ext);
+        const QString tempFile = QDir(ext->deTempFolder->text()).filePath(QStringLiteral("temp.pdf"));
+        prompts->ExpectText(TPromptKind::OpenFile, tempFile);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                showPage<TExtDBViewForm>(w, f.form->LobCellEditor, ViewClass::Ext);
+                ext->SetProgram(QStringLiteral("/bin/true"));
+                ext->edtExt->setText(QStringLiteral(".pdf"));
+                ext->btnExe->click();
+                QCOMPARE(ext->TempFile(), tempFile);
+                writeFile(tempFile, changed);
+                showPage<TDBViewForm>(w, f.form->LobCellEditor, ViewClass::Pdf);
+                showPage<TDBViewForm>(w, f.form->LobCellEditor, ViewClass::Ext);
+                w->acLoad->trigger();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), changed);
     }
 };
 
