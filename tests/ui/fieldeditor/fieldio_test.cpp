@@ -4,8 +4,10 @@
 // rich and xml tabs writes the edits shown (those of the first three left
 // undoable), a picture saved in a format that cannot be written leaves a
 // file already there, the text tabs and the string hex tab refuse bytes
-// that are not text instead of storing or saving them changed, and a
-// non-strict MariaDB session does not cut a value too long.
+// that are not text instead of storing or saving them changed, a refused
+// edit keeps its tab and still lets the rest be kept or dropped, a
+// non-strict MariaDB session does not cut a value too long, the PDF tab
+// leaves an Open With file alone, and the hex pane pastes hex digits only.
 #include "gui/UCommandGuard.h"
 #include "gui/UHexEditor.h"
 #include "gui/URtfReader.h"
@@ -24,6 +26,7 @@
 #include "ui/fieldeditor/UXmlDBViewForm.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -611,6 +614,39 @@ private slots:
             },
             [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
         QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), changed);
+    }
+
+    // Ctrl+V in the hex pane takes pairs of hex digits; other text is
+    // refused with a word instead of being read a digit here and there.
+    void pastingTextThatIsNotHexIntoTheHexPaneIsRefused()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.createTable("hexpaste", QStringLiteral("id integer primary key, b blob"));
+        f.insertBlob(t, 1, QByteArray("ab"));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        prompts->Expect(TPromptKind::Warning);
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        QByteArray afterText, afterHex;
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                auto *view = showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
+                THexEditor *hex = view->HexEditor();
+                hex->setFocus();
+                QApplication::clipboard()->setText(QStringLiteral("Hello"));
+                QTest::keyClick(hex, Qt::Key_V, Qt::ControlModifier);
+                afterText = hex->Data();
+                QApplication::clipboard()->setText(QStringLiteral("48 65\n0a"));
+                QTest::keyClick(hex, Qt::Key_V, Qt::ControlModifier);
+                afterHex = hex->Data();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        QCOMPARE(afterText, QByteArray("ab"));
+        QCOMPARE(afterHex, QByteArray("He\nab"));
+        QVERIFY2(prompts->Calls.at(0).text.contains(QStringLiteral("not pairs of hex digits")),
+                 qPrintable(prompts->Calls.at(0).text));
+        QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), QByteArray("He\nab"));
     }
 };
 
