@@ -38,6 +38,10 @@ qsizetype lineNumberAt(const QString &text, qsizetype pos)
 
 QByteArray readWholeFile(const QString &fileName)
 {
+    // A pipe or a device would keep the program waiting for data that may never come.
+    if (const QFileInfo info(fileName); info.exists() && !info.isFile() && !info.isDir())
+        throw EInOutError(
+            fileError(QStringLiteral("Cannot open file"), fileName, QStringLiteral("it is not a regular file")));
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(fileError(QStringLiteral("Cannot open file"), fileName, f.errorString()));

@@ -75,6 +75,10 @@ bool TDBViewForm::ReadChosenFile(QByteArray &bytes)
     const QString fileName = Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), GetFileFilter(), QString());
     if (fileName.isEmpty())
         return false;
+    // A pipe or a device would keep the window waiting for data that may never come.
+    if (const QFileInfo info(fileName); info.exists() && !info.isFile() && !info.isDir())
+        throw EInOutError(QStringLiteral("Cannot open file ") + fileName
+                          + QStringLiteral(": it is not a regular file"));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file ") + fileName + QStringLiteral(": ") + file.errorString());

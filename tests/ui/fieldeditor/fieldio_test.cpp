@@ -7,7 +7,8 @@
 // that are not text instead of storing or saving them changed, a refused
 // edit keeps its tab and still lets the rest be kept or dropped, a
 // non-strict MariaDB session does not cut a value too long, the PDF tab
-// leaves an Open With file alone, and the hex pane pastes hex digits only.
+// leaves an Open With file alone, the hex pane pastes hex digits only, and
+// Load refuses a pipe instead of waiting on it.
 #include "gui/UCommandGuard.h"
 #include "gui/UHexEditor.h"
 #include "gui/URtfReader.h"
@@ -36,6 +37,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeView>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -647,6 +650,36 @@ private slots:
         QVERIFY2(prompts->Calls.at(0).text.contains(QStringLiteral("not pairs of hex digits")),
                  qPrintable(prompts->Calls.at(0).text));
         QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), QByteArray("He\nab"));
+    }
+
+    // Load of a pipe (nothing ever written to it) says it is no regular
+    // file, on the Hex and the Text tab, instead of waiting for ever.
+    void loadingAPipeIsRefusedInsteadOfWaiting()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        const QString t = f.createTable("pipe", QStringLiteral("id integer primary key, b blob"));
+        f.insertBlob(t, 1, QByteArray("ab"));
+        f.run(QStringLiteral("select * from %1").arg(t));
+        const QString pipe = QDir(f.dir).filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        for (int i = 0; i < 2; ++i) {
+            prompts->ExpectText(TPromptKind::OpenFile, pipe);
+            prompts->Expect(TPromptKind::Error);
+        }
+        f.withEditor(
+            f.form->LobCellEditor,
+            [&](TCommonFieldEditForm *w) {
+                showPage<THexDBViewForm>(w, f.form->LobCellEditor, ViewClass::BlobHex);
+                w->acLoad->trigger();
+                showPage<TMemoDBViewForm>(w, f.form->LobCellEditor, ViewClass::Memo);
+                w->acLoad->trigger();
+            },
+            [&] { f.form->grdDataCellClick(f.cell(0, 1)); });
+        for (int call : {1, 3})
+            QVERIFY2(prompts->Calls.at(call).text.contains(QStringLiteral("not a regular file")),
+                     qPrintable(prompts->Calls.at(call).text));
+        QCOMPARE(f.scalar(QStringLiteral("select b from %1").arg(t)).toByteArray(), QByteArray("ab"));
     }
 };
 
