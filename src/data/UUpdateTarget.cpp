@@ -31,6 +31,49 @@ int indexOfName(const QStringList &names, const QString &name, bool exact)
     return -1;
 }
 
+// MySQL/MariaDB in a non-strict sql_mode store a too-long value cut (or a
+// character the column cannot hold as "?") with only a warning: a posted row
+// is written strict, so such a value fails with the server's message, and
+// the session gets its mode back afterwards.
+class TStrictMysqlStatements {
+public:
+    explicit TStrictMysqlStatements(TUniConnection *connection) : m_connection(connection)
+    {
+        if (m_connection->ScriptDialect() != TSqlDialect::MySQL)
+            return;
+        TUniQuery q(m_connection);
+        q.SetSQL(QStringLiteral("select @@session.sql_mode"));
+        q.Open();
+        const QString mode = q.Eof() ? QString() : q.Fields()[0].AsString().trimmed();
+        q.Close();
+        // STRICT_TRANS_TABLES or STRICT_ALL_TABLES: a single-row statement fails either way.
+        if (mode.contains(QStringLiteral("STRICT_"), Qt::CaseInsensitive))
+            return;
+        m_connection->ExecSQL(QStringLiteral("set session sql_mode = '%1'")
+                                  .arg(mode.isEmpty() ? QStringLiteral("STRICT_ALL_TABLES")
+                                                      : mode + QStringLiteral(",STRICT_ALL_TABLES")));
+        m_before = mode;
+        m_restore = true;
+    }
+    ~TStrictMysqlStatements()
+    {
+        if (!m_restore)
+            return;
+        try {
+            m_connection->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(m_before));
+        } catch (const std::exception &) {
+            // Only a broken connection refuses it, and the session's mode is gone with it.
+        }
+    }
+    TStrictMysqlStatements(const TStrictMysqlStatements &) = delete;
+    TStrictMysqlStatements &operator=(const TStrictMysqlStatements &) = delete;
+
+private:
+    TUniConnection *m_connection;
+    QString m_before;
+    bool m_restore = false;
+};
+
 // Qt's SQLite driver drops double quotes from result column names.
 bool sameName(const QString &fieldName, const QString &expected)
 {
@@ -379,6 +422,7 @@ void TUpdateTarget::Update(const QVariantList &key, const QList<TChange> &change
     for (int i = 0; i < changes.size(); ++i)
         bind(q, QStringLiteral("v") + QString::number(i), changes[i].field, changes[i].value);
     bindKey(q, key);
+    const TStrictMysqlStatements strict(m_connection);
     // MySQL counts changed rows, not found ones: an unchanged row counts 0.
     if (runGuarded(q) == 0 && !rowExists(key))
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
@@ -437,7 +481,10 @@ QVariantList TUpdateTarget::Insert(const QList<TChange> &changes)
     q.SetSQL(sql);
     for (int i = 0; i < changes.size(); ++i)
         bind(q, QStringLiteral("v") + QString::number(i), changes[i].field, changes[i].value);
-    q.Execute();
+    {
+        const TStrictMysqlStatements strict(m_connection);
+        q.Execute();
+    }
     if (keyGiven)
         return key;
     auto readKey = [&](TUniQuery &r) {

@@ -1,5 +1,7 @@
 #include "gui/UHexEditor.h"
 
+#include "gui/UPromptService.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 namespace {
@@ -459,7 +462,19 @@ void THexEditor::Paste()
     } else if (m_charPane) {
         bytes = mime->text().toLocal8Bit();
     } else {
-        bytes = QByteArray::fromHex(mime->text().toLatin1());
+        // Only pairs of hex digits: other text would be read a digit here
+        // and there ("Hello" as one byte 0E), changing the value unseen.
+        const QString text = mime->text();
+        if (text.trimmed().isEmpty())
+            return;
+        static const QRegularExpression hexPairs(QStringLiteral("^\\s*([0-9A-Fa-f]{2})+(\\s+([0-9A-Fa-f]{2})+)*\\s*$"));
+        if (!hexPairs.match(text).hasMatch()) {
+            Prompt()->Message(this, TPromptKind::Warning, QStringLiteral("Paste"),
+                              QStringLiteral("The clipboard text is not pairs of hex digits (such as \"48 65 0A\"), so "
+                                             "it is not pasted here; the character pane (Tab) takes it as text."));
+            return;
+        }
+        bytes = QByteArray::fromHex(text.toLatin1());
     }
     typeBytes(bytes);
 }

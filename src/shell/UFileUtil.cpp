@@ -40,6 +40,10 @@ qsizetype lineNumberAt(const QString &text, qsizetype pos)
 
 QByteArray readWholeFile(const QString &fileName)
 {
+    // A pipe or a device would keep the program waiting for data that may never come.
+    if (const QFileInfo info(fileName); info.exists() && !info.isFile() && !info.isDir())
+        throw EInOutError(
+            fileError(QStringLiteral("Cannot open file"), fileName, QStringLiteral("it is not a regular file")));
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(fileError(QStringLiteral("Cannot open file"), fileName, f.errorString()));
@@ -96,21 +100,53 @@ QString WithCrLfLineEnds(const QString &text)
     return out;
 }
 
-QString LoadTextFromFile(const QString &fileName)
+namespace {
+// valid (when given) tells whether the bytes were text in the encoding taken.
+QString decodeTextFile(const QByteArray &bytes, bool *valid)
 {
-    const QByteArray bytes = readWholeFile(fileName);
     QString text;
     if (auto enc = QStringConverter::encodingForData(bytes)) {
         QStringDecoder dec(*enc, QStringDecoder::Flag::Stateless);
         text = dec.decode(bytes);
+        if (valid) {
+            // The decoder lets an odd last byte or a lone surrogate pass:
+            // encoding the text again must give the bytes after the mark.
+            const qsizetype mark = *enc == QStringConverter::Utf8                          ? 3
+                : (*enc == QStringConverter::Utf32LE || *enc == QStringConverter::Utf32BE) ? 4
+                                                                                           : 2;
+            QStringEncoder back(*enc, QStringEncoder::Flag::Stateless);
+            *valid =
+                !dec.hasError() && text.isValidUtf16() && QByteArray(back(text)) == QByteArrayView(bytes).sliced(mark);
+        }
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
     } else {
-        // Not valid UTF-8: a file saved by a Windows editor in its code page;
-        // no byte turns into a replacement character.
-        text = IsValidUtf8Text(bytes) ? QString::fromUtf8(bytes) : DecodeCp1252(bytes);
+        // Without a mark: UTF-8 when valid, else a Windows editor's code page,
+        // so no byte becomes a replacement character. As a value's text such
+        // a file is refused (valid false): its bytes would not be kept.
+        const bool utf8 = IsValidUtf8Text(bytes);
+        text = utf8 ? QString::fromUtf8(bytes) : DecodeCp1252(bytes);
+        if (valid)
+            *valid = utf8;
     }
     return WithCrLfLineEnds(text);
+}
+} // namespace
+
+QString LoadTextFromFile(const QString &fileName)
+{
+    return decodeTextFile(readWholeFile(fileName), nullptr);
+}
+
+QString LoadValidTextFromFile(const QString &fileName)
+{
+    bool valid = false;
+    const QString text = decodeTextFile(readWholeFile(fileName), &valid);
+    if (!valid)
+        throw EInOutError(fileError(QStringLiteral("Cannot load file"), fileName,
+                                    QStringLiteral("it is not valid text (UTF-8, or the encoding its byte-order mark "
+                                                   "names); loaded as text its bytes would be changed")));
+    return text;
 }
 
 QString LoadScriptFromFile(const QString &fileName)

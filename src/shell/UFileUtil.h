@@ -19,6 +19,9 @@ QString LoadTextFromFile(const QString &fileName);
 // place only when all of them are written, so a failed save leaves the older
 // file. Raises EInOutError "Cannot write file <name>: <reason>".
 void SaveWholeFile(const QString &fileName, const QByteArray &bytes);
+// The same, but raises EInOutError when the bytes are not valid text in that
+// encoding instead of replacing them (the text would not hold what the file does).
+QString LoadValidTextFromFile(const QString &fileName);
 // The whole text of a script exactly as written: line ends kept, a Unicode
 // signature honoured and removed, otherwise UTF-8. Raises EInOutError when the
 // file cannot be read, its bytes are not valid text in that encoding (a

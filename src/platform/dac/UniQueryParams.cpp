@@ -212,6 +212,10 @@ QVariant TUniParam::boundValue(TProviderKind provider) const
     };
     if (m_value.isNull())
         return typedNull();
+    // Qt's drivers bind an empty array that was never allocated as NULL (the
+    // ODBC path does not): a 0-byte value stays a 0-byte value everywhere.
+    if (!IsTextBlobFieldType(m_type) && m_value.typeId() == QMetaType::QByteArray && m_value.toByteArray().isNull())
+        return QByteArray("", 0);
     if (IsTextBlobFieldType(m_type)) {
         if (m_rawText) {
             if (sqlite)

@@ -53,12 +53,16 @@ void TDBViewForm::UnbindField() {}
 
 void TDBViewForm::SaveFieldToFile()
 {
-    if (!m_dataLink)
-        return;
+    if (m_dataLink)
+        SaveToChosenFile([this] { return m_dataLink->AsBytes(); });
+}
+
+void TDBViewForm::SaveToChosenFile(const std::function<QByteArray()> &bytesOf)
+{
     const QString fileName = Prompt()->SaveFile(this, QStringLiteral("Save"), QString(), GetFileFilter(), QString());
     if (fileName.isEmpty())
         return;
-    SaveWholeFile(fileName, m_dataLink->AsBytes());
+    SaveWholeFile(fileName, bytesOf());
     Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Quorvane"),
                       QStringLiteral("File ") + fileName + QStringLiteral(" saved."));
 }
@@ -68,6 +72,10 @@ bool TDBViewForm::ReadChosenFile(QByteArray &bytes)
     const QString fileName = Prompt()->OpenFile(this, QStringLiteral("Open"), QString(), GetFileFilter(), QString());
     if (fileName.isEmpty())
         return false;
+    // A pipe or a device would keep the window waiting for data that may never come.
+    if (const QFileInfo info(fileName); info.exists() && !info.isFile() && !info.isDir())
+        throw EInOutError(QStringLiteral("Cannot open file ") + fileName
+                          + QStringLiteral(": it is not a regular file"));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file ") + fileName + QStringLiteral(": ") + file.errorString());

@@ -33,6 +33,8 @@ public:
 protected:
     // The bytes of a file the user picks; false when none is picked.
     bool ReadChosenFile(QByteArray &bytes);
+    // Writes the bytes (taken once a file is picked) to a file the user picks.
+    void SaveToChosenFile(const std::function<QByteArray()> &bytes);
 
 private:
     TFieldDataLink *m_dataLink = nullptr;

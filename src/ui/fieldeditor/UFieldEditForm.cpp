@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 TFieldEditForm::TFieldEditForm(QWidget *parent) : QDialog(parent) {}
@@ -62,8 +63,10 @@ bool TFieldEditForm::Execute()
             view->UnbindField();
         m_boundPage = -1;
     });
+    // An edit the view refuses is reported here; what did reach the field is
+    // still the user's to keep or drop, never left pending without a word.
     if (view)
-        view->ApplyChanges();
+        Guard([view] { view->ApplyChanges(); });
     AskSaveChanges();
     return true;
 }
@@ -146,7 +149,14 @@ void TFieldEditForm::pageChanged(int page)
     // Only pages the user changes while a record is shown.
     if (m_boundPage < 0 || page == m_boundPage)
         return;
-    m_selector->PageChanging(m_boundPage);
+    try {
+        m_selector->PageChanging(m_boundPage);
+    } catch (...) {
+        // The edit the page refused stays on it, and so does the user.
+        const QSignalBlocker block(m_pageControl);
+        m_pageControl->setCurrentIndex(m_boundPage);
+        throw;
+    }
     m_boundPage = page;
     if (TDBViewForm *view = m_selector->FormAt(page))
         view->BindField(m_dataLink);

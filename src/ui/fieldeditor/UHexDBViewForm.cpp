@@ -55,6 +55,18 @@ void THexDBViewForm::LoadView()
     m_editor->SetReadOnlyView(!active || !link->CanModify());
 }
 
+void THexDBViewForm::SaveFieldToFile()
+{
+    // Written without applying them: the edits stay the user's to keep or
+    // drop, with their undo steps.
+    if (!DataLink())
+        return;
+    if (m_editor->Modified())
+        SaveToChosenFile([this] { return m_editor->Data(); });
+    else
+        TDBViewForm::SaveFieldToFile();
+}
+
 void THexDBViewForm::LoadFieldFromFile()
 {
     TDBViewForm::LoadFieldFromFile();

@@ -18,6 +18,8 @@ public:
 
     void BindField(TFieldDataLink *link) override;
     void UnbindField() override;
+    // The file gets what the editor shows, edits not yet applied included.
+    void SaveFieldToFile() override;
     void LoadFieldFromFile() override;
     void ApplyChanges() override;
     THexEditor *HexEditor() const { return m_editor; }

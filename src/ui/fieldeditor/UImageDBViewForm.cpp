@@ -5,6 +5,7 @@
 #include "gui/UJpeg2000Handler.h"
 #include "gui/UPromptService.h"
 #include "platform/Exceptions.h"
+#include "shell/UFileUtil.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UViewNotice.h"
 
@@ -167,10 +168,16 @@ void TImageDBViewForm::SaveFieldToFile()
         QString());
     if (fileName.isEmpty())
         return;
-    QImageWriter writer(fileName, QFileInfo(fileName).suffix().toLower().toLatin1());
+    // Encoded first, then written whole: a picture that cannot be written in
+    // that format leaves a file already there as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QFileInfo(fileName).suffix().toLower().toLatin1());
     if (!writer.write(m_image))
         throw EInOutError(QStringLiteral("Cannot write file ") + fileName + QStringLiteral(": ")
                           + writer.errorString());
+    SaveWholeFile(fileName, bytes);
     Prompt()->Message(this, TPromptKind::Information, QStringLiteral("Quorvane"),
                       QStringLiteral("File ") + fileName + QStringLiteral(" saved."));
 }

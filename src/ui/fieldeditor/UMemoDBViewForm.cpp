@@ -188,8 +188,12 @@ void TMemoDBViewForm::SaveFieldToFile()
 {
     if (!DataLink())
         return;
-    ApplyChanges();
-    SaveFieldTextToFile(this, DataLink(), GetFileFilter());
+    // What the memo shows, its edit not applied: the edit stays the user's
+    // to keep or drop, with its undo steps.
+    if (m_editable && DBMemo->document()->isModified())
+        SaveTextToChosenFile(this, m_lineEnds.Restore(DBMemo->document()->toRawText()), GetFileFilter());
+    else
+        SaveFieldTextToFile(this, DataLink(), GetFileFilter());
 }
 
 void TMemoDBViewForm::LoadFieldFromFile()

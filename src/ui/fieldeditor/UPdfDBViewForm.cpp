@@ -40,7 +40,9 @@ QString TPdfDBViewForm::GetFileFilter() const
 
 QString TPdfDBViewForm::TempFilePath()
 {
-    return GetAppDataFolder() + QStringLiteral("/tessaly/temp.pdf");
+    // Not "temp.pdf": the Open With tab writes that name into the same folder
+    // for a file another program may be changing, to be loaded back.
+    return GetAppDataFolder() + QStringLiteral("/tessaly/pdf-view.pdf");
 }
 
 void TPdfDBViewForm::BindField(TFieldDataLink *link)

@@ -1,6 +1,6 @@
 #pragma once
 // The "PDF" view of a large object: the value written to a temporary file
-// (<AppData>/tessaly/temp.pdf) and shown from there; the file exists only
+// (<AppData>/tessaly/pdf-view.pdf) and shown from there; the file exists only
 // while the view is bound to a PDF value. A value it cannot show gets a
 // notice saying why.
 #include "ui/fieldeditor/UDBViewForm.h"

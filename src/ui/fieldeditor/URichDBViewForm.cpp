@@ -67,6 +67,15 @@ void TRichDBViewForm::showValue()
     doc->setModified(false);
 }
 
+void TRichDBViewForm::SaveFieldToFile()
+{
+    // Written without applying it: the edit stays the user's to keep or drop.
+    if (m_bound && DataLink() && !DBRichEdit->isReadOnly() && DBRichEdit->document()->isModified())
+        SaveToChosenFile([this] { return WriteRtf(*DBRichEdit->document()); });
+    else
+        TDBViewForm::SaveFieldToFile();
+}
+
 void TRichDBViewForm::ApplyChanges()
 {
     TFieldDataLink *link = DataLink();

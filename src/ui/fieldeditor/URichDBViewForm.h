@@ -16,6 +16,8 @@ public:
     QString GetFileFilter() const override;
     void BindField(TFieldDataLink *link) override;
     void UnbindField() override;
+    // The file gets the document shown, an edit not yet written included.
+    void SaveFieldToFile() override;
     void ApplyChanges() override;
     QTextEdit *Editor() const { return DBRichEdit; }
     // Why the value is not shown; hidden when it is.

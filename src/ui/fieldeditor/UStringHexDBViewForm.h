@@ -10,8 +10,13 @@ public:
     // a signature picks UTF-8 or UTF-16 on load.
     void SaveFieldToFile() override;
     void LoadFieldFromFile() override;
+    // Bytes that are not text in that encoding are refused (EConvertError)
+    // before the record is touched, not stored as replacement characters.
+    void ApplyChanges() override;
 
 protected:
+    // Raises when the editor holds an edit that is not text.
+    void CheckEditIsText() const;
     QByteArray ValueBytes(TFieldDataLink *link) const override;
     void WriteBytes(TFieldDataLink *link, const QByteArray &bytes) override;
 };

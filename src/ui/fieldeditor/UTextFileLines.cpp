@@ -5,12 +5,27 @@
 #include "platform/Exceptions.h"
 #include "shell/UFileUtil.h"
 
+#include <QStringDecoder>
+
 bool SaveFieldTextToFile(QWidget *view, TFieldDataLink *link, const QString &filter)
+{
+    // Bytes that are not UTF-8 would be written as replacement characters.
+    if (const QVariant value = link->Value(); value.typeId() == QMetaType::QByteArray) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(value.toByteArray());
+        if (utf8.hasError())
+            throw EInOutError(QStringLiteral("The value is not UTF-8 text: saved as text its bytes would be changed. "
+                                             "The Hex tab saves them unchanged."));
+    }
+    return SaveTextToChosenFile(view, link->AsText(), filter);
+}
+
+bool SaveTextToChosenFile(QWidget *view, const QString &text, const QString &filter)
 {
     const QString fileName = Prompt()->SaveFile(view, QStringLiteral("Save"), QString(), filter, QString());
     if (fileName.isEmpty())
         return false;
-    SaveWholeFile(fileName, WithCrLfLineEnds(link->AsText()).toLocal8Bit());
+    SaveWholeFile(fileName, WithCrLfLineEnds(text).toLocal8Bit());
     Prompt()->Message(view, TPromptKind::Information, QStringLiteral("Quorvane"),
                       QStringLiteral("File ") + fileName + QStringLiteral(" saved."));
     return true;
@@ -21,7 +36,7 @@ bool LoadFieldTextFromFile(QWidget *view, TFieldDataLink *link, const QString &f
     const QString fileName = Prompt()->OpenFile(view, QStringLiteral("Open"), QString(), filter, QString());
     if (fileName.isEmpty())
         return false;
-    const QString text = LoadTextFromFile(fileName);
+    const QString text = LoadValidTextFromFile(fileName);
     link->Edit();
     link->SetText(text);
     return true;

@@ -331,6 +331,13 @@ void TXmlDBViewForm::UnbindField()
     showSource();
 }
 
+void TXmlDBViewForm::SaveFieldToFile()
+{
+    if (m_sourceDirty && !applySource())
+        return;
+    TDBViewForm::SaveFieldToFile();
+}
+
 void TXmlDBViewForm::ApplyChanges()
 {
     if (m_sourceDirty)

@@ -28,6 +28,8 @@ public:
     void UnbindField() override;
     // Source typed into the element-source pane and not applied yet.
     void ApplyChanges() override;
+    // As any command: typed source goes in first, or nothing is saved.
+    void SaveFieldToFile() override;
     TXmlEditor *XmlEditor() const { return m_editor; }
     QTreeView *Tree() const { return stXmlTree; }
     QTableView *AttributeList() const { return stAttributes; }
