@@ -2,6 +2,7 @@
 
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UMysqlStrictMode.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniMetaData.h"
 #include "platform/dac/UniQuery.h"
@@ -30,49 +31,6 @@ int indexOfName(const QStringList &names, const QString &name, bool exact)
             return k;
     return -1;
 }
-
-// MySQL/MariaDB in a non-strict sql_mode store a too-long value cut (or a
-// character the column cannot hold as "?") with only a warning: a posted row
-// is written strict, so such a value fails with the server's message, and
-// the session gets its mode back afterwards.
-class TStrictMysqlStatements {
-public:
-    explicit TStrictMysqlStatements(TUniConnection *connection) : m_connection(connection)
-    {
-        if (m_connection->ScriptDialect() != TSqlDialect::MySQL)
-            return;
-        TUniQuery q(m_connection);
-        q.SetSQL(QStringLiteral("select @@session.sql_mode"));
-        q.Open();
-        const QString mode = q.Eof() ? QString() : q.Fields()[0].AsString().trimmed();
-        q.Close();
-        // STRICT_TRANS_TABLES or STRICT_ALL_TABLES: a single-row statement fails either way.
-        if (mode.contains(QStringLiteral("STRICT_"), Qt::CaseInsensitive))
-            return;
-        m_connection->ExecSQL(QStringLiteral("set session sql_mode = '%1'")
-                                  .arg(mode.isEmpty() ? QStringLiteral("STRICT_ALL_TABLES")
-                                                      : mode + QStringLiteral(",STRICT_ALL_TABLES")));
-        m_before = mode;
-        m_restore = true;
-    }
-    ~TStrictMysqlStatements()
-    {
-        if (!m_restore)
-            return;
-        try {
-            m_connection->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(m_before));
-        } catch (const std::exception &) {
-            // Only a broken connection refuses it, and the session's mode is gone with it.
-        }
-    }
-    TStrictMysqlStatements(const TStrictMysqlStatements &) = delete;
-    TStrictMysqlStatements &operator=(const TStrictMysqlStatements &) = delete;
-
-private:
-    TUniConnection *m_connection;
-    QString m_before;
-    bool m_restore = false;
-};
 
 // Qt's SQLite driver drops double quotes from result column names.
 bool sameName(const QString &fieldName, const QString &expected)
@@ -422,7 +380,8 @@ void TUpdateTarget::Update(const QVariantList &key, const QList<TChange> &change
     for (int i = 0; i < changes.size(); ++i)
         bind(q, QStringLiteral("v") + QString::number(i), changes[i].field, changes[i].value);
     bindKey(q, key);
-    const TStrictMysqlStatements strict(m_connection);
+    // A too-long value fails with the server's message instead of being stored cut.
+    const TMysqlStrictMode strict(m_connection);
     // MySQL counts changed rows, not found ones: an unchanged row counts 0.
     if (runGuarded(q) == 0 && !rowExists(key))
         throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
@@ -482,7 +441,7 @@ QVariantList TUpdateTarget::Insert(const QList<TChange> &changes)
     for (int i = 0; i < changes.size(); ++i)
         bind(q, QStringLiteral("v") + QString::number(i), changes[i].field, changes[i].value);
     {
-        const TStrictMysqlStatements strict(m_connection);
+        const TMysqlStrictMode strict(m_connection);
         q.Execute();
     }
     if (keyGiven)

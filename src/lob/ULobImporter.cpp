@@ -2,6 +2,7 @@
 
 #include "db/UDBHelper.h"
 #include "db/UDBUtil.h"
+#include "db/UMysqlStrictMode.h"
 #include "lob/UDateFormatParser.h"
 #include "lob/UFolderScanner.h"
 #include "lob/ULobDirectStatement.h"
@@ -308,34 +309,12 @@ void TLobImporter::ReadTableTransactions()
 
 void TLobImporter::MakeMysqlStrict()
 {
-    TUniConnection *conn = Connection();
-    if (conn->ScriptDialect() != TSqlDialect::MySQL)
-        return;
-    TUniQuery q(conn);
-    q.SetSQL(QStringLiteral("select @@session.sql_mode"));
-    q.Open();
-    const QString mode = q.Eof() ? QString() : q.Fields()[0].AsString().trimmed();
-    q.Close();
-    // STRICT_TRANS_TABLES or STRICT_ALL_TABLES: a single-row statement fails either way.
-    if (mode.contains(QStringLiteral("STRICT_"), Qt::CaseInsensitive))
-        return;
-    const QString strict =
-        mode.isEmpty() ? QStringLiteral("STRICT_ALL_TABLES") : mode + QStringLiteral(",STRICT_ALL_TABLES");
-    conn->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(strict));
-    m_sqlModeBefore = mode;
-    m_restoreSqlMode = true;
+    m_strictMode = std::make_unique<TMysqlStrictMode>(Connection());
 }
 
 void TLobImporter::RestoreSqlMode()
 {
-    if (!m_restoreSqlMode)
-        return;
-    m_restoreSqlMode = false;
-    try {
-        Connection()->ExecSQL(QStringLiteral("set session sql_mode = '%1'").arg(m_sqlModeBefore));
-    } catch (const std::exception &) {
-        // Only a broken connection refuses it, and the session's mode is gone with it.
-    }
+    m_strictMode.reset();
 }
 
 void TLobImporter::ReadFieldTypes()

@@ -20,6 +20,7 @@
 #include <vector>
 
 class TDBHelper;
+class TMysqlStrictMode;
 class TDateFormatParser;
 class TFolderScanner;
 class TLobImportSession;
@@ -169,6 +170,5 @@ private:
     bool m_checkLooseNames = false;           // two files' names differ only in case, accents or trailing blanks
     QMultiHash<size_t, int> m_usedNames;      // hash of NameKey -> file index
     QMultiHash<size_t, int> m_usedLooseNames; // hash of LooseNameKey -> file index
-    bool m_restoreSqlMode = false;
-    QString m_sqlModeBefore;
+    std::unique_ptr<TMysqlStrictMode> m_strictMode;
 };
