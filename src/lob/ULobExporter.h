@@ -67,6 +67,10 @@ private:
     // value's type in place of the value, which is read in pieces.
     bool OpenSqliteByRowid(const QString &builtSql, const TDBHelper &dialect);
     void SaveSqliteValue(const QString &path);
+    // Through SQLite's ODBC driver: the built select also gives each text
+    // value's stored size, and a value that came out shorter fails its row.
+    QString WithStoredTextSize(const QString &builtSql, const TDBHelper &dialect);
+    void CheckWholeText() const;
 
     // Runs the export's select on a connection that refuses every change.
     void ExecuteReading();
@@ -78,6 +82,8 @@ private:
 
     TLobExportSession *m_exportSession = nullptr;
     std::unique_ptr<TSqliteLobReader> m_reader;
+    bool m_checksTextSize = false;
+    TUniField *m_storedTextBytes = nullptr;
     TReadOnlyGuard m_readOnly;
     TExportedFiles m_written;
     TDatabaseFiles m_databaseFiles{nullptr};
