@@ -59,6 +59,12 @@ public:
     // the way its database wants them; through ODBC, the data source's).
     static std::unique_ptr<TDBHelper> DialectOf(TUniConnection *connection);
 
+    // Through SQLite's ODBC driver: the built select that also gives each
+    // text value's stored size (empty elsewhere), and the check that fails a
+    // value which came out of the driver another size, saying what is not done.
+    static QString WithStoredTextSize(TUniConnection *connection, const QString &builtSql, const QString &quotedLob);
+    static void CheckWholeText(const TUniField &value, const TUniField *storedTextBytes, const QString &notDone);
+
     // True while the run reads a SQLite table's LOB column in pieces.
     bool ReadsInPieces() const { return m_reader != nullptr; }
 
@@ -67,10 +73,6 @@ private:
     // value's type in place of the value, which is read in pieces.
     bool OpenSqliteByRowid(const QString &builtSql, const TDBHelper &dialect);
     void SaveSqliteValue(const QString &path);
-    // Through SQLite's ODBC driver: the built select also gives each text
-    // value's stored size, and a value that came out shorter fails its row.
-    QString WithStoredTextSize(const QString &builtSql, const TDBHelper &dialect);
-    void CheckWholeText() const;
 
     // Runs the export's select on a connection that refuses every change.
     void ExecuteReading();
