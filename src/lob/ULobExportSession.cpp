@@ -270,10 +270,16 @@ bool IsNameChar(QChar c)
 
 enum class TStatements { One, More, Unclosed };
 
+// The ways a server may read quotes: the standard one (with PostgreSQL's
+// dollar quotes), MySQL's (backslash escapes, "#" comments), and that of
+// SQLite and SQL Server, where [...] is a name that may hold a quote.
+enum class TQuoting { Standard, MySql, Brackets };
+
 // How many statements the text holds; *firstEnd gets the place of the ";"
 // that ends the first one (-1 when there is none).
-TStatements StatementsIn(const QString &sql, bool mysql, qsizetype *firstEnd = nullptr)
+TStatements StatementsIn(const QString &sql, TQuoting quoting, qsizetype *firstEnd = nullptr)
 {
+    const bool mysql = quoting == TQuoting::MySql;
     const qsizetype n = sql.size();
     bool separated = false;
     if (firstEnd)
@@ -310,7 +316,13 @@ TStatements StatementsIn(const QString &sql, bool mysql, qsizetype *firstEnd = n
             if (j >= n)
                 return TStatements::Unclosed;
             i = j + 1;
-        } else if (!mysql && c == u'$' && (i == 0 || !IsNameChar(sql.at(i - 1))) && !next.isDigit()) {
+        } else if (quoting == TQuoting::Brackets && c == u'[') {
+            const qsizetype end = sql.indexOf(u']', i + 1);
+            if (end < 0)
+                return TStatements::Unclosed;
+            i = end + 1;
+        } else if (quoting == TQuoting::Standard && c == u'$' && (i == 0 || !IsNameChar(sql.at(i - 1)))
+                   && !next.isDigit()) {
             // A $tag$ ... $tag$ string; "$1" is a parameter.
             qsizetype j = i + 1;
             while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_'))
@@ -335,13 +347,18 @@ TStatements StatementsIn(const QString &sql, bool mysql, qsizetype *firstEnd = n
 
 bool TLobExportSession::HasSecondStatement(const QString &sql)
 {
-    // Either reading may be the server's: a second statement in one of them
+    // Any reading may be the server's: a second statement in one of them
     // counts. A text that one reading cannot close (a MySQL backslash escape
-    // read the standard way, or the other way round) is judged by the other.
-    const TStatements standard = StatementsIn(sql, false);
-    const TStatements mysql = StatementsIn(sql, true);
-    return standard == TStatements::More || mysql == TStatements::More
-        || (standard == TStatements::Unclosed && mysql == TStatements::Unclosed);
+    // read the standard way, a quote inside a [name]) is judged by the
+    // others; a server reading it that way refuses it whole.
+    bool closed = false;
+    for (const TQuoting quoting : {TQuoting::Standard, TQuoting::MySql, TQuoting::Brackets}) {
+        const TStatements found = StatementsIn(sql, quoting);
+        if (found == TStatements::More)
+            return true;
+        closed = closed || found == TStatements::One;
+    }
+    return !closed;
 }
 
 namespace {
@@ -407,8 +424,8 @@ QString TLobExportSession::WithoutEmptyTail(const QString &sql)
     // Both readings must see the statement end at the same ";" (an E'...'
     // string may hold "; --"), and one of them nothing but comments after it.
     qsizetype end = -1, mysqlEnd = -1;
-    const TStatements standard = StatementsIn(sql, false, &end);
-    const TStatements mysql = StatementsIn(sql, true, &mysqlEnd);
+    const TStatements standard = StatementsIn(sql, TQuoting::Standard, &end);
+    const TStatements mysql = StatementsIn(sql, TQuoting::MySql, &mysqlEnd);
     if (end < 0 || end != mysqlEnd || (standard != TStatements::One && mysql != TStatements::One))
         return sql;
     // Only a comment needs cutting: further ";" are dropped as they always were.

@@ -124,8 +124,43 @@ void TLobExporter::OpenQuery()
     m_readOnly.Begin();
     if (built && OpenSqliteByRowid(m_exportSession->Query, *dialect))
         return;
-    Query().SetSQL(m_exportSession->Query);
+    const QString checked = built ? WithStoredTextSize(Query().Connection(), m_exportSession->Query,
+                                                       dialect->QuoteIdentifier(m_exportSession->LobField))
+                                  : QString();
+    m_checksTextSize = !checked.isEmpty();
+    Query().SetSQL(m_checksTextSize ? checked : m_exportSession->Query);
     ExecuteReading();
+}
+
+QString TLobExporter::WithStoredTextSize(TUniConnection *connection, const QString &builtSql, const QString &quotedLob)
+{
+    if (!connection || connection->ProviderKind() != TProviderKind::ODBC
+        || connection->ScriptDialect() != TSqlDialect::SQLite)
+        return QString();
+    // SQLite's ODBC driver hands text out as C strings, cut at a NUL
+    // character: the stored size tells such a value from a whole one.
+    const QString head = QStringLiteral("select ") + quotedLob;
+    if (!builtSql.startsWith(head))
+        return QString();
+    return head
+        + QStringLiteral(", case when typeof(%1) = 'text' then length(cast(%1 as blob)) end as qv_stored_text_bytes")
+              .arg(quotedLob)
+        + builtSql.mid(head.size());
+}
+
+void TLobExporter::CheckWholeText(const TUniField &value, const TUniField *storedTextBytes, const QString &notDone)
+{
+    if (!storedTextBytes || storedTextBytes->IsNull() || value.IsNull())
+        return;
+    const qint64 stored = storedTextBytes->AsLargeInt();
+    const qint64 got = value.DataSize();
+    if (got != stored)
+        throw EDatabaseError(QStringLiteral("The SQLite ODBC driver handed out %1 of the text value's %2 stored "
+                                            "bytes (it cuts text at a NUL character and changes bytes that are not "
+                                            "UTF-8); %3 (log on to the SQLite file itself to read it)")
+                                 .arg(got)
+                                 .arg(stored)
+                                 .arg(notDone));
 }
 
 void TLobExporter::ExecuteReading()
@@ -181,6 +216,7 @@ void TLobExporter::FindFields()
     SubFieldObj = m_exportSession->SubFolderCreateType == 2 ? &Query().FieldByName(m_exportSession->SubField) : nullptr;
     // Read in pieces, the value is not in the select: its column's type is the reader's.
     LobFieldObj = m_reader ? nullptr : &Query().FieldByName(m_exportSession->LobField);
+    m_storedTextBytes = m_checksTextSize ? &Query().FieldByName(QStringLiteral("qv_stored_text_bytes")) : nullptr;
     const TFieldType lobType = m_reader ? m_reader->ColumnType() : LobFieldObj->DataType();
     if (!IsBlobFieldType(lobType))
         throw EDatabaseError(QStringLiteral("Field '%1' is not a LOB column: its type is %2")
@@ -227,6 +263,8 @@ void TLobExporter::ExportRecord()
     if (m_databaseFiles.Holds(path))
         throw EInOutError(
             QStringLiteral("The file \"%1\" is a file of the database being read and is not written.").arg(path));
+    if (!m_reader)
+        CheckWholeText(*LobFieldObj, m_storedTextBytes, QStringLiteral("no file is written"));
     try {
         if (m_reader)
             SaveSqliteValue(path);

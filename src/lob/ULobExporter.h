@@ -59,6 +59,12 @@ public:
     // the way its database wants them; through ODBC, the data source's).
     static std::unique_ptr<TDBHelper> DialectOf(TUniConnection *connection);
 
+    // Through SQLite's ODBC driver: the built select that also gives each
+    // text value's stored size (empty elsewhere), and the check that fails a
+    // value which came out of the driver another size, saying what is not done.
+    static QString WithStoredTextSize(TUniConnection *connection, const QString &builtSql, const QString &quotedLob);
+    static void CheckWholeText(const TUniField &value, const TUniField *storedTextBytes, const QString &notDone);
+
     // True while the run reads a SQLite table's LOB column in pieces.
     bool ReadsInPieces() const { return m_reader != nullptr; }
 
@@ -78,6 +84,8 @@ private:
 
     TLobExportSession *m_exportSession = nullptr;
     std::unique_ptr<TSqliteLobReader> m_reader;
+    bool m_checksTextSize = false;
+    TUniField *m_storedTextBytes = nullptr;
     TReadOnlyGuard m_readOnly;
     TExportedFiles m_written;
     TDatabaseFiles m_databaseFiles{nullptr};

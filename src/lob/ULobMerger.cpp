@@ -73,10 +73,14 @@ void TLobMerger::OpenSource()
     Query().Options().QueryRecCount = true;
     Query().SetUniDirectional(true);
     Query().SetFetchRows(1000);
-    Query().SetSQL(rowSelect.isEmpty() ? sql : rowSelect);
+    const QString checked = rowSelect.isEmpty() ? TLobExporter::WithStoredTextSize(
+                                Connection(), sql, TLobExporter::DialectOf(Connection())->QuoteIdentifier(LobField))
+                                                : QString();
+    Query().SetSQL(!rowSelect.isEmpty() ? rowSelect : checked.isEmpty() ? sql : checked);
     Query().Execute();
     if (Query().FieldCount() < 1)
         throw EDatabaseError(QStringLiteral("The merge select returned no column: ") + sql);
+    m_storedTextBytes = checked.isEmpty() ? nullptr : &Query().Fields()[1];
     // The target is made only once the select has opened.
     auto file = std::make_unique<TWholeFileWriter>(TargetFile);
     file->Open();
@@ -131,6 +135,7 @@ void TLobMerger::AppendRecordLob()
     const TUniField &field = Query().Fields()[0];
     if (field.IsNull())
         return;
+    TLobExporter::CheckWholeText(field, m_storedTextBytes, QStringLiteral("the value is left out of the merged file"));
     TargetStream->Write(field.AsBytes());
     TargetStream->Write("\r\n", 2);
 }

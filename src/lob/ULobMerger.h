@@ -10,6 +10,7 @@
 #include <memory>
 
 class TSqliteLobReader;
+class TUniField;
 
 class TLobMerger : public TLobConverter {
 public:
@@ -59,6 +60,8 @@ private:
     // reader that copies the value in pieces; empty when the table is not one.
     QString PiecesSelectText(const QString &sql);
     std::unique_ptr<TSqliteLobReader> m_reader;
+    // Through SQLite's ODBC driver: each text value's stored size.
+    const TUniField *m_storedTextBytes = nullptr;
     // The select runs on a connection that refuses every change.
     TReadOnlyGuard m_readOnly;
 };

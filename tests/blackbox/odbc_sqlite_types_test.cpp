@@ -109,3 +109,68 @@ TEST(OdbcSqliteTypes, DeclaredBinaryColumnsKeepBytesAndTextColumnsKeepText)
         EXPECT_TRUE(q.exec("drop table " + table)) << q.lastError().text().toStdString();
     }
 }
+
+// The driver hands text out as C strings: a text value holding a NUL
+// character (imported through the same data source, or stored by another
+// tool) or bytes that are not UTF-8 would come out changed. Such a row fails
+// with a message and leaves no file; the others are written whole, in a text
+// column and in a binary one.
+TEST(OdbcSqliteTypes, ExportNeverWritesACutTextValue)
+{
+    const QStringList logon = testenv::odbcLogon(testenv::odbcSqliteDsn());
+    testenv::ScopedDatabase check(testenv::serversDir() + "/odbc_sqlite.db");
+    ASSERT_TRUE(check.db.open()) << check.db.lastError().text().toStdString();
+    const struct {
+        const char *name;
+        QByteArray stored;
+        bool wholeAsText, wholeAsBytes; // through a text column, a binary one
+    } values[] = {
+        {"plain", "plain \xc3\xa9 text", true, true},
+        {"empty", "", true, true},
+        {"inner nul", QByteArray("a\0b", 3), false, false},
+        {"only nul", QByteArray("\0", 1), false, false},
+        {"not utf8", "ab\xff\x63", false, true},
+    };
+    for (const char *declared : {"text", "blob"}) {
+        SCOPED_TRACE(declared);
+        const QString dir = testenv::makeTempDir("ostcut"), out = dir + "/out", log = dir + "/run.log";
+        QDir().mkpath(out);
+        const QString table = testenv::uniqueName("qvostcut");
+        QSqlQuery q(check.db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (name varchar(200), content %2)").arg(table, declared)))
+            << q.lastError().text().toStdString();
+        for (const auto &v : values)
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into %1 values ('%2', cast(x'%3' as text))")
+                                   .arg(table, v.name, QString::fromLatin1(v.stored.toHex()))))
+                << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into %1 values ('null', null)").arg(table)));
+        q.finish();
+
+        const QString exp = dir + "/exp.elt";
+        writeIni(exp,
+                 {"[Export]", "Table=" + table, "Where=1=1 order by rowid", "LobField=content", "NameField=name",
+                  "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
+        const RunResult r = runTask(logon, exp, log);
+        const QStringList lines = logLines(log);
+        const std::string shown = lines.join('\n').toStdString();
+        EXPECT_EQ(r.exitCode, 2) << shown;
+        const int cut = declared == QLatin1String("text") ? 3 : 2;
+        QMap<QString, QByteArray> want{{"null.bin", QByteArray()}};
+        int serial = 0;
+        for (const auto &v : values) {
+            ++serial;
+            if (declared == QLatin1String("text") ? v.wholeAsText : v.wholeAsBytes) {
+                want.insert(QString::fromLatin1(v.name) + ".bin", v.stored);
+                continue;
+            }
+            const qsizetype at = lines.indexOf("Serial: " + QString::number(serial));
+            ASSERT_GE(at, 0) << v.name << " not reported\n" << shown;
+            EXPECT_TRUE(lines.value(at + 1).contains(
+                QStringLiteral("of the text value's %1 stored bytes").arg(v.stored.size())))
+                << lines.value(at + 1).toStdString();
+        }
+        EXPECT_EQ(fileTree(out), want) << shown;
+        EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), 6 - cut, cut)) << shown;
+        EXPECT_TRUE(q.exec("drop table " + table)) << q.lastError().text().toStdString();
+    }
+}

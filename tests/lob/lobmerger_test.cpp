@@ -213,6 +213,26 @@ TEST(MergerOdbcSqlite, TheDataSourcesFileIsRefusedAsTarget)
     EXPECT_EQ(readFile(dir + "/merged.bin"), "one\r\n");
 }
 
+// The driver hands text out cut at a NUL character: such a value fails its
+// row and is left out, instead of its first bytes going into the file.
+TEST(MergerOdbcSqlite, ATextValueTheDriverCutsFailsItsRow)
+{
+    const QString dir = testenv::makeTempDir("mergeodbccut"), db = dir + "/o.db";
+    TUniConnection c("ODBC");
+    c.SetServer("DRIVER={SQLite3};Database=" + db);
+    c.Connect();
+    c.ExecSQL("create table t (id integer, v text)");
+    c.ExecSQL("insert into t values (1, 'one'), (2, cast(x'610062' as text)), (3, 'three')");
+    TLobMerger m(&c);
+    m.SetTable("t");
+    m.SetLobField("v");
+    m.SetWhere("1=1 order by id");
+    m.SetTargetFile(dir + "/merged.bin");
+    EXPECT_TRUE(m.Execute());
+    EXPECT_EQ(m.Status().ErrorCount, 1);
+    EXPECT_EQ(readFile(dir + "/merged.bin"), "one\r\nthree\r\n");
+}
+
 TEST_F(MergerSqlite, EmptyResultGivesAnEmptyFile)
 {
     const QString target = dir + "/none.bin";

@@ -647,7 +647,12 @@ TEST(LobExportSession, ASecondStatementIsNeverRun)
         {"select 1 --1; delete from u", true},       // no MySQL comment without a blank
         {"select '; delete from u", true},           // never closed
         {"select a /* ; delete from u", true},
-        {"select $$;$$", true}, // read the MySQL way it is two statements: refused, to be safe
+        {"select $$;$$", true},                  // read the MySQL way it is two statements: refused, to be safe
+        {"select [content] from [a\"b]", false}, // SQLite's names may hold a quote
+        {"select [c] from [it's] where [x\"] = 1", false},
+        {"select [a] from [it's]; delete from u", true},
+        {"select [a] from t where x = '[' ; delete from u", true},
+        {"select [a'; delete from u", true}, // never closed
     };
     for (const auto &c : cases)
         EXPECT_EQ(TLobExportSession::HasSecondStatement(QString::fromUtf8(c.sql)), c.second) << c.sql;
