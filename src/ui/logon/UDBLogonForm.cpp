@@ -296,13 +296,14 @@ void TDBLogonForm::LoadRecentDatabases()
     if (servers.isEmpty())
         return;
     const QString last = m_option->GetLastServer(GetRoleName());
-    int index = 0;
-    for (int i = 0; i < servers.size(); ++i) {
-        if (servers.at(i).compare(last, Qt::CaseInsensitive) == 0) {
+    // Saved logons may differ by case alone (two files, two databases): the
+    // one of the same spelling first.
+    int index = int(servers.indexOf(last));
+    for (int i = 0; index < 0 && i < servers.size(); ++i)
+        if (servers.at(i).compare(last, Qt::CaseInsensitive) == 0)
             index = i;
-            break;
-        }
-    }
+    if (index < 0)
+        index = 0;
     {
         const QSignalBlocker block(m_cbbRecent);
         m_cbbRecent->setCurrentIndex(index);

@@ -21,6 +21,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -220,6 +221,45 @@ private slots:
         f.choose("SQLite");
         QCOMPARE(f.control<QComboBox>("cbbRecentDatabases")->currentText(), file);
         QCOMPARE(f.control<QLineEdit>("edtSqliteFile")->text(), file);
+    }
+
+    void sqliteFilesDifferingByCaseAloneStaySeparateLogons()
+    {
+        // Two files here, one on Windows: each keeps its own saved logon.
+        ScriptedPrompts prompts;
+        const QString upper = makeSqliteFile("Orders.db");
+        const QString lower = QFileInfo(upper).absolutePath() + "/orders.db";
+        QVERIFY(QFile::copy(upper, lower));
+        LogonWindowFixture f;
+        f.choose("SQLite");
+        for (const QString &file : {upper, lower}) {
+            auto *edit = f.control<QLineEdit>("edtSqliteFile");
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, file);
+            f.check("chkSavePassword", false);
+            f.window->btConnect->click();
+            QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join("\n")));
+            QCOMPARE(f.connection()->Database(), file);
+            f.connection()->Disconnect();
+            f.open();
+            f.choose("SQLite");
+        }
+        QVERIFY(f.saved().contains(upper));
+        QVERIFY(f.saved().contains(lower));
+        // The last one used comes first, showing its own file.
+        auto *recent = f.control<QComboBox>("cbbRecentDatabases");
+        QCOMPARE(recent->currentText(), lower);
+        QCOMPARE(f.control<QLineEdit>("edtSqliteFile")->text(), lower);
+        // Each entry of the list fills in its own file.
+        recent->setFocus();
+        for (int i = 0; i < recent->count(); ++i) {
+            QTest::keyClick(recent, Qt::Key_Home);
+            for (int k = 0; k < i; ++k)
+                QTest::keyClick(recent, Qt::Key_Down);
+            QCOMPARE(recent->currentIndex(), i);
+            QCOMPARE(f.control<QLineEdit>("edtSqliteFile")->text(), recent->currentText());
+        }
     }
 
     void sqliteMissingFileIsRefusedNotCreated()
