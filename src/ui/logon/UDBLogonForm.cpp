@@ -10,6 +10,7 @@
 #include "gui/UFormControls.h"
 #include "gui/UPromptService.h"
 #include "lob/UVarnell.h"
+#include "platform/URegistry.h"
 #include "platform/dac/UniConnection.h"
 #include "shell/UCryptUtil.h"
 #include "shell/ULog.h"
@@ -308,15 +309,32 @@ void TDBLogonForm::LoadRecentDatabases()
         const QSignalBlocker block(m_cbbRecent);
         m_cbbRecent->setCurrentIndex(index);
     }
-    m_option->LoadFromRegistry(m_cbbRecent->currentText());
-    LoadFromOption();
+    try {
+        LoadSavedLogon(m_cbbRecent->currentText());
+    } catch (const Exception &e) {
+        // A damaged saved logon must not keep the form from opening: the
+        // others and a new logon (which saves it anew) stay within reach.
+        m_recentListed = false;
+        Prompt()->Message(this, TPromptKind::Warning, MessageTitle(), e.message());
+    }
 }
 
 void TDBLogonForm::RecentDatabasesChange()
 {
     if (m_cbbRecent->currentIndex() < 0)
         return;
-    m_option->LoadFromRegistry(m_cbbRecent->currentText());
+    LoadSavedLogon(m_cbbRecent->currentText());
+}
+
+void TDBLogonForm::LoadSavedLogon(const QString &name)
+{
+    try {
+        m_option->LoadFromRegistry(name);
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("The saved logon \"%1\" in %2 cannot be read: %3. Connecting with the "
+                                       "settings shown saves it anew.")
+                            .arg(name, QDir::toNativeSeparators(TRegistry::StoreFileName()), e.message()));
+    }
     LoadFromOption();
 }
 

@@ -17,6 +17,7 @@
 #include "ui/logon/UOracleLogonForm.h"
 #include "ui/logon/USqliteLogonForm.h"
 
+#include "platform/URegistry.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -260,6 +261,62 @@ private slots:
             QCOMPARE(recent->currentIndex(), i);
             QCOMPARE(f.control<QLineEdit>("edtSqliteFile")->text(), recent->currentText());
         }
+    }
+
+    void aDamagedSavedLogonIsToldAndTheFormStillOpens()
+    {
+        // Hand edits or a write cut short: numbers that do not read back.
+        const struct {
+            const char *what;
+            QList<QPair<QString, QString>> values;
+            QString error;
+        } cases[] = {
+            {"port not a number", {{"Port", "abc"}}, "Invalid data type for 'Port'"},
+            {"tunnel without its port", {{"Port", "5432"}, {"UseSSH", "1"}}, "Invalid data type for 'SSHPort'"},
+        };
+        const QString list = TDBLogonOption::RegistryKeyOfType("PostgreSQL");
+        for (const auto &c : cases) {
+            TRegistry().DeleteKey(list);
+            {
+                TRegistry reg;
+                QVERIFY(reg.OpenKey(list + "\\good@h:5432:db", true));
+                for (const auto &[name, value] : QList<QPair<QString, QString>>{
+                         {"Server", "good.example"}, {"Port", "5433"}, {"Username", "good"}, {"Database", "db"}})
+                    reg.WriteString(name, value);
+                QVERIFY(reg.OpenKey("\\" + list + "\\bad@h:5432:db", true));
+                reg.WriteString("Server", "bad.example");
+                for (const auto &[name, value] : c.values)
+                    reg.WriteString(name, value);
+                QVERIFY(reg.OpenKey("\\" + list, true));
+                reg.WriteString("LastServer", "bad@h:5432:db");
+                reg.Flush();
+            }
+            ScriptedPrompts prompts;
+            prompts->Expect(TPromptKind::Warning);
+            LogonWindowFixture f;
+            f.choose("PostgreSQL");
+            QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join("\n")));
+            QVERIFY2(f.form(), c.what);
+            QCOMPARE(prompts->Last().text,
+                     "The saved logon \"bad@h:5432:db\" in " + QDir::toNativeSeparators(TRegistry::StoreFileName())
+                         + " cannot be read: " + c.error + ". Connecting with the settings shown saves it anew.");
+            // The form starts from the defaults, the other logon a key press away.
+            QCOMPARE(f.control<QLineEdit>("edtPort")->text(), QStringLiteral("5432"));
+            auto *recent = f.control<QComboBox>("cbbRecentDatabases");
+            QCOMPARE(comboItems(recent), (QStringList{"bad@h:5432:db", "good@h:5432:db"}));
+            recent->setFocus();
+            QTest::keyClick(recent, Qt::Key_End);
+            QCOMPARE(recent->currentText(), QStringLiteral("good@h:5432:db"));
+            QCOMPARE(f.control<QLineEdit>("edServer")->text(), QStringLiteral("good.example"));
+            QCOMPARE(f.control<QLineEdit>("edtPort")->text(), QStringLiteral("5433"));
+            // Choosing the damaged one again says so and leaves the form as it was.
+            prompts->Expect(TPromptKind::Error);
+            QTest::keyClick(recent, Qt::Key_Home);
+            QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join("\n")));
+            QVERIFY(prompts->Last().text.contains("cannot be read: " + c.error));
+            QCOMPARE(f.control<QLineEdit>("edServer")->text(), QStringLiteral("good.example"));
+        }
+        TRegistry().DeleteKey(list);
     }
 
     void sqliteMissingFileIsRefusedNotCreated()
