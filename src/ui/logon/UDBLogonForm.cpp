@@ -296,12 +296,17 @@ void TDBLogonForm::LoadRecentDatabases()
     m_recentListed = !servers.isEmpty();
     if (servers.isEmpty())
         return;
-    const QString last = m_option->GetLastServer(GetRoleName());
+    // The list shows stored names unescaped ("//" as "\\"); the last one is
+    // kept as it was: they are compared as stored.
+    const QString last = TLogonOption::EscapeServerName(m_option->GetLastServer(GetRoleName()));
+    QStringList stored;
+    for (const QString &server : std::as_const(servers))
+        stored << TLogonOption::EscapeServerName(server);
     // Saved logons may differ by case alone (two files, two databases): the
     // one of the same spelling first.
-    int index = int(servers.indexOf(last));
-    for (int i = 0; index < 0 && i < servers.size(); ++i)
-        if (servers.at(i).compare(last, Qt::CaseInsensitive) == 0)
+    int index = int(stored.indexOf(last));
+    for (int i = 0; index < 0 && i < stored.size(); ++i)
+        if (stored.at(i).compare(last, Qt::CaseInsensitive) == 0)
             index = i;
     if (index < 0)
         index = 0;

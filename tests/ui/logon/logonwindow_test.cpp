@@ -263,6 +263,31 @@ private slots:
         }
     }
 
+    void theLastLogonIsPreselectedWhenItsPathHasADoubleSlash()
+    {
+        ScriptedPrompts prompts;
+        const QString first = makeSqliteFile("first.db");
+        const QString second = makeSqliteFile("second.db");
+        const QString typed = QFileInfo(second).absolutePath() + "//second.db";
+        LogonWindowFixture f;
+        f.choose("SQLite");
+        for (const QString &file : {first, typed}) {
+            auto *edit = f.control<QLineEdit>("edtSqliteFile");
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, file);
+            f.window->btConnect->click();
+            QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join("\n")));
+            QVERIFY(f.connection()->Connected());
+            f.connection()->Disconnect();
+            f.open();
+            f.choose("SQLite");
+        }
+        QCOMPARE(f.option()->GetLastServer(), typed);
+        // The file used last, not the first of the list.
+        QCOMPARE(f.control<QLineEdit>("edtSqliteFile")->text(), typed);
+    }
+
     void aDamagedSavedLogonIsToldAndTheFormStillOpens()
     {
         // Hand edits or a write cut short: numbers that do not read back.
