@@ -323,7 +323,16 @@ void TRegistry::Flush()
             throw unable(f.errorString());
     }
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
+    QSettings::Status status = m_settings->status();
+    if (status == QSettings::FormatError) {
+        // A line the store cannot read (a hand edit) leaves this status even
+        // when the write went through. A second sync writes what is still
+        // pending and tells whether that fails.
+        QSettings check(file, QSettings::IniFormat);
+        check.sync();
+        status = check.status();
+    }
+    if (status != QSettings::NoError)
         throw unable(syncFailureReason(file));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
