@@ -45,7 +45,7 @@ void TDBLogonOption::LoadFromRegistry(const QString &serverName)
     TLogonOption::LoadFromRegistry(serverName);
     const QString key = GetServerKey(serverName);
     TRegistry reg;
-    if (!reg.OpenKey(key, true))
+    if (!reg.OpenKey(key, true, true))
         return;
     if (reg.ValueExists(QStringLiteral("UseUnicode")))
         UseUnicode = reg.ReadBool(QStringLiteral("UseUnicode")) ? QStringLiteral("True") : QStringLiteral("False");
@@ -65,7 +65,7 @@ void TDBLogonOption::SaveToRegistry(const QString &serverName)
     const QString key = GetServerKey(serverName);
     {
         TRegistry reg;
-        if (!reg.OpenKey(key, true))
+        if (!reg.OpenKey(key, true, true))
             return;
         reg.WriteBool(QStringLiteral("UseUnicode"), TextToBool(UseUnicode));
         reg.WriteBool(QStringLiteral("UseSSH"), UseSSH);
@@ -74,7 +74,7 @@ void TDBLogonOption::SaveToRegistry(const QString &serverName)
     if (UseSSH)
         m_sshOption->SaveToRegistry(key);
     TRegistry reg;
-    if (!reg.OpenKey(key, true))
+    if (!reg.OpenKey(key, true, true))
         return;
     for (const TSavedKey &k : SavedKeys()) {
         if (k.number)

@@ -89,7 +89,7 @@ void TLogonOption::SetLastServer(const QString &serverName, const QString &role)
 void TLogonOption::LoadFromRegistry(const QString &serverName)
 {
     TRegistry reg;
-    if (!reg.OpenKey(GetServerKey(serverName), true))
+    if (!reg.OpenKey(GetServerKey(serverName), true, true))
         return;
     SavePassword = reg.ValueExists(QStringLiteral("Save Password")) && reg.ReadBool(QStringLiteral("Save Password"));
     PasswordEncrypted =
@@ -100,7 +100,7 @@ void TLogonOption::LoadFromRegistry(const QString &serverName)
 void TLogonOption::SaveToRegistry(const QString &serverName)
 {
     TRegistry reg;
-    if (!reg.OpenKey(GetServerKey(serverName), true))
+    if (!reg.OpenKey(GetServerKey(serverName), true, true))
         return;
     reg.WriteBool(QStringLiteral("Save Password"), SavePassword);
     reg.WriteBool(QStringLiteral("PasswordEncrypted"), true);

@@ -30,6 +30,8 @@ public:
 
     static QString EscapeServerName(const QString &text);
     static QString UnescapeServerName(const QString &text);
+    // The saved logon's key; its name is matched by exact spelling (keys
+    // differing by case alone are different logons here).
     QString GetServerKey(const QString &serverName) const;
     void GetSavedServers(QStringList &list) const;
     QString GetLastServer(const QString &role = QString()) const;

@@ -28,7 +28,7 @@ void TSSHConnectionOption::ApplyToSSHConnection(TSSHConnection *tunnel) const
 void TSSHConnectionOption::LoadFromRegistry(const QString &key)
 {
     TRegistry reg;
-    if (!reg.OpenKey(key, true))
+    if (!reg.OpenKey(key, true, true))
         return;
     SSHHost = reg.ReadString(QStringLiteral("SSHHost"));
     // Port and save switch are always written together with "UseSSH": a key
@@ -44,7 +44,7 @@ void TSSHConnectionOption::LoadFromRegistry(const QString &key)
 void TSSHConnectionOption::SaveToRegistry(const QString &key) const
 {
     TRegistry reg;
-    if (!reg.OpenKey(key, true))
+    if (!reg.OpenKey(key, true, true))
         return;
     reg.WriteString(QStringLiteral("SSHHost"), SSHHost);
     reg.WriteInteger(QStringLiteral("SSHPort"), SSHPort);

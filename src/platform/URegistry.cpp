@@ -79,8 +79,14 @@ QStringList childKeysOf(QSettings &s, const QString &group)
     return list;
 }
 
-QString findChild(const QStringList &stored, const QString &name)
+// The same spelling first, then (unless exact) one that differs by case only.
+QString findChild(const QStringList &stored, const QString &name, bool exact = false)
 {
+    for (const QString &s : stored)
+        if (unescapeName(s) == name)
+            return s;
+    if (exact)
+        return QString();
     for (const QString &s : stored)
         if (unescapeName(s).compare(name, Qt::CaseInsensitive) == 0)
             return s;
@@ -129,13 +135,15 @@ TRegistry::~TRegistry()
     }
 }
 
-QString TRegistry::resolve(const QString &key, bool create, bool *ok) const
+QString TRegistry::resolve(const QString &key, bool create, bool *ok, bool exactLastName) const
 {
     QString group = key.startsWith(QLatin1Char('\\')) ? QString() : m_group;
     QStringList created;
     const QStringList parts = key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        const QString existing = findChild(childGroupsOf(*m_settings, group), part);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        const QString existing =
+            findChild(childGroupsOf(*m_settings, group), part, exactLastName && i == parts.size() - 1);
         if (!existing.isEmpty()) {
             group = joinGroup(group, existing);
         } else if (create) {
@@ -155,12 +163,12 @@ QString TRegistry::resolve(const QString &key, bool create, bool *ok) const
     return group;
 }
 
-bool TRegistry::OpenKey(const QString &key, bool canCreate)
+bool TRegistry::OpenKey(const QString &key, bool canCreate, bool exactLastName)
 {
     bool ok = false;
     QString group;
     try {
-        group = resolve(key, canCreate, &ok);
+        group = resolve(key, canCreate, &ok, exactLastName);
     } catch (const ERegistryException &) {
         return false;
     }
@@ -315,7 +323,16 @@ void TRegistry::Flush()
             throw unable(f.errorString());
     }
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
+    QSettings::Status status = m_settings->status();
+    if (status == QSettings::FormatError) {
+        // A line the store cannot read (a hand edit) leaves this status even
+        // when the write went through. A second sync writes what is still
+        // pending and tells whether that fails.
+        QSettings check(file, QSettings::IniFormat);
+        check.sync();
+        status = check.status();
+    }
+    if (status != QSettings::NoError)
         throw unable(syncFailureReason(file));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

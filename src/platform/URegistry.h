@@ -28,7 +28,10 @@ public:
     // Opens a key relative to the current key (absolute when it starts with
     // "\"; the root is the current user's hive). Without canCreate a missing
     // key is not opened and false is returned.
-    bool OpenKey(const QString &key, bool canCreate);
+    // With exactLastName the key's own name (its last part) matches only the
+    // same spelling: keys named after things that differ by case alone on
+    // this system (file paths, database and user names) stay apart.
+    bool OpenKey(const QString &key, bool canCreate, bool exactLastName = false);
     bool OpenKeyReadOnly(const QString &key) { return OpenKey(key, false); }
     // Also writes pending changes to the file.
     void CloseKey();
@@ -67,7 +70,7 @@ public:
 
 private:
     // Resolves a key path to its stored group; empty optional-like result via ok.
-    QString resolve(const QString &key, bool create, bool *ok) const;
+    QString resolve(const QString &key, bool create, bool *ok, bool exactLastName = false) const;
     QString valueKey(const QString &name) const; // stored key of a value name, or empty
 
     std::unique_ptr<QSettings> m_settings;

@@ -164,6 +164,26 @@ QString raisedBy(const std::function<void()> &f)
 }
 }
 
+TEST(Registry, AStoreWithALineItCannotReadIsStillWritten)
+{
+    // Hand edits: a line without "=", a section header without its "]".
+    for (const QByteArray &odd : {QByteArray("a line without an equals sign"), QByteArray("[Half")}) {
+        const QString store = TRegistry::StoreFileName();
+        const QString key = uniqueKey();
+        WriteRegString(key, QStringLiteral("Kept"), QStringLiteral("old"));
+        {
+            QFile f(store);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("\r\n" + odd + "\r\n");
+        }
+        EXPECT_EQ(raisedBy([&] { WriteRegString(key, QStringLiteral("New"), QStringLiteral("value")); }),
+                  QStringLiteral("<nothing raised>"))
+            << odd.constData();
+        EXPECT_EQ(ReadRegString(key, QStringLiteral("New")), QStringLiteral("value"));
+        EXPECT_EQ(ReadRegString(key, QStringLiteral("Kept")), QStringLiteral("old"));
+    }
+}
+
 TEST(Registry, EveryWriterHearsThatTheStoreCannotBeWritten)
 {
     testenv::UnwritableConfigHome config;
@@ -202,24 +222,34 @@ TEST(Registry, EveryWriterHearsThatTheStoreCannotBeWritten)
 
 TEST(Registry, AFullDiskKeepsTheStoreAsItWas)
 {
-    testenv::SmallDiskConfigHome disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << "no small file system for this test: " << disk.reason().toStdString();
-    const QString store = TRegistry::StoreFileName();
-    const QString key = QStringLiteral("Software\\Kelvaron\\Quorvane");
-    WriteRegString(key, QStringLiteral("font"), QStringLiteral("Mono,10"));
-    const auto content = [&store] {
-        QFile f(store);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-    };
-    const QByteArray before = content();
-    ASSERT_TRUE(before.contains("Mono,10"));
-    disk.fill();
-    // A value small enough to sit in a write buffer until the file closes, and a large one.
-    for (const QString &value : {QStringLiteral("Sans,12"), QString(16384, u'y')}) {
-        const QString message = raisedBy([&] { WriteRegString(key, QStringLiteral("font"), value); });
-        EXPECT_EQ(message, QStringLiteral("Unable to write to ") + store + QStringLiteral(": No space left on device"));
-        EXPECT_EQ(content(), before);
+    // Also with a line the store cannot read, whose status the failure must not hide behind.
+    for (const QByteArray &odd : {QByteArray(), QByteArray("a line without an equals sign\r\n")}) {
+        testenv::SmallDiskConfigHome disk;
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small file system for this test: " << disk.reason().toStdString();
+        const QString store = TRegistry::StoreFileName();
+        const QString key = QStringLiteral("Software\\Kelvaron\\Quorvane");
+        WriteRegString(key, QStringLiteral("font"), QStringLiteral("Mono,10"));
+        const auto content = [&store] {
+            QFile f(store);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        };
+        if (!odd.isEmpty()) {
+            QFile f(store);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(odd);
+        }
+        const QByteArray before = content();
+        ASSERT_TRUE(before.contains("Mono,10"));
+        disk.fill();
+        // A value small enough to sit in a write buffer until the file closes, and a large one.
+        for (const QString &value : {QStringLiteral("Sans,12"), QString(16384, u'y')}) {
+            const QString message = raisedBy([&] { WriteRegString(key, QStringLiteral("font"), value); });
+            EXPECT_EQ(message,
+                      QStringLiteral("Unable to write to ") + store + QStringLiteral(": No space left on device"))
+                << odd.constData();
+            EXPECT_EQ(content(), before);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "gui/UFormControls.h"
 #include "gui/UPromptService.h"
 #include "lob/UVarnell.h"
+#include "platform/URegistry.h"
 #include "platform/dac/UniConnection.h"
 #include "shell/UCryptUtil.h"
 #include "shell/ULog.h"
@@ -295,27 +296,50 @@ void TDBLogonForm::LoadRecentDatabases()
     m_recentListed = !servers.isEmpty();
     if (servers.isEmpty())
         return;
-    const QString last = m_option->GetLastServer(GetRoleName());
-    int index = 0;
-    for (int i = 0; i < servers.size(); ++i) {
-        if (servers.at(i).compare(last, Qt::CaseInsensitive) == 0) {
+    // The list shows stored names unescaped ("//" as "\\"); the last one is
+    // kept as it was: they are compared as stored.
+    const QString last = TLogonOption::EscapeServerName(m_option->GetLastServer(GetRoleName()));
+    QStringList stored;
+    for (const QString &server : std::as_const(servers))
+        stored << TLogonOption::EscapeServerName(server);
+    // Saved logons may differ by case alone (two files, two databases): the
+    // one of the same spelling first.
+    int index = int(stored.indexOf(last));
+    for (int i = 0; index < 0 && i < stored.size(); ++i)
+        if (stored.at(i).compare(last, Qt::CaseInsensitive) == 0)
             index = i;
-            break;
-        }
-    }
+    if (index < 0)
+        index = 0;
     {
         const QSignalBlocker block(m_cbbRecent);
         m_cbbRecent->setCurrentIndex(index);
     }
-    m_option->LoadFromRegistry(m_cbbRecent->currentText());
-    LoadFromOption();
+    try {
+        LoadSavedLogon(m_cbbRecent->currentText());
+    } catch (const Exception &e) {
+        // A damaged saved logon must not keep the form from opening: the
+        // others and a new logon (which saves it anew) stay within reach.
+        m_recentListed = false;
+        Prompt()->Message(this, TPromptKind::Warning, MessageTitle(), e.message());
+    }
 }
 
 void TDBLogonForm::RecentDatabasesChange()
 {
     if (m_cbbRecent->currentIndex() < 0)
         return;
-    m_option->LoadFromRegistry(m_cbbRecent->currentText());
+    LoadSavedLogon(m_cbbRecent->currentText());
+}
+
+void TDBLogonForm::LoadSavedLogon(const QString &name)
+{
+    try {
+        m_option->LoadFromRegistry(name);
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("The saved logon \"%1\" in %2 cannot be read: %3. Connecting with the "
+                                       "settings shown saves it anew.")
+                            .arg(name, QDir::toNativeSeparators(TRegistry::StoreFileName()), e.message()));
+    }
     LoadFromOption();
 }
 

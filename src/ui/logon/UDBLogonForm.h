@@ -58,8 +58,12 @@ public:
     // Connects without a database (for listing the server's databases); a
     // data-access error is shown and gives false.
     bool ConnectForDatabaseList();
+    // Lists the saved logons and shows the last one used; one that cannot be
+    // read is told as a warning and the form opens without it.
     void LoadRecentDatabases();
     void RecentDatabasesChange();
+    // Fills the form from a saved logon; raises naming the logon and the store.
+    void LoadSavedLogon(const QString &name);
     void HelpButtonClick();
     void ConnectButtonClick() { DoConnectClick(); }
     // The database list of the server forms, run when the list of combo drops
@@ -69,7 +73,7 @@ public:
     void FillDatabaseList(QComboBox *combo, const std::function<QStringList(TUniConnection *)> &listNames);
     bool DatabasesListed() const { return m_databasesListed; }
     QString LastListedDatabase() const { return m_lastListedDatabase; }
-    // Whether the last LoadRecentDatabases listed any saved logon.
+    // Whether the last LoadRecentDatabases showed a saved logon.
     bool RecentDatabasesListed() const { return m_recentListed; }
 
     bool HasSourceAndTarget() const;

@@ -17,10 +17,12 @@
 #include "ui/logon/UOracleLogonForm.h"
 #include "ui/logon/USqliteLogonForm.h"
 
+#include "platform/URegistry.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -220,6 +222,126 @@ private slots:
         f.choose("SQLite");
         QCOMPARE(f.control<QComboBox>("cbbRecentDatabases")->currentText(), file);
         QCOMPARE(f.control<QLineEdit>("edtSqliteFile")->text(), file);
+    }
+
+    void sqliteFilesDifferingByCaseAloneStaySeparateLogons()
+    {
+        // Two files here, one on Windows: each keeps its own saved logon.
+        ScriptedPrompts prompts;
+        const QString upper = makeSqliteFile("Orders.db");
+        const QString lower = QFileInfo(upper).absolutePath() + "/orders.db";
+        QVERIFY(QFile::copy(upper, lower));
+        LogonWindowFixture f;
+        f.choose("SQLite");
+        for (const QString &file : {upper, lower}) {
+            auto *edit = f.control<QLineEdit>("edtSqliteFile");
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, file);
+            f.check("chkSavePassword", false);
+            f.window->btConnect->click();
+            QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join("\n")));
+            QCOMPARE(f.connection()->Database(), file);
+            f.connection()->Disconnect();
+            f.open();
+            f.choose("SQLite");
+        }
+        QVERIFY(f.saved().contains(upper));
+        QVERIFY(f.saved().contains(lower));
+        // The last one used comes first, showing its own file.
+        auto *recent = f.control<QComboBox>("cbbRecentDatabases");
+        QCOMPARE(recent->currentText(), lower);
+        QCOMPARE(f.control<QLineEdit>("edtSqliteFile")->text(), lower);
+        // Each entry of the list fills in its own file.
+        recent->setFocus();
+        for (int i = 0; i < recent->count(); ++i) {
+            QTest::keyClick(recent, Qt::Key_Home);
+            for (int k = 0; k < i; ++k)
+                QTest::keyClick(recent, Qt::Key_Down);
+            QCOMPARE(recent->currentIndex(), i);
+            QCOMPARE(f.control<QLineEdit>("edtSqliteFile")->text(), recent->currentText());
+        }
+    }
+
+    void theLastLogonIsPreselectedWhenItsPathHasADoubleSlash()
+    {
+        ScriptedPrompts prompts;
+        const QString first = makeSqliteFile("first.db");
+        const QString second = makeSqliteFile("second.db");
+        const QString typed = QFileInfo(second).absolutePath() + "//second.db";
+        LogonWindowFixture f;
+        f.choose("SQLite");
+        for (const QString &file : {first, typed}) {
+            auto *edit = f.control<QLineEdit>("edtSqliteFile");
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, file);
+            f.window->btConnect->click();
+            QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join("\n")));
+            QVERIFY(f.connection()->Connected());
+            f.connection()->Disconnect();
+            f.open();
+            f.choose("SQLite");
+        }
+        QCOMPARE(f.option()->GetLastServer(), typed);
+        // The file used last, not the first of the list.
+        QCOMPARE(f.control<QLineEdit>("edtSqliteFile")->text(), typed);
+    }
+
+    void aDamagedSavedLogonIsToldAndTheFormStillOpens()
+    {
+        // Hand edits or a write cut short: numbers that do not read back.
+        const struct {
+            const char *what;
+            QList<QPair<QString, QString>> values;
+            QString error;
+        } cases[] = {
+            {"port not a number", {{"Port", "abc"}}, "Invalid data type for 'Port'"},
+            {"tunnel without its port", {{"Port", "5432"}, {"UseSSH", "1"}}, "Invalid data type for 'SSHPort'"},
+        };
+        const QString list = TDBLogonOption::RegistryKeyOfType("PostgreSQL");
+        for (const auto &c : cases) {
+            TRegistry().DeleteKey(list);
+            {
+                TRegistry reg;
+                QVERIFY(reg.OpenKey(list + "\\good@h:5432:db", true));
+                for (const auto &[name, value] : QList<QPair<QString, QString>>{
+                         {"Server", "good.example"}, {"Port", "5433"}, {"Username", "good"}, {"Database", "db"}})
+                    reg.WriteString(name, value);
+                QVERIFY(reg.OpenKey("\\" + list + "\\bad@h:5432:db", true));
+                reg.WriteString("Server", "bad.example");
+                for (const auto &[name, value] : c.values)
+                    reg.WriteString(name, value);
+                QVERIFY(reg.OpenKey("\\" + list, true));
+                reg.WriteString("LastServer", "bad@h:5432:db");
+                reg.Flush();
+            }
+            ScriptedPrompts prompts;
+            prompts->Expect(TPromptKind::Warning);
+            LogonWindowFixture f;
+            f.choose("PostgreSQL");
+            QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join("\n")));
+            QVERIFY2(f.form(), c.what);
+            QCOMPARE(prompts->Last().text,
+                     "The saved logon \"bad@h:5432:db\" in " + QDir::toNativeSeparators(TRegistry::StoreFileName())
+                         + " cannot be read: " + c.error + ". Connecting with the settings shown saves it anew.");
+            // The form starts from the defaults, the other logon a key press away.
+            QCOMPARE(f.control<QLineEdit>("edtPort")->text(), QStringLiteral("5432"));
+            auto *recent = f.control<QComboBox>("cbbRecentDatabases");
+            QCOMPARE(comboItems(recent), (QStringList{"bad@h:5432:db", "good@h:5432:db"}));
+            recent->setFocus();
+            QTest::keyClick(recent, Qt::Key_End);
+            QCOMPARE(recent->currentText(), QStringLiteral("good@h:5432:db"));
+            QCOMPARE(f.control<QLineEdit>("edServer")->text(), QStringLiteral("good.example"));
+            QCOMPARE(f.control<QLineEdit>("edtPort")->text(), QStringLiteral("5433"));
+            // Choosing the damaged one again says so and leaves the form as it was.
+            prompts->Expect(TPromptKind::Error);
+            QTest::keyClick(recent, Qt::Key_Home);
+            QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join("\n")));
+            QVERIFY(prompts->Last().text.contains("cannot be read: " + c.error));
+            QCOMPARE(f.control<QLineEdit>("edServer")->text(), QStringLiteral("good.example"));
+        }
+        TRegistry().DeleteKey(list);
     }
 
     void sqliteMissingFileIsRefusedNotCreated()

@@ -44,7 +44,7 @@ void TDB2DBLogonOption::LoadFromRegistry(const QString &serverName)
         return;
     // Older saved logons keep the database under "Server".
     TRegistry reg;
-    if (reg.OpenKey(GetServerKey(serverName), true))
+    if (reg.OpenKey(GetServerKey(serverName), true, true))
         Database = reg.ReadString(QStringLiteral("Server"));
 }
 

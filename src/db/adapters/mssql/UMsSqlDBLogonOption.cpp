@@ -40,7 +40,7 @@ void TMsSqlDBLogonOption::SaveToRegistry(const QString &serverName)
     // A Windows-authentication logon keeps no credentials (an INI section
     // keeps the user all the same).
     TRegistry reg;
-    if (reg.OpenKey(GetServerKey(serverName), true)) {
+    if (reg.OpenKey(GetServerKey(serverName), true, true)) {
         reg.WriteString(QStringLiteral("Username"), QString());
         reg.WriteString(QStringLiteral("Password"), QString());
         reg.WriteBool(QStringLiteral("Save Password"), false);
