@@ -7,9 +7,9 @@
 //   L  LOGICAL (1/0)   M  MEMO            G  GENERAL        B/P/W  BLOB (binary memo)
 //   I  INTEGER         Y  CURRENCY        T  DATETIME       B (Visual FoxPro)  DOUBLE
 // The rowid of a table is the record number. Deleted records are not shown;
-// DELETE marks records deleted. Memo values come as text, or as a blob when
-// the memo holds binary content (FoxPro binary block, binary field type or
-// control bytes); a blob written to a memo is stored byte for byte.
+// DELETE marks records deleted. Memo values come back as they were written:
+// text as text, a blob byte for byte (see README.md for how a dBase memo,
+// which has no text/binary mark, tells them apart).
 //
 // Statements SQLite would run on its own in-memory database instead of on
 // the files are taken over (CREATE TABLE writes a new .dbf file) or refused

@@ -118,16 +118,20 @@ bool isBinaryMemoType(char type)
     return type == 'G' || type == 'P' || type == 'W' || type == 'B';
 }
 
-// A memo whose bytes hold control characters other than tab, CR, LF and
-// form feed is binary content, whatever the field type says.
+bool isControl(char16_t c)
+{
+    return c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != '\f';
+}
+
+// A dBase memo has no text/binary flag: one whose bytes hold control
+// characters other than tab, CR, LF and form feed is binary content.
 bool looksBinary(const QByteArray &bytes)
 {
-    for (char c : bytes) {
-        const auto u = uchar(c);
-        if (u < 0x20 && u != '\t' && u != '\r' && u != '\n' && u != '\f')
-            return true;
-    }
-    return false;
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return isControl(uchar(c)); });
+}
+bool holdsControl(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isControl(c.unicode()); });
 }
 
 QString valueText(const QVariant &v)
@@ -945,6 +949,17 @@ QString DbfTable::decode(QByteArrayView bytes) const
     return m_decoder.decode(bytes);
 }
 
+bool DbfTable::decodeExactly(QByteArrayView bytes, QString *text) const
+{
+    if (m_codecName.isEmpty()) {
+        *text = QString::fromLatin1(bytes);
+        return true;
+    }
+    m_decoder.resetState();
+    *text = m_decoder.decode(bytes);
+    return !m_decoder.hasError();
+}
+
 QByteArray DbfTable::encode(const QString &text, const FieldDef &f) const
 {
     if (m_codecName.isEmpty()) {
@@ -1067,8 +1082,12 @@ QVariant DbfTable::value(const char *rec, int column)
         if (block == 0)
             return QVariant();
         bool binary = false;
-        const QByteArray data = memo().read(block, &binary);
-        if (binary || isBinaryMemoType(f.type) || (f.flags & 0x04) || looksBinary(data))
+        MemoFile &m = memo();
+        const QByteArray data = m.read(block, &binary);
+        // FoxPro says text or bytes in each block; dBase memos by their bytes,
+        // the rule prepareMemo writes by.
+        if (binary || isBinaryMemoType(f.type) || (f.flags & 0x04)
+            || (m.kind() != MemoKind::FoxPro && looksBinary(data)))
             return data;
         if (data.startsWith("\xEF\xBB\xBF")) {
             // Text written with a UTF-8 byte-order mark is stored as those bytes;
@@ -1079,7 +1098,11 @@ QVariant DbfTable::value(const char *rec, int column)
             if (!utf8.hasError())
                 return text;
         }
-        return decode(data);
+        // Bytes the code page cannot read as text (another program's) stay bytes.
+        QString text;
+        if (!decodeExactly(data, &text))
+            return data;
+        return text;
     }
     // A field type we do not know: show its bytes as they are.
     return QString::fromLatin1(raw).trimmed();
@@ -1166,12 +1189,20 @@ DbfTable::PendingMemo DbfTable::prepareMemo(int column, const QVariant &v)
         m.null = true;
         return m;
     }
+    // Whether the value is text or bytes is settled here, as value() reads it.
     if (v.typeId() == QMetaType::QByteArray) {
         m.data = v.toByteArray();
         m.binary = true;
+    } else if (const QString text = valueText(v); isBinaryMemoType(f.type) || (f.flags & 0x04)) {
+        // A field of bytes takes text as SQLite holds it: its UTF-8 bytes.
+        m.data = text.toUtf8();
+        m.binary = true;
+    } else if (text.startsWith(QChar(0xFEFF)) || (memo().kind() != MemoKind::FoxPro && holdsControl(text))) {
+        // Read back by the byte-order mark, or (dBase, no text flag) as bytes
+        // for its control characters: either way its UTF-8 bytes come back.
+        m.data = text.toUtf8();
     } else {
-        m.data = encode(valueText(v), f);
-        m.binary = isBinaryMemoType(f.type) || (f.flags & 0x04);
+        m.data = encode(text, f);
     }
     const QString problem = memo().refusal(m.data);
     if (!problem.isEmpty())

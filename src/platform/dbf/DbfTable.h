@@ -145,6 +145,8 @@ private:
     void readHeader();
     void writeHeaderCount();
     QString decode(QByteArrayView bytes) const;
+    // false when the code page cannot read the bytes as text.
+    bool decodeExactly(QByteArrayView bytes, QString *text) const;
     QByteArray encode(const QString &text, const FieldDef &f) const;
     bool isNull(const char *rec, const FieldDef &f) const;
     void setNull(QByteArray &rec, const FieldDef &f, bool null) const;

@@ -1,0 +1,267 @@
+// Values through DBF tables of every layout and back: what comes out must be
+// what went in (text, bytes, digits), or the write is refused and the files
+// stay as they were. The engine is asked through SQL, the built program
+// imports and exports, and python's readers check the files from outside.
+#include "support/CmdLineRun.h"
+#include "support/DbfTestSupport.h"
+#include "support/Errors.h"
+#include "support/TestEnv.h"
+
+#include "platform/Exceptions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using dbf::Format;
+using dbftest::Conn;
+
+namespace {
+
+QString fileIn(const QString &dir, const QString &name)
+{
+    return QDir(dir).filePath(name);
+}
+
+// One field of a table written by hand.
+struct Field {
+    QByteArray name;
+    char type;
+    int length;
+    int decimals = 0;
+    quint8 flags = 0;     // Visual FoxPro field flags
+    qint32 nextValue = 0; // Visual FoxPro autoincrement
+    quint8 step = 0;
+};
+
+// A table file as another program writes it: version, fields and records
+// (the bytes after each record's deletion flag). dBase 7 (0x04 / 0x8C) gets
+// 48-byte descriptors and its language driver name.
+QByteArray tableFile(quint8 version, const QList<Field> &fields, const QList<QByteArray> &records,
+                     quint8 languageDriver = 0x03)
+{
+    const bool dbase7 = version == 0x04 || version == 0x8C;
+    const bool vfp = version == 0x30 || version == 0x31 || version == 0x32;
+    const int descSize = dbase7 ? 48 : 32, descStart = dbase7 ? 68 : 32;
+    const int headerLength = descStart + descSize * int(fields.size()) + 1 + (vfp ? 263 : 0);
+    int recordLength = 1;
+    for (const Field &f : fields)
+        recordLength += f.length;
+    QByteArray h(headerLength, '\0');
+    h[0] = char(version);
+    h[1] = char(124);
+    h[2] = 1;
+    h[3] = 2;
+    qToLittleEndian<quint32>(quint32(records.size()), h.data() + 4);
+    qToLittleEndian<quint16>(quint16(headerLength), h.data() + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), h.data() + 10);
+    h[29] = char(languageDriver);
+    if (dbase7)
+        memcpy(h.data() + 32, "DBWINUS0", 8);
+    int offset = 1;
+    for (int i = 0; i < fields.size(); ++i) {
+        const Field &f = fields[i];
+        char *d = h.data() + descStart + descSize * i;
+        memcpy(d, f.name.constData(), size_t(f.name.size()));
+        d[dbase7 ? 32 : 11] = f.type;
+        d[dbase7 ? 33 : 16] = char(f.length);
+        d[dbase7 ? 34 : 17] = char(f.decimals);
+        if (vfp) {
+            qToLittleEndian<quint32>(quint32(offset), d + 12);
+            d[18] = char(f.flags);
+            qToLittleEndian<qint32>(f.nextValue, d + 19);
+            d[23] = char(f.step);
+        }
+        offset += f.length;
+    }
+    h[descStart + descSize * int(fields.size())] = 0x0D;
+    QByteArray body;
+    for (const QByteArray &r : records) {
+        EXPECT_EQ(r.size() + 1, recordLength);
+        body += ' ' + r;
+    }
+    return h + body + '\x1A';
+}
+
+// An empty memo file: dBase (.dbt, 512-byte blocks) or FoxPro (.fpt, 64).
+QByteArray emptyMemo(bool foxPro)
+{
+    QByteArray m(512, '\0');
+    if (foxPro) {
+        qToBigEndian<quint32>(8, m.data());
+        qToBigEndian<quint16>(64, m.data() + 6);
+    } else {
+        qToLittleEndian<quint32>(1, m.data());
+        qToLittleEndian<quint16>(512, m.data() + 20);
+    }
+    return m;
+}
+
+struct Layout {
+    const char *label;
+    quint8 version;
+    bool foxPro;
+};
+
+const QList<Layout> kLayouts = {{"dBase III", 0x83, false}, {"dBase IV", 0x8B, false}, {"dBase 7", 0x8C, false},
+                                {"FoxPro 2", 0xF5, true},   {"VFP 0x30", 0x30, true},  {"VFP 0x31", 0x31, true}};
+
+// Table t (NAME C(20), M memo) in the layout, without records.
+void makeMemoTable(const QString &dir, const Layout &l)
+{
+    const QList<Field> fields = {{"NAME", 'C', 20}, {"M", 'M', l.version == 0x30 || l.version == 0x31 ? 4 : 10}};
+    dbftest::writeFile(fileIn(dir, QStringLiteral("t.dbf")), tableFile(l.version, fields, {}));
+    dbftest::writeFile(fileIn(dir, l.foxPro ? QStringLiteral("t.fpt") : QStringLiteral("t.dbt")), emptyMemo(l.foxPro));
+}
+
+// The value's bytes as an export writes them: text as UTF-8, a blob as it is.
+QByteArray exported(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+}
+
+// UTF-8 text files with control bytes besides letters of the table's code page.
+const QMap<QString, QByteArray> kControlTexts = {
+    {QStringLiteral("nul"), QByteArray("a\0\xC3\xA9", 4)},
+    {QStringLiteral("ansi"), QByteArray("\x1B[1;32m[ OK ]\x1B[0m fichier cr\xC3\xA9\xC3\xA9\r\n")},
+    {QStringLiteral("soh"),
+     QByteArray("Zo\xC3\xAB\x01Stra\xC3\x9F"
+                "e")},
+};
+
+QStringList dbfLogon(const QString &dir)
+{
+    return {QStringLiteral("source_db_type=DBF"), QStringLiteral("dbf_database=") + dir};
+}
+
+// Imports the files of folder into t by NAME (insert or update); the run's log.
+QString importFolder(const QString &db, const QString &folder, bool update, int *exitCode)
+{
+    const QString work = testenv::makeTempDir(QStringLiteral("dbfimp"));
+    const QString task =
+        cmdline::writeTask(work, QStringLiteral("imp"), QStringLiteral("ilt"), {}, QStringLiteral("Import"),
+                           {{QStringLiteral("Table"), QStringLiteral("t")},
+                            {QStringLiteral("LobField"), QStringLiteral("M")},
+                            {QStringLiteral("NameField"), QStringLiteral("NAME")},
+                            {QStringLiteral("IncludeNameExt"), QStringLiteral("0")},
+                            {QStringLiteral("LoadFolder"), folder},
+                            {QStringLiteral("ImportType"), update ? "1" : "0"}});
+    const QString log = fileIn(work, QStringLiteral("run.log"));
+    const cmdline::RunResult r = cmdline::runTask(dbfLogon(db), task, log);
+    *exitCode = r.crashed ? -1 : r.exitCode;
+    return cmdline::logLines(log).join(QLatin1Char('\n'));
+}
+
+// Exports M of every row of t as "<NAME>.bin"; the files by name.
+QMap<QString, QByteArray> exportTable(const QString &db)
+{
+    const QString work = testenv::makeTempDir(QStringLiteral("dbfexp"));
+    const QString out = fileIn(work, QStringLiteral("out"));
+    QDir().mkpath(out);
+    const QString task =
+        cmdline::writeTask(work, QStringLiteral("exp"), QStringLiteral("elt"), {}, QStringLiteral("Export"),
+                           {{QStringLiteral("FromType"), QStringLiteral("0")},
+                            {QStringLiteral("Table"), QStringLiteral("t")},
+                            {QStringLiteral("LobField"), QStringLiteral("M")},
+                            {QStringLiteral("NameType"), QStringLiteral("0")},
+                            {QStringLiteral("NameField"), QStringLiteral("NAME")},
+                            {QStringLiteral("ExtType"), QStringLiteral("1")},
+                            {QStringLiteral("Ext"), QStringLiteral("bin")},
+                            {QStringLiteral("UnloadFolder"), out},
+                            {QStringLiteral("SubFolderCreateType"), QStringLiteral("0")}});
+    const QString log = fileIn(work, QStringLiteral("run.log"));
+    const cmdline::RunResult r = cmdline::runTask(dbfLogon(db), task, log);
+    EXPECT_EQ(r.exitCode, 0) << cmdline::logLines(log).join(QLatin1Char('\n')).toStdString();
+    return testenv::fileTree(out);
+}
+
+} // namespace
+
+// Text holding control bytes is text: written through SQL (insert, update in
+// place, over a binary block) it reads back as the same text in every layout,
+// and another program reads a FoxPro memo as that text too.
+TEST(DbfValues, TextWithControlBytesReadsBackAsTheSameText)
+{
+    for (const Layout &l : kLayouts) {
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfctl"));
+        makeMemoTable(dir, l);
+        Conn c(dir, Format::DBase4);
+        for (auto it = kControlTexts.begin(); it != kControlTexts.end(); ++it) {
+            const QString text = QString::fromUtf8(it.value());
+            c.exec(QStringLiteral("insert into t values (?, ?)"), {QStringLiteral("i_") + it.key(), text});
+            c.exec(QStringLiteral("insert into t values (?, ?)"),
+                   {QStringLiteral("u_") + it.key(), QString(700, QLatin1Char('p'))});
+            c.exec(QStringLiteral("update t set M = ? where NAME = ?"), {text, QStringLiteral("u_") + it.key()});
+            c.exec(QStringLiteral("insert into t values (?, ?)"),
+                   {QStringLiteral("b_") + it.key(), QByteArray(300, '\x02')});
+            c.exec(QStringLiteral("update t set M = ? where NAME = ?"), {text, QStringLiteral("b_") + it.key()});
+        }
+        c.exec(QStringLiteral("insert into t values ('plain', 'caf\u00e9')"));
+        int rows = 0;
+        for (const QVariantList &row : c.query(QStringLiteral("select NAME, M from t"))) {
+            ++rows;
+            const QString name = row[0].toString();
+            const QByteArray want =
+                name == QLatin1String("plain") ? QByteArray("caf\xC3\xA9") : kControlTexts.value(name.mid(2));
+            EXPECT_EQ(exported(row[1]).toHex().toStdString(), want.toHex().toStdString())
+                << l.label << " " << name.toStdString();
+            if (l.foxPro) {
+                EXPECT_EQ(row[1].typeId(), QMetaType::QString) << l.label << " " << name.toStdString();
+            }
+        }
+        EXPECT_EQ(rows, 3 * 3 + 1) << l.label;
+        if (l.foxPro) {
+            const QJsonArray recs = dbftest::pythonJson(dbftest::dbfreadDumpCode()
+                                                            + QStringLiteral("\nprint(json.dumps(dump(sys.argv[1])))"),
+                                                        {fileIn(dir, QStringLiteral("t.dbf"))})
+                                        .object()[QStringLiteral("records")]
+                                        .toArray();
+            ASSERT_EQ(recs.size(), 10) << l.label;
+            for (const QJsonValue &r : recs) {
+                const QString name = r.toArray()[0].toString();
+                if (name != QLatin1String("plain")) {
+                    EXPECT_EQ(r.toArray()[1].toString().toUtf8(), kControlTexts.value(name.mid(2)))
+                        << l.label << " " << name.toStdString();
+                }
+            }
+        }
+    }
+}
+
+// The README's rule for a text column: a UTF-8 file comes back unchanged,
+// here through the built program into a memo of every layout, by insert and
+// by update, byte for byte.
+TEST(DbfValues, Utf8FilesComeBackByteForByteThroughImportAndExport)
+{
+    for (const Layout &l : kLayouts) {
+        const QString db = testenv::makeTempDir(QStringLiteral("dbfdb"));
+        makeMemoTable(db, l);
+        const QString first = testenv::makeTempDir(QStringLiteral("dbffiles"));
+        const QString second = testenv::makeTempDir(QStringLiteral("dbffiles"));
+        const QList<QString> names = kControlTexts.keys();
+        for (int i = 0; i < names.size(); ++i) {
+            // The update gives each row another file's content.
+            dbftest::writeFile(fileIn(first, names[i] + QStringLiteral(".txt")), kControlTexts.value(names[i]));
+            dbftest::writeFile(fileIn(second, names[i] + QStringLiteral(".txt")),
+                               kControlTexts.value(names[(i + 1) % names.size()]));
+        }
+        int exitCode = -1;
+        QString log = importFolder(db, first, false, &exitCode);
+        ASSERT_EQ(exitCode, 0) << l.label << "\n" << log.toStdString();
+        QMap<QString, QByteArray> got = exportTable(db);
+        for (const QString &name : names)
+            EXPECT_EQ(got.value(name + QStringLiteral(".bin")).toHex().toStdString(),
+                      kControlTexts.value(name).toHex().toStdString())
+                << l.label << " insert " << name.toStdString();
+        log = importFolder(db, second, true, &exitCode);
+        ASSERT_EQ(exitCode, 0) << l.label << "\n" << log.toStdString();
+        got = exportTable(db);
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(got.value(names[i] + QStringLiteral(".bin")).toHex().toStdString(),
+                      kControlTexts.value(names[(i + 1) % names.size()]).toHex().toStdString())
+                << l.label << " update " << names[i].toStdString();
+    }
+}
