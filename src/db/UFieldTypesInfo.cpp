@@ -2,6 +2,7 @@
 
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UTaskTableName.h"
 #include "platform/dac/UniQuery.h"
 
 void TFieldTypesInfo::Clear()
@@ -60,8 +61,9 @@ void TTableFieldTypesInfo::LoadFromTable(TUniConnection *connection, TDBDictiona
     Clear();
     TQueryFieldTypesInfo query;
     query.SetConnection(connection);
+    // The columns of the table a run on this name would use.
     const QString from =
-        QStringLiteral(" from ") + dictionary->GetQualifiedName(schema, table) + QStringLiteral(" where 1=0");
+        QStringLiteral(" from ") + TaskTableName::Qualified(*dictionary, schema, table) + QStringLiteral(" where 1=0");
     if (connection->ProviderName().toLower() == u"sqlite") {
         // Views and WITHOUT ROWID tables have no usable rowid: then the
         // columns alone. The alias keeps the name "rowid" when a column of

@@ -453,7 +453,7 @@ void TLobExportSession::CheckQueryReads() const
                             .arg(Query));
 }
 
-void TLobExportSession::BuildQuery(const TDBHelper &helper)
+void TLobExportSession::BuildQuery(const TDBHelper &helper, const QString &qualifiedTable)
 {
     if (Query.isEmpty()) {
         QString sql = QStringLiteral("select ") + helper.QuoteIdentifier(LobField);
@@ -463,7 +463,8 @@ void TLobExportSession::BuildQuery(const TDBHelper &helper)
             sql += u',' + helper.QuoteIdentifier(ExtField);
         if (SubFolderCreateType == 2)
             sql += u',' + helper.QuoteIdentifier(SubField);
-        sql += QStringLiteral(" from ") + helper.GetQualifiedName(Schema, Table);
+        sql += QStringLiteral(" from ")
+            + (qualifiedTable.isEmpty() ? helper.GetQualifiedName(Schema, Table) : qualifiedTable);
         Query = AddWhereClause(sql);
     }
     // A server that takes one statement only would count a comment after the ";" as a second one.

@@ -49,9 +49,10 @@ public:
     QString GetToText() const;
 
     // Fills Query from the table settings when it is empty (names quoted and
-    // the table qualified by the dialect given), then drops what follows the
-    // statement's final ";" when that is blanks and comments only, and the ";".
-    void BuildQuery(const TDBHelper &helper);
+    // the table qualified by the dialect given, or as qualifiedTable when
+    // given), then drops what follows the statement's final ";" when that is
+    // blanks and comments only, and the ";".
+    void BuildQuery(const TDBHelper &helper, const QString &qualifiedTable = QString());
     void RemoveTrailingSemicolon();
     // The select text with Where appended: after one blank when Where starts
     // with "where" or "limit", else after " where ".

@@ -1,7 +1,9 @@
 #include "lob/ULobExporter.h"
 
+#include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
 #include "db/UDBObjectFactory.h"
+#include "db/UTaskTableName.h"
 #include "lob/ULobExportNaming.h"
 #include "lob/ULobExportSession.h"
 #include "lob/USqliteLobReader.h"
@@ -77,6 +79,9 @@ void TLobExporter::CheckNotWrittenBefore(const QString &path) const
 void TLobExporter::Cleanup()
 {
     CloseQuery();
+    if (m_builtQuery && m_exportSession)
+        m_exportSession->Query.clear();
+    m_builtQuery = false;
     m_reader.reset();
     LobFieldObj = NameFieldObj = ExtFieldObj = SubFieldObj = nullptr;
     m_readOnly.End();
@@ -116,8 +121,15 @@ int TLobExporter::CountOpenQuery(TUniQuery &query)
 void TLobExporter::OpenQuery()
 {
     const bool built = m_exportSession->Query.isEmpty();
+    m_builtQuery = built;
     const std::unique_ptr<TDBHelper> dialect = DialectOf(Query().Connection());
-    m_exportSession->BuildQuery(*dialect);
+    if (built) {
+        const std::unique_ptr<TDBDictionary> catalog(TDBObjectFactory::CreateDBDictionary(Query().Connection()));
+        m_exportSession->BuildQuery(
+            *dialect, TaskTableName::Qualified(*catalog, m_exportSession->Schema, m_exportSession->Table));
+    } else {
+        m_exportSession->BuildQuery(*dialect);
+    }
     m_exportSession->CheckQueryReads();
     Query().Close();
     // The check above judges the text; the database holds to it whatever the text hides.
@@ -181,10 +193,7 @@ bool TLobExporter::OpenSqliteByRowid(const QString &builtSql, const TDBHelper &d
     TUniConnection *conn = Query().Connection();
     if (!conn || conn->ProviderKind() != TProviderKind::SQLite)
         return false;
-    const TLobExportSession &task = *m_exportSession;
-    m_reader =
-        TSqliteLobReader::Create(conn, task.Schema, task.Table, task.LobField, dialect.QuoteIdentifier(task.LobField),
-                                 dialect.GetQualifiedName(task.Schema, task.Table));
+    m_reader = TSqliteLobReader::Create(conn, dialect.QuoteIdentifier(m_exportSession->LobField), builtSql);
     const QString rowSelect = m_reader ? m_reader->RowSelect(builtSql) : QString();
     if (rowSelect.isEmpty()) {
         m_reader.reset();

@@ -85,6 +85,9 @@ private:
     TLobExportSession *m_exportSession = nullptr;
     std::unique_ptr<TSqliteLobReader> m_reader;
     bool m_checksTextSize = false;
+    // The run built the select from the table: the task keeps none, so a
+    // task saved after the run still names its table, not this one select.
+    bool m_builtQuery = false;
     TUniField *m_storedTextBytes = nullptr;
     TReadOnlyGuard m_readOnly;
     TExportedFiles m_written;

@@ -1,8 +1,11 @@
 #include "lob/ULobImporter.h"
 
+#include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
+#include "db/UDBObjectFactory.h"
 #include "db/UDBUtil.h"
 #include "db/UMysqlStrictMode.h"
+#include "db/UTaskTableName.h"
 #include "lob/UDateFormatParser.h"
 #include "lob/UFolderScanner.h"
 #include "lob/ULobDirectStatement.h"
@@ -200,7 +203,7 @@ QString TLobImporter::QuoteName(const QString &name) const
 
 QString TLobImporter::QualifiedTableName() const
 {
-    return m_helper->GetQualifiedName(m_importSession->Schema, m_importSession->Table);
+    return m_qualifiedTable;
 }
 
 bool TLobImporter::HasFolderColumn() const
@@ -284,6 +287,10 @@ void TLobImporter::Init()
         m_helper = m_ownHelper.get();
     }
     m_dateParser = std::make_unique<TDateFormatParser>();
+    {
+        const std::unique_ptr<TDBDictionary> catalog(TDBObjectFactory::CreateDBDictionary(Connection()));
+        m_qualifiedTable = TaskTableName::Qualified(*catalog, m_importSession->Schema, m_importSession->Table);
+    }
     CheckColumnRoles();
     ReadFieldTypes();
     MakeMysqlStrict();

@@ -138,6 +138,7 @@ private:
     TLobImportSession *m_importSession = nullptr;
     const TDBHelper *m_helper = nullptr;
     std::unique_ptr<TDBHelper> m_ownHelper;
+    QString m_qualifiedTable; // the table as every statement of the run names it
     TFieldType m_lobFieldType = ftUnknown;
     TFieldType m_nameFieldType = ftUnknown;
     QString m_dateFormat;

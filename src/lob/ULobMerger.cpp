@@ -1,6 +1,9 @@
 #include "lob/ULobMerger.h"
 
+#include "db/UDBDictionary.h"
 #include "db/UDBHelper.h"
+#include "db/UDBObjectFactory.h"
+#include "db/UTaskTableName.h"
 #include "lob/UDatabaseFiles.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExporter.h"
@@ -24,15 +27,15 @@ QString TLobMerger::WherePart(const QString &where)
 QString TLobMerger::BuildSelectText() const
 {
     const std::unique_ptr<TDBHelper> dialect = TLobExporter::DialectOf(Connection());
+    const std::unique_ptr<TDBDictionary> catalog(TDBObjectFactory::CreateDBDictionary(Connection()));
     return QStringLiteral("select ") + dialect->QuoteIdentifier(LobField) + QStringLiteral(" from ")
-        + dialect->GetQualifiedName(Schema, Table) + WherePart(Where);
+        + TaskTableName::Qualified(*catalog, Schema, Table) + WherePart(Where);
 }
 
 QString TLobMerger::PiecesSelectText(const QString &sql)
 {
     const std::unique_ptr<TDBHelper> dialect = TLobExporter::DialectOf(Connection());
-    m_reader = TSqliteLobReader::Create(Connection(), Schema, Table, LobField, dialect->QuoteIdentifier(LobField),
-                                        dialect->GetQualifiedName(Schema, Table));
+    m_reader = TSqliteLobReader::Create(Connection(), dialect->QuoteIdentifier(LobField), sql);
     const QString rowSelect = m_reader ? m_reader->RowSelect(sql) : QString();
     if (rowSelect.isEmpty())
         m_reader.reset();

@@ -1,5 +1,6 @@
 #include "lob/USqliteLobReader.h"
 
+#include "db/UDBHelper.h"
 #include "platform/Exceptions.h"
 #include "platform/UWholeFileWriter.h"
 #include "platform/dac/DacFailure.h"
@@ -8,35 +9,72 @@
 
 #include <sqlite3.h>
 
-std::unique_ptr<TSqliteLobReader> TSqliteLobReader::Create(TUniConnection *connection, const QString &schema,
-                                                           const QString &table, const QString &column,
-                                                           const QString &quotedColumn, const QString &qualifiedTable)
+namespace {
+
+// Where SQLite takes the first column of a statement from; empty parts when
+// it is no column of a table (an expression, a view's rowid) or the
+// statement does not compile.
+struct TColumnOrigin {
+    QByteArray database, table, column;
+};
+
+TColumnOrigin FirstColumnOrigin(sqlite3 *handle, const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    TColumnOrigin origin;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK && stmt
+        && sqlite3_column_count(stmt) > 0) {
+        origin.database = sqlite3_column_database_name(stmt, 0);
+        origin.table = sqlite3_column_table_name(stmt, 0);
+        origin.column = sqlite3_column_origin_name(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return origin;
+}
+
+}
+
+std::unique_ptr<TSqliteLobReader> TSqliteLobReader::Create(TUniConnection *connection, const QString &quotedColumn,
+                                                           const QString &select)
 {
     sqlite3 *handle =
         connection && connection->ProviderKind() == TProviderKind::SQLite ? connection->SqliteHandle() : nullptr;
     if (!handle)
         return nullptr;
+    // The rows' rowids and the values must come from one table: the one the
+    // database reads for the select, whatever its name looks like.
+    const QString rows = RowSelect(quotedColumn, select);
+    if (rows.isEmpty())
+        return nullptr;
+    const TColumnOrigin rowid = FirstColumnOrigin(handle, rows);
+    const TColumnOrigin value = FirstColumnOrigin(handle, select);
+    if (rowid.table.isEmpty() || value.column.isEmpty() || rowid.database != value.database
+        || rowid.table != value.table)
+        return nullptr;
     // The pieces are the stored bytes: text reads as UTF-8 only in a UTF-8
     // database, and a column that takes the rowid's name would hide it.
+    const QString schema = QString::fromUtf8(value.database), table = QString::fromUtf8(value.table);
     TUniQuery probe(connection);
     probe.SetSQL(QStringLiteral("select (select encoding from pragma_encoding) = 'UTF-8', "
                                 "(select count(*) from pragma_table_info(:t, :s) "
                                 "where lower(name) in ('rowid', '_rowid_', 'oid'))"));
     probe.ParamByName(QStringLiteral("t")).SetAsString(table);
-    probe.ParamByName(QStringLiteral("s")).SetAsString(schema.isEmpty() ? QStringLiteral("main") : schema);
+    probe.ParamByName(QStringLiteral("s")).SetAsString(schema);
     probe.Open();
     if (!probe.Fields()[0].AsBoolean() || probe.Fields()[1].AsInteger() != 0)
         return nullptr;
     probe.Close();
-    std::unique_ptr<TSqliteLobReader> reader(new TSqliteLobReader(handle, schema, table, column));
+    std::unique_ptr<TSqliteLobReader> reader(new TSqliteLobReader(handle, value.database, value.table, value.column));
     reader->m_quotedColumn = quotedColumn;
     reader->m_rowQuery = std::make_unique<TUniQuery>(connection);
     TUniQuery &row = *reader->m_rowQuery;
-    row.SetSQL(QStringLiteral("select ") + quotedColumn + QStringLiteral(" from ") + qualifiedTable
-               + QStringLiteral(" where _rowid_ = :r"));
+    row.SetSQL(QStringLiteral("select ") + TDBHelper::QuoteSqliteExactName(QString::fromUtf8(value.column))
+               + QStringLiteral(" from ") + TDBHelper::QuoteSqliteExactName(schema) + u'.'
+               + TDBHelper::QuoteSqliteExactName(table) + QStringLiteral(" where _rowid_ = :r"));
     try {
         row.Prepare();
-        // With no row, for the column's type; a view or a table without rowid fails here.
+        // With no row, for the column's type; a table without rowid fails here.
         row.ParamByName(QStringLiteral("r")).Clear();
         row.Open();
     } catch (const Exception &) {
@@ -47,9 +85,9 @@ std::unique_ptr<TSqliteLobReader> TSqliteLobReader::Create(TUniConnection *conne
     return reader;
 }
 
-TSqliteLobReader::TSqliteLobReader(sqlite3 *handle, const QString &schema, const QString &table, const QString &column)
-    : m_handle(handle), m_schema(schema.isEmpty() ? QByteArray("main") : schema.toUtf8()), m_table(table.toUtf8()),
-      m_column(column.toUtf8())
+TSqliteLobReader::TSqliteLobReader(sqlite3 *handle, const QByteArray &schema, const QByteArray &table,
+                                   const QByteArray &column)
+    : m_handle(handle), m_schema(schema), m_table(table), m_column(column)
 {
 }
 
@@ -58,13 +96,13 @@ TSqliteLobReader::~TSqliteLobReader()
     sqlite3_blob_close(m_blob);
 }
 
-QString TSqliteLobReader::RowSelect(const QString &select) const
+QString TSqliteLobReader::RowSelect(const QString &quotedColumn, const QString &select)
 {
-    const QString head = QStringLiteral("select ") + m_quotedColumn;
+    const QString head = QStringLiteral("select ") + quotedColumn;
     if (!select.startsWith(head))
         return QString();
     // typeof() reads the value's type from the row's header, not the value.
-    return QStringLiteral("select _rowid_ as qv_rowid, typeof(") + m_quotedColumn + QStringLiteral(") as qv_type")
+    return QStringLiteral("select _rowid_ as qv_rowid, typeof(") + quotedColumn + QStringLiteral(") as qv_type")
         + select.mid(head.size());
 }
 

@@ -23,21 +23,22 @@ class TSqliteLobReader : public TObject {
 public:
     static constexpr qsizetype kPiece = 1024 * 1024;
 
-    // A reader for the column, or nullptr when the connection is not SQLite
-    // or the table cannot be read this way (a view, no rowid, a column that
-    // takes the rowid's name, a database not in UTF-8, a missing table: the
-    // ordinary select then reports what is wrong). quotedColumn is the column
-    // as the select names it.
-    static std::unique_ptr<TSqliteLobReader> Create(TUniConnection *connection, const QString &schema,
-                                                    const QString &table, const QString &column,
-                                                    const QString &quotedColumn, const QString &qualifiedTable);
+    // A reader for the column the select begins with ("select <quotedColumn>
+    // from ..."), or nullptr when the connection is not SQLite or the rows
+    // cannot be read this way (a view, no rowid, a column that takes the
+    // rowid's name, a database not in UTF-8, a missing table: the ordinary
+    // select then reports what is wrong). SQLite itself says which table the
+    // select's rowids and values come from, and the reader reads that one.
+    static std::unique_ptr<TSqliteLobReader> Create(TUniConnection *connection, const QString &quotedColumn,
+                                                    const QString &select);
     ~TSqliteLobReader() override;
     TSqliteLobReader(const TSqliteLobReader &) = delete;
     TSqliteLobReader &operator=(const TSqliteLobReader &) = delete;
 
     // "select <column>..." made "select _rowid_ as qv_rowid, typeof(<column>) as qv_type...";
     // empty when the select does not begin with the column.
-    QString RowSelect(const QString &select) const;
+    QString RowSelect(const QString &select) const { return RowSelect(m_quotedColumn, select); }
+    static QString RowSelect(const QString &quotedColumn, const QString &select);
     // The column's type as the ordinary select reports it.
     TFieldType ColumnType() const { return m_columnType; }
     // Writes the value of the row to out, from the rowid and type the row
@@ -46,7 +47,7 @@ public:
     bool WriteTo(qint64 rowid, const QString &type, TWholeFileWriter &out);
 
 private:
-    TSqliteLobReader(sqlite3 *handle, const QString &schema, const QString &table, const QString &column);
+    TSqliteLobReader(sqlite3 *handle, const QByteArray &schema, const QByteArray &table, const QByteArray &column);
     bool Open(qint64 rowid);
 
     sqlite3 *m_handle;

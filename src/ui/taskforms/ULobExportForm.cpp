@@ -161,7 +161,7 @@ TLobExportForm::TLobExportForm(QWidget *parent) : TLobSessionFormBase(std::make_
         // A table whose columns the dictionary cannot tell: its select does.
         if (cbNameField->count() == 0)
             LoadQueryFields(
-                Factory()->GetDBDictionary()->GetSelectAllSQL(cbbSchema->currentText(), cbTable->currentText()));
+                Factory()->GetDBDictionary()->GetExactSelectAllSQL(cbbSchema->currentText(), cbTable->currentText()));
     });
 
     GuardedConnect(rgFromType, &TRadioGroup::clicked, this, [this] { rgFromTypeClick(); });
@@ -273,7 +273,7 @@ void TLobExportForm::ControlsToSession()
     TLobExportSession &s = *Session();
     s.FromType = rgFromType->ItemIndex();
     s.Schema = cbbSchema->currentText();
-    s.Table = cbTable->currentText();
+    s.Table = m_tables->TaskTable();
     // The task file keeps no blanks at the ends of a value: neither does the
     // run from the form, which would otherwise write to another folder than
     // the checked one, and a saved task would count as changed.

@@ -151,7 +151,7 @@ void TLobImportForm::ControlsToSession()
 {
     TLobImportSession &s = *Session();
     s.Schema = cbbSchema->currentText();
-    s.Table = cbTable->currentText();
+    s.Table = m_tables->TaskTable();
     s.LobField = cbLobField->currentText();
     s.LoadFolder = TaskFolder(edtLoadFolder->text());
     s.IncludeSubFolder = chkIncludeSubFolder->isChecked();

@@ -3,6 +3,7 @@
 #include "db/UDBDictionary.h"
 #include "db/UDBObjectFactory.h"
 #include "db/UFieldTypesInfo.h"
+#include "db/UTaskTableName.h"
 #include "gui/UPromptService.h"
 #include "lob/UTaskSession.h"
 #include "lob/UVarnell.h"
@@ -172,12 +173,33 @@ bool TTablePicker::Show(const QString &schema, const QString &table, QStringList
         return !m_tableBox->currentText().isEmpty();
     {
         const QSignalBlocker tableBlock(m_tableBox);
-        ShowSaved(m_tableBox, table, QStringLiteral("table"), missing);
+        ShowSaved(m_tableBox, ListedTable(table), QStringLiteral("table"), missing);
     }
     if (m_tableBox->currentIndex() < 0)
         return leaveEmpty();
     TableChanged();
     return true;
+}
+
+QString TTablePicker::TaskTable() const
+{
+    const QString table = m_tableBox->currentText();
+    return table.isEmpty()
+        ? table
+        : TaskTableName::ForTaskFile(*Factory()->GetDBDictionary(), m_schemaBox->currentText(), table);
+}
+
+QString TTablePicker::ListedTable(const QString &saved) const
+{
+    if (m_tableBox->findText(saved, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+        return saved;
+    for (int i = 0; i < m_tableBox->count(); ++i) {
+        const QString listed = m_tableBox->itemText(i);
+        if (listed != listed.trimmed()
+            && TaskTableName::ForTaskFile(*Factory()->GetDBDictionary(), m_schemaBox->currentText(), listed) == saved)
+            return listed;
+    }
+    return saved;
 }
 
 QString TaskFolder(const QString &typed)

@@ -35,9 +35,17 @@ public:
     // without a choice (the tables' too for a schema) and goes to missing;
     // an empty name changes nothing. False when no table of the task is
     // shown: the column boxes are then left empty.
+    // A saved name that is the task-file form of a listed table (see
+    // TaskTable) shows that table.
     bool Show(const QString &schema, const QString &table, QStringList &missing);
+    // The table shown as a task keeps it (TaskTableName::ForTaskFile).
+    QString TaskTable() const;
 
 private:
+    // The listed table a saved name means: itself when listed, else the
+    // table whose task-file form it is.
+    QString ListedTable(const QString &saved) const;
+
     QComboBox *m_schemaBox, *m_tableBox, *m_lobFieldBox; // not owned
     TFieldsLoaded m_fieldsLoaded;
 };
