@@ -17,9 +17,6 @@ struct TByteWriter : pugi::xml_writer {
     void write(const void *data, size_t size) override { Out.append(static_cast<const char *>(data), qsizetype(size)); }
 };
 
-constexpr unsigned ParseFlags =
-    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
-
 bool IsText(pugi::xml_node n)
 {
     return n.type() == pugi::node_pcdata;
@@ -268,9 +265,9 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
     if (held)
         r.encoding = encoding;
     else if (!codec.isEmpty()) // read as the UTF-8 it was turned into
-        r = Doc.load_buffer(utf8.constData(), size_t(utf8.size()), ParseFlags, pugi::encoding_utf8);
+        r = Doc.load_buffer(utf8.constData(), size_t(utf8.size()), XmlParseFlags, pugi::encoding_utf8);
     else
-        r = Doc.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags);
+        r = Doc.load_buffer(bytes.constData(), size_t(bytes.size()), XmlParseFlags);
     if (!r || !Doc.document_element()) {
         if (error)
             *error = r ? QStringLiteral("The value has no root element.")
@@ -280,6 +277,7 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
     }
     Encoding = r.encoding;
     Codec = codec;
+    SettleHeldValues(Doc, &EntityNames);
     Bom = bytes.startsWith("\xef\xbb\xbf") || bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
     return true;
 }
@@ -297,7 +295,7 @@ bool TXmlDocument::LoadWithDeepRuns(const QByteArray &bytes, const QVector<TXmlD
         from = runs[k].End;
     }
     cut.append(bytes.constData() + from, bytes.size() - from);
-    *result = Doc.load_buffer(cut.constData(), size_t(cut.size()), ParseFlags, pugi::encoding_utf8);
+    *result = Doc.load_buffer(cut.constData(), size_t(cut.size()), XmlParseFlags, pugi::encoding_utf8);
     if (!*result || !Doc.document_element()) {
         Doc.reset(); // read whole again, so a fault is named at its own offset
         return false;
@@ -344,6 +342,7 @@ void TXmlDocument::Clear()
     Encoding = pugi::encoding_utf8;
     Codec.clear();
     HeldChars.clear();
+    EntityNames.clear();
     Bom = false;
     Source.clear();
     Runs.clear();
@@ -482,12 +481,10 @@ bool TXmlDocument::ReadableFits(pugi::xml_node node) const
 
 QByteArray TXmlDocument::NodeText(pugi::xml_node node) const
 {
+    if (Output == TXmlOutput::Readable && ReadableFits(node))
+        return PrintIndented(node);
     TByteWriter w;
-    const bool readable = Output == TXmlOutput::Readable && ReadableFits(node);
-    const unsigned flags = pugi::format_no_declaration | (readable ? pugi::format_indent : pugi::format_raw);
-    node.print(w, "  ", flags, pugi::encoding_utf8);
-    if (readable) // XML readers turn CR LF back into LF, so text content keeps its meaning
-        w.Out.replace("\n", "\r\n");
+    node.print(w, "", XmlFormatFlags | pugi::format_raw, pugi::encoding_utf8);
     return WithHeldSource(std::move(w.Out));
 }
 
@@ -522,9 +519,16 @@ QString ValueOf(pugi::xml_node node)
 {
     if (node.type() == pugi::node_element) {
         QString text;
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        bool nested = false;
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
             if (IsText(c))
-                text += FromUtf8(c.value());
+                text += ReadHeld(c.value(), TXmlValueKind::Text);
+            else
+                nested = true;
+        }
+        // Blanks that only lay out the elements inside are no value to show.
+        if (nested && text.trimmed().isEmpty())
+            return {};
         return text;
     }
     if (node.type() == pugi::node_declaration) {
@@ -533,7 +537,19 @@ QString ValueOf(pugi::xml_node node)
             parts << FromUtf8(a.name()) + QStringLiteral("=\"") + FromUtf8(a.value()) + '"';
         return parts.join(' ');
     }
-    return FromUtf8(node.value());
+    if (IsText(node))
+        return ReadHeld(node.value(), TXmlValueKind::Text);
+    return WithLfLineEnds(FromUtf8(node.value()));
+}
+
+QString ValueOf(pugi::xml_attribute attribute)
+{
+    return ReadHeld(attribute.value(), TXmlValueKind::Attribute);
+}
+
+bool SetValue(pugi::xml_attribute attribute, const QString &value, const TXmlEntityNames &entities)
+{
+    return attribute.set_value(ToHeld(value, TXmlValueKind::Attribute, entities).constData());
 }
 
 bool SetName(pugi::xml_node node, const QString &name)
@@ -545,7 +561,7 @@ bool SetName(pugi::xml_node node, const QString &name)
     return node.set_name(Utf8(name).constData());
 }
 
-bool SetValue(pugi::xml_node node, const QString &value)
+bool SetValue(pugi::xml_node node, const QString &value, const TXmlEntityNames &entities)
 {
     if (node.type() == pugi::node_element) {
         pugi::xml_node text;
@@ -566,10 +582,12 @@ bool SetValue(pugi::xml_node node, const QString &value)
         }
         if (!text)
             text = node.prepend_child(pugi::node_pcdata);
-        return text.set_value(Utf8(value).constData());
+        return text.set_value(ToHeld(value, TXmlValueKind::Text, entities).constData());
     }
     if (node.type() == pugi::node_document || node.type() == pugi::node_declaration || node.type() == pugi::node_null)
         return false;
+    if (IsText(node))
+        return node.set_value(ToHeld(value, TXmlValueKind::Text, entities).constData());
     return node.set_value(Utf8(value).constData());
 }
 

@@ -3,6 +3,7 @@
 // comments, processing instructions, the declaration and DOCTYPE, so a
 // document can be edited and written back without reshuffling it.
 #include "gui/UXmlNesting.h"
+#include "gui/UXmlText.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -68,6 +69,11 @@ public:
     pugi::xml_node RootElement() const { return Doc.document_element(); }
     // A stand-in for content nested deeper than NodeDepth.
     bool IsHeldAsSource(pugi::xml_node node) const;
+    // Entities the document declares or refers to: "&name;" typed into a
+    // value stays a reference to one of them.
+    const TXmlEntityNames &Entities() const { return EntityNames; }
+    // Settles the values of a parsed subtree before it joins the document.
+    void Settle(pugi::xml_node top) { SettleHeldValues(top, &EntityNames); }
 
 private:
     pugi::xml_document Doc;
@@ -77,6 +83,7 @@ private:
     // that name rather than by the parser; empty otherwise.
     QByteArray Codec;
     mutable QHash<char32_t, bool> HeldChars;
+    TXmlEntityNames EntityNames;
     // Deep content: the stand-ins are processing instructions named Marker,
     // their value the index of a run of Source.
     QByteArray Source;
@@ -93,10 +100,14 @@ private:
 
 TXmlNodeKind KindOf(pugi::xml_node node);
 QString NameOf(pugi::xml_node node);
-// An element's text, or the content of a comment, CDATA, PI or DOCTYPE.
+// An element's text, or the content of a comment, CDATA, PI or DOCTYPE, as
+// a reader sees it.
 QString ValueOf(pugi::xml_node node);
+QString ValueOf(pugi::xml_attribute attribute);
 bool SetName(pugi::xml_node node, const QString &name);
-bool SetValue(pugi::xml_node node, const QString &value);
+// Typed text into a value; "&name;" stays a reference to one of entities.
+bool SetValue(pugi::xml_node node, const QString &value, const TXmlEntityNames &entities = {});
+bool SetValue(pugi::xml_attribute attribute, const QString &value, const TXmlEntityNames &entities = {});
 // An element with no child nodes (its text does not count) and no attributes.
 bool IsSingleElement(pugi::xml_node node);
 // Removes a node and everything below it without recursing into the

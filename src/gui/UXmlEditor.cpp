@@ -86,6 +86,14 @@ void TXmlEditor::Edited()
         emit XmlChanged();
 }
 
+bool TXmlEditor::Change(const std::function<bool()> &edit)
+{
+    if (Locked || !Loaded || !edit())
+        return false;
+    Edited();
+    return true;
+}
+
 void TXmlEditor::NotifyEdited(bool structure)
 {
     if (structure)
@@ -151,123 +159,126 @@ QByteArray TXmlEditor::CurrentSourceUtf8() const
 
 bool TXmlEditor::DeleteElement()
 {
-    if (Locked || !Current || Current == Document.RootElement())
-        return false;
-    RemoveTree(Current);
-    SetCurrentNode(pugi::xml_node());
-    Rebuild();
-    Edited();
-    return true;
+    return Change([&] {
+        if (!Current || Current == Document.RootElement())
+            return false;
+        RemoveTree(Current);
+        SetCurrentNode(pugi::xml_node());
+        Rebuild();
+        return true;
+    });
 }
 
 bool TXmlEditor::InsertElement(TXmlInsertPlace place, QString *message)
 {
-    if (Locked || !Current)
-        return false;
-    pugi::xml_node parent = Current.parent();
-    pugi::xml_node added;
-    if (place == TXmlInsertPlace::Sub) {
-        if (Current.type() != pugi::node_element)
+    return Change([&] {
+        if (!Current)
             return false;
-        added = Current.prepend_child(pugi::node_element);
-    } else if (parent.type() == pugi::node_document) {
-        if (message)
-            *message = NoSecondRoot;
-        return false;
-    } else {
-        added = place == TXmlInsertPlace::Before ? parent.insert_child_before(pugi::node_element, Current)
-                                                 : parent.insert_child_after(pugi::node_element, Current);
-    }
-    added.set_name("element");
-    Rebuild();
-    Edited();
-    return true;
+        pugi::xml_node parent = Current.parent();
+        pugi::xml_node added;
+        if (place == TXmlInsertPlace::Sub) {
+            if (Current.type() != pugi::node_element)
+                return false;
+            added = Current.prepend_child(pugi::node_element);
+        } else if (parent.type() == pugi::node_document) {
+            if (message)
+                *message = NoSecondRoot;
+            return false;
+        } else {
+            added = place == TXmlInsertPlace::Before ? parent.insert_child_before(pugi::node_element, Current)
+                                                     : parent.insert_child_after(pugi::node_element, Current);
+        }
+        added.set_name("element");
+        Rebuild();
+        return true;
+    });
 }
 
 bool TXmlEditor::InsertComment()
 {
-    if (Locked || !Current || !Current.parent())
-        return false;
-    if (Current.type() == pugi::node_declaration)
-        return false; // nothing may come before the declaration
-    Current.parent().insert_child_before(pugi::node_comment, Current);
-    Rebuild();
-    Edited();
-    return true;
+    return Change([&] {
+        if (!Current || !Current.parent())
+            return false;
+        if (Current.type() == pugi::node_declaration)
+            return false; // nothing may come before the declaration
+        Current.parent().insert_child_before(pugi::node_comment, Current);
+        Rebuild();
+        return true;
+    });
 }
 
 bool TXmlEditor::MoveElement(int step)
 {
-    if (Locked || !Current || !Current.parent() || step == 0)
-        return false;
-    const pugi::xml_node other = Sibling(Current, step);
-    // The declaration stays the document's first node.
-    if (!other || other.type() == pugi::node_declaration || Current.type() == pugi::node_declaration)
-        return false;
-    pugi::xml_node parent = Current.parent();
-    if (step < 0)
-        parent.insert_move_before(Current, other);
-    else
-        parent.insert_move_after(Current, other);
-    Rebuild();
-    Edited();
-    return true;
+    return Change([&] {
+        if (!Current || !Current.parent() || step == 0)
+            return false;
+        const pugi::xml_node other = Sibling(Current, step);
+        // The declaration stays the document's first node.
+        if (!other || other.type() == pugi::node_declaration || Current.type() == pugi::node_declaration)
+            return false;
+        pugi::xml_node parent = Current.parent();
+        if (step < 0)
+            parent.insert_move_before(Current, other);
+        else
+            parent.insert_move_after(Current, other);
+        Rebuild();
+        return true;
+    });
 }
 
 bool TXmlEditor::AddAttribute()
 {
-    if (Locked || !Current || Current.type() != pugi::node_element)
-        return false;
-    Current.append_attribute("attribute");
-    // The new row is the one a user goes on with (naming it, deleting it).
-    AttrIndex = 0;
-    for (pugi::xml_attribute a = Current.first_attribute(); a.next_attribute(); a = a.next_attribute())
-        ++AttrIndex;
-    AttributesChanged();
-    Edited();
-    return true;
+    return Change([&] {
+        if (!Current || Current.type() != pugi::node_element)
+            return false;
+        Current.append_attribute("attribute");
+        // The new row is the one a user goes on with (naming it, deleting it).
+        AttrIndex = 0;
+        for (pugi::xml_attribute a = Current.first_attribute(); a.next_attribute(); a = a.next_attribute())
+            ++AttrIndex;
+        AttributesChanged();
+        return true;
+    });
 }
 
 bool TXmlEditor::DeleteAttribute()
 {
-    if (Locked)
-        return false;
-    const pugi::xml_attribute a = Attributes->AttributeAt(AttrIndex);
-    if (!Current || AttrIndex < 0 || !a)
-        return false;
-    Current.remove_attribute(a);
-    AttrIndex = -1;
-    AttributesChanged();
-    Edited();
-    return true;
+    return Change([&] {
+        const pugi::xml_attribute a = Attributes->AttributeAt(AttrIndex);
+        if (!Current || AttrIndex < 0 || !a)
+            return false;
+        Current.remove_attribute(a);
+        AttrIndex = -1;
+        AttributesChanged();
+        return true;
+    });
 }
 
 bool TXmlEditor::MoveAttribute(int step)
 {
-    if (Locked)
-        return false;
-    std::vector<std::pair<QByteArray, QByteArray>> list;
-    for (pugi::xml_attribute a = Current.first_attribute(); a; a = a.next_attribute())
-        list.emplace_back(a.name(), a.value());
-    const int to = AttrIndex + (step < 0 ? -1 : 1);
-    if (!Current || AttrIndex < 0 || AttrIndex >= int(list.size()) || to < 0 || to >= int(list.size()))
-        return false;
-    std::swap(list[size_t(AttrIndex)], list[size_t(to)]);
-    // pugixml cannot reorder attributes: they are written again in the new order.
-    Current.remove_attributes();
-    for (const auto &[name, value] : list)
-        Current.append_attribute(name.constData()).set_value(value.constData());
-    AttrIndex = to;
-    Attributes->Reset();
-    Edited();
-    return true;
+    return Change([&] {
+        std::vector<std::pair<QByteArray, QByteArray>> list;
+        for (pugi::xml_attribute a = Current.first_attribute(); a; a = a.next_attribute())
+            list.emplace_back(a.name(), a.value());
+        const int to = AttrIndex + (step < 0 ? -1 : 1);
+        if (!Current || AttrIndex < 0 || AttrIndex >= int(list.size()) || to < 0 || to >= int(list.size()))
+            return false;
+        std::swap(list[size_t(AttrIndex)], list[size_t(to)]);
+        // pugixml cannot reorder attributes: they are written again in the new order.
+        Current.remove_attributes();
+        for (const auto &[name, value] : list)
+            Current.append_attribute(name.constData()).set_value(value.constData());
+        AttrIndex = to;
+        Attributes->Reset();
+        return true;
+    });
 }
 
 QString TXmlEditor::DocumentComment() const
 {
     for (pugi::xml_node n = Document.Root().first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_comment)
-            return FromUtf8(n.value());
+            return ValueOf(n);
     return {};
 }
 
@@ -282,31 +293,30 @@ pugi::xml_node TXmlEditor::PrologInsertPoint(pugi::xml_node_type type)
 
 bool TXmlEditor::SetDocumentComment(const QString &text, QString *message)
 {
-    if (Locked || !Loaded)
-        return false;
-    if (text.contains(QStringLiteral("--")) || text.endsWith('-')) {
-        if (message)
-            *message = QStringLiteral("A comment cannot hold \"--\" or end with \"-\".");
-        return false;
-    }
-    if (const QString refused = Document.CheckEncoding(text, TXmlPlace::Comment); !refused.isEmpty()) {
-        if (message)
-            *message = refused;
-        return false;
-    }
-    pugi::xml_node comment;
-    for (pugi::xml_node n = Document.Root().first_child(); n && !comment; n = n.next_sibling())
-        if (n.type() == pugi::node_comment)
-            comment = n;
-    if (!comment) {
-        if (text.isEmpty())
+    return Change([&] {
+        if (text.contains(QStringLiteral("--")) || text.endsWith('-')) {
+            if (message)
+                *message = QStringLiteral("A comment cannot hold \"--\" or end with \"-\".");
             return false;
-        comment = PrologInsertPoint(pugi::node_comment);
-    }
-    comment.set_value(Utf8(text).constData());
-    Rebuild();
-    Edited();
-    return true;
+        }
+        if (const QString refused = Document.CheckEncoding(text, TXmlPlace::Comment); !refused.isEmpty()) {
+            if (message)
+                *message = refused;
+            return false;
+        }
+        pugi::xml_node comment;
+        for (pugi::xml_node n = Document.Root().first_child(); n && !comment; n = n.next_sibling())
+            if (n.type() == pugi::node_comment)
+                comment = n;
+        if (!comment) {
+            if (text.isEmpty())
+                return false;
+            comment = PrologInsertPoint(pugi::node_comment);
+        }
+        comment.set_value(Utf8(text).constData());
+        Rebuild();
+        return true;
+    });
 }
 
 QString TXmlEditor::StylesheetPreset() const
@@ -319,81 +329,83 @@ QString TXmlEditor::StylesheetPreset() const
 
 bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
 {
-    if (Locked || !Loaded)
-        return false;
-    const auto fail = [message](const QString &text) {
-        if (message)
-            *message = text;
-        return false;
-    };
-    if (entry.contains(QStringLiteral("?>")))
-        return fail(QStringLiteral("The stylesheet string cannot hold \"?>\"."));
-    pugi::xml_node sheet;
-    for (pugi::xml_node n = Document.Root().first_child(); n && !sheet; n = n.next_sibling())
-        if (KindOf(n) == TXmlNodeKind::Stylesheet)
-            sheet = n;
-    std::vector<std::pair<QString, QString>> pseudo;
-    QString value;
-    if (entry.contains(QStringLiteral("href="))) {
-        if (!ParsePseudoAttributes(entry, &pseudo))
-            return fail(QStringLiteral("The stylesheet string is not a list of name=\"value\" pairs."));
-        value = entry.trimmed();
-    } else {
-        if (sheet && !ParsePseudoAttributes(FromUtf8(sheet.value()), &pseudo))
-            pseudo.clear();
-        bool replaced = false;
-        for (auto &[name, v] : pseudo)
-            if (name == QStringLiteral("href")) {
-                v = entry;
-                replaced = true;
-            }
-        if (!replaced)
-            pseudo.emplace_back(QStringLiteral("href"), entry);
-        QStringList parts;
-        for (const auto &[name, v] : pseudo)
-            parts << name + '=' + QuoteAttribute(v);
-        value = parts.join(' ');
-    }
-    if (const QString refused = Document.CheckEncoding(value, TXmlPlace::Instruction); !refused.isEmpty())
-        return fail(refused);
-    if (!sheet) {
-        sheet = PrologInsertPoint(pugi::node_pi);
-        sheet.set_name("xml-stylesheet");
-    }
-    sheet.set_value(Utf8(value).constData());
-    Rebuild();
-    Edited();
-    return true;
+    return Change([&] {
+        const auto fail = [message](const QString &text) {
+            if (message)
+                *message = text;
+            return false;
+        };
+        if (entry.contains(QStringLiteral("?>")))
+            return fail(QStringLiteral("The stylesheet string cannot hold \"?>\"."));
+        pugi::xml_node sheet;
+        for (pugi::xml_node n = Document.Root().first_child(); n && !sheet; n = n.next_sibling())
+            if (KindOf(n) == TXmlNodeKind::Stylesheet)
+                sheet = n;
+        std::vector<std::pair<QString, QString>> pseudo;
+        QString value;
+        if (entry.contains(QStringLiteral("href="))) {
+            if (!ParsePseudoAttributes(entry, &pseudo))
+                return fail(QStringLiteral("The stylesheet string is not a list of name=\"value\" pairs."));
+            value = entry.trimmed();
+        } else {
+            if (sheet && !ParsePseudoAttributes(FromUtf8(sheet.value()), &pseudo))
+                pseudo.clear();
+            bool replaced = false;
+            for (auto &[name, v] : pseudo)
+                if (name == QStringLiteral("href")) {
+                    v = entry;
+                    replaced = true;
+                }
+            if (!replaced)
+                pseudo.emplace_back(QStringLiteral("href"), entry);
+            QStringList parts;
+            for (const auto &[name, v] : pseudo)
+                parts << name + '=' + QuoteAttribute(v);
+            value = parts.join(' ');
+        }
+        if (const QString refused = Document.CheckEncoding(value, TXmlPlace::Instruction); !refused.isEmpty())
+            return fail(refused);
+        if (!sheet) {
+            sheet = PrologInsertPoint(pugi::node_pi);
+            sheet.set_name("xml-stylesheet");
+        }
+        sheet.set_value(Utf8(value).constData());
+        Rebuild();
+        return true;
+    });
 }
 
 bool TXmlEditor::ApplySource(const QString &text, QString *message)
 {
-    if (Locked || !Current || Current.type() != pugi::node_element)
-        return false;
-    pugi::xml_document probe;
-    const QByteArray bytes = Utf8(text);
-    const pugi::xml_parse_result parsed = probe.load_buffer(
-        bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
-    const pugi::xml_node element = probe.first_child();
-    if (!parsed || !element || element.type() != pugi::node_element || element.next_sibling()) {
-        if (message) {
-            *message = QStringLiteral("The source is not one well-formed element");
-            *message += parsed
-                ? QStringLiteral(".")
-                : QStringLiteral(": %1 at offset %2.").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
+    return Change([&] {
+        if (!Current || Current.type() != pugi::node_element)
+            return false;
+        pugi::xml_document probe;
+        const QByteArray bytes = Utf8(text);
+        const pugi::xml_parse_result parsed =
+            probe.load_buffer(bytes.constData(), size_t(bytes.size()), XmlFragmentParseFlags, pugi::encoding_utf8);
+        const pugi::xml_node element = probe.first_child();
+        if (!parsed || !element || element.type() != pugi::node_element || element.next_sibling()) {
+            if (message) {
+                *message = QStringLiteral("The source is not one well-formed element");
+                *message += parsed ? QStringLiteral(".")
+                                   : QStringLiteral(": %1 at offset %2.")
+                                         .arg(QString::fromUtf8(parsed.description()))
+                                         .arg(parsed.offset);
+            }
+            return false;
         }
-        return false;
-    }
-    if (const QString refused = Document.CheckEncoding(element); !refused.isEmpty()) {
-        if (message)
-            *message = refused;
-        return false;
-    }
-    pugi::xml_node parent = Current.parent();
-    const pugi::xml_node replacement = parent.insert_copy_before(element, Current);
-    RemoveTree(Current);
-    SetCurrentNode(replacement);
-    Rebuild();
-    Edited();
-    return true;
+        if (const QString refused = Document.CheckEncoding(element); !refused.isEmpty()) {
+            if (message)
+                *message = refused;
+            return false;
+        }
+        Document.Settle(probe);
+        pugi::xml_node parent = Current.parent();
+        const pugi::xml_node replacement = parent.insert_copy_before(element, Current);
+        RemoveTree(Current);
+        SetCurrentNode(replacement);
+        Rebuild();
+        return true;
+    });
 }

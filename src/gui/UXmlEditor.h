@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class TXmlTreeModel;
 class TXmlAttributeModel;
 class QModelIndex;
@@ -98,5 +100,8 @@ private:
     void Rebuild();
     void AttributesChanged();
     void Edited();
+    // Every command changes the document through here: a read-only or empty
+    // document takes no change, and a change done is reported for writing.
+    bool Change(const std::function<bool()> &edit);
     pugi::xml_node PrologInsertPoint(pugi::xml_node_type type);
 };

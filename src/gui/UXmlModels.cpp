@@ -166,7 +166,7 @@ bool TXmlTreeModel::setData(const QModelIndex &index, const QVariant &value, int
         Editor->Refuse(refused);
         return false;
     }
-    const bool ok = index.column() == 0 ? SetName(node, text) : SetValue(node, text);
+    const bool ok = index.column() == 0 ? SetName(node, text) : SetValue(node, text, Editor->Doc().Entities());
     if (!ok)
         return false;
     emit dataChanged(index, index);
@@ -264,7 +264,7 @@ QVariant TXmlAttributeModel::data(const QModelIndex &index, int role) const
     QString name, value;
     if (const pugi::xml_attribute a = AttributeAt(index.row())) {
         name = FromUtf8(a.name());
-        value = FromUtf8(a.value());
+        value = ValueOf(a);
     } else if (const pugi::xml_node n = SingleElementAt(index.row())) {
         name = NameOf(n);
         value = ValueOf(n);
@@ -292,12 +292,14 @@ bool TXmlAttributeModel::setData(const QModelIndex &index, const QVariant &value
             index.column() == 0 ? CheckAttributeName(Editor->CurrentNode(), a, typed) : CheckAttributeValue(typed);
         if (refused.isEmpty())
             refused = Editor->Doc().CheckEncoding(typed, index.column() == 0 ? TXmlPlace::Name : TXmlPlace::Text);
-        ok = refused.isEmpty() && (index.column() == 0 ? a.set_name(text.constData()) : a.set_value(text.constData()));
+        ok = refused.isEmpty()
+            && (index.column() == 0 ? a.set_name(text.constData()) : SetValue(a, typed, Editor->Doc().Entities()));
     } else if (const pugi::xml_node n = SingleElementAt(index.row())) {
         refused = index.column() == 0 ? CheckName(n, typed) : CheckValue(n, typed);
         if (refused.isEmpty())
             refused = Editor->Doc().CheckEncoding(typed, index.column() == 0 ? TXmlPlace::Name : ValuePlace(n));
-        ok = refused.isEmpty() && (index.column() == 0 ? SetName(n, typed) : SetValue(n, typed));
+        ok = refused.isEmpty()
+            && (index.column() == 0 ? SetName(n, typed) : SetValue(n, typed, Editor->Doc().Entities()));
         structure = ok; // the element shows in the tree as well
     }
     if (!refused.isEmpty())

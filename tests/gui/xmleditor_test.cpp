@@ -235,7 +235,7 @@ private slots:
         while (DepthOf(n) < levels - 1)
             n = n.first_child();
         QVERIFY(editor.Doc().IsHeldAsSource(n.first_child().next_sibling()));
-        QCOMPARE(ValueOf(n), QStringLiteral(" a  b  c "));
+        QCOMPARE(ValueOf(n), QStringLiteral(" a  b   c ")); // the blank before <z/> is text too
         QVERIFY(SetValue(n, QStringLiteral("v")));
         QCOMPARE(editor.Doc().NodeText(n), QByteArray("<e>v<x><y/></x><!--c--><z/></e>"));
     }
@@ -759,7 +759,7 @@ private slots:
         QCOMPARE(again.Save(), out);
         const pugi::xml_node before = f.Editor.Doc().RootElement(), after = again.Doc().RootElement();
         QCOMPARE(ValueOf(after), ValueOf(before));
-        QCOMPARE(FromUtf8(after.attribute("x").value()), FromUtf8(before.attribute("x").value()));
+        QCOMPARE(ValueOf(after.attribute("x")), ValueOf(before.attribute("x")));
     }
 
     // A declared encoding the XML library does not know is read and written
@@ -799,7 +799,7 @@ private slots:
         QVERIFY(f.Editor.IsLoaded());
         QCOMPARE(f.Editor.Save(), xml);
         const pugi::xml_node a = f.Editor.Doc().RootElement();
-        QCOMPARE(ValueOf(a) + '|' + FromUtf8(a.attribute("x").value()), shown);
+        QCOMPARE(ValueOf(a) + '|' + ValueOf(a.attribute("x")), shown);
         QSignalSpy refused(&f.Editor, &TXmlEditor::EditRefused);
         auto *tree = f.Editor.TreeModel();
         const QModelIndex root = tree->index(tree->rowCount() - 1, 0);
@@ -836,6 +836,97 @@ private slots:
         auto *tree = latin.Editor.TreeModel();
         QVERIFY(tree->setData(tree->index(0, 1, tree->index(1, 0)), QStringLiteral("\u20ac\u00e9")));
         QVERIFY2(latin.Editor.Save().contains("<b>&#8364;\xe9</b>\r\n"), latin.Editor.Save().constData());
+    }
+
+    // An edit of one element writes every other byte as it was: references,
+    // blanks between inline elements, line ends, quotes.
+    void anEditLeavesTheRestOfTheDocumentAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("xml");    // holds <t>x</t>, the element edited
+        QTest::addColumn<QByteArray>("quoted"); // the document with its attributes in double quotes, when not xml
+        QTest::newRow("declared entity, blank between inline elements")
+            << QByteArray("<!DOCTYPE r [<!ENTITY co \"Company Ltd\">]><r><a>&co; and more</a>"
+                          "<p>Hello <b>big</b> <i>world</i></p><t>x</t></r>")
+            << QByteArray();
+        QTest::newRow("escaped ampersand beside a declared entity")
+            << QByteArray("<!DOCTYPE r [<!ENTITY co \"C\">]><r><a>&amp;co; is not &co;</a><t>x</t></r>")
+            << QByteArray();
+        QTest::newRow("entity of an external DTD")
+            << QByteArray("<!DOCTYPE r SYSTEM \"r.dtd\"><r><a x=\"&nbsp;\">&nbsp;</a><t>x</t></r>") << QByteArray();
+        QTest::newRow("CR, tab and LF references in text and attributes")
+            << QByteArray("<r><a k=\"1&#13;2&#9;3&#10;4\">a&#13;b&#9;c&#10;d&#xD;</a><t>x</t></r>") << QByteArray();
+        QTest::newRow("raw tab and line ends in an attribute")
+            << QByteArray("<r><a k=\"1\t2\n3\r\n4\">v</a><t>x</t></r>") << QByteArray();
+        QTest::newRow("CR LF in text and comments")
+            << QByteArray("<r>\r\n<a>1\r\n2\r3</a><!--c\r\nd--><t>x</t></r>") << QByteArray();
+        QTest::newRow("quote in a single-quoted attribute")
+            << QByteArray("<r><a k='say \"hi\"' l='&apos;'/><t>x</t></r>")
+            << QByteArray("<r><a k=\"say &quot;hi&quot;\" l=\"&apos;\"/><t>x</t></r>");
+        QTest::newRow("references kept as written")
+            << QByteArray("<r><a k=\"&#x41;&gt;\">&#65;&#x42;&gt;]]&gt;&quot;</a><t>x</t></r>") << QByteArray();
+        QTest::newRow("element holding only a blank") << QByteArray("<r><a> </a><a>\t</a><t>x</t></r>") << QByteArray();
+        QTest::newRow("indented") << QByteArray("<r>\n  <a>\n    <b/>\n  </a>\n  <t>x</t>\n</r>") << QByteArray();
+        QTest::newRow("Latin-1 with references") << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a k=\"&#233;\">\xe9&#8364;&#13;</a><t>x</t></r>")
+                                                 << QByteArray();
+        QTest::newRow("windows-1252") << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><a>\x80&#13;</a> <b/><t>x</t></r>")
+                                      << QByteArray();
+    }
+    void anEditLeavesTheRestOfTheDocumentAsItWas()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QByteArray, quoted);
+        if (quoted.isEmpty())
+            quoted = xml;
+        TFixture f(xml);
+        QVERIFY(f.Editor.IsLoaded());
+        QCOMPARE(f.Editor.Save(), quoted);
+        auto *tree = f.Editor.TreeModel();
+        const QModelIndex r = tree->index(tree->rowCount() - 1, 0);
+        const QModelIndex t = tree->index(tree->rowCount(r) - 1, 1, r);
+        QCOMPARE(t.data().toString(), QStringLiteral("x"));
+        QVERIFY(tree->setData(t, QStringLiteral("y")));
+        QByteArray expected = quoted;
+        expected.replace("<t>x</t>", "<t>y</t>");
+        QCOMPARE(f.Editor.Save(), expected);
+    }
+
+    // Values show as a reader sees them; typed text is written so that a
+    // reader sees it again.
+    void valuesShowAsReadAndTypedTextReadsBack()
+    {
+        TFixture f("<!DOCTYPE r [<!ENTITY co \"C\">]><r><a k=\"1&#9;2\t3&#10;4\r\n5&amp;\">&co; &amp;&#13;\r\n</a>"
+                   "<p>Hello <b>big</b> <i>world</i></p><q>\n  <s/>\n</q></r>");
+        auto *tree = f.Editor.TreeModel();
+        const QModelIndex r = tree->index(1, 0);
+        QCOMPARE(tree->index(0, 1, r).data().toString(), QStringLiteral("&co; &\r\n"));
+        QCOMPARE(tree->index(1, 1, r).data().toString(), QStringLiteral("Hello  ")); // text of p itself
+        QCOMPARE(tree->index(2, 1, r).data().toString(), QString());                 // layout only
+        f.Select(tree->index(0, 0, r));
+        QCOMPARE(Rows(f.Editor.AttributeModel()), QStringList{"K=1\t2 3\n4 5&"});
+        QVERIFY(tree->setData(tree->index(0, 1, r), QStringLiteral("&co;&zz; <1>\r\t\"")));
+        QVERIFY(f.Editor.AttributeModel()->setData(f.Editor.AttributeModel()->index(0, 1),
+                                                   QStringLiteral("&co;\t\n\r\"<>&")));
+        const QByteArray saved = f.Editor.Save();
+        QVERIFY2(saved.contains("<a k=\"&co;&#9;&#10;&#13;&quot;&lt;&gt;&amp;\">&co;&amp;zz; &lt;1&gt;&#13;\t\"</a>"),
+                 saved.constData());
+        TFixture again(saved);
+        const QModelIndex a = again.Editor.TreeModel()->index(0, 1, again.Editor.TreeModel()->index(1, 0));
+        QCOMPARE(a.data().toString(), QStringLiteral("&co;&zz; <1>\r\t\""));
+        again.Select(a.siblingAtColumn(0));
+        QCOMPARE(Rows(again.Editor.AttributeModel()), QStringList{"K=&co;\t\n\r\"<>&"});
+    }
+
+    // Readable output indents elements that hold elements only: the text of
+    // an element, blanks included, is written as it stands.
+    void readableOutputLeavesTextAsItIs()
+    {
+        TFixture f("<r><p>Hello <b>big</b> <i>world</i></p><s>t<u/></s><v><w>1</w><x a=\"1\"/></v></r>");
+        f.Editor.SetOutput(TXmlOutput::Readable);
+        QCOMPARE(f.Editor.Save(),
+                 QByteArray("<r>\r\n  <p>Hello <b>big</b> <i>world</i></p>\r\n  <s>t<u/></s>\r\n"
+                            "  <v>\r\n    <w>1</w>\r\n    <x a=\"1\" />\r\n  </v>\r\n</r>\r\n"));
     }
 
     void keepsCommentsPisAndDoctype()

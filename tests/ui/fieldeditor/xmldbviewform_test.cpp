@@ -41,6 +41,10 @@ class XmlDBViewFormTest : public QObject {
 
     static constexpr int DeepLevels = 100000;
     static inline const QByteArray Mixed = "<a p=\"1\" q=\"2\"><!--note--><b>1</b></a>";
+    // References, blanks and line ends a careless writer would change.
+    static inline const QByteArray Untouched =
+        "<!DOCTYPE r [<!ENTITY co \"Company Ltd\">]><r><a>&co; and more</a><p>Hello <b>big</b> <i>world</i></p>"
+        "<c k=\"1&#9;2&#10;3\">x&#13;\r\ny</c><t>x</t></r>";
 
     QByteArray stored(int id)
     {
@@ -65,6 +69,31 @@ class XmlDBViewFormTest : public QObject {
             QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
+    }
+    // Element b (the root's second child) selected, and the focus in its
+    // source pane as a click puts it there.
+    static QPlainTextEdit *sourceOfB(TXmlDBViewForm *view)
+    {
+        auto *tree = view->Tree()->model();
+        view->Tree()->setFocus(Qt::MouseFocusReason);
+        view->Tree()->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
+        view->Source()->setFocus(Qt::MouseFocusReason);
+        return view->Source();
+    }
+    // Typed right after the element's name: "<b" + text + ...
+    static void typeAfterName(QPlainTextEdit *pane, const QString &text)
+    {
+        QTest::keyClick(pane, Qt::Key_Home);
+        QTest::keyClick(pane, Qt::Key_Right);
+        QTest::keyClick(pane, Qt::Key_Right);
+        QTest::keyClicks(pane, text);
+    }
+    // The last two characters taken away: "<b>1</b>" becomes "<b>1</".
+    static void cutShort(QPlainTextEdit *pane)
+    {
+        QTest::keyClick(pane, Qt::Key_End);
+        QTest::keyClick(pane, Qt::Key_Backspace);
+        QTest::keyClick(pane, Qt::Key_Backspace);
     }
     static TXmlDBViewForm *xmlPage(TFieldEditor &editor, TCommonFieldEditForm *w)
     {
@@ -110,6 +139,8 @@ private slots:
             deep += "</e>";
         m_f.conn->ExecSQL(
             QStringLiteral("insert into t (id, b) values (6, cast('%1' as blob))").arg(QString::fromLatin1(deep)));
+        m_f.conn->ExecSQL(
+            QStringLiteral("insert into t (id, b) values (7, cast('%1' as blob))").arg(QString::fromUtf8(Untouched)));
         m_f.bind();
     }
     void cleanupTestCase() { m_f.window.reset(); }
@@ -319,6 +350,30 @@ private slots:
         QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"&lt;&amp;&quot;\"><!--a - b--><x:b-2._>1</x:b-2._></a>"));
     }
 
+    // One element typed into: every other byte of the value is stored as
+    // it was (a declared entity, the blank between two inline elements,
+    // character references for a tab, a line end and a CR, a raw CR LF).
+    void anEditStoresTheRestOfTheValueAsItWas()
+    {
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        m_f.ds->SetRecNo(7);
+        FieldEditorOn editor(m_f);
+        QStringList shown;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            const QModelIndex r = tree->index(1, 0);
+            shown = rows(tree, r);
+            typeInto(view->Tree(), tree->index(3, 1, r), QStringLiteral("y"));
+        });
+        QCOMPARE(shown, (QStringList{"A=&co; and more", "P=Hello  ", "C=x\r\ny", "T=x"}));
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QByteArray expected = Untouched;
+        QCOMPARE(stored(7), expected.replace("<t>x</t>", "<t>y</t>"));
+    }
+
     void typedSourceIsAppliedOnLeavingWithoutMovingTheCursor()
     {
         ScriptedPrompts prompts;
@@ -331,16 +386,9 @@ private slots:
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             activate(w);
             TXmlDBViewForm *view = xmlPage(editor, w);
-            auto *tree = view->Tree()->model();
-            view->Tree()->setFocus(Qt::MouseFocusReason);
-            view->Tree()->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
-            QPlainTextEdit *pane = view->Source();
-            pane->setFocus(Qt::MouseFocusReason);
-            QTest::keyClick(pane, Qt::Key_Home);
-            QTest::keyClick(pane, Qt::Key_Right);
-            QTest::keyClick(pane, Qt::Key_Right);
+            QPlainTextEdit *pane = sourceOfB(view);
             // Well-formed after the first blank, and after each attribute.
-            QTest::keyClicks(pane, QStringLiteral(" x=\"1\" y=\"2\""));
+            typeAfterName(pane, QStringLiteral(" x=\"1\" y=\"2\""));
             whileTyping = pane->toPlainText();
             cursor = pane->textCursor().position();
             editingWhileTyping = m_f.ds->State() != TDataSetState::dsBrowse;
@@ -367,23 +415,15 @@ private slots:
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             activate(w);
             TXmlDBViewForm *view = xmlPage(editor, w);
-            auto *tree = view->Tree()->model();
-            view->Tree()->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
-            QPlainTextEdit *pane = view->Source();
+            QPlainTextEdit *pane = sourceOfB(view);
             QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::NoWrap); // source lines as they are
-            pane->setFocus(Qt::MouseFocusReason);
-            QTest::keyClick(pane, Qt::Key_End);
-            QTest::keyClick(pane, Qt::Key_Backspace);
-            QTest::keyClick(pane, Qt::Key_Backspace); // "<b>1</"
+            cutShort(pane);
             view->Tree()->setFocus(Qt::MouseFocusReason);
             keptBroken = pane->toPlainText();
             editingBroken = m_f.ds->State() != TDataSetState::dsBrowse;
             pane->setFocus(Qt::MouseFocusReason);
             QTest::keyClicks(pane, QStringLiteral("b>"));
-            QTest::keyClick(pane, Qt::Key_Home);
-            QTest::keyClick(pane, Qt::Key_Right);
-            QTest::keyClick(pane, Qt::Key_Right);
-            QTest::keyClicks(pane, QStringLiteral(" k=\"v\""));
+            typeAfterName(pane, QStringLiteral(" k=\"v\""));
             QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
             applied = pane->toPlainText();
             cursor = pane->textCursor().position();
@@ -418,9 +458,7 @@ private slots:
             treeView->setCurrentIndex(b);
             QPlainTextEdit *pane = view->Source();
             QTest::mouseClick(pane->viewport(), Qt::LeftButton);
-            QTest::keyClick(pane, Qt::Key_End);
-            QTest::keyClick(pane, Qt::Key_Backspace);
-            QTest::keyClick(pane, Qt::Key_Backspace); // "<b>1</"
+            cutShort(pane);
             QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {},
                               treeView->visualRect(tree->index(0, 0)).center());
             QCoreApplication::processEvents();
@@ -534,20 +572,10 @@ private slots:
         whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
             activate(w);
             TXmlDBViewForm *view = xmlPage(editor, w);
-            auto *tree = view->Tree()->model();
-            view->Tree()->setFocus(Qt::MouseFocusReason);
-            view->Tree()->setCurrentIndex(tree->index(1, 0, tree->index(0, 0)));
-            QPlainTextEdit *source = view->Source();
-            source->setFocus(Qt::MouseFocusReason);
-            QTest::keyClick(source, Qt::Key_Home);
-            QTest::keyClick(source, Qt::Key_Right);
-            QTest::keyClick(source, Qt::Key_Right);
-            QTest::keyClicks(source, QStringLiteral(" k=\"typed\""));
-            if (broken) {
-                QTest::keyClick(source, Qt::Key_End);
-                QTest::keyClick(source, Qt::Key_Backspace);
-                QTest::keyClick(source, Qt::Key_Backspace);
-            }
+            QPlainTextEdit *source = sourceOfB(view);
+            typeAfterName(source, QStringLiteral(" k=\"typed\""));
+            if (broken)
+                cutShort(source);
             if (command == "menu") { // Edit > Add Comment... by mouse
                 QMenuBar *bar = view->mnuMain;
                 QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().at(1)).center());

@@ -1,0 +1,239 @@
+#include "gui/UXmlText.h"
+
+#include <QRegularExpression>
+
+#include <cstring>
+
+namespace {
+
+// Long enough for every character reference and predefined entity.
+constexpr qsizetype MaxReference = 12;
+// An entity name longer than this is not looked for.
+constexpr qsizetype MaxEntityName = 256;
+
+bool IsXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The character a predefined entity or character reference stands for
+// (name is what lies between '&' and ';'); 0 for anything else.
+char32_t Referenced(QStringView name)
+{
+    if (name == u"lt")
+        return '<';
+    if (name == u"gt")
+        return '>';
+    if (name == u"amp")
+        return '&';
+    if (name == u"quot")
+        return '"';
+    if (name == u"apos")
+        return '\'';
+    if (name.size() < 2 || name[0] != '#')
+        return 0;
+    const bool hex = name[1] == 'x';
+    const QStringView digits = name.mid(hex ? 2 : 1);
+    for (const QChar d : digits)
+        if (!(d.isDigit() || (hex && QStringLiteral("abcdefABCDEF").contains(d))) || d.unicode() > 0x7F)
+            return 0;
+    bool ok = false;
+    const uint c = digits.toUInt(&ok, hex ? 16 : 10);
+    return ok && IsXmlChar(c) ? char32_t(c) : 0;
+}
+
+struct TSettler : pugi::xml_tree_walker {
+    TXmlEntityNames *Names;
+    explicit TSettler(TXmlEntityNames *names) : Names(names) {}
+    bool for_each(pugi::xml_node &n) override
+    {
+        Settle(n);
+        return true;
+    }
+    void Settle(pugi::xml_node n)
+    {
+        if (n.type() == pugi::node_doctype) {
+            static const QRegularExpression entity(QStringLiteral("<!ENTITY\\s+([^\\s%][^\\s]*)\\s"));
+            for (const QRegularExpressionMatch &m : entity.globalMatch(QString::fromUtf8(n.value())))
+                Names->insert(m.captured(1).toUtf8());
+        } else if (n.type() == pugi::node_pcdata) {
+            Referenced(n.value());
+        }
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+            if (std::strchr(a.value(), '"'))
+                a.set_value(QByteArray(a.value()).replace("\"", "&quot;").constData());
+            Referenced(a.value());
+        }
+    }
+    void Referenced(const char *held)
+    {
+        for (const char *p = std::strchr(held, '&'); p; p = std::strchr(p + 1, '&')) {
+            const char *end = p + 1;
+            while (*end && *end != ';' && *end != '&' && *end != '<' && uchar(*end) > ' ' && end - p <= MaxEntityName)
+                ++end;
+            if (*end != ';' || end == p + 1 || p[1] == '#')
+                continue;
+            const QByteArray name(p + 1, end - p - 1);
+            if (name != "lt" && name != "gt" && name != "amp" && name != "quot" && name != "apos")
+                Names->insert(name);
+        }
+    }
+};
+
+struct TWriter : pugi::xml_writer {
+    QByteArray Out;
+    void write(const void *data, size_t size) override { Out.append(static_cast<const char *>(data), qsizetype(size)); }
+};
+
+bool HoldsText(pugi::xml_node n)
+{
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            return true;
+    return false;
+}
+
+// An element whose children go on lines of their own.
+bool Opens(pugi::xml_node n)
+{
+    return n.type() == pugi::node_element && n.first_child() && !HoldsText(n);
+}
+
+void Indent(QByteArray &out, int depth)
+{
+    out.append(qsizetype(depth) * 2, ' ');
+}
+
+// A node on a line of its own, its content as it stands.
+void Line(TWriter &w, pugi::xml_node n, int depth)
+{
+    Indent(w.Out, depth);
+    // A leaf or an element holding one text looks as the indented output
+    // of the XML library writes it; anything else is written compact.
+    const bool simple = !n.first_child() || n.first_child() == n.last_child();
+    n.print(w, "", XmlFormatFlags | (simple ? pugi::format_indent : pugi::format_raw), pugi::encoding_utf8, 0);
+    if (w.Out.endsWith('\n'))
+        w.Out.chop(1);
+    w.Out += "\r\n";
+}
+
+} // namespace
+
+QString ReadHeld(const char *held, TXmlValueKind kind)
+{
+    const QString s = QString::fromUtf8(held);
+    if (!s.contains('&') && !s.contains('\r') && (kind == TXmlValueKind::Text || !s.contains('\n'))
+        && (kind == TXmlValueKind::Text || !s.contains('\t')))
+        return s;
+    const bool attribute = kind == TXmlValueKind::Attribute;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == '\r') {
+            if (i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+            out += attribute ? ' ' : '\n';
+        } else if (attribute && (c == '\n' || c == '\t')) {
+            out += ' ';
+        } else if (c == '&') {
+            const qsizetype semi = s.indexOf(';', i + 1);
+            const char32_t r =
+                semi > i + 1 && semi - i <= MaxReference ? Referenced(QStringView(s).mid(i + 1, semi - i - 1)) : 0;
+            if (r) {
+                out += QString::fromUcs4(&r, 1);
+                i = semi;
+            } else {
+                out += c;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray ToHeld(const QString &text, TXmlValueKind kind, const TXmlEntityNames &entities)
+{
+    const bool attribute = kind == TXmlValueKind::Attribute;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        switch (c.unicode()) {
+        case '&': {
+            const qsizetype semi = entities.isEmpty() ? -1 : text.indexOf(';', i + 1);
+            if (semi > i + 1 && semi - i <= MaxEntityName + 1
+                && entities.contains(text.mid(i + 1, semi - i - 1).toUtf8())) {
+                out += QStringView(text).mid(i, semi - i + 1);
+                i = semi;
+            } else {
+                out += QStringLiteral("&amp;");
+            }
+            break;
+        }
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '\r': out += QStringLiteral("&#13;"); break;
+        case '"': out += attribute ? QStringLiteral("&quot;") : QStringLiteral("\""); break;
+        case '\n': out += attribute ? QStringLiteral("&#10;") : QStringLiteral("\n"); break;
+        case '\t': out += attribute ? QStringLiteral("&#9;") : QStringLiteral("\t"); break;
+        default: out += c;
+        }
+    }
+    return out.toUtf8();
+}
+
+QString WithLfLineEnds(QString text)
+{
+    if (text.contains('\r'))
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
+    return text;
+}
+
+void SettleHeldValues(pugi::xml_node top, TXmlEntityNames *names)
+{
+    TSettler settler(names);
+    settler.Settle(top);
+    top.traverse(settler);
+}
+
+QByteArray PrintIndented(pugi::xml_node top)
+{
+    TWriter w;
+    const bool document = top.type() == pugi::node_document;
+    pugi::xml_node n = document ? top.first_child() : top;
+    int depth = 0;
+    const auto tag = [&](pugi::xml_node e, bool start) {
+        Indent(w.Out, depth);
+        w.Out += start ? "<" : "</";
+        w.Out += e.name();
+        for (pugi::xml_attribute a = e.first_attribute(); a && start; a = a.next_attribute())
+            w.Out += QByteArray(" ") + a.name() + "=\"" + a.value() + '"';
+        w.Out += ">\r\n";
+    };
+    while (n) {
+        if (Opens(n)) {
+            tag(n, true);
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        Line(w, n, depth);
+        for (;;) {
+            if (n == top)
+                return w.Out;
+            if (n.next_sibling()) {
+                n = n.next_sibling();
+                break;
+            }
+            n = n.parent();
+            --depth;
+            if (n == top && document)
+                return w.Out;
+            tag(n, false);
+        }
+    }
+    return w.Out;
+}
