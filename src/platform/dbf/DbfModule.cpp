@@ -351,12 +351,18 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
             throw EDatabaseError(
                 QStringLiteral("Record %1 of %2 does not exist").arg(oldId).arg(QDir::toNativeSeparators(t.path())));
         QList<QPair<int, QVariant>> values;
+        bool memos = false;
         for (int i = 0; i < columns && i < t.columnCount(); ++i) {
-            if (!sqlite3_value_nochange(argv[2 + i]))
+            if (!sqlite3_value_nochange(argv[2 + i])) {
                 values.append({i, variantOf(argv[2 + i])});
+                memos = memos || t.isMemoColumn(i);
+            }
         }
+        const QByteArray before = rec;
         t.setValues(rec, values);
-        t.writeRecord(quint32(oldId), rec);
+        // A record that keeps its bytes is not written: the header's date stays.
+        if (memos || rec != before)
+            t.writeRecord(quint32(oldId), rec);
         return SQLITE_OK;
     } catch (const Exception &e) {
         setError(vt, e.message());

@@ -278,8 +278,37 @@ QByteArray newHeader(Format format, const QList<FieldSpec> &fields, bool hasMemo
     return header;
 }
 
+// A double gives back every numeral of up to 15 significant digits.
+const int kDoubleDigits = 15;
+
+// Digits of a plain numeral (sign, digits, point) that a double must hold:
+// from the first that is not zero to the last of the whole part or the last
+// fraction digit that is not zero; -1 for any other form (an exponent).
+int significantDigits(QByteArrayView numeral)
+{
+    int count = 0, first = -1, last = -1;
+    bool point = false;
+    for (qsizetype i = 0; i < numeral.size(); ++i) {
+        const char c = numeral[i];
+        if (c >= '0' && c <= '9') {
+            if (c != '0' || !point)
+                last = count;
+            if (c != '0' && first < 0)
+                first = count;
+            ++count;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (!(i == 0 && (c == '-' || c == '+'))) {
+            return -1;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 // N, F: a whole number, else a double, else the text as it stands; blanks
-// and overflow stars are NULL.
+// and overflow stars are NULL. A numeral a double cannot hold digit for digit
+// comes as its text (a decimal point for a comma), so a write of it gives
+// the same digits back.
 QVariant numberValue(const QByteArray &raw)
 {
     const QByteArrayView t = QByteArrayView(raw).trimmed();
@@ -291,10 +320,24 @@ QVariant numberValue(const QByteArray &raw)
         if (ok)
             return n;
     }
-    const double d = t.contains(',') ? t.toByteArray().replace(',', '.').toDouble(&ok) : t.toDouble(&ok);
+    const QByteArray numeral = t.contains(',') ? t.toByteArray().replace(',', '.') : t.toByteArray();
+    const double d = numeral.toDouble(&ok);
+    if (ok && significantDigits(numeral) > kDoubleDigits)
+        return QString::fromLatin1(numeral);
     if (ok)
         return d;
     return QString::fromLatin1(t);
+}
+
+// Y: ten-thousandths; as exact decimal text where a double would lose digits.
+QVariant currencyValue(qint64 units)
+{
+    const qint64 limit = 1000000000000000LL; // 15 digits
+    if (units > -limit && units < limit)
+        return double(units) / 10000.0;
+    const quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
+    const QByteArray digits = QByteArray::number(magnitude);
+    return QString::fromLatin1((units < 0 ? "-" : "") + digits.left(digits.size() - 4) + '.' + digits.right(4));
 }
 
 // D: yyyy-mm-dd; blanks and zeros are NULL, a date that is none its text.
@@ -352,7 +395,7 @@ bool binaryFieldValue(const char *p, const FieldDef &f, bool visualFoxPro, QVari
         break;
     case 'Y':
         if (f.length == 8) {
-            *value = double(qFromLittleEndian<qint64>(reinterpret_cast<const uchar *>(p))) / 10000.0;
+            *value = currencyValue(qFromLittleEndian<qint64>(reinterpret_cast<const uchar *>(p)));
             return true;
         }
         break;
@@ -418,6 +461,9 @@ struct FieldWriter {
             text = QByteArray::number(std::llround(d));
         else
             text = QByteArray::number(d, 'f', f.decimals);
+        // A negative number rounded to zero is zero, as a numeral gives it.
+        if (text.startsWith('-') && text.count('0') + text.count('.') == text.size() - 1)
+            text.remove(0, 1);
         putText(text);
     }
     // A plain decimal numeral (sign, digits, point) with the field's decimals,

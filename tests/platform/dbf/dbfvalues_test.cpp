@@ -5,6 +5,7 @@
 #include "support/CmdLineRun.h"
 #include "support/DbfTestSupport.h"
 #include "support/Errors.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include "platform/Exceptions.h"
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 
 using dbf::Format;
 using dbftest::Conn;
@@ -264,4 +266,95 @@ TEST(DbfValues, Utf8FilesComeBackByteForByteThroughImportAndExport)
                       kControlTexts.value(names[(i + 1) % names.size()]).toHex().toStdString())
                 << l.label << " update " << names[i].toStdString();
     }
+}
+
+// Numbers of more digits than a double holds read as their exact decimal
+// text, so `set A = A` gives every digit back: the table file stays the same
+// byte for byte (header date included), and a copy of a row into a new one
+// writes the same digits. Currency at its limits likewise.
+TEST(DbfValues, NumbersBeyondADoublesDigitsReadAndWriteBackExactly)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfnum"));
+    const QList<Field> numFields = {{"A", 'N', 20}, {"B", 'N', 20, 4}, {"F", 'F', 20, 4}, {"S", 'N', 10, 2}};
+    const QList<QByteArray> numRecords = {
+        "12345678901234567890123456789012345.1234 98765432109876.5432   1234.50",
+        "-9999999999999999999-99999999999999.9999              0.1000     -0.05",
+        "                   7                                                  ",
+    };
+    const QString nums = fileIn(dir, QStringLiteral("nums.dbf"));
+    dbftest::writeFile(nums, tableFile(0x03, numFields, numRecords));
+    const QList<Field> curFields = {{"K", 'C', 2}, {"Y", 'Y', 8}};
+    QList<QByteArray> curRecords;
+    for (const qint64 units : {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), qint64(12345),
+                               qint64(999999999999999)}) {
+        QByteArray r = "k " + QByteArray(8, '\0');
+        qToLittleEndian<qint64>(units, r.data() + 2);
+        curRecords << r;
+    }
+    const QString cur = fileIn(dir, QStringLiteral("cur.dbf"));
+    dbftest::writeFile(cur, tableFile(0x30, curFields, curRecords));
+    const QByteArray numsBefore = dbftest::readFile(nums), curBefore = dbftest::readFile(cur);
+
+    Conn c(dir, Format::DBase4);
+    // Each value with its kind: SQLite compares text and numbers differently.
+    const auto values = [&c](const QString &sql) {
+        QStringList out;
+        for (const QVariantList &row : c.query(sql)) {
+            for (const QVariant &v : row)
+                out << (!v.isValid()                           ? QStringLiteral("null")
+                            : v.typeId() == QMetaType::QString ? QStringLiteral("text ") + v.toString()
+                            : v.typeId() == QMetaType::Double  ? QStringLiteral("real ") + v.toString()
+                                                               : QStringLiteral("int ") + v.toString());
+        }
+        return out;
+    };
+    EXPECT_EQ(values(QStringLiteral("select A, B, F, S from nums order by rowid")),
+              (QStringList{"text 12345678901234567890", "text 123456789012345.1234", "text 98765432109876.5432",
+                           "real 1234.5", "text -9999999999999999999", "text -99999999999999.9999", "real 0.1",
+                           "real -0.05", "int 7", "null", "null", "null"}));
+    EXPECT_EQ(values(QStringLiteral("select Y from cur order by rowid")),
+              (QStringList{"text 922337203685477.5807", "text -922337203685477.5808", "real 1.2345",
+                           "real 99999999999.9999"}));
+
+    c.exec(QStringLiteral("update nums set A = A, B = B, F = F, S = S"));
+    c.exec(QStringLiteral("update cur set Y = Y"));
+    EXPECT_EQ(dbftest::readFile(nums).toHex().toStdString(), numsBefore.toHex().toStdString());
+    EXPECT_EQ(dbftest::readFile(cur).toHex().toStdString(), curBefore.toHex().toStdString());
+
+    // Copies of the rows hold the same bytes as the rows.
+    c.exec(QStringLiteral("insert into nums select * from nums"));
+    c.exec(QStringLiteral("insert into cur select * from cur"));
+    const auto records = [](const QString &path, int count, int length) {
+        const QByteArray file = dbftest::readFile(path);
+        const int header = qFromLittleEndian<quint16>(file.constData() + 8);
+        QList<QByteArray> out;
+        for (int i = 0; i < count; ++i)
+            out << file.mid(header + i * length, length);
+        return out;
+    };
+    const QList<QByteArray> n = records(nums, 6, 71), y = records(cur, 8, 11);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(n[i + 3], n[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(y[i + 4].toHex().toStdString(), y[i].toHex().toStdString()) << i;
+}
+
+// A negative number that rounds to zero at the field's decimals is written
+// as zero, as its text would be; other values keep their sign.
+TEST(DbfValues, NegativeNumberRoundedToZeroIsWrittenAsZero)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfneg"));
+    const QString path = fileIn(dir, QStringLiteral("n.dbf"));
+    dbftest::writeFile(path, tableFile(0x03, {{"V", 'N', 10, 2}}, {}));
+    const QList<QPair<QVariant, QByteArray>> cases = {
+        {-0.001, "      0.00"}, {-0.004, "      0.00"},  {QStringLiteral("-0.001"), "      0.00"}, {-0.0, "      0.00"},
+        {-0.02, "     -0.02"},  {-1234.5, "  -1234.50"}, {QStringLiteral("-0.02"), "     -0.02"},
+    };
+    Conn c(dir, Format::DBase4);
+    for (const auto &[value, stored] : cases)
+        c.exec(QStringLiteral("insert into n values (?)"), {value});
+    const QByteArray file = dbftest::readFile(path);
+    const int header = qFromLittleEndian<quint16>(file.constData() + 8);
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(file.mid(header + i * 11 + 1, 10), cases[i].second) << cases[i].first.toString().toStdString();
 }
