@@ -818,25 +818,72 @@ void DbfTable::readHeader()
     m_indexFile = (m_tableFlags & 0x01) ? productionIndexFile(m_path) : QString();
 }
 
+namespace {
+
+// The memo extensions a version byte names: dBase .dbt, FoxPro .fpt; both,
+// .dbt first, for the versions that name neither.
+QStringList memoExtensions(quint8 version)
+{
+    if (isFoxProVersion(version))
+        return {QStringLiteral("fpt")};
+    switch (version) {
+    case 0x83:
+    case 0x8B:
+    case 0x8C:
+    case 0x8E:
+    case 0xCB: return {QStringLiteral("dbt")};
+    default: return {QStringLiteral("dbt"), QStringLiteral("fpt")};
+    }
+}
+
+}
+
+// The table's own memo file: its name with the extension the version byte
+// names, in the letter case of the table's own extension, as the file system
+// finds it; a name that differs in case only when no other table file of the
+// folder has that name exactly (a case twin keeps its memo file).
 QString DbfTable::memoPath() const
 {
     const QFileInfo fi(m_path);
+    const QDir dir = fi.dir();
     const QString base = fi.completeBaseName();
-    const QStringList entries = fi.dir().entryList(QDir::Files);
-    for (const char *ext : {"fpt", "dbt"}) {
+    const QStringList entries = dir.entryList(QDir::Files);
+    auto claimedByAnother = [&](const QString &memoBase) {
         for (const QString &entry : entries) {
             const QFileInfo e(entry);
-            if (e.completeBaseName() == base && e.suffix().compare(QLatin1String(ext), Qt::CaseInsensitive) == 0)
-                return fi.dir().filePath(entry);
+            if (entry != fi.fileName() && e.completeBaseName() == memoBase
+                && e.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0)
+                return true;
         }
+        return false;
+    };
+    for (const QString &ext : memoExtensions(m_version)) {
+        const QString own = ownMemoName(ext);
+        if (QFileInfo(own).isFile())
+            return own;
         for (const QString &entry : entries) {
             const QFileInfo e(entry);
-            if (e.completeBaseName().compare(base, Qt::CaseInsensitive) == 0
-                && e.suffix().compare(QLatin1String(ext), Qt::CaseInsensitive) == 0)
-                return fi.dir().filePath(entry);
+            if (e.suffix().compare(ext, Qt::CaseInsensitive) == 0
+                && e.completeBaseName().compare(base, Qt::CaseInsensitive) == 0
+                && !claimedByAnother(e.completeBaseName()))
+                return dir.filePath(entry);
         }
     }
     return QString();
+}
+
+// The table's name with the memo extension ext, in the case of its own extension.
+QString DbfTable::ownMemoName(const QString &ext) const
+{
+    const QFileInfo fi(m_path);
+    const bool upper = fi.suffix() == fi.suffix().toUpper() && fi.suffix() != fi.suffix().toLower();
+    return fi.dir().filePath(fi.completeBaseName() + QLatin1Char('.') + (upper ? ext.toUpper() : ext));
+}
+
+bool DbfTable::hasMemoFields() const
+{
+    return std::any_of(m_fields.begin(), m_fields.end(),
+                       [this](const FieldDef &f) { return isMemoType(f.type, m_version); });
 }
 
 MemoFile &DbfTable::memo()
@@ -844,7 +891,9 @@ MemoFile &DbfTable::memo()
     if (!m_memo) {
         const QString p = memoPath();
         if (p.isEmpty())
-            fail(QStringLiteral("The memo file of %1 (.dbt or .fpt) is missing").arg(native(m_path)));
+            fail(QStringLiteral("The memo file %1 of the table %2 is missing: its memo values can be neither read nor "
+                                "written")
+                     .arg(native(ownMemoName(memoExtensions(m_version).first())), fileName()));
         MemoKind kind = MemoKind::DBase4;
         if (p.endsWith(QLatin1String("fpt"), Qt::CaseInsensitive))
             kind = MemoKind::FoxPro;
@@ -1467,7 +1516,8 @@ void DbfTable::deleteRecord(quint32 recno)
 void DbfTable::removeFiles()
 {
     checkWritable();
-    const QString memoFile = memoPath();
+    // A memo file beside a table without memo fields is not the table's.
+    const QString memoFile = hasMemoFields() ? memoPath() : QString();
     m_memo.reset();
     m_file.close();
     if (!QFile::remove(m_path))
@@ -1529,5 +1579,4 @@ void DbfTable::create(const QString &path, Format format, const QList<FieldSpec>
         }
     }
 }
-
 }

@@ -57,7 +57,9 @@ public:
     static void create(const QString &path, Format format, const QList<FieldSpec> &fields);
 
     QString path() const { return m_path; }
+    // The table's own memo file (empty when it is missing).
     QString memoPath() const;
+    bool hasMemoFields() const;
     quint8 version() const { return m_version; }
     bool isFoxPro() const;
     bool isVisualFoxPro() const;
@@ -143,6 +145,7 @@ private:
     quint32 highestMemoBlock();
     QString busyMessage() const;
     void readHeader();
+    QString ownMemoName(const QString &ext) const;
     void writeHeaderCount();
     QString decode(QByteArrayView bytes) const;
     // false when the code page cannot read the bytes as text.
