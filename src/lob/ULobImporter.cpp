@@ -22,6 +22,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <unordered_map>
 
@@ -40,6 +41,11 @@ const QString kNameParam = QStringLiteral("qv_name");
 const QString kLobParam = QStringLiteral("qv_lob");
 const QString kFolderParam = QStringLiteral("qv_folder");
 const QString kRowSavepoint = QStringLiteral("qv_import_row");
+
+// PostgreSQL's largest protocol message (its MaxAllocSize - 1), and the room
+// a statement's own bytes take beside its values.
+constexpr qint64 kPgMaxMessage = 0x3FFFFFFE;
+constexpr qint64 kStatementRoom = 1024;
 
 const QString kTruncation = QStringLiteral("CLI0109E  String data right truncation. SQLSTATE=22001");
 
@@ -116,8 +122,8 @@ QString ChangedWhileRead(const QString &path)
 
 // The whole content of a regular file into bytes (whose room is reused),
 // anything else refused. Opening a pipe or a device would wait for a writer
-// that never comes.
-void ReadRegularFile(const QString &path, QByteArray &bytes)
+// that never comes. checkSize sees the file's size before a byte is read.
+void ReadRegularFile(const QString &path, QByteArray &bytes, const std::function<void(qint64)> &checkSize)
 {
 #ifdef Q_OS_UNIX
     // One open, one status and the reads: the file's type comes from the open
@@ -137,6 +143,7 @@ void ReadRegularFile(const QString &path, QByteArray &bytes)
         throw readFailed();
     if (!S_ISREG(st.st_mode))
         throw EInOutError(NotRegular(path));
+    checkSize(qint64(st.st_size));
     bytes.resize(qsizetype(st.st_size));
     qsizetype got = 0;
     for (;;) {
@@ -184,6 +191,7 @@ void ReadRegularFile(const QString &path, QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    checkSize(file.size());
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
@@ -295,6 +303,40 @@ void TLobImporter::Init()
     ReadFieldTypes();
     MakeMysqlStrict();
     ReadTableTransactions();
+    ReadValueLimit();
+}
+
+void TLobImporter::ReadValueLimit()
+{
+    m_valueLimit = -1;
+    TUniConnection *conn = Connection();
+    if (conn->ProviderKind() == TProviderKind::PostgreSQL) {
+        // The server takes no protocol message over 1 GiB; a larger one ends the session.
+        m_valueLimit = kPgMaxMessage;
+        m_valueLimitText = QStringLiteral("PostgreSQL takes at most %1 bytes (1 GiB) in one statement");
+        return;
+    }
+    if (conn->ProviderKind() != TProviderKind::MySQL)
+        return;
+    // A statement past the server's packet limit ends the connection.
+    TUniQuery q(conn);
+    q.SetSQL(QStringLiteral("select @@max_allowed_packet"));
+    q.Open();
+    if (!q.Eof())
+        m_valueLimit = q.Fields()[0].AsLargeInt();
+    q.Close();
+    m_valueLimitText = QStringLiteral("the server's max_allowed_packet is %1 bytes");
+}
+
+void TLobImporter::CheckFileSize(const QString &path, qint64 size, qint64 otherBytes) const
+{
+    if (m_valueLimit <= 0 || size + otherBytes + kStatementRoom <= m_valueLimit)
+        return;
+    throw EInOutError(QStringLiteral("The file \"%1\" (%2 bytes) is too large to be stored in one statement: %3; "
+                                     "it is not stored.")
+                          .arg(QDir::toNativeSeparators(path))
+                          .arg(size)
+                          .arg(m_valueLimitText.arg(m_valueLimit)));
 }
 
 void TLobImporter::ReadTableTransactions()
@@ -793,10 +835,13 @@ void TLobImporter::ImportFileDirect(const QString &path, int index)
     case QMetaType::QDateTime: nameParam.value = DateNameText(name.toDateTime(), m_nameFieldType).toLatin1(); break;
     default: nameParam.value = name.toString().toUtf8(); break;
     }
+    if (HasFolderColumn())
+        folderParam.value = QDir::toNativeSeparators(QFileInfo(path).path()).toUtf8();
     // Into the previous file's buffer: a fresh one for every file costs a
     // page fault per 4 KB, as much as the reading itself.
     lobParam.value = std::move(m_fileBuffer);
-    ReadRegularFile(path, lobParam.value);
+    const qint64 otherBytes = nameParam.value.size() + folderParam.value.size();
+    ReadRegularFile(path, lobParam.value, [&](qint64 size) { CheckFileSize(path, size, otherBytes); });
     lobParam.kind = TLobDirectStatement::Param::Blob;
     if (IsTextBlobFieldType(m_lobFieldType))
         TextLobValue(lobParam);
@@ -804,10 +849,8 @@ void TLobImporter::ImportFileDirect(const QString &path, int index)
     params.reserve(3);
     params.append(std::move(nameParam));
     params.append(std::move(lobParam)); // one copy of the file is enough
-    if (HasFolderColumn()) {
-        folderParam.value = QDir::toNativeSeparators(QFileInfo(path).path()).toUtf8();
+    if (HasFolderColumn())
         params.append(std::move(folderParam));
-    }
     int rows = 0;
     if (m_queued)
         m_direct->Send(params, index); // the statement keeps no reference to the values
@@ -832,14 +875,17 @@ void TLobImporter::ImportFile(const QString &path, int index)
         return;
     }
     // Opening a pipe or a device would wait for a writer that never comes.
-    if (const QFileInfo info(path); info.exists() && !info.isFile())
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
         throw EInOutError(NotRegular(path));
     const QVariant name = NameValue(path);
     CheckName(index, name);
     RememberName(index, name);
+    const QString folder = HasFolderColumn() ? QDir::toNativeSeparators(info.path()) : QString();
+    CheckFileSize(path, info.size(), NameKey(name).toUtf8().size() + folder.toUtf8().size());
     BindName(Query().ParamByName(kNameParam), name);
     if (HasFolderColumn())
-        Query().ParamByName(kFolderParam).SetAsString(QDir::toNativeSeparators(QFileInfo(path).path()));
+        Query().ParamByName(kFolderParam).SetAsString(folder);
     TUniParam &lob = Query().ParamByName(kLobParam);
     lob.SetParamType(ptInput);
     lob.LoadFromFile(path, m_lobFieldType);

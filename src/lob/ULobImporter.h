@@ -91,6 +91,11 @@ private:
     // MySQL/MariaDB: whether the table's engine keeps transactions (MyISAM,
     // Aria and MEMORY keep each row at once, so a batch cannot be taken back).
     void ReadTableTransactions();
+    // The most bytes one statement may carry to the server (PostgreSQL's
+    // message limit, MySQL's max_allowed_packet; -1: none known). A larger
+    // file is refused before it is read: sent, it would end the connection.
+    void ReadValueLimit();
+    void CheckFileSize(const QString &path, qint64 size, qint64 otherBytes) const;
     // The key value of a file: qint64 for number columns, QDateTime for date
     // columns, QString otherwise. Raises the file's error.
     QVariant NameValue(const QString &path);
@@ -166,6 +171,8 @@ private:
     bool m_lostUnsure = false;
     double m_batchStartTick = 0;
     bool m_transactionalTable = true;
+    qint64 m_valueLimit = -1;
+    QString m_valueLimitText;                 // how the limit reads in a refusal, %1 its bytes
     bool m_checkNames = false;                // an update run: names are remembered and checked
     bool m_checkRowsPerName = false;          // the table holds some name in more than one row
     bool m_checkLooseNames = false;           // two files' names differ only in case, accents or trailing blanks
