@@ -934,7 +934,14 @@ void TLobImporter::CommitBatchWhenDue()
     if (m_rowsInBatch < CommitRowCount && TConvertStatus::TickCount() - m_batchStartTick < CommitIntervalMs)
         return;
     CommitBatch();
-    Connection()->StartTransaction();
+    try {
+        Connection()->StartTransaction();
+    } catch (const std::exception &e) {
+        // The batch is stored, this record's file with it: nothing is from the next file on.
+        m_ownTransaction = false;
+        m_lostFirst = RecordIndex() + 1;
+        throw EFatalDatabaseError(MessageOf(e));
+    }
     m_rowsInBatch = 0;
     m_batchStartTick = TConvertStatus::TickCount();
 }

@@ -5,6 +5,7 @@
 // log must tell the truth: every file it calls stored is in the table (or the
 // folder), every other one is named or lies at or after the "from ... on" point.
 #include "blackbox/Backends.h"
+#include "support/CuttingProxy.h"
 #include "support/SmallFileSystem.h"
 
 #include <QElapsedTimer>
@@ -57,11 +58,11 @@ StopLine readStopLine(const QStringList &lines, const QString &verb, const QStri
 }
 
 // Files f001.bin ... f<n>.bin of `size` bytes; returns their names without extension, in scan order.
-QStringList writeNumberedFiles(const QString &folder, const QString &prefix, int n, int size)
+QStringList writeNumberedFiles(const QString &folder, const QString &prefix, int n, int size, int digits = 3)
 {
     QStringList names;
     for (int i = 1; i <= n; ++i) {
-        const QString name = prefix + QString::number(i).rightJustified(3, u'0');
+        const QString name = prefix + QString::number(i).rightJustified(digits, u'0');
         writeFile(folder + "/" + name + ".bin", randomBytes(size, quint32(i)));
         names << name;
     }
@@ -390,4 +391,52 @@ TEST(FatalConditions, ExportOntoAFullDisk)
     const QString err = QString::fromLocal8Bit(again.err);
     EXPECT_TRUE(err.startsWith("[error]\tThe run stopped: ") && err.contains("No space left on device"))
         << again.err.constData();
+}
+
+// The connection breaks right after the server answered a batch's COMMIT:
+// that batch is stored, the file that closed it included. The stop line
+// names the first file that is not stored, never one the table holds, so a
+// run resumed from it stores no file twice.
+TEST(FatalConditions, ConnectionLostJustAfterACommit)
+{
+    const struct {
+        const char *what;
+        const char *driver;
+        testenv::Server server;
+        const char *blobType;
+    } cases[] = {
+        {"PostgreSQL", "QPSQL", testenv::postgres(), "bytea"},
+        {"MariaDB", "QMYSQL", testenv::mariadb(), "longblob"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = testenv::makeTempDir("cutcommit");
+        const QString table = testenv::uniqueName("qv_cut");
+        testenv::ScopedDatabase check(c.driver, c.server);
+        ASSERT_TRUE(check.db.open()) << check.db.lastError().text().toStdString();
+        QSqlQuery q(check.db);
+        ASSERT_TRUE(q.exec("create table " + table + " (name varchar(40), content " + c.blobType + ")"))
+            << q.lastError().text().toStdString();
+        // More than one batch holds (10,000 rows or a second).
+        const QString folder = dir + "/files";
+        const QStringList files = writeNumberedFiles(folder, "f", 12000, 100, 5);
+        const QString log = dir + "/run.log";
+        testenv::CuttingProxy proxy(c.server.host, c.server.port);
+        ASSERT_NE(proxy.port(), 0);
+        const QStringList logon = QString(c.driver) == "QPSQL"
+            ? pgLogon(c.server.password, proxy.port())
+            : myLogon(c.server.user, c.server.password, proxy.port());
+        const RunResult r = runTask(logon, importTask(dir, {}, table, folder), log);
+        ASSERT_TRUE(proxy.cut()) << logLines(log).join('\n').toStdString();
+        const QStringList lines = logLines(log);
+        StopLine stop;
+        ASSERT_NO_FATAL_FAILURE(expectImportStopped(r, lines, &stop));
+        EXPECT_GT(stop.count, 0) << "no batch was committed before the cut:\n" << lines.join('\n').toStdString();
+        EXPECT_TRUE(stop.unsureTo.isEmpty()) << "the commit was answered: nothing is unsure";
+        const QSet<QString> stored = namesIn(check.db, table, "f");
+        EXPECT_FALSE(stored.contains(QFileInfo(stop.fromItem).completeBaseName()))
+            << "the file named as the first one not stored is stored: " << stop.fromItem.toStdString();
+        expectStoredAsLogged(stop, files, folder, stored);
+        q.exec("drop table " + table);
+    }
 }
