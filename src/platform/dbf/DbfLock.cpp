@@ -11,14 +11,14 @@
 
 namespace dbf {
 
-FileLock::FileLock(QFile &file, int waitMs, const QString &busyMessage)
+FileLock::FileLock(QFile &file, int waitMs, const QString &busyMessage, Mode mode)
 {
     const int fd = file.handle();
     const QDeadlineTimer deadline(waitMs);
     // Polled rather than blocking, so that the wait has an end; a writer holds
     // the lock for one record, so short naps find it free soon.
     for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (flock(fd, (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0)
             break;
         const int error = errno;
         if (error != EWOULDBLOCK && error != EINTR)

@@ -1015,10 +1015,25 @@ quint32 DbfTable::refresh()
     return m_recordCount;
 }
 
+// Readers wait while one of our writers changes the table (it holds the
+// lock exclusive), so that they never see a record or a memo half rewritten.
+// A file system without locks does not stop them from reading.
+std::unique_ptr<FileLock> DbfTable::readLock()
+{
+    if (m_writeDepth > 0)
+        return nullptr;
+    try {
+        return std::make_unique<FileLock>(m_file, kLockWaitMs, busyMessage(), FileLock::Mode::Shared);
+    } catch (const EInOutError &) {
+        return nullptr;
+    }
+}
+
 bool DbfTable::readRecord(quint32 recno, QByteArray &rec)
 {
     if (recno == 0 || recno > m_recordCount)
         return false;
+    const auto lock = readLock();
     if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength))
         return false;
     rec = m_file.read(m_recordLength);
@@ -1030,6 +1045,7 @@ int DbfTable::readRecords(quint32 recno, int count, QByteArray &buf)
     if (recno == 0 || recno > m_recordCount)
         return 0;
     count = int(std::min<qint64>(count, qint64(m_recordCount) - recno + 1));
+    const auto lock = readLock();
     if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength))
         return 0;
     buf = m_file.read(qint64(count) * m_recordLength);
@@ -1178,6 +1194,7 @@ QVariant DbfTable::value(const char *rec, int column)
             return QVariant();
         bool binary = false;
         MemoFile &m = memo();
+        const auto lock = readLock();
         const QByteArray data = m.read(block, &binary);
         // FoxPro says text or bytes in each block; dBase memos by their bytes,
         // the rule prepareMemo writes by.

@@ -144,6 +144,7 @@ private:
     bool memoBlocksShared(quint32 first, qint64 count);
     quint32 highestMemoBlock();
     QString busyMessage() const;
+    std::unique_ptr<FileLock> readLock();
     void readHeader();
     QString ownMemoName(const QString &ext) const;
     void writeHeaderCount();
