@@ -198,6 +198,20 @@ FieldDef fieldDescriptor(const uchar *d, quint8 version, bool dbase7)
     return f;
 }
 
+// A field narrower than every value of its type (a damaged or hand-made
+// header): a date takes 8 bytes, a logical 1, a memo pointer 10 digits or 4
+// binary bytes; a write would cut the value or run into the next field.
+bool tooNarrow(const FieldDef &f, quint8 version)
+{
+    if (f.raw)
+        return false;
+    switch (f.type) {
+    case 'D': return f.length < 8;
+    case 'L': return f.length < 1;
+    default: return isMemoType(f.type, version) && f.length != 4 && f.length < 10;
+    }
+}
+
 // dBase 7 may name its language driver only in the header, after the first 32 bytes.
 const char *dbase7DriverCodec(QFile &file)
 {
@@ -450,7 +464,12 @@ struct FieldWriter {
     void blank() const { memset(p, ' ', size_t(f.length)); }
     void put(const QByteArray &bytes) const
     {
-        memcpy(p, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), f.length)));
+        if (bytes.size() > f.length)
+            fail(QStringLiteral("The value for column %1 of %2 takes %3 bytes; the column holds %4")
+                     .arg(f.name, fileName())
+                     .arg(bytes.size())
+                     .arg(f.length));
+        memcpy(p, bytes.constData(), size_t(bytes.size()));
     }
     void putNumber(double d, qlonglong n, bool isInt) const
     {
@@ -777,12 +796,16 @@ void DbfTable::readHeader()
     m_columns.clear();
     m_nullFlagsField = -1;
     m_unwritableField.clear();
+    m_narrowField.clear();
     int offset = 1;
     int nullBit = 0;
     for (qsizetype pos = 0; pos + descSize <= desc.size() && uchar(desc[pos]) != 0x0D; pos += descSize) {
         FieldDef f = fieldDescriptor(reinterpret_cast<const uchar *>(desc.constData() + pos), m_version, m_dbase7);
         if (f.raw && m_unwritableField.isEmpty())
             m_unwritableField = f.name + QStringLiteral(" (") + QLatin1Char(f.type) + QLatin1Char(')');
+        if (m_narrowField.isEmpty() && tooNarrow(f, m_version))
+            m_narrowField =
+                QStringLiteral("%1 (%2) is %3 bytes wide").arg(f.name, QString(QLatin1Char(f.type))).arg(f.length);
         f.offset = offset;
         offset += f.length;
         f.system = (f.flags & 0x01) || f.type == '0';
@@ -1466,6 +1489,10 @@ void DbfTable::checkWritable() const
         fail(QStringLiteral("%1 is a dBase 7 table with the field %2, whose binary layout this program does not write; "
                             "the table is read-only here")
                  .arg(fileName(), m_unwritableField));
+    if (!m_narrowField.isEmpty())
+        fail(QStringLiteral("%1 is damaged: its field %2, too narrow for the values it holds; the table is "
+                            "read-only here, as a write would cut them")
+                 .arg(fileName(), m_narrowField));
     if (!m_indexFile.isEmpty())
         fail(QStringLiteral("%1 has the index file %2, which this program cannot keep up to date; "
                             "the table is read-only here so that the index stays valid")

@@ -179,6 +179,7 @@ private:
     QString m_indexFile;
     bool m_dbase7 = false;
     QString m_unwritableField;
+    QString m_narrowField; // a field too narrow for its values: no writes
     qint64 m_valueLimit = 0xFFFFFFF0LL;
     int m_writeDepth = 0;
     // The highest memo pointer of the first m_pointersScanned records.

@@ -358,3 +358,71 @@ TEST(DbfValues, NegativeNumberRoundedToZeroIsWrittenAsZero)
     for (int i = 0; i < cases.size(); ++i)
         EXPECT_EQ(file.mid(header + i * 11 + 1, 10), cases[i].second) << cases[i].first.toString().toStdString();
 }
+
+// A field narrower than the values of its type (a damaged or hand-made
+// header) would cut them: a memo pointer of one digit would point at
+// another row's memo, a date of 4 bytes keep its year, a logical of no width
+// write into the next field. Such a table is read-only: every write is
+// refused naming the field, both files stay as they were, reads go on.
+TEST(DbfValues, FieldTooNarrowForItsValuesRefusesWrites)
+{
+    struct Case {
+        const char *label;
+        QList<Field> fields;
+        QList<QByteArray> records;
+        QString write;
+        const char *field; // named in the refusal
+    };
+    const QList<Case> cases = {
+        {"memo pointer of 1 byte",
+         {{"NAME", 'C', 4}, {"M", 'M', 1}},
+         {"a   1", "b   2"},
+         QStringLiteral("update t set M = 'a new value' where NAME = 'b'"),
+         "M (M) is 1 bytes wide"},
+        {"date of 4 bytes",
+         {{"NAME", 'C', 4}, {"D", 'D', 4}, {"X", 'C', 3}},
+         {"a   2020xyz"},
+         QStringLiteral("insert into t (NAME, D) values ('b', '2024-02-29')"),
+         "D (D) is 4 bytes wide"},
+        {"logical of no width",
+         {{"NAME", 'C', 4}, {"L", 'L', 0}, {"X", 'C', 3}},
+         {"a   xyz"},
+         QStringLiteral("update t set L = 1"),
+         "L (L) is 0 bytes wide"},
+    };
+    for (const Case &k : cases) {
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfnarrow"));
+        const QString table = fileIn(dir, QStringLiteral("t.dbf")), memo = fileIn(dir, QStringLiteral("t.dbt"));
+        dbftest::writeFile(table, tableFile(0x83, k.fields, k.records));
+        // dBase III memos at blocks 1 and 2; the next new one would go to block 12.
+        QByteArray m(12 * 512, '\0');
+        qToLittleEndian<quint32>(12, m.data());
+        m.replace(512, 8, QByteArray("first\x1A\x1A\0", 8));
+        m.replace(1024, 8, "second\x1A\x1A");
+        dbftest::writeFile(memo, m);
+        const QByteArray tableBefore = dbftest::readFile(table);
+
+        Conn c(dir, Format::DBase4);
+        EXPECT_EQ(c.query(QStringLiteral("select NAME from t")).size(), k.records.size()) << k.label;
+        for (const QString &sql : {k.write, QStringLiteral("delete from t")}) {
+            const std::string error = testenv::errorOf([&] { c.exec(sql); }).toStdString();
+            EXPECT_NE(error.find(k.field), std::string::npos) << k.label << ": " << error;
+            EXPECT_NE(error.find("read-only"), std::string::npos) << k.label << ": " << error;
+        }
+        EXPECT_EQ(dbftest::readFile(table).toHex().toStdString(), tableBefore.toHex().toStdString()) << k.label;
+        EXPECT_EQ(dbftest::readFile(memo), m) << k.label;
+    }
+    // The same memo field 10 digits wide takes the value.
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfwide"));
+    dbftest::writeFile(fileIn(dir, QStringLiteral("t.dbf")),
+                       tableFile(0x83, {{"NAME", 'C', 4}, {"M", 'M', 10}}, {"a            1"}));
+    QByteArray m(12 * 512, '\0');
+    qToLittleEndian<quint32>(12, m.data());
+    m.replace(512, 8, QByteArray("first\x1A\x1A\0", 8));
+    dbftest::writeFile(fileIn(dir, QStringLiteral("t.dbt")), m);
+    Conn c(dir, Format::DBase4);
+    c.exec(QStringLiteral("insert into t values ('b', 'a new value')"));
+    EXPECT_EQ(c.query(QStringLiteral("select NAME, M from t")),
+              (QList<QVariantList>{{QStringLiteral("a"), QStringLiteral("first")},
+                                   {QStringLiteral("b"), QStringLiteral("a new value")}}));
+}
