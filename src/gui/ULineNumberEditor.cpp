@@ -20,7 +20,7 @@ private:
 
 } // namespace
 
-TLineNumberEditor::TLineNumberEditor(QWidget *parent) : QPlainTextEdit(parent), m_area(new TLineNumberArea(this))
+TLineNumberEditor::TLineNumberEditor(QWidget *parent) : TLimitedTextEdit(parent), m_area(new TLineNumberArea(this))
 {
     m_area->setObjectName(QStringLiteral("lineNumbers"));
     setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -1,9 +1,9 @@
 #pragma once
 // A plain-text editor with line numbers in a margin on its left and a word
 // wrap switch; the SQL editors use it with the SQL highlighter.
-#include <QPlainTextEdit>
+#include "gui/ULimitedTextEdit.h"
 
-class TLineNumberEditor : public QPlainTextEdit {
+class TLineNumberEditor : public TLimitedTextEdit {
     Q_OBJECT
 public:
     explicit TLineNumberEditor(QWidget *parent = nullptr);

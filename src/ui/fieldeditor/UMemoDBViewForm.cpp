@@ -2,6 +2,7 @@
 
 #include "data/UFieldDataLink.h"
 #include "gui/UFontUtil.h"
+#include "gui/ULimitedTextEdit.h"
 #include "gui/UPromptService.h"
 #include "gui/UTextSearch.h"
 #include "shell/URegistryUtil.h"
@@ -43,7 +44,10 @@ QString LongLinesNotice()
 TMemoDBViewForm::TMemoDBViewForm(QWidget *parent) : TDBViewForm(parent)
 {
     setWindowTitle(QStringLiteral("Text"));
-    DBMemo = new QPlainTextEdit(this);
+    DBMemo = new TLimitedTextEdit(this);
+    // Past the view's limits a paste goes to the value, shown as a loaded one is.
+    DBMemo->SetPasteLimits(kShownTextChars, kTextViewLineChars);
+    DBMemo->SetLargePasteHandler([this](const QString &pasted) { pasteIntoValue(pasted); });
     DBMemo->setObjectName(QStringLiteral("DBMemo"));
     DBMemo->setAccessibleName(QStringLiteral("Text"));
     DBMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -177,6 +181,20 @@ void TMemoDBViewForm::ApplyChanges()
         return;
     // Lines the user did not touch keep their own line ends.
     const QString text = m_lineEnds.Restore(DBMemo->document()->toRawText());
+    DBMemo->document()->setModified(false);
+    if (m_bytes)
+        link->SetBytes(text.toUtf8());
+    else
+        link->SetText(text);
+}
+
+void TMemoDBViewForm::pasteIntoValue(const QString &pasted)
+{
+    TFieldDataLink *link = DataLink();
+    if (!link || !m_editable || DBMemo->isReadOnly() || !link->Edit())
+        return;
+    // As the paste and then an apply would store it: untouched lines keep their ends.
+    const QString text = m_lineEnds.Restore(DBMemo->RawTextWithPaste(pasted));
     DBMemo->document()->setModified(false);
     if (m_bytes)
         link->SetBytes(text.toUtf8());

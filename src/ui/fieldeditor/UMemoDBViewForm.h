@@ -3,14 +3,14 @@
 // Replace, and a font the user picks once (kept in the settings as a font
 // text and used by every text view made afterwards). A value it cannot show
 // whole and unchanged (not UTF-8, too large, very long lines) is shown
-// read-only with a notice saying why.
+// read-only with a notice saying why; so is a paste that makes such a value.
 #include "gui/UFontUtil.h"
+#include "gui/ULimitedTextEdit.h"
 #include "ui/fieldeditor/UDBViewForm.h"
 #include "ui/fieldeditor/UShownText.h"
 
 #include <QMetaObject>
 
-class QPlainTextEdit;
 class TTextSearchActions;
 class TViewNotice;
 
@@ -18,7 +18,7 @@ class TMemoDBViewForm : public TDBViewForm {
     Q_OBJECT
 public:
     explicit TMemoDBViewForm(QWidget *parent = nullptr);
-    QPlainTextEdit *DBMemo;
+    TLimitedTextEdit *DBMemo;
     TTextSearchActions *Actions() const { return m_actions; }
     // Why the value is shown read-only or in part; hidden when it is not.
     TViewNotice *Notice() const { return m_notice; }
@@ -36,6 +36,7 @@ public:
 
 private:
     void showValue();
+    void pasteIntoValue(const QString &pasted);
     // What Find searches besides the shown text.
     void showSearchScope(const TBoundText &bound);
     void applyFont();

@@ -95,19 +95,25 @@ QString TLineEnds::Restore(const QString &editedRaw) const
 
 namespace {
 
-// Where lines longer than maxLine are broken: a break goes before each.
+// Where lines longer than maxLine characters are broken: a break goes
+// before each. A surrogate pair is one character, never broken.
 QList<qsizetype> LineBreaks(QStringView text, qsizetype maxLine)
 {
     QList<qsizetype> at;
-    qsizetype lineStart = 0;
+    qsizetype chars = 0; // in the line so far
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\n' || c == u'\r' || c == 0x2029) {
-            lineStart = i + 1;
-        } else if (i - lineStart == maxLine) {
-            at << i;
-            lineStart = i;
+        const QChar c = text[i];
+        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) {
+            chars = 0;
+            continue;
         }
+        if (c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())
+            continue;
+        if (chars == maxLine) {
+            at << i;
+            chars = 0;
+        }
+        ++chars;
     }
     return at;
 }
@@ -118,7 +124,10 @@ TBoundText BoundText(QStringView text, qsizetype maxChars, qsizetype maxLine)
 {
     TBoundText bound;
     bound.cut = text.size() > maxChars;
-    const QStringView shown = text.first(qMin(text.size(), maxChars));
+    qsizetype n = qMin(text.size(), maxChars);
+    if (bound.cut && n > 0 && text[n - 1].isHighSurrogate())
+        --n; // the cut leaves a character whole
+    const QStringView shown = text.first(n);
     const QList<qsizetype> breaks = LineBreaks(shown, maxLine);
     bound.broken = !breaks.isEmpty();
     bound.text.reserve(shown.size() + breaks.size());

@@ -2,6 +2,7 @@
 
 #include "data/UFieldDataLink.h"
 #include "gui/UCommandGuard.h"
+#include "gui/ULimitedTextEdit.h"
 #include "gui/UPromptService.h"
 #include "gui/UXmlEditor.h"
 #include "gui/UXmlModels.h"
@@ -34,9 +35,10 @@ const QString kTitle = QStringLiteral("Quorvane");
 // the view and take memory many times its size.
 // Measured on the UTF-8 bytes, in the UTF-16 units a text edit holds: a
 // source too large to show is never decoded.
+constexpr qsizetype MaxLine = 65536, MaxText = qsizetype(4) << 20;
+
 bool SourceFits(QByteArrayView utf8, qsizetype *units)
 {
-    constexpr qsizetype MaxLine = 65536, MaxText = qsizetype(4) << 20;
     qsizetype total = 0, line = 0, longest = 0;
     for (const char ch : utf8) {
         const uchar b = uchar(ch);
@@ -51,11 +53,19 @@ bool SourceFits(QByteArrayView utf8, qsizetype *units)
     return total <= MaxText && longest <= MaxLine;
 }
 
+// A paste past what a shown source may hold is refused with a message.
+TLimitedTextEdit *NewSourcePane()
+{
+    auto *pane = new TLimitedTextEdit;
+    pane->SetPasteLimits(MaxText, MaxLine);
+    return pane;
+}
+
 } // namespace
 
 TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     : TDBViewForm(parent), m_editor(new TXmlEditor(this)), stXmlTree(new QTreeView), stAttributes(new QTableView),
-      mmXMLSource(new QPlainTextEdit)
+      mmXMLSource(NewSourcePane())
 {
     setWindowTitle(QStringLiteral("Xml"));
     buildActions();

@@ -17,6 +17,7 @@
 #include "ui/fieldeditor/UViewNotice.h"
 
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextBlock>
 
@@ -70,6 +71,44 @@ private slots:
             QCOMPARE(fromBytes.text, fromText.text);
             QCOMPARE(fromBytes.broken, fromText.broken);
             QCOMPARE(fromBytes.cut, bytes.size() > maxChars);
+        }
+    }
+
+    void aLineIsCountedInCharactersAndBrokenBetweenThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("pieces"); // characters of each shown line
+        QTest::addColumn<bool>("broken");
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("100,000 emoji") << emoji.repeated(100000) << QList<qsizetype>{100000} << false;
+        QTest::newRow("100,001 emoji") << emoji.repeated(100001) << QList<qsizetype>{100000, 1} << true;
+        // A break counted in UTF-16 units would fall between the halves of a pair.
+        QTest::newRow("a letter and 100,000 emoji")
+            << "a" + emoji.repeated(100000) << QList<qsizetype>{100000, 1} << true;
+        QTest::newRow("a line of 100,000 among others")
+            << "x\n" + emoji.repeated(99999) + "y\r\nz" << QList<qsizetype>{1, 100000, 1} << false;
+    }
+    void aLineIsCountedInCharactersAndBrokenBetweenThem()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, pieces);
+        QFETCH(bool, broken);
+        const TBoundText fromText = BoundText(text, kShownTextChars, kTextViewLineChars);
+        const TBoundText fromBytes = BoundText(text.toUtf8(), QStringConverter::Utf8, QStringConverter::Flag::Stateless,
+                                               kShownTextChars, kTextViewLineChars);
+        for (const TBoundText &bound : {fromText, fromBytes}) {
+            QCOMPARE(bound.broken, broken);
+            QList<qsizetype> shown;
+            for (const QString &line : bound.text.split(QRegularExpression(QStringLiteral("\r\n|\n")))) {
+                QVERIFY(line.isEmpty() || !line.front().isLowSurrogate());
+                QVERIFY(line.isEmpty() || !line.back().isHighSurrogate());
+                shown << line.toUcs4().size();
+            }
+            QCOMPARE(shown, pieces);
+            QString joined = bound.text;
+            for (qsizetype k = bound.breaks.size() - 1; k >= 0; --k)
+                joined.remove(bound.breaks[k], 1);
+            QCOMPARE(joined, text);
         }
     }
 

@@ -228,6 +228,28 @@ private slots:
         QCOMPARE(col == QLatin1String("b") ? after.toByteArray() : after.toString().toUtf8(), "Y" + value + "X");
     }
 
+    // 100,000 characters outside the Basic Multilingual Plane (200,000 UTF-16
+    // units) are one line of 100,000 characters: edited, not broken.
+    void aLineOf100000EmojiIsEditedWhole()
+    {
+        const QByteArray value = QStringLiteral("\U0001F600").repeated(100000).toUtf8();
+        const int id = insert(QStringLiteral("m"), value);
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::Yes);
+        bool readOnly = true, noticeHidden = false;
+        onTextView(QStringLiteral("m"), id, [&](TMemoDBViewForm *view) {
+            QPlainTextEdit *memo = view->DBMemo;
+            readOnly = memo->isReadOnly();
+            noticeHidden = view->Notice()->isHidden();
+            memo->setFocus();
+            QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(memo, "X");
+        });
+        QVERIFY(!readOnly);
+        QVERIFY(noticeHidden);
+        QCOMPARE(stored(QStringLiteral("m"), id).toString().toUtf8(), value + "X");
+    }
+
     // Find searches the value as stored: across the breaks the view put into
     // a long line, and past the first megabyte it shows, which it names.
     void findSearchesTheValueAsStored_data()
