@@ -74,6 +74,39 @@ const QSet<QByteArray> &SkippedDestinations()
     return names;
 }
 
+// Content the document does not take, in the order a user is told of it.
+enum class TUnshown { Header, Footnote, Field, Table, Comment, Object, Picture, Bookmark, List, Count };
+
+QString UnshownText(TUnshown u)
+{
+    switch (u) {
+    case TUnshown::Header: return QStringLiteral("headers and footers");
+    case TUnshown::Footnote: return QStringLiteral("footnotes and endnotes");
+    case TUnshown::Field: return QStringLiteral("field codes, such as the targets of links");
+    case TUnshown::Table: return QStringLiteral("tables (their cells become text separated by tabs)");
+    case TUnshown::Comment: return QStringLiteral("comments");
+    case TUnshown::Object: return QStringLiteral("embedded objects");
+    case TUnshown::Picture: return QStringLiteral("pictures other than PNG and JPEG");
+    case TUnshown::Bookmark: return QStringLiteral("bookmarks");
+    case TUnshown::List: return QStringLiteral("list numbers and bullets");
+    case TUnshown::Count: break;
+    }
+    return {};
+}
+
+// The skipped destinations that hold content a user would miss.
+int UnshownOf(const QByteArray &word)
+{
+    static const QHash<QByteArray, TUnshown> kinds{
+        {"header", TUnshown::Header},      {"headerl", TUnshown::Header},     {"headerr", TUnshown::Header},
+        {"headerf", TUnshown::Header},     {"footer", TUnshown::Header},      {"footerl", TUnshown::Header},
+        {"footerr", TUnshown::Header},     {"footerf", TUnshown::Header},     {"footnote", TUnshown::Footnote},
+        {"fldinst", TUnshown::Field},      {"annotation", TUnshown::Comment}, {"object", TUnshown::Object},
+        {"bkmkstart", TUnshown::Bookmark}, {"pntext", TUnshown::List}};
+    const auto it = kinds.constFind(word);
+    return it == kinds.cend() ? -1 : int(*it);
+}
+
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -97,6 +130,8 @@ bool IsDigit(char c)
 class TRtfParser {
 public:
     TRtfParser(const QByteArray &in, QTextDocument *doc) : In(in), Doc(doc), Cursor(doc) {}
+
+    bool Unshown[int(TUnshown::Count)] = {};
 
     void Run()
     {
@@ -373,11 +408,11 @@ private:
     {
         TPicture pict = std::move(Pict);
         Pict = TPicture();
-        if (pict.Format.isEmpty())
-            return;
         QImage image;
-        if (!image.loadFromData(pict.Data, pict.Format.constData()))
+        if (pict.Format.isEmpty() || !image.loadFromData(pict.Data, pict.Format.constData())) {
+            Unshown[int(TUnshown::Picture)] = true;
             return;
+        }
         const QUrl name(QStringLiteral("rtfpicture:%1").arg(++PictureCount));
         Doc->addResource(QTextDocument::ImageResource, name, image);
         QTextImageFormat f;
@@ -408,9 +443,13 @@ private:
         if (Cur.Dest == TDest::Skip)
             return;
         if (SkippedDestinations().contains(w) || (star && w != "shppict" && w != "pict")) {
+            if (const int u = UnshownOf(w); u >= 0)
+                Unshown[u] = true;
             Cur.Dest = TDest::Skip;
             return;
         }
+        if (w == "trowd" || w == "intbl")
+            Unshown[int(TUnshown::Table)] = true;
         switch (Cur.Dest) {
         case TDest::FontTable: FontTableWord(w, p); return;
         case TDest::ColorTable: ColorTableWord(w, p); return;
@@ -554,8 +593,10 @@ private:
 
 } // namespace
 
-bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error)
+bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error, QStringList *unshown)
 {
+    if (unshown)
+        unshown->clear();
     if (!doc)
         return false;
     doc->clear();
@@ -574,5 +615,8 @@ bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error)
     TRtfParser parser(body, doc);
     parser.Run();
     doc->setUndoRedoEnabled(undo);
+    for (int u = 0; unshown && u < int(TUnshown::Count); ++u)
+        if (parser.Unshown[u])
+            *unshown << UnshownText(TUnshown(u));
     return true;
 }

@@ -6,9 +6,12 @@
 // text that could be read, never a crash.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QTextDocument;
 
 // Clears doc and fills it. False, with the reason in error, only when the
-// bytes are not RTF at all.
-bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error = nullptr);
+// bytes are not RTF at all. *unshown, when given, names the content of the
+// value the document does not hold ("headers and footers", "footnotes"...):
+// writing the document back would drop it.
+bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error = nullptr, QStringList *unshown = nullptr);

@@ -150,6 +150,52 @@ private slots:
         QCOMPARE(Read(rtf), expected);
     }
 
+    // What a value holds that the document does not, named for the user
+    // before an edit drops it; formatting-only groups are not named.
+    void namesWhatTheDocumentDoesNotHold_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QStringList>("unshown");
+        const QByteArray png = "{\\pict\\pngblip " + Encoded(Sample(), "PNG").toHex() + "}";
+        QTest::newRow("plain text") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 x\\u233?\\par y}")
+                                    << QStringList();
+        QTest::newRow("styles, information, page setup")
+            << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\comment c}}\\paperw12240 x}")
+            << QStringList();
+        QTest::newRow("a PNG picture, with its metafile stand-in")
+            << QByteArray("{\\rtf1 x{\\*\\shppict" + png + "}{\\nonshppict{\\pict\\wmetafile8 0102}}}")
+            << QStringList();
+        QTest::newRow("header and footer")
+            << QByteArray("{\\rtf1{\\header h}{\\footerl f}x}") << QStringList{"headers and footers"};
+        QTest::newRow("footnote") << QByteArray("{\\rtf1 x{\\super\\chftn{\\footnote\\pard n}}}")
+                                  << QStringList{"footnotes and endnotes"};
+        QTest::newRow("hyperlink field") << QByteArray(
+            "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}}")
+                                         << QStringList{"field codes, such as the targets of links"};
+        QTest::newRow("table") << QByteArray("{\\rtf1\\trowd\\cellx1000 a\\cell\\row}")
+                               << QStringList{"tables (their cells become text separated by tabs)"};
+        QTest::newRow("comment, object, bookmark, old list")
+            << QByteArray("{\\rtf1{\\*\\annotation a}{\\object{\\*\\objdata 00}}{\\*\\bkmkstart b}"
+                          "{\\pntext 1.}x}")
+            << QStringList{"comments", "embedded objects", "bookmarks", "list numbers and bullets"};
+        QTest::newRow("a metafile picture")
+            << QByteArray("{\\rtf1{\\pict\\wmetafile8 0102}}") << QStringList{"pictures other than PNG and JPEG"};
+        QTest::newRow("all of the issue's")
+            << QByteArray("{\\rtf1{\\header h}{\\footer f}\\trowd\\cellx1 a\\cell\\row\\pard x{\\footnote n}"
+                          "{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt l}}}")
+            << QStringList{"headers and footers", "footnotes and endnotes", "field codes, such as the targets of links",
+                           "tables (their cells become text separated by tabs)"};
+    }
+    void namesWhatTheDocumentDoesNotHold()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QStringList, unshown);
+        QTextDocument doc;
+        QStringList named{QStringLiteral("stale")};
+        QVERIFY(ReadRtf(rtf, &doc, nullptr, &named));
+        QCOMPARE(named, unshown);
+    }
+
     void notRtfSaysSo()
     {
         QTextDocument doc;

@@ -1,6 +1,7 @@
 #include "ui/fieldeditor/URichDBViewForm.h"
 
 #include "data/UFieldDataLink.h"
+#include "gui/UPromptService.h"
 #include "gui/URtfReader.h"
 #include "gui/URtfWriter.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
@@ -57,7 +58,9 @@ void TRichDBViewForm::showValue()
     const bool hasValue = m_bound && link && link->Active() && !link->IsNull();
     // A value that is not RTF is shown empty and locked: an edit would
     // replace it with RTF.
-    const bool rtf = hasValue ? ReadRtf(link->AsBytes(), doc) : (doc->clear(), true);
+    const bool rtf = hasValue ? ReadRtf(link->AsBytes(), doc, nullptr, &m_unshown) : (doc->clear(), true);
+    if (!hasValue)
+        m_unshown.clear();
     // Read-only too when the data set cannot write the field: typing would
     // otherwise go nowhere.
     DBRichEdit->setReadOnly(!rtf || !link || !link->CanModify());
@@ -70,9 +73,10 @@ void TRichDBViewForm::showValue()
 void TRichDBViewForm::SaveFieldToFile()
 {
     // Written without applying it: the edit stays the user's to keep or drop.
-    if (m_bound && DataLink() && !DBRichEdit->isReadOnly() && DBRichEdit->document()->isModified())
-        SaveToChosenFile([this] { return WriteRtf(*DBRichEdit->document()); });
-    else
+    if (m_bound && DataLink() && !DBRichEdit->isReadOnly() && DBRichEdit->document()->isModified()) {
+        if (mayDropUnshown(QStringLiteral("The file gets the document as shown, without them. Save it?")))
+            SaveToChosenFile([this] { return WriteRtf(*DBRichEdit->document()); });
+    } else
         TDBViewForm::SaveFieldToFile();
 }
 
@@ -81,6 +85,11 @@ void TRichDBViewForm::ApplyChanges()
     TFieldDataLink *link = DataLink();
     if (!m_bound || !link || DBRichEdit->isReadOnly() || !DBRichEdit->document()->isModified())
         return;
+    if (!mayDropUnshown(QStringLiteral("Writing the edit stores the document as shown, without them. Write it?\n"
+                                       "No keeps the stored value as it is and drops the edit."))) {
+        showValue();
+        return;
+    }
     if (!link->Edit())
         return;
     m_writing = true;
@@ -88,6 +97,18 @@ void TRichDBViewForm::ApplyChanges()
     link->SetBytes(WriteRtf(*DBRichEdit->document()));
     link->SetModified();
     DBRichEdit->document()->setModified(false);
+    m_unshown.clear(); // the value now holds what is shown
+}
+
+bool TRichDBViewForm::mayDropUnshown(const QString &question)
+{
+    if (m_unshown.isEmpty())
+        return true;
+    const QString text = QStringLiteral("This RTF value holds content the Rich view does not show:\n- %1\n\n%2")
+                             .arg(m_unshown.join(QStringLiteral("\n- ")), question);
+    return Prompt()->Question(this, QStringLiteral("Quorvane"), text, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No, QMessageBox::Warning)
+        == QMessageBox::Yes;
 }
 
 void RegisterRichDBViewForm()

@@ -5,6 +5,8 @@
 // and locked, with a notice saying why.
 #include "ui/fieldeditor/UDBViewForm.h"
 
+#include <QStringList>
+
 class QTextEdit;
 class TViewNotice;
 
@@ -25,11 +27,15 @@ public:
 
 private:
     void showValue();
+    // True when the stored value holds nothing the view does not show, or
+    // the user, told what that is, answers Yes to question.
+    bool mayDropUnshown(const QString &question);
     QTextEdit *DBRichEdit;
     TViewNotice *m_notice;
     QMetaObject::Connection m_changed;
     bool m_bound = false;
     bool m_writing = false;
+    QStringList m_unshown; // what the stored value holds that the view does not
 };
 
 void RegisterRichDBViewForm();

@@ -169,6 +169,64 @@ private slots:
         QCOMPARE(stored(), before); // No: nothing written
     }
 
+    // One typed character in a value holding what the view does not show:
+    // before anything is written the user is told what the write drops; No
+    // keeps the stored value byte for byte, Yes writes the edit.
+    void anEditThatDropsUnshownContentAsksFirst_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("No keeps the stored value") << false;
+        QTest::newRow("Yes writes the edit") << true;
+    }
+    void anEditThatDropsUnshownContentAsksFirst()
+    {
+        QFETCH(bool, write);
+        const QByteArray rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header\\pard Head\\par}{\\footer\\pard Foot\\par}"
+            "\\f0 Text{\\super\\chftn{\\footnote\\pard Note}} {\\field{\\*\\fldinst HYPERLINK "
+            "\"http://example.com/\"}{\\fldrslt link}}\\par\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row}";
+        m_f.conn->ExecSQL(QStringLiteral("delete from t where id = 3"));
+        m_f.conn->ExecSQL(
+            QStringLiteral("insert into t (id, b) values (3, cast('%1' as blob))").arg(QString::fromLatin1(rtf)));
+        m_f.bind(QStringLiteral("select id, b from t where id = 3"));
+        ScriptedPrompts prompts;
+        prompts->ExpectQuestion(QMessageBox::No); // Save As... is not asked for then
+        prompts->ExpectQuestion(write ? QMessageBox::Yes : QMessageBox::No);
+        if (write)
+            prompts->ExpectQuestion(QMessageBox::Yes); // "Save Changes?"
+        FieldEditorOn editor(m_f);
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            QTextEdit *edit = richView(editor)->Editor();
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(edit, QStringLiteral("X"));
+            richView(editor)->SaveFieldToFile();
+        });
+        const QString told = QStringLiteral(
+            "This RTF value holds content the Rich view does not show:\n- headers and footers\n- footnotes and "
+            "endnotes\n- field codes, such as the targets of links\n- tables (their cells become text separated by "
+            "tabs)\n\n");
+        QCOMPARE(prompts->Calls.size(), write ? 3 : 2);
+        QCOMPARE(prompts->Calls.at(0).text, told + "The file gets the document as shown, without them. Save it?");
+        QCOMPARE(prompts->Calls.at(1).text,
+                 told
+                     + "Writing the edit stores the document as shown, without them. "
+                       "Write it?\nNo keeps the stored value as it is and drops the edit.");
+        if (!write) {
+            QCOMPARE(m_f.stored(QStringLiteral("select b from t where id = 3")).toByteArray(), rtf);
+            return;
+        }
+        QCOMPARE(prompts->Last().text, QStringLiteral("Save Changes?"));
+        QTextDocument saved;
+        QStringList unshown;
+        QVERIFY(ReadRtf(m_f.stored(QStringLiteral("select b from t where id = 3")).toByteArray(), &saved, nullptr,
+                        &unshown));
+        QVERIFY2(saved.toPlainText().endsWith(QStringLiteral("X")), qPrintable(saved.toPlainText()));
+        QCOMPARE(unshown, QStringList());
+    }
+
     // A result the data set cannot write (a view) locks the editor even
     // though the editor itself is not read-only: typing must not seem to
     // work and then be dropped.
