@@ -1043,10 +1043,11 @@ QString TLobImporter::SettleAfterFatal()
             unsureLast = m_lostLast;
     } else {
         // Each row commits on its own: what the loop counted is stored; the
-        // row under way may have been stored before the failure.
+        // row under way may have been stored before the failure (not on DBF
+        // tables, whose failed write took its record back).
         m_committedRows = Status().ProcessedCount;
         first = RecordIndex();
-        eachRowAlone = true;
+        eachRowAlone = conn->ProviderKind() != TProviderKind::DBF;
     }
     m_savepointOpen = false;
     Status().ProcessedCount = m_committedRows;

@@ -1,6 +1,7 @@
 #include "platform/dbf/DbfMemo.h"
 
 #include "platform/Exceptions.h"
+#include "platform/dbf/DbfFileIo.h"
 #include "platform/dbf/DbfLock.h"
 
 #include <QDir>
@@ -96,23 +97,22 @@ void MemoFile::seekOrFail(qint64 pos)
                  .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
 }
 
-void MemoFile::writeOrFail(const QByteArray &bytes)
+void MemoFile::writeOrFail(qint64 pos, const QByteArray &bytes)
 {
-    if (!bytes.isEmpty() && m_file.write(bytes) != bytes.size())
-        fail(QStringLiteral("Cannot write the memo file %1: %2")
-                 .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+    if (const int error = writeAt(m_file, pos, bytes))
+        failWrite(QStringLiteral("Cannot write the memo file %1").arg(QDir::toNativeSeparators(m_path)), error);
 }
 
-void MemoFile::writeOrFail(const QByteArray &head, const QByteArray &data, const QByteArray &tail)
+void MemoFile::writeOrFail(qint64 pos, const QByteArray &head, const QByteArray &data, const QByteArray &tail)
 {
     // A small value goes out in one write; a large one is not copied.
     if (data.size() <= 64 * 1024) {
-        writeOrFail(head + data + tail);
+        writeOrFail(pos, head + data + tail);
         return;
     }
-    writeOrFail(head);
-    writeOrFail(data);
-    writeOrFail(tail);
+    writeOrFail(pos, head);
+    writeOrFail(pos + head.size(), data);
+    writeOrFail(pos + head.size() + data.size(), tail);
 }
 
 QByteArray MemoFile::read(quint32 block, bool *binary)
@@ -277,8 +277,7 @@ void MemoFile::setNextFreeBlock(quint32 block)
         qToBigEndian<quint32>(block, b);
     else
         qToLittleEndian<quint32>(block, b);
-    seekOrFail(0);
-    writeOrFail(QByteArray(reinterpret_cast<const char *>(b), 4));
+    writeOrFail(0, QByteArray(reinterpret_cast<const char *>(b), 4));
 }
 
 QString MemoFile::refusal(const QByteArray &data) const
@@ -349,8 +348,7 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock, c
     quint32 block;
     if (oldSize > 0 && blocksFor(size) <= blocksFor(oldSize) && !(shared && shared(oldBlock, blocksFor(oldSize)))) {
         block = oldBlock;
-        seekOrFail(qint64(block) * m_blockSize);
-        writeOrFail(head, data, tail);
+        writeOrFail(qint64(block) * m_blockSize, head, data, tail);
     } else {
         const qint64 next = nextFree + blocksFor(size);
         if (next * m_blockSize > 0xFFFFFFFFLL)
@@ -364,8 +362,7 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock, c
         tail.append(QByteArray(qsizetype((next - nextFree) * m_blockSize - size), '\0'));
         const qint64 sizeBefore = m_file.size();
         try {
-            seekOrFail(qint64(block) * m_blockSize);
-            writeOrFail(head, data, tail);
+            writeOrFail(qint64(block) * m_blockSize, head, data, tail);
             setNextFreeBlock(quint32(next));
             m_checkedLast = block;
             m_checkedSize = m_file.size();
@@ -375,9 +372,6 @@ quint32 MemoFile::write(const QByteArray &data, bool binary, quint32 oldBlock, c
             throw;
         }
     }
-    if (!m_file.flush())
-        fail(QStringLiteral("Cannot write the memo file %1: %2")
-                 .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
     return block;
 }
 

@@ -59,8 +59,8 @@ private:
     void checkLastMemo(quint32 last, bool replaced, const SharedBlocks &shared);
     void setNextFreeBlock(quint32 block);
     void seekOrFail(qint64 pos);
-    void writeOrFail(const QByteArray &bytes);
-    void writeOrFail(const QByteArray &head, const QByteArray &data, const QByteArray &tail);
+    void writeOrFail(qint64 pos, const QByteArray &bytes);
+    void writeOrFail(qint64 pos, const QByteArray &head, const QByteArray &data, const QByteArray &tail);
     [[noreturn]] void fail(const QString &message) const;
     [[noreturn]] void damaged(const QString &what) const;
 

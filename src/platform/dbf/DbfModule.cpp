@@ -366,7 +366,8 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
         return SQLITE_OK;
     } catch (const Exception &e) {
         setError(vt, e.message());
-        return SQLITE_ERROR;
+        // A full disk or an I/O error: no later row can be written either.
+        return IsRunFatal(e) ? SQLITE_FULL : SQLITE_ERROR;
     }
 }
 

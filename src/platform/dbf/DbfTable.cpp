@@ -1,6 +1,7 @@
 #include "platform/dbf/DbfTable.h"
 
 #include "platform/Exceptions.h"
+#include "platform/dbf/DbfFileIo.h"
 #include "platform/dbf/DbfLock.h"
 #include "platform/dbf/DbfMemo.h"
 
@@ -1361,7 +1362,12 @@ void DbfTable::storeMemo(QByteArray &rec, const PendingMemo &m)
             [this](quint32 first, qint64 count) { return memoBlocksShared(first, count); },
             [this] { return highestMemoBlock(); });
     } catch (const Exception &e) {
-        fail(QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, fileName(), e.message()));
+        const QString message =
+            QStringLiteral("Cannot store the value of column %1 of %2: %3").arg(f.name, fileName(), e.message());
+        // A full disk stops the run, as it does on the other kinds.
+        if (IsRunFatal(e))
+            throw EFatalInOutError(message);
+        fail(message);
     }
     setMemoBlock(rec, f, block);
     m_highestMemoBlock = std::max(m_highestMemoBlock, block);
@@ -1507,9 +1513,8 @@ void DbfTable::writeHeaderCount()
     h[1] = uchar(today.month());
     h[2] = uchar(today.day());
     qToLittleEndian<quint32>(m_recordCount, h + 3);
-    if (!m_file.seek(1) || m_file.write(reinterpret_cast<const char *>(h), 7) != 7)
-        throw EInOutError(
-            QStringLiteral("Cannot write the header of %1: %2").arg(native(m_path), m_file.errorString()));
+    if (const int error = writeAt(m_file, 1, QByteArrayView(reinterpret_cast<const char *>(h), 7)))
+        failWrite(QStringLiteral("Cannot write the header of %1").arg(native(m_path)), error);
 }
 
 quint32 DbfTable::appendRecord(const QByteArray &rec)
@@ -1518,17 +1523,22 @@ quint32 DbfTable::appendRecord(const QByteArray &rec)
     Q_ASSERT(rec.size() == m_recordLength);
     const qint64 pos = qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength;
     const QByteArray bytes = rec + '\x1A';
-    if (!m_file.seek(pos) || m_file.write(bytes) != bytes.size()) {
-        const QString error = m_file.errorString();
+    if (const int error = writeAt(m_file, pos, bytes)) {
         // No half record: the file ends as it did, with its end mark.
-        if (m_file.resize(pos) && m_file.seek(pos))
-            m_file.write("\x1A", 1);
-        throw EInOutError(QStringLiteral("Cannot write a record to %1: %2").arg(native(m_path), error));
+        if (m_file.resize(pos))
+            writeAt(m_file, pos, "\x1A");
+        failWrite(QStringLiteral("Cannot write a record to %1").arg(native(m_path)), error);
     }
     ++m_recordCount;
-    writeHeaderCount();
-    if (!m_file.flush())
-        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(native(m_path), m_file.errorString()));
+    try {
+        writeHeaderCount();
+    } catch (const Exception &) {
+        // An uncounted record would be counted by the next writer: take it back.
+        --m_recordCount;
+        if (m_file.resize(pos))
+            writeAt(m_file, pos, "\x1A");
+        throw;
+    }
     return m_recordCount;
 }
 
@@ -1538,11 +1548,9 @@ void DbfTable::writeRecord(quint32 recno, const QByteArray &rec)
     Q_ASSERT(rec.size() == m_recordLength);
     if (recno == 0 || recno > m_recordCount)
         fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(fileName()));
-    if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength) || m_file.write(rec) != rec.size())
-        throw EInOutError(QStringLiteral("Cannot write a record to %1: %2").arg(native(m_path), m_file.errorString()));
+    if (const int error = writeAt(m_file, qint64(m_headerLength) + qint64(recno - 1) * m_recordLength, rec))
+        failWrite(QStringLiteral("Cannot write a record to %1").arg(native(m_path)), error);
     writeHeaderCount();
-    if (!m_file.flush())
-        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(native(m_path), m_file.errorString()));
 }
 
 void DbfTable::deleteRecord(quint32 recno)
@@ -1550,11 +1558,9 @@ void DbfTable::deleteRecord(quint32 recno)
     const WriteScope write(*this);
     if (recno == 0 || recno > m_recordCount)
         fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(fileName()));
-    if (!m_file.seek(qint64(m_headerLength) + qint64(recno - 1) * m_recordLength) || m_file.write("*", 1) != 1)
-        throw EInOutError(QStringLiteral("Cannot write a record to %1: %2").arg(native(m_path), m_file.errorString()));
+    if (const int error = writeAt(m_file, qint64(m_headerLength) + qint64(recno - 1) * m_recordLength, "*"))
+        failWrite(QStringLiteral("Cannot write a record to %1").arg(native(m_path)), error);
     writeHeaderCount();
-    if (!m_file.flush())
-        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(native(m_path), m_file.errorString()));
 }
 
 void DbfTable::removeFiles()

@@ -1,0 +1,19 @@
+#pragma once
+// Writes to the table and memo files that keep the system's reason for a
+// refusal: a full disk must read "No space left on device" and stop a run,
+// not "Unknown error" after a short write.
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+
+namespace dbf {
+
+// Writes all of bytes at pos of the open file (its position is left alone);
+// 0, or the errno of the refusal.
+int writeAt(QFile &file, qint64 pos, QByteArrayView bytes);
+
+// Throws EInOutError "<what>: <the system's message>", or EFatalInOutError
+// when no later write can succeed either (full disk, quota, I/O error).
+[[noreturn]] void failWrite(const QString &what, int error);
+
+}
