@@ -220,11 +220,22 @@ void TLobExporter::CloseQuery()
 
 void TLobExporter::FindFields()
 {
-    NameFieldObj = m_exportSession->NameType == 0 ? &Query().FieldByName(m_exportSession->NameField) : nullptr;
-    ExtFieldObj = m_exportSession->ExtType == 0 ? &Query().FieldByName(m_exportSession->ExtField) : nullptr;
-    SubFieldObj = m_exportSession->SubFolderCreateType == 2 ? &Query().FieldByName(m_exportSession->SubField) : nullptr;
+    // The select built from the task holds its columns in a known order; the
+    // names the driver reports may differ from the task's (a quoted name, a
+    // name with '"', which Qt's SQLite driver drops).
+    const bool byPosition = m_builtQuery && !m_reader;
+    int position = m_checksTextSize ? 2 : 1;
+    auto column = [&](const QString &name) {
+        return byPosition && position < Query().Fields().Count() ? &Query().Fields()[position++]
+                                                                 : &Query().FieldByName(name);
+    };
+    NameFieldObj = m_exportSession->NameType == 0 ? column(m_exportSession->NameField) : nullptr;
+    ExtFieldObj = m_exportSession->ExtType == 0 ? column(m_exportSession->ExtField) : nullptr;
+    SubFieldObj = m_exportSession->SubFolderCreateType == 2 ? column(m_exportSession->SubField) : nullptr;
     // Read in pieces, the value is not in the select: its column's type is the reader's.
-    LobFieldObj = m_reader ? nullptr : &Query().FieldByName(m_exportSession->LobField);
+    LobFieldObj = m_reader                           ? nullptr
+        : byPosition && Query().Fields().Count() > 0 ? &Query().Fields()[0]
+                                                     : &Query().FieldByName(m_exportSession->LobField);
     m_storedTextBytes = m_checksTextSize ? &Query().FieldByName(QStringLiteral("qv_stored_text_bytes")) : nullptr;
     const TFieldType lobType = m_reader ? m_reader->ColumnType() : LobFieldObj->DataType();
     if (!IsBlobFieldType(lobType))

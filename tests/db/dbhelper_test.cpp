@@ -35,7 +35,7 @@ struct QuoteCase {
 
 // Columns: Access, DB2, DBF, MsSql, Mysql, ODBC, Oracle, Postgres, Sqlite
 const QuoteCase kQuoteCases[] = {
-    {"Order", {"[Order]", "\"Order\"", "Order", "[Order]", "`Order`", "Order", "\"Order\"", "\"Order\"", "[Order]"}},
+    {"Order", {"[Order]", "\"Order\"", "[Order]", "[Order]", "`Order`", "Order", "\"Order\"", "\"Order\"", "[Order]"}},
     {"[Order]",
      {"[Order]", "\"[Order]\"", "[Order]", "[Order]", "`[Order]`", "[Order]", "\"[Order]\"", "\"[Order]\"", "[Order]"}},
     {"\"Order\"",
@@ -130,6 +130,31 @@ TEST(DBHelper, ExactNamesAreQuotedWhateverTheyLookLike)
             EXPECT_EQ(h->QuoteExactName(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected[d]))
                 << kKeys.at(d).toStdString() << " quoting " << c.name;
         EXPECT_EQ(h->GetExactQualifiedName(QString(), QStringLiteral(" t")), h->QuoteExactName(QStringLiteral(" t")));
+    }
+}
+
+// DBF field and table names like SQL keywords ("ORDER", "FROM", a table
+// "order.dbf") are quoted, as SQLite would read them as keywords; a dot in a
+// name the catalog gives is part of it (a table file "a.b.dbf").
+TEST(DBHelper, DbfQuotesKeywordsAndDotsOfExactNames)
+{
+    const struct {
+        const char *name, *identifier, *exact;
+    } cases[] = {
+        {"ORDER", "[ORDER]", "[ORDER]"},
+        {"from", "[from]", "[from]"},
+        {"To", "[To]", "[To]"},
+        {"LIMIT", "[LIMIT]", "[LIMIT]"},
+        {"DEFAULT", "[DEFAULT]", "[DEFAULT]"},
+        {"NAME", "NAME", "NAME"},
+        {"a.b", "a.b", "[a.b]"},
+        {"[X]", "[X]", "`[X]`"},
+        {"Q\"T", "[Q\"T]", "[Q\"T]"},
+    };
+    auto h = helper(QStringLiteral("DBF"));
+    for (const auto &c : cases) {
+        EXPECT_EQ(h->QuoteIdentifier(QString::fromUtf8(c.name)), QString::fromUtf8(c.identifier)) << c.name;
+        EXPECT_EQ(h->QuoteExactName(QString::fromUtf8(c.name)), QString::fromUtf8(c.exact)) << c.name;
     }
 }
 

@@ -177,13 +177,19 @@ bool parseDate(const QString &text, QDate *date, QTime *time)
 
 // One field descriptor of the header (32 bytes, 48 in dBase 7); the offset
 // and null bit are the caller's to set.
+// The name bytes of a field descriptor, up to the first NUL.
+QByteArray fieldNameBytes(const uchar *d, bool dbase7)
+{
+    const QByteArray rawName(reinterpret_cast<const char *>(d), dbase7 ? 32 : 11);
+    const qsizetype nul = rawName.indexOf('\0');
+    return nul >= 0 ? rawName.left(nul) : rawName;
+}
+
 FieldDef fieldDescriptor(const uchar *d, quint8 version, bool dbase7)
 {
     const int nameSize = dbase7 ? 32 : 11;
     FieldDef f;
-    const QByteArray rawName(reinterpret_cast<const char *>(d), nameSize);
-    const qsizetype nul = rawName.indexOf('\0');
-    f.name = QString::fromLatin1(nul >= 0 ? rawName.left(nul) : rawName).trimmed();
+    f.name = QString::fromLatin1(fieldNameBytes(d, dbase7)).trimmed();
     f.type = char(d[nameSize]);
     f.length = d[dbase7 ? 33 : 16];
     f.decimals = d[dbase7 ? 34 : 17];
@@ -836,6 +842,11 @@ void DbfTable::readHeader()
         if (!m_decoder.isValid() || !m_encoder.isValid())
             m_codecName.clear();
     }
+    // Field names are in the table's code page too (an OEM table's accents).
+    for (qsizetype i = 0; i < m_fields.size() && !m_codecName.isEmpty(); ++i)
+        m_fields[i].name =
+            decode(fieldNameBytes(reinterpret_cast<const uchar *>(desc.constData() + i * descSize), m_dbase7))
+                .trimmed();
 
     // An index file that the header marks as the table's own would go stale
     // on every write of ours.
