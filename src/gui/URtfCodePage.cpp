@@ -1,5 +1,7 @@
 #include "gui/URtfCodePage.h"
 
+#include "platform/UCp1252.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -8,24 +10,6 @@
 #endif
 
 namespace {
-
-// 0x80..0x9F of windows-1252; the rest of the page is Latin-1. Built in so
-// the common case does not depend on the system's converters.
-constexpr char16_t Cp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                     0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-QString DecodeCp1252(const QByteArray &bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        out.append(b >= 0x80 && b < 0xA0 ? QChar(Cp1252High[b - 0x80]) : QChar(b));
-    }
-    return out;
-}
 
 #ifdef Q_OS_WIN
 QString DecodeSystem(const QByteArray &bytes, int codePage, bool *ok)

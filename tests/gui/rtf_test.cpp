@@ -115,6 +115,8 @@ private slots:
         row("surrogate pair", "{\\rtf1 \\u-10179?\\u-8704?}", QString::fromUtf8("\xf0\x9f\x98\x80"));
         row("group ends the skip", "{\\rtf1\\uc5 {\\u65}bc}", "Abc");
         row("cp1252 hex", "{\\rtf1\\ansi \\'80 \\'e9}", "\u20ac \u00e9");
+        row("cp1252 undefined bytes", "{\\rtf1\\ansi \\'81\\'8d\\'8f\\'90\\'9d\\'9f}",
+            "\u0081\u008d\u008f\u0090\u009d\u0178");
         row("ansicpg1251", "{\\rtf1\\ansi\\ansicpg1251 \\'c0\\'e1}", "\u0410\u0431");
         row("unicode font name", "{\\rtf1{\\fonttbl{\\f0 \\u24494?\\u36719?x;}}\\f0 t}", "t[\u5fae\u8f6fx]");
         row("font charset", "{\\rtf1{\\fonttbl{\\f0\\fcharset204 X;}}\\f0\\'c0}", "\u0410[X]");

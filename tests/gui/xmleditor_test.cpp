@@ -892,6 +892,23 @@ private slots:
         QCOMPARE(f.Editor.Save(), expected);
     }
 
+    void anEditOfAUtf16DocumentLeavesTheRestAsItWas()
+    {
+        const QString text = QStringLiteral("<!DOCTYPE r [<!ENTITY co \"C\">]><r><a k='\"'>&co; \u20ac&#13;\r\n</a>"
+                                            " <b>x</b> <t>x</t></r>");
+        const auto utf16 = [](const QString &s) {
+            return QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(s));
+        };
+        TFixture f(utf16(text));
+        auto *tree = f.Editor.TreeModel();
+        const QModelIndex r = tree->index(1, 0);
+        QVERIFY(tree->setData(tree->index(2, 1, r), QStringLiteral("y")));
+        QString expected = text;
+        expected.replace(QStringLiteral("<t>x</t>"), QStringLiteral("<t>y</t>"))
+            .replace(QStringLiteral("k='\"'"), QStringLiteral("k=\"&quot;\""));
+        QCOMPARE(f.Editor.Save(), utf16(expected));
+    }
+
     // Values show as a reader sees them; typed text is written so that a
     // reader sees it again.
     void valuesShowAsReadAndTypedTextReadsBack()
