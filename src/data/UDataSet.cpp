@@ -335,7 +335,10 @@ void TDataSet::forgetLob()
 void TDataSet::SetRecNo(int recNo)
 {
     requireActive();
-    CheckBrowseMode();
+    // The number is the caller's: rows after a new row dropped here moved up.
+    const int from = m_current;
+    if (leaveRow() && recNo - 1 > from)
+        --recNo;
     fetchTo(recNo - 1);
     if (recNo < 1 || recNo > m_cache.rowCount())
         return;
@@ -375,10 +378,12 @@ void TDataSet::Prior()
 void TDataSet::MoveBy(int distance)
 {
     requireActive();
-    CheckBrowseMode();
+    const int from = m_current;
+    const bool dropped = leaveRow();
     if (distance == 0 || IsEmpty())
         return;
-    int target = m_current + distance;
+    // Counted from where a dropped new row stood: the rows after it moved up.
+    int target = (dropped ? from : m_current) + distance - (dropped && distance > 0 ? 1 : 0);
     if (distance > 0) {
         fetchTo(target);
         if (target >= m_cache.rowCount()) {
@@ -745,6 +750,25 @@ void TDataSet::Delete()
 
 void TDataSet::CheckBrowseMode()
 {
+    leaveRow();
+}
+
+bool TDataSet::leaveRow()
+{
+    if (m_state == TDataSetState::dsInsert) {
+        // What linked controls still hold counts as typed.
+        try {
+            emit aboutToPost();
+        } catch (const Exception &e) {
+            emit postFailed(e.message());
+            throw;
+        }
+        if (!Modified()) {
+            Cancel();
+            return true;
+        }
+    }
     if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
         Post();
+    return false;
 }

@@ -131,7 +131,8 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    // Posts a pending edit.
+    // Before the record leaves its row: posts a pending edit; a new row
+    // nothing was typed into goes again (Post stores it).
     void CheckBrowseMode();
 
 signals:
@@ -155,6 +156,8 @@ signals:
 
 private:
     void requireActive() const;
+    // CheckBrowseMode; true when it dropped a new row.
+    bool leaveRow();
     void setState(TDataSetState state);
     void moveTo(int row);
     int fetchRows(int count, int milliseconds);

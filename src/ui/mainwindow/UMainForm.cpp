@@ -401,10 +401,22 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::sqlFormsMayClose()
 {
+    // Every window is asked before any "No" drops a row: a Cancel later on
+    // keeps them all as they were.
+    QList<TSqlForm *> dropping;
     const QList<QMdiSubWindow *> children = MDIClient->subWindowList(QMdiArea::CreationOrder);
-    for (qsizetype i = children.size() - 1; i >= 0; --i)
-        if (auto *form = qobject_cast<TSqlForm *>(children.at(i)->widget()); form && !form->CloseQuery())
-            return false;
+    for (qsizetype i = children.size() - 1; i >= 0; --i) {
+        auto *form = qobject_cast<TSqlForm *>(children.at(i)->widget());
+        if (!form)
+            continue;
+        switch (form->AskToClose()) {
+        case TSqlForm::TCloseAnswer::Stay: return false;
+        case TSqlForm::TCloseAnswer::Drop: dropping << form; break;
+        case TSqlForm::TCloseAnswer::Close: break;
+        }
+    }
+    for (TSqlForm *form : std::as_const(dropping))
+        form->DropChanges();
     return true;
 }
 

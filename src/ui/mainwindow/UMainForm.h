@@ -113,8 +113,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Every SQL window, last to first, settles a changed row as the user
-    // answers; false at the first that must stay, and none has closed.
+    // Every SQL window, last to first, is asked about a changed row; false
+    // at the first that must stay, and then no row is dropped and none has
+    // closed.
     bool sqlFormsMayClose();
     void createActions();
     void createMenus();

@@ -9,6 +9,8 @@
 #include <functional>
 
 class QAction;
+class QIcon;
+class QKeyEvent;
 class QLabel;
 class QModelIndex;
 class QPlainTextEdit;
@@ -52,6 +54,16 @@ public:
     // as the user answers "Save Changes?". Closing the window asks it too;
     // the main window asks every window before it closes any of them.
     bool CloseQuery();
+    // CloseQuery in two steps, for closing many windows: the question is
+    // asked and a Yes posted, but a No is left to DropChanges, so that a
+    // Cancel given to another window later still keeps this row.
+    enum class TCloseAnswer {
+        Close, // nothing left to settle
+        Drop,  // "No": DropChanges before closing
+        Stay   // "Cancel", or the post or the typed text failed (and said so)
+    };
+    TCloseAnswer AskToClose();
+    void DropChanges();
     void tbLoadClick();
     void tbSaveClick();
     void btnWrapClick();
@@ -113,6 +125,12 @@ protected:
 
 private:
     enum class TColumnKind { Other, Lob, String, Bytes };
+    static QIcon textIcon(const QString &text);
+    // The grid and its navigator, then their model, data set and wiring.
+    void buildGrid();
+    void bindGrid();
+    // Escape, Ctrl+End and the keys that open a cell's field editor; true: taken.
+    bool gridKeyPress(QKeyEvent *key);
     QString selectedOrWhole() const;
     void setMemoColour(const QColor &colour);
     void scriptError(const QString &message);
@@ -121,18 +139,20 @@ private:
     TLobObjectFactory *lobFactory() const;
     TColumnKind columnKind(int column) const;
     void runFieldEditor(TFieldEditor *editor, const QModelIndex &index);
-    // Posts a pending edit before the record changes or an editor opens;
-    // false when it failed (and the failure was shown).
-    bool postPending();
+    // Posts a pending edit before the record changes or an editor opens
+    // (a new row nothing was typed into goes, unless keepNewRow); false when
+    // it failed (and the failure was shown).
+    bool postPending(bool keepNewRow = false);
     void reportPostFailure(const QString &message);
     void dataSetRowChanged(int row);
     void putGridOn(const QModelIndex &cell);
     // Before the query closes: a changed row is posted, dropped or kept as
     // the user answers "Save Changes?"; false: keep the query open.
     bool settleRowBeforeClose();
+    TCloseAnswer askBeforeClose();
     // Whether the grid's current cell may go to the target: on another row
     // only once the row left behind is posted and the record moved there.
-    bool mayMoveGridTo(const QModelIndex &target);
+    bool mayMoveGridTo(const QModelIndex &cell);
     // keepCellText: an open cell editor hands its text to the row first
     // (the step is not run when it does not fit); else the text is dropped.
     void navigate(const std::function<void()> &step, bool keepCellText = true);

@@ -5,6 +5,7 @@
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace {
 // The "..." button and the room between it and the cell's text.
@@ -111,9 +112,50 @@ QWidget *TSqlGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     if (index.data(Qt::EditRole).typeId() == QMetaType::Double) {
         auto *edit = new QLineEdit(parent);
         edit->setFrame(false);
-        return edit;
+        m_open = edit;
+    } else {
+        m_open = QStyledItemDelegate::createEditor(parent, option, index);
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    return m_open;
+}
+
+void TSqlGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (editor == m_open)
+        m_open = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool TSqlGridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (editor && editor == m_open && event->type() == QEvent::FocusOut && editor->parentWidget()
+        && QApplication::focusWidget() == editor->parentWidget()->parentWidget()) {
+        commitAndCloseLater(editor);
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void TSqlGridDelegate::commitAndCloseLater(QWidget *editor)
+{
+    // Once the key or click is done: an editor no move closed and that did
+    // not get the focus back goes as a focus loss closes it.
+    QPointer<QWidget> later(editor);
+    QMetaObject::invokeMethod(
+        this,
+        [this, later] {
+            if (!later || later != m_open || later->hasFocus())
+                return;
+            if (m_committing) { // its box is up: after it
+                commitAndCloseLater(later);
+                return;
+            }
+            emit commitData(later);
+            if (later && later == m_open)
+                emit closeEditor(later, QAbstractItemDelegate::NoHint);
+        },
+        Qt::QueuedConnection);
 }
 
 void TSqlGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
@@ -132,5 +174,7 @@ void TSqlGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     const QVariant shown = editor->property(kShownValue);
     if (shown.isValid() && editorValue(editor) == shown)
         return;
+    m_committing = true;
+    const auto done = qScopeGuard([this] { m_committing = false; });
     QStyledItemDelegate::setModelData(editor, model, index);
 }

@@ -2,6 +2,7 @@
 // Cells of the SQL window's result grid: a large-object cell shows a yellow
 // picture button with its kind ("BLOB", "TEXT"...), a string or bytes cell a
 // "..." button at its right that opens the cell's field editor.
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -29,10 +30,23 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+    // The in-place editor open now, nullptr when none is.
+    QWidget *OpenEditor() const { return m_open; }
 
 signals:
     void buttonClicked(const QModelIndex &index);
 
+protected:
+    // The view taking the focus from its editor (a key or click that moves
+    // the current cell) does not hand the editor's text to the row here: the
+    // move does, and stops when the text does not fit.
+    bool eventFilter(QObject *object, QEvent *event) override;
+
 private:
     void paintPicture(QPainter *painter, const QRect &cell, int picture) const;
+    void commitAndCloseLater(QWidget *editor);
+
+    mutable QPointer<QWidget> m_open;
+    mutable bool m_committing = false;
 };

@@ -890,7 +890,8 @@ private slots:
         QCOMPARE(first->DataSetSql->State(), TDataSetState::dsEdit);
         QCOMPARE(rows.names(), (QStringList{"one", "two", "three"}));
 
-        // No, then Cancel on the next window asked, which comes forward.
+        // No, then Cancel on the next window asked, which comes forward:
+        // the quit is off, and so is the No (the row keeps its change).
         calls = answer({QMessageBox::No, QMessageBox::Cancel});
         QVERIFY(!form.close());
         QCOMPARE(prompts->Calls.size(), calls);
@@ -898,21 +899,23 @@ private slots:
         QCOMPARE(form.MDIClient->subWindowList().size(), 3);
         QCOMPARE(form.MDIClient->activeSubWindow(), window(first));
         QCOMPARE(form.pgcChild->currentIndex(), 0);
-        QCOMPARE(last->DataSetSql->State(), TDataSetState::dsBrowse);
-        QCOMPARE(last->DataSetSql->Value(1).toString(), QStringLiteral("three"));
+        QCOMPARE(last->DataSetSql->State(), TDataSetState::dsEdit);
+        QCOMPARE(last->DataSetSql->Value(1).toString(), QStringLiteral("tres"));
         QCOMPARE(first->DataSetSql->State(), TDataSetState::dsEdit);
         QCOMPARE(rows.names(), (QStringList{"one", "two", "three"}));
 
-        // Yes with a post the database refuses (a key taken): the box says
-        // why, and the program stays.
+        // No, then Yes with a post the database refuses (a key taken): the
+        // box says why, the program stays, and both rows keep their change.
         first->DataSetSql->SetText(0, "3");
-        answer({QMessageBox::Yes});
+        answer({QMessageBox::No, QMessageBox::Yes});
         prompts->Expect(TPromptKind::Error);
         form.actExit->trigger();
         QVERIFY(form.isVisible());
         QCOMPARE(form.MDIClient->subWindowList().size(), 3);
         QCOMPARE(first->DataSetSql->State(), TDataSetState::dsEdit);
         QCOMPARE(first->DataSetSql->Value(1).toString(), QStringLiteral("uno"));
+        QCOMPARE(last->DataSetSql->State(), TDataSetState::dsEdit);
+        QCOMPARE(last->DataSetSql->Value(1).toString(), QStringLiteral("tres"));
         QCOMPARE(rows.names(), (QStringList{"one", "two", "three"}));
 
         // No for the last window, Yes for the first: stored, and everything closes.
@@ -959,6 +962,17 @@ private slots:
         QCOMPARE(form.pgcChild->count(), 2);
         QCOMPARE(first->DataSetSql->State(), TDataSetState::dsEdit);
         QCOMPARE(second->DataSetSql->State(), TDataSetState::dsEdit);
+        QCOMPARE(rows.names(), (QStringList{"one", "two", "three"}));
+
+        // No for the second window, Cancel for the first: neither row is dropped.
+        prompts->ExpectQuestion(QMessageBox::No);
+        prompts->ExpectQuestion(QMessageBox::Cancel);
+        form.actLogoff->trigger();
+        QVERIFY(form.IsLoggedOn());
+        QCOMPARE(form.MDIClient->subWindowList().size(), 2);
+        for (TSqlForm *sql : {first, second})
+            QCOMPARE(sql->DataSetSql->State(), TDataSetState::dsEdit);
+        QCOMPARE(second->DataSetSql->Value(1).toString(), QStringLiteral("dos"));
         QCOMPARE(rows.names(), (QStringList{"one", "two", "three"}));
 
         prompts->ExpectQuestion(QMessageBox::Yes);

@@ -2,7 +2,7 @@
 // Escape cancels a row, a failed post is shown once per user action, the
 // grid's current row is always the data set's row, and a changed row is
 // not dropped unasked when the text runs again or the window closes.
-#include "support/SqlFormFixture.h"
+#include "support/SqlGridUser.h"
 #include "support/UiTestMain.h"
 
 #include <QApplication>
@@ -12,55 +12,6 @@
 #include <QPointer>
 #include <QToolBar>
 #include <functional>
-
-namespace {
-
-// Drives the window as a user does: clicks on cells and navigator buttons,
-// keys to whatever has the focus.
-struct GridUser {
-    SqlFormFixture &f;
-
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void click(int row, int column) const
-    {
-        const QRect r = f.grid()->visualRect(f.cell(row, column));
-        QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, r.center());
-        settle();
-    }
-    void nav(const char *name) const
-    {
-        auto *action = f.form->dbnvgr1->findChild<QAction *>(QString::fromLatin1(name));
-        QTest::mouseClick(f.form->dbnvgr1->widgetForAction(action), Qt::LeftButton);
-        settle();
-    }
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
-    {
-        QWidget *target = QApplication::focusWidget();
-        QTest::keyClick(target ? target : f.grid(), key, modifiers);
-        settle();
-    }
-    void type(const QString &text) const
-    {
-        QTest::keyClicks(QApplication::focusWidget(), text);
-        settle();
-    }
-    QLineEdit *editor() const
-    {
-        for (QLineEdit *e : f.grid()->findChildren<QLineEdit *>())
-            if (e->isVisible())
-                return e;
-        return nullptr;
-    }
-    // Grid and data set on the same row.
-    bool together() const { return f.grid()->currentIndex().row() == f.ds()->CurrentRow(); }
-};
-
-} // namespace
 
 class SqlGridRowsTest : public QObject {
     Q_OBJECT
@@ -75,27 +26,6 @@ class SqlGridRowsTest : public QObject {
         f.form->activateWindow();
         f.grid()->setFocus();
         return t;
-    }
-    // Boxes behave as modal boxes do: while one is up it has the focus and
-    // the event loop runs; closing it gives the focus back. seen runs first.
-    static void modalBoxes(ScriptedPrompts &prompts, SqlFormFixture &f,
-                           const std::function<void(const TPromptCall &)> &seen = {})
-    {
-        prompts->OnCall = [&f, seen](const TPromptCall &call) {
-            if (seen)
-                seen(call);
-            QPointer<QWidget> back = QApplication::focusWidget();
-            QLineEdit box;
-            box.show();
-            box.activateWindow();
-            box.setFocus();
-            QCoreApplication::processEvents();
-            box.hide();
-            f.form->activateWindow();
-            if (back)
-                back->setFocus();
-            QCoreApplication::processEvents();
-        };
     }
 
 private slots:
@@ -537,6 +467,9 @@ private slots:
         QCOMPARE(prompts->Last().text, QStringLiteral("'1-3NULL' is not a valid integer value"));
         QCOMPARE(f.ds()->CurrentRow(), 1);
         QVERIFY(u.together());
+        // The text stays in its editor until dropped.
+        QCOMPARE(u.editor()->text(), QStringLiteral("1-3NULL"));
+        u.key(Qt::Key_Escape);
         u.nav("nbLast");
         QCOMPARE(f.ds()->CurrentRow(), 2);
         QVERIFY(u.together());
