@@ -808,6 +808,8 @@ void DbfTable::readHeader()
     int nullBit = 0;
     for (qsizetype pos = 0; pos + descSize <= desc.size() && uchar(desc[pos]) != 0x0D; pos += descSize) {
         FieldDef f = fieldDescriptor(reinterpret_cast<const uchar *>(desc.constData() + pos), m_version, m_dbase7);
+        if (isVfpVersion(m_version) && f.type == 'I' && f.length == 4 && (f.flags & 0x0C) == 0x0C)
+            f.descriptor = descStart + pos;
         if (f.raw && m_unwritableField.isEmpty())
             m_unwritableField = f.name + QStringLiteral(" (") + QLatin1Char(f.type) + QLatin1Char(')');
         if (m_narrowField.isEmpty() && tooNarrow(f, m_version))
@@ -1454,10 +1456,54 @@ void DbfTable::setValues(QByteArray &rec, const QList<QPair<int, QVariant>> &val
         else
             setValue(changed, column, value);
     }
+    checkAutoIncrement(rec, changed);
     checkMemosWritable(changed, memos);
     for (const PendingMemo &m : memos)
         storeMemo(changed, m);
     rec = changed;
+}
+
+// The table numbers its autoincrement fields itself (appendRecord).
+void DbfTable::checkAutoIncrement(const QByteArray &before, const QByteArray &after) const
+{
+    for (const FieldDef &f : m_fields) {
+        if (f.descriptor >= 0 && memcmp(before.constData() + f.offset, after.constData() + f.offset, 4) != 0)
+            fail(QStringLiteral("Column %1 of %2 is numbered by the table (autoincrement) and takes no value")
+                     .arg(f.name, fileName()));
+    }
+}
+
+// Each autoincrement field gets the next value its descriptor holds, read
+// under the writer's lock; the descriptor moves on by its step before the
+// record is written, so a failed write leaves a gap, never a number twice.
+void DbfTable::fillAutoIncrement(QByteArray &rec)
+{
+    for (const FieldDef &f : m_fields) {
+        if (f.descriptor < 0)
+            continue;
+        QByteArray d;
+        if (m_file.seek(f.descriptor + 19))
+            d = m_file.read(5);
+        if (d.size() != 5)
+            throw EInOutError(
+                QStringLiteral("Cannot read the header of %1: %2").arg(native(m_path), m_file.errorString()));
+        const qint32 next = qFromLittleEndian<qint32>(d.constData());
+        const quint8 step = quint8(d[4]);
+        if (step == 0)
+            fail(QStringLiteral("The table %1 is damaged: the autoincrement of column %2 has the step 0; nothing "
+                                "was written to it")
+                     .arg(native(m_path), f.name));
+        if (qint64(next) + step > std::numeric_limits<qint32>::max())
+            fail(QStringLiteral("The autoincrement of column %1 of %2 has reached its largest value (%3); no row "
+                                "can be added")
+                     .arg(f.name, fileName())
+                     .arg(next));
+        char after[4];
+        qToLittleEndian<qint32>(next + step, after);
+        if (const int error = writeAt(m_file, f.descriptor + 19, QByteArrayView(after, 4)))
+            failWrite(QStringLiteral("Cannot write the header of %1").arg(native(m_path)), error);
+        qToLittleEndian<qint32>(next, rec.data() + f.offset);
+    }
 }
 
 // A damaged memo file refuses the record's first memo, not its second after
@@ -1533,7 +1579,8 @@ quint32 DbfTable::appendRecord(const QByteArray &rec)
     const WriteScope write(*this);
     Q_ASSERT(rec.size() == m_recordLength);
     const qint64 pos = qint64(m_headerLength) + qint64(m_recordCount) * m_recordLength;
-    const QByteArray bytes = rec + '\x1A';
+    QByteArray bytes = rec + '\x1A';
+    fillAutoIncrement(bytes);
     if (const int error = writeAt(m_file, pos, bytes)) {
         // No half record: the file ends as it did, with its end mark.
         if (m_file.resize(pos))

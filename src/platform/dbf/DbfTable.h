@@ -25,11 +25,12 @@ struct FieldDef {
     char type = 'C';
     int length = 0;
     int decimals = 0;
-    int offset = 0;      // byte offset in the record (after the deletion flag byte)
-    quint8 flags = 0;    // Visual FoxPro field flags
-    int nullBit = -1;    // bit in _NullFlags when the field is nullable
-    bool system = false; // hidden system column (_NullFlags)
-    bool raw = false;    // shown as its bytes, never written (dBase 7 binary numbers and time stamps)
+    int offset = 0;         // byte offset in the record (after the deletion flag byte)
+    quint8 flags = 0;       // Visual FoxPro field flags
+    int nullBit = -1;       // bit in _NullFlags when the field is nullable
+    bool system = false;    // hidden system column (_NullFlags)
+    bool raw = false;       // shown as its bytes, never written (dBase 7 binary numbers and time stamps)
+    qint64 descriptor = -1; // Visual FoxPro autoincrement: where its descriptor starts in the file
 };
 
 // A column of a table to create: type letter, width and decimals already decided.
@@ -97,6 +98,7 @@ public:
     void setValues(QByteArray &rec, const QList<QPair<int, QVariant>> &values);
 
     QByteArray blankRecord() const;
+    // Appends rec as a new record; the table numbers its autoincrement fields.
     quint32 appendRecord(const QByteArray &rec);
     void writeRecord(quint32 recno, const QByteArray &rec);
     void deleteRecord(quint32 recno);
@@ -141,6 +143,8 @@ private:
     void beginWrite();
     void endWrite();
     void checkRecordCount();
+    void fillAutoIncrement(QByteArray &rec);
+    void checkAutoIncrement(const QByteArray &before, const QByteArray &after) const;
     bool memoBlocksShared(quint32 first, qint64 count);
     quint32 highestMemoBlock();
     QString busyMessage() const;

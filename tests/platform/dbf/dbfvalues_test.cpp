@@ -426,3 +426,88 @@ TEST(DbfValues, FieldTooNarrowForItsValuesRefusesWrites)
               (QList<QVariantList>{{QStringLiteral("a"), QStringLiteral("first")},
                                    {QStringLiteral("b"), QStringLiteral("a new value")}}));
 }
+
+// A Visual FoxPro autoincrement field numbers new rows itself: each gets the
+// descriptor's next value, which moves on by its step under the writer's
+// lock, also between two connections (and through an import). A value of its
+// own for the field, a step of 0 or a number past the largest integer is
+// refused and leaves the file as it was.
+TEST(DbfValues, VisualFoxProAutoIncrementNumbersNewRows)
+{
+    const auto table = [](qint32 next, quint8 step) {
+        QByteArray id(4, '\0');
+        qToLittleEndian<qint32>(2, id.data());
+        return tableFile(0x31, {{"ID", 'I', 4, 0, 0x0C, next, step}, {"NAME", 'C', 10}}, {id + "first     "});
+    };
+    const auto descriptorNext = [](const QString &path) {
+        return qFromLittleEndian<qint32>(dbftest::readFile(path).constData() + 32 + 19);
+    };
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfauto"));
+    const QString path = fileIn(dir, QStringLiteral("t.dbf"));
+    dbftest::writeFile(path, table(5, 3));
+    {
+        Conn one(dir, Format::DBase4), two(dir, Format::DBase4);
+        one.exec(QStringLiteral("insert into t (NAME) values ('x')"));
+        two.exec(QStringLiteral("insert into t (NAME) values ('y')"));
+        one.exec(QStringLiteral("insert into t (ID, NAME) values (NULL, 'z')"));
+        EXPECT_EQ(descriptorNext(path), 14);
+        one.exec(QStringLiteral("update t set NAME = 'x2', ID = ID where NAME = 'x'"));
+        const QByteArray before = dbftest::readFile(path);
+        for (const char *sql : {"insert into t (ID, NAME) values (99, 'w')", "update t set ID = 7 where NAME = 'y'",
+                                "insert into t select * from t"}) {
+            const std::string error = testenv::errorOf([&] { one.exec(QLatin1String(sql)); }).toStdString();
+            EXPECT_NE(error.find("Column ID of t.dbf is numbered by the table"), std::string::npos)
+                << sql << ": " << error;
+        }
+        EXPECT_EQ(dbftest::readFile(path), before);
+        EXPECT_EQ(two.query(QStringLiteral("select ID, NAME from t order by rowid")),
+                  (QList<QVariantList>{{qlonglong(2), QStringLiteral("first")},
+                                       {qlonglong(5), QStringLiteral("x2")},
+                                       {qlonglong(8), QStringLiteral("y")},
+                                       {qlonglong(11), QStringLiteral("z")}}));
+    }
+    const QJsonArray recs =
+        dbftest::pythonJson(dbftest::dbfreadDumpCode() + QStringLiteral("\nprint(json.dumps(dump(sys.argv[1])))"),
+                            {path})
+            .object()[QStringLiteral("records")]
+            .toArray();
+    ASSERT_EQ(recs.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(recs[i].toArray()[0].toInt(), QList<int>({2, 5, 8, 11})[i]);
+
+    struct Refused {
+        qint32 next;
+        quint8 step;
+        const char *message;
+    };
+    for (const Refused &r : {Refused{5, 0, "has the step 0"},
+                             Refused{std::numeric_limits<qint32>::max() - 2, 3, "has reached its largest value"}}) {
+        const QString d = testenv::makeTempDir(QStringLiteral("dbfauto"));
+        const QString p = fileIn(d, QStringLiteral("t.dbf"));
+        dbftest::writeFile(p, table(r.next, r.step));
+        Conn c(d, Format::DBase4);
+        const std::string error =
+            testenv::errorOf([&] { c.exec(QStringLiteral("insert into t (NAME) values ('x')")); }).toStdString();
+        EXPECT_NE(error.find(r.message), std::string::npos) << error;
+        EXPECT_EQ(dbftest::readFile(p), table(r.next, r.step)) << r.message;
+    }
+}
+
+// An import into a Visual FoxPro table with an autoincrement key numbers
+// the rows one after another.
+TEST(DbfValues, ImportNumbersAutoIncrementRows)
+{
+    const QString db = testenv::makeTempDir(QStringLiteral("dbfdb"));
+    dbftest::writeFile(fileIn(db, QStringLiteral("t.dbf")),
+                       tableFile(0x31, {{"ID", 'I', 4, 0, 0x0C, 1, 1}, {"NAME", 'C', 20}, {"M", 'M', 4}}, {}));
+    dbftest::writeFile(fileIn(db, QStringLiteral("t.fpt")), emptyMemo(true));
+    const QString files = testenv::makeTempDir(QStringLiteral("dbffiles"));
+    for (const char *name : {"a", "b", "c"})
+        dbftest::writeFile(fileIn(files, QLatin1String(name) + QStringLiteral(".txt")), QByteArray("text ") + name);
+    int exitCode = -1;
+    const QString log = importFolder(db, files, false, &exitCode);
+    ASSERT_EQ(exitCode, 0) << log.toStdString();
+    Conn c(db, Format::DBase4);
+    EXPECT_EQ(c.query(QStringLiteral("select ID from t order by rowid")),
+              (QList<QVariantList>{{qlonglong(1)}, {qlonglong(2)}, {qlonglong(3)}}));
+}
