@@ -36,6 +36,12 @@ private:
     TLargePaste m_largePaste;
 };
 
+// The limits of the SQL editors (the SQL window's, the task forms' query and
+// condition): highlighted and laid out, 2 M characters take about half a
+// second to paste, a line of 1 M about as long.
+constexpr qsizetype kSqlPasteChars = 2 * 1024 * 1024;
+constexpr qsizetype kSqlPasteLine = 1024 * 1024;
+
 // Code points in text: a surrogate pair counts once.
 qsizetype CodePoints(QStringView text);
 // Code points of the longest line (CR, LF, U+2029 and the frame markers end lines).

@@ -117,9 +117,8 @@ TSqlForm::TSqlForm(TUniConnection *connection, QWidget *parent)
     mono.setPointSize(10);
     edtSql->setFont(mono);
     SynSQLSyn1 = new TSqlHighlighter(edtSql->document());
-    // Highlighted and laid out, 2 M characters take about half a second to
-    // paste; a larger paste is refused with a message (run such a script with sql=).
-    edtSql->SetPasteLimits(2 * 1024 * 1024, 1024 * 1024);
+    // A larger paste is refused with a message (such a script runs with sql=).
+    edtSql->SetPasteLimits(kSqlPasteChars, kSqlPasteLine);
 
     buildGrid();
 

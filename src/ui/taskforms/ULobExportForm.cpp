@@ -49,13 +49,13 @@ TLobExportForm::TLobExportForm(QWidget *parent) : TLobSessionFormBase(std::make_
     rgFromType->setObjectName(QStringLiteral("rgFromType"));
     rgFromType->SetItemIndex(0);
     cbbSchema = NewComboBox(QStringLiteral("cbbSchema"));
-    edtQuery = new QPlainTextEdit;
+    edtQuery = NewSqlMemo();
     edtQuery->setObjectName(QStringLiteral("edtQuery"));
     QFont courier(QStringLiteral("Courier New"), 10);
     courier.setStyleHint(QFont::Monospace);
     edtQuery->setFont(courier);
     cbTable = NewComboBox(QStringLiteral("cbTable"));
-    memWhere = new QPlainTextEdit;
+    memWhere = NewSqlMemo();
     memWhere->setObjectName(QStringLiteral("memWhere"));
     memWhere->setToolTip(WhereHint());
     memWhere->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -32,7 +32,7 @@ TLobMergeForm::TLobMergeForm(QWidget *parent) : TLobTaskFormBase(parent)
     cbLobField = NewComboBox(QStringLiteral("cbLobField"));
     cbLobField->setEditable(true);
     cbLobField->setInsertPolicy(QComboBox::NoInsert);
-    memWhere = new QPlainTextEdit;
+    memWhere = NewSqlMemo();
     memWhere->setObjectName(QStringLiteral("memWhere"));
     memWhere->setToolTip(WhereHint());
     memWhere->setMaximumHeight(60);

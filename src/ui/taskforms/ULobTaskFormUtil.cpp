@@ -4,6 +4,7 @@
 #include "db/UDBObjectFactory.h"
 #include "db/UFieldTypesInfo.h"
 #include "db/UTaskTableName.h"
+#include "gui/ULimitedTextEdit.h"
 #include "gui/UPromptService.h"
 #include "lob/UTaskSession.h"
 #include "lob/UVarnell.h"
@@ -31,6 +32,13 @@ QComboBox *NewComboBox(const QString &name)
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(12);
     return box;
+}
+
+QPlainTextEdit *NewSqlMemo()
+{
+    auto *memo = new TLimitedTextEdit;
+    memo->SetPasteLimits(kSqlPasteChars, kSqlPasteLine);
+    return memo;
 }
 
 QString WhereHint()

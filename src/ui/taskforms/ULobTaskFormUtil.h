@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 class TDBObjectFactory;
 class TFieldTypesInfo;
@@ -54,6 +55,9 @@ private:
 TDBObjectFactory *Factory();
 // A drop-down list (no typing) under the control name.
 QComboBox *NewComboBox(const QString &name);
+// A memo for SQL text (a query, a condition): a paste past what it lays out
+// in a moment is refused with a message.
+QPlainTextEdit *NewSqlMemo();
 // The hint of the where memos.
 QString WhereHint();
 // The items; the first selected when there is one.

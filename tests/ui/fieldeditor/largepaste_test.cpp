@@ -9,11 +9,14 @@
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SqlFormFixture.h"
+#include "support/TaskFormFixture.h"
 #include "support/UiTestMain.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UMemoDBViewForm.h"
 #include "ui/fieldeditor/UViewNotice.h"
 #include "ui/fieldeditor/UXmlDBViewForm.h"
+#include "ui/taskforms/ULobExportForm.h"
+#include "ui/taskforms/ULobMergeForm.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -203,6 +206,32 @@ private slots:
             QCOMPARE(f.form->edtSql->toPlainText(), QStringLiteral("select 1"));
         } else {
             QCOMPARE(f.form->edtSql->toPlainText(), "select 1" + pasted);
+        }
+    }
+
+    // The task forms' query and condition memos hold SQL as the SQL editor does.
+    void theTaskFormsSqlMemosRefuseALargePaste()
+    {
+        taskforms::Backend sqlite{QStringLiteral("SQLite"), m_f.dir + "/forms.db"};
+        sqlite.makeTable(QStringLiteral("docs"), {"x"});
+        sqlite.logon();
+        TLobExportForm exportForm;
+        TLobMergeForm mergeForm;
+        exportForm.show();
+        mergeForm.show();
+        const QString large = lines(80000);
+        for (QPlainTextEdit *memo : {exportForm.edtQuery, exportForm.memWhere, mergeForm.memWhere}) {
+            ScriptedPrompts prompts;
+            prompts->Expect(TPromptKind::Warning);
+            memo->setPlainText(QStringLiteral("id > 1"));
+            QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+            paste(memo, large);
+            QCOMPARE(prompts->Last().text,
+                     kRefused.arg(QLocale().toString(CodePoints(large)), QLocale().toString(2 * 1024 * 1024),
+                                  QLocale().toString(1024 * 1024)));
+            QCOMPARE(memo->toPlainText(), QStringLiteral("id > 1"));
+            paste(memo, QStringLiteral(" and id < 9"));
+            QCOMPARE(memo->toPlainText(), QStringLiteral("id > 1 and id < 9"));
         }
     }
 };
