@@ -43,6 +43,17 @@ char32_t Referenced(QStringView name)
     return ok && IsXmlChar(c) ? char32_t(c) : 0;
 }
 
+// The ';' closing a reference that starts at from ('&'), looked for no
+// further than limit characters: a value with many a bare '&' is read in one pass.
+qsizetype ReferenceEnd(const QString &s, qsizetype from, qsizetype limit)
+{
+    const qsizetype end = qMin(s.size(), from + limit + 2);
+    for (qsizetype k = from + 1; k < end; ++k)
+        if (s[k] == ';')
+            return k;
+    return -1;
+}
+
 struct TSettler : pugi::xml_tree_walker {
     TXmlEntityNames *Names;
     explicit TSettler(TXmlEntityNames *names) : Names(names) {}
@@ -138,7 +149,7 @@ QString ReadHeld(const char *held, TXmlValueKind kind)
         } else if (attribute && (c == '\n' || c == '\t')) {
             out += ' ';
         } else if (c == '&') {
-            const qsizetype semi = s.indexOf(';', i + 1);
+            const qsizetype semi = ReferenceEnd(s, i, MaxReference);
             const char32_t r =
                 semi > i + 1 && semi - i <= MaxReference ? Referenced(QStringView(s).mid(i + 1, semi - i - 1)) : 0;
             if (r) {
@@ -163,7 +174,7 @@ QByteArray ToHeld(const QString &text, TXmlValueKind kind, const TXmlEntityNames
         const QChar c = text[i];
         switch (c.unicode()) {
         case '&': {
-            const qsizetype semi = entities.isEmpty() ? -1 : text.indexOf(';', i + 1);
+            const qsizetype semi = entities.isEmpty() ? -1 : ReferenceEnd(text, i, MaxEntityName);
             if (semi > i + 1 && semi - i <= MaxEntityName + 1
                 && entities.contains(text.mid(i + 1, semi - i - 1).toUtf8())) {
                 out += QStringView(text).mid(i, semi - i + 1);

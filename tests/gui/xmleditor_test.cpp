@@ -935,6 +935,17 @@ private slots:
         QCOMPARE(Rows(again.Editor.AttributeModel()), QStringList{"K=&co;\t\n\r\"<>&"});
     }
 
+    // A reference is looked for a few characters ahead, not to the value's end:
+    // a long value full of '&' without ';' is read and typed in one pass.
+    void ampersandsWithoutSemicolonsInALongValue()
+    {
+        const QString typed = QStringLiteral("&").repeated(300000);
+        TFixture f("<!DOCTYPE r [<!ENTITY co \"C\">]><r>" + QByteArray("&amp").repeated(300000) + "</r>");
+        QCOMPARE(f.Editor.TreeModel()->index(1, 1).data().toString(), QStringLiteral("&amp").repeated(300000));
+        QVERIFY(f.Editor.TreeModel()->setData(f.Editor.TreeModel()->index(1, 1), typed));
+        QVERIFY(f.Editor.Save().endsWith("<r>" + QByteArray("&amp;").repeated(300000) + "</r>"));
+    }
+
     // Readable output indents elements that hold elements only: the text of
     // an element, blanks included, is written as it stands.
     void readableOutputLeavesTextAsItIs()
