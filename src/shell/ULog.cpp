@@ -35,6 +35,8 @@ void logClassLookupError(const QString &text)
 void logDbfWarning(const QString &text)
 {
     TLog::GlobalLogger()->LogAt(2, text);
+    // A command-line run's own log says which files of its folder are no tables.
+    TLog::GetLogger(QStringLiteral("cmdline"))->LogAt(2, text);
 }
 
 // So do the DBF engine's warnings.

@@ -5,6 +5,7 @@
 #include "blackbox/Backends.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 using namespace cmdline;
 
@@ -89,5 +90,67 @@ TEST(DbfNames, KeywordTableAndFieldNamesImportAndExport)
             const QString lob = QString::fromUtf8(c.task);
             EXPECT_EQ(exported(logon, work, "order", lob), expected.value(lob)) << c.task;
         }
+    }
+}
+
+// A table file the engine refuses (an unknown version byte, a field name
+// given twice, a case twin of another table) is named with the engine's
+// reason in the run's log, and a run on it fails with that reason, in the log
+// or on standard error, not with a bare "no such table".
+TEST(DbfNames, ARefusedTableFileIsNamedWithItsReason)
+{
+    const QString work = testenv::makeTempDir("dbfrefused"), db = work + "/db";
+    QDir().mkpath(db);
+    const QStringList logon = dbfLogon(db, "dfFoxPro2");
+    ASSERT_EQ(runSql(logon, work,
+                     "create table good (name varchar(10), content memo);\n"
+                     "create table twin (name varchar(10), content memo);\n"
+                     "create table twice (name varchar(10), other varchar(10), content memo);",
+                     work + "/c.log")
+                  .exitCode,
+              0);
+    QByteArray bad = readFile(db + "/good.dbf");
+    bad[0] = '\x07';
+    writeFile(db + "/badver.dbf", bad);
+    QByteArray twice = readFile(db + "/twice.dbf");
+    twice.replace(64, 5, QByteArray("NAME\0", 5)); // the second field is named NAME too
+    writeFile(db + "/twice.dbf", twice);
+    QFile::rename(db + "/twin.dbf", db + "/GOOD.DBF");
+    QFile::rename(db + "/twin.fpt", db + "/GOOD.FPT");
+    writeFile(work + "/in/a.bin", "new");
+
+    struct Case {
+        const char *table;
+        const char *reason;
+    };
+    for (const Case &c : {Case{"badver", "unknown version byte 07"}, Case{"twice", "duplicate column name"}}) {
+        SCOPED_TRACE(c.table);
+        const QString task = writeTask(
+            work, "imp", "ilt", {}, "Import",
+            {{"Table", c.table}, {"LobField", "content"}, {"NameField", "name"}, {"LoadFolder", work + "/in"}});
+        const QString log = work + "/" + testenv::uniqueName("run") + ".log";
+        const RunResult r = runTask(logon, task, log);
+        const QString text = logLines(log).join('\n');
+        EXPECT_EQ(r.exitCode, 1) << text.toStdString();
+        const QStringList failed =
+            logLines(log).filter(QRegularExpression(QStringLiteral("^no such table: %1\\. .*%1\\.dbf.*%2")
+                                                        .arg(QLatin1String(c.table), QLatin1String(c.reason))));
+        EXPECT_EQ(failed.size(), 1) << text.toStdString();
+        // Whatever the run, its log names every file of the folder that is no table.
+        for (const char *file : {"badver.dbf", "twice.dbf", "good.dbf: another file already gives the table"})
+            EXPECT_EQ(logLines(log)
+                          .filter(QRegularExpression(
+                              QStringLiteral("^\\[warn\\]\tDBF folder .*: %1").arg(QRegularExpression::escape(file))))
+                          .size(),
+                      1)
+                << file << "\n"
+                << text.toStdString();
+
+        const RunResult again = runQuorvane(logon + QStringList{"task=" + task});
+        EXPECT_EQ(again.exitCode, 1);
+        const QString err = QString::fromLocal8Bit(again.err);
+        EXPECT_TRUE(err.contains(QStringLiteral("no such table: %1. ").arg(QLatin1String(c.table)))
+                    && err.contains(QLatin1String(c.reason)))
+            << again.err.constData();
     }
 }

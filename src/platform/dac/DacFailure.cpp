@@ -109,9 +109,10 @@ TFailureReach ClassifyFileFailure(int error)
 void RaiseDatabaseError(const QString &message, TProviderKind kind, const QString &nativeCode,
                         const TUniConnection *connection)
 {
+    const QString text = connection ? connection->ExplainFailure(message) : message;
     if (ClassifyFailure(kind, nativeCode, connection) == TFailureReach::Run)
-        throw EFatalDatabaseError(message);
-    throw EDatabaseError(message);
+        throw EFatalDatabaseError(text);
+    throw EDatabaseError(text);
 }
 
 void RaiseDatabaseError(const QString &message, const QString &nativeCode, const TUniConnection *connection)

@@ -100,6 +100,11 @@ QHash<QString, TUniConnection::TStatementHook> &statementHooks()
     static QHash<QString, TUniConnection::TStatementHook> hooks;
     return hooks;
 }
+QHash<QString, TUniConnection::TFailureHook> &failureHooks()
+{
+    static QHash<QString, TUniConnection::TFailureHook> hooks;
+    return hooks;
+}
 QMutex g_hookMutex;
 
 QString providerTitle(TProviderKind kind)
@@ -309,6 +314,24 @@ bool TUniConnection::RunStatementHook(const QString &sql)
         hook = statementHooks().value(QStringLiteral("dbf"));
     }
     return hook && hook(*this, sql);
+}
+
+void TUniConnection::RegisterFailureHook(const QString &providerName, TFailureHook hook)
+{
+    QMutexLocker lock(&g_hookMutex);
+    failureHooks().insert(providerName.trimmed().toLower(), std::move(hook));
+}
+
+QString TUniConnection::ExplainFailure(const QString &message) const
+{
+    if (ProviderKind() != TProviderKind::DBF)
+        return message;
+    TFailureHook hook;
+    {
+        QMutexLocker lock(&g_hookMutex);
+        hook = failureHooks().value(QStringLiteral("dbf"));
+    }
+    return hook ? hook(*this, message) : message;
 }
 
 QString TUniConnection::OdbcConnectionString() const

@@ -126,6 +126,11 @@ public:
     static void RegisterStatementHook(const QString &providerName, TStatementHook hook);
     // Runs the provider's statement hook; false when there is none or it left the statement to the driver.
     bool RunStatementHook(const QString &sql);
+    // ...and one that adds its engine's own reason to a failure's message
+    // (DBF: the file behind "no such table: x" that the engine refused, and why).
+    using TFailureHook = std::function<QString(const TUniConnection &, const QString &message)>;
+    static void RegisterFailureHook(const QString &providerName, TFailureHook hook);
+    QString ExplainFailure(const QString &message) const;
 
     // The Qt driver a provider needs ("QSQLITE", "QPSQL", ...).
     static QString QtDriverName(TProviderKind kind);

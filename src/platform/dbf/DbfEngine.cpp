@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -514,6 +515,7 @@ void DbfEngine::attach(sqlite3 *db, const QString &folder, Format createFormat)
     state->folder = fi.absoluteFilePath();
     state->format = createFormat;
     state->skipped.clear();
+    state->refused.clear();
     const QDir dir(state->folder);
     QStringList entries = dir.entryList(QDir::Files, QDir::Name);
     for (const QString &entry : entries) {
@@ -522,7 +524,8 @@ void DbfEngine::attach(sqlite3 *db, const QString &folder, Format createFormat)
             continue;
         const QString name = e.completeBaseName();
         if (tableExists(db, name)) {
-            state->skipped << QStringLiteral("%1: another file already gives the table %2").arg(entry, name);
+            state->refused.append({name, entry, QStringLiteral("another file already gives the table %1").arg(name)});
+            state->skipped << QStringLiteral("%1: %2").arg(entry, state->refused.last().reason);
             continue;
         }
         try {
@@ -530,6 +533,7 @@ void DbfEngine::attach(sqlite3 *db, const QString &folder, Format createFormat)
                          QStringLiteral("CREATE VIRTUAL TABLE %1 USING dbf(%2)")
                              .arg(quoteIdent(name), sqlString(dir.filePath(entry))));
         } catch (const Exception &ex) {
+            state->refused.append({name, entry, ex.message()});
             state->skipped << QStringLiteral("%1: %2").arg(entry, ex.message());
         }
     }
@@ -615,6 +619,21 @@ QString DbfEngine::lastRefusal(sqlite3 *db)
 {
     ConnectionState *s = stateOf(db);
     return s ? s->lastRefusal : QString();
+}
+
+QString DbfEngine::explainFailure(sqlite3 *db, const QString &message)
+{
+    static const QRegularExpression missing(QStringLiteral("no such table: (?:main\\.)?(\\S+)"));
+    const QRegularExpressionMatch m = missing.match(message);
+    ConnectionState *s = m.hasMatch() ? stateOf(db) : nullptr;
+    if (!s)
+        return message;
+    for (const ConnectionState::Refused &r : std::as_const(s->refused)) {
+        if (r.table.compare(m.captured(1), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("%1. The file %2 of the DBF folder %3 is not shown as a table: %4")
+                .arg(message, r.file, QDir::toNativeSeparators(s->folder), r.reason);
+    }
+    return message;
 }
 
 QStringList DbfEngine::skippedFiles(sqlite3 *db)

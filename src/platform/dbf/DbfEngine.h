@@ -47,6 +47,9 @@ public:
     // Files of the folder that could not be presented as tables, each with
     // the reason ("name.dbf: message").
     static QStringList skippedFiles(sqlite3 *db);
+    // message with the reason the engine did not present a table, when it
+    // names one ("no such table: x" where x.dbf was refused).
+    static QString explainFailure(sqlite3 *db, const QString &message);
 
     // The connection's sqlite3 handle, or nullptr when it is not an open
     // QSQLITE connection.

@@ -17,7 +17,11 @@ struct ConnectionState {
     bool internal = false; // the engine itself is running DDL
     QString lastRefusal;
     bool writtenInTransaction = false; // a file changed since BEGIN
-    QStringList skipped;
+    QStringList skipped;               // "file.dbf: reason"
+    struct Refused {
+        QString table, file, reason;
+    };
+    QList<Refused> refused; // the same, apart
 };
 
 // Registers the module (idempotent per connection) and the guard that keeps

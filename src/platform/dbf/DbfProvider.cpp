@@ -17,6 +17,10 @@ struct DbfProviderRegistration {
             sqlite3 *db = c.SqliteHandle();
             return db && dbf::DbfEngine::executeSpecial(db, sql);
         });
+        TUniConnection::RegisterFailureHook(QStringLiteral("DBF"), [](const TUniConnection &c, const QString &message) {
+            sqlite3 *db = c.SqliteHandle();
+            return db ? dbf::DbfEngine::explainFailure(db, message) : message;
+        });
     }
 };
 
