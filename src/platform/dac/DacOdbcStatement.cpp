@@ -311,6 +311,24 @@ void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
     }
 }
 
+void TOdbcStatement::ExecuteReadingAllResults()
+{
+    SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
+    CloseCursor();
+    m_columns.clear();
+    m_rows.clear();
+    QString text = m_sql;
+    SQLRETURN rc = SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    for (;;) {
+        if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc))
+            fail(QStringLiteral("The statement failed"));
+        rc = SQLMoreResults(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+    }
+    SQLFreeStmt(stmt, SQL_CLOSE);
+}
+
 void TOdbcStatement::describeResult()
 {
     SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);

@@ -28,6 +28,10 @@ public:
     // whole (readAll) or left open for FetchRow. Raises EDatabaseError with
     // the driver's message.
     void Execute(const QList<QVariant> &values, bool readAll = true);
+    // Runs the text without parameters and reads every result it gives (a
+    // procedure's, several statements'), dropping their rows, as the
+    // database's own client does: the error of any of them is raised.
+    void ExecuteReadingAllResults();
     // The next row of an open result; false at its end (the cursor closes).
     bool FetchRow(QVariantList &row);
     void CloseCursor();

@@ -1,4 +1,161 @@
 #include "platform/dac/UniScript.h"
+#include "platform/dac/DacFailure.h"
+#include "platform/dac/DacOdbcStatement.h"
+
+#include <functional>
+#include <libpq-fe.h>
+#include <mysql.h>
+
+namespace {
+
+// How the session reads its text now: a script may change it on the way
+// (SET sql_mode, SET standard_conforming_strings), as the shells see it.
+TSqlRules sessionRules(const TUniConnection &connection)
+{
+    TSqlRules rules = TSqlRules::Of(connection.ScriptDialect());
+    if (PGconn *pg = connection.PostgresHandle()) {
+        const char *value = PQparameterStatus(pg, "standard_conforming_strings");
+        rules.standardStrings = !value || qstrcmp(value, "off") != 0;
+    }
+    if (MYSQL *my = connection.MysqlHandle()) {
+        rules.backslashEscapes = (my->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) == 0;
+        rules.ansiQuotes = (my->server_status & SERVER_STATUS_ANSI_QUOTES) != 0;
+    }
+    return rules;
+}
+
+// Text for libpq in pieces of bounded size, cut between characters.
+bool putCopyData(PGconn *pg, QStringView data)
+{
+    constexpr qsizetype piece = 1 << 16;
+    qsizetype at = 0;
+    while (at < data.size()) {
+        qsizetype size = qMin(piece, data.size() - at);
+        if (at + size < data.size() && data.at(at + size - 1).isHighSurrogate())
+            ++size;
+        const QByteArray bytes = data.mid(at, size).toUtf8();
+        if (PQputCopyData(pg, bytes.constData(), int(bytes.size())) != 1)
+            return false;
+        at += size;
+    }
+    return true;
+}
+
+// One statement on the PostgreSQL connection as psql runs it: every result
+// is read; COPY FROM STDIN takes the script's data lines, COPY TO STDOUT
+// rows are read and dropped (a row at a time).
+void runPostgres(TUniConnection &connection, const QString &sql, const std::function<QStringView()> &copyData)
+{
+    PGconn *pg = connection.PostgresHandle();
+    connection.keepPendingResults();
+    if (!PQsendQuery(pg, sql.toUtf8().constData()))
+        dac::RaiseDatabaseError(QString::fromUtf8(PQerrorMessage(pg)).trimmed(), QString(), &connection);
+    QString error, code;
+    while (PGresult *result = PQgetResult(pg)) {
+        switch (PQresultStatus(result)) {
+        case PGRES_COPY_IN:
+            if (!putCopyData(pg, copyData()))
+                error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+            PQputCopyEnd(pg, error.isEmpty() ? nullptr : "the data could not be sent");
+            break;
+        case PGRES_COPY_OUT: {
+            char *row = nullptr;
+            while (PQgetCopyData(pg, &row, 0) > 0)
+                PQfreemem(row);
+            break;
+        }
+        case PGRES_COPY_BOTH: PQputCopyEnd(pg, "not supported in a script"); break;
+        case PGRES_FATAL_ERROR:
+            if (error.isEmpty()) {
+                code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+                error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+                if (!code.isEmpty())
+                    error += QStringLiteral("(%1)").arg(code);
+            }
+            break;
+        default: break;
+        }
+        PQclear(result);
+    }
+    if (error.isEmpty() && PQstatus(pg) == CONNECTION_BAD)
+        error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    if (!error.isEmpty())
+        dac::RaiseDatabaseError(error, code, &connection);
+}
+
+// One statement on the MariaDB connection as the mariadb client runs it:
+// every result is read (a procedure's, several statements'), and the error
+// of any of them fails the statement.
+void runMysql(TUniConnection &connection, const QString &sql)
+{
+    MYSQL *my = connection.MysqlHandle();
+    connection.keepPendingResults();
+    auto raise = [&] {
+        const QString message = QString::fromUtf8(mysql_error(my)).trimmed();
+        const QString code = QString::number(mysql_errno(my));
+        // What is left of the text's results goes, so the connection is free again.
+        while (mysql_more_results(my) && mysql_next_result(my) == 0)
+            if (MYSQL_RES *more = mysql_use_result(my))
+                mysql_free_result(more);
+        dac::RaiseDatabaseError(message, code, &connection);
+    };
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(my, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        raise();
+    for (;;) {
+        if (MYSQL_RES *result = mysql_use_result(my)) {
+            while (mysql_fetch_row(result)) {}
+            const bool failed = mysql_errno(my) != 0;
+            mysql_free_result(result);
+            if (failed)
+                raise();
+        } else if (mysql_field_count(my) != 0) {
+            raise();
+        }
+        const int status = mysql_next_result(my);
+        if (status > 0)
+            raise();
+        if (status < 0)
+            break;
+    }
+}
+
+bool hasCodeWord(const QString &sql, const TSqlRules &rules, QStringView word)
+{
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype skipped = SqlSkipNonCode(sql, i, rules);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (!sql.at(i).isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_'))
+            ++j;
+        if (QStringView(sql).mid(i, j - i).compare(word, Qt::CaseInsensitive) == 0)
+            return true;
+        i = j;
+    }
+    return false;
+}
+
+// psqlODBC cannot feed or read COPY's own data stream: it would wait for it for good.
+void refuseCopyOverOdbc(const QString &sql, const TSqlRules &rules)
+{
+    const QStringList first = SqlLeadingWords(sql, 1, rules);
+    if (first.isEmpty() || first.first() != u"COPY")
+        return;
+    if (hasCodeWord(sql, rules, u"STDIN") || hasCodeWord(sql, rules, u"STDOUT"))
+        throw EDatabaseError(QStringLiteral("COPY ... FROM STDIN and COPY ... TO STDOUT do not run through ODBC; "
+                                            "connect to PostgreSQL directly to run this script: %1")
+                                 .arg(sql.left(200)));
+}
+
+} // namespace
 
 TUniScript::TUniScript(TUniConnection *connection) : m_connection(connection) {}
 
@@ -14,6 +171,28 @@ QStringList TUniScript::Statements() const
     return SplitSqlScript(m_sql, m_connection ? m_connection->ScriptDialect() : TSqlDialect::Generic);
 }
 
+void TUniScript::runStatement(const QString &statement, TSqlScriptReader &reader, TUniQuery &query)
+{
+    TUniConnection &connection = *m_connection;
+    const TProviderKind kind = connection.ProviderKind();
+    const TSqlDialect dialect = connection.ScriptDialect();
+    if (!m_dataSet && connection.PostgresHandle())
+        return runPostgres(connection, statement, [&reader] { return reader.TakeCopyData(); });
+    if (!m_dataSet && connection.MysqlHandle())
+        return runMysql(connection, statement);
+    const bool odbc = kind == TProviderKind::ODBC;
+    if (odbc && dialect == TSqlDialect::PostgreSQL)
+        refuseCopyOverOdbc(statement, sessionRules(connection));
+    if (!m_dataSet && odbc && (dialect == TSqlDialect::PostgreSQL || dialect == TSqlDialect::MySQL)) {
+        connection.keepPendingResults();
+        dac::TOdbcStatement(connection.OdbcHandle(), statement, false).ExecuteReadingAllResults();
+        return;
+    }
+    query.SetSQL(statement);
+    // Scripts carry no parameters: a ":" is literal text here.
+    query.ExecuteText();
+}
+
 void TUniScript::Execute()
 {
     if (!m_connection)
@@ -22,16 +201,30 @@ void TUniScript::Execute()
     m_completed = false;
     if (!m_connection->Connected())
         m_connection->Connect();
-    const QStringList statements = Statements();
     TUniQuery own(m_connection);
     TUniQuery *query = m_dataSet ? m_dataSet : &own;
     if (query->Connection() != m_connection)
         query->SetConnection(m_connection);
-    for (const QString &statement : statements) {
+    TSqlScriptReader reader(m_sql, m_connection->ScriptDialect());
+    QString statement;
+    for (;;) {
+        if (!reader.Next(statement, sessionRules(*m_connection))) {
+            if (reader.Error().isEmpty())
+                break;
+            // A line the shell itself would refuse stops the script there.
+            statement.clear();
+            const EDatabaseError error(reader.Error());
+            TErrorAction action = eaFail;
+            if (m_onError)
+                m_onError(*this, error, statement, action);
+            if (action == eaContinue)
+                break;
+            if (action == eaAbort)
+                return;
+            throw error;
+        }
         try {
-            query->SetSQL(statement);
-            // Scripts carry no parameters: a ":" is literal text here.
-            query->ExecuteText();
+            runStatement(statement, reader, *query);
             ++m_executed;
         } catch (const EDatabaseError &e) {
             TErrorAction action = eaFail;

@@ -1,6 +1,10 @@
 #pragma once
 // Runs a script of several statements on a connection, one statement at a
 // time, stopping at the first failure unless the error handler says go on.
+// Statements are read as the database's own shell reads them, and on
+// PostgreSQL and MariaDB run as it runs them: every result of a statement
+// is read (a later one's error fails it), COPY ... FROM STDIN takes the
+// script's data lines up to "\.".
 #include "platform/dac/UniQuery.h"
 
 #include <functional>
@@ -38,6 +42,8 @@ public:
     bool Completed() const { return m_completed; }
 
 private:
+    void runStatement(const QString &statement, TSqlScriptReader &reader, TUniQuery &query);
+
     TUniConnection *m_connection = nullptr;
     QString m_sql;
     TUniQuery *m_dataSet = nullptr;

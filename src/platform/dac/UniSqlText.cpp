@@ -2,30 +2,48 @@
 
 namespace {
 
+// A character that continues a PostgreSQL identifier: a "$" or an E there
+// does not start a dollar quote or an escape string.
+bool pgIdentChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 128 || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+        || u == u'$';
+}
+
 bool isIdentChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#' || c == u'@';
 }
 
-// Length of a PostgreSQL dollar-quote tag ("$$" or "$tag$") starting at i, or 0.
+// Length of a PostgreSQL dollar-quote tag ("$$" or "$tag$") starting at i,
+// or 0. A tag starts with a letter (any letter outside ASCII) or "_", and
+// goes on with those and ASCII digits.
 qsizetype dollarTagLength(const QString &s, qsizetype i)
 {
-    if (s.at(i) != u'$')
-        return 0;
-    if (i > 0 && isIdentChar(s.at(i - 1)))
+    if (s.at(i) != u'$' || (i > 0 && pgIdentChar(s.at(i - 1))))
         return 0;
     qsizetype j = i + 1;
-    if (j < s.size() && s.at(j).isDigit())
+    if (j < s.size() && s.at(j).unicode() >= u'0' && s.at(j).unicode() <= u'9')
         return 0; // $1 is a positional parameter
-    while (j < s.size() && (s.at(j).isLetterOrNumber() || s.at(j) == u'_'))
+    while (j < s.size() && s.at(j) != u'$' && pgIdentChar(s.at(j)))
         ++j;
     if (j < s.size() && s.at(j) == u'$')
         return j - i + 1;
     return 0;
 }
 
-// PostgreSQL: E'...' (a lone E or e before the quote) takes backslash
-// escapes; its other strings only double their quote.
+// PostgreSQL: whether the letters just before the quote at i, standing as a
+// word of their own, are `prefix` (E'..', U&'..').
+bool pgQuotePrefix(const QString &s, qsizetype i, QStringView prefix)
+{
+    const qsizetype from = i - prefix.size();
+    if (from < 0 || QStringView(s).mid(from, prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
+        return false;
+    return from == 0 || !pgIdentChar(s.at(from - 1));
+}
+
+// Generic (ODBC) text: a lone E or e before a quote takes backslash escapes.
 bool isEscapeStringQuote(const QString &s, qsizetype i)
 {
     if (i < 1 || (s.at(i - 1) != u'E' && s.at(i - 1) != u'e'))
@@ -33,16 +51,23 @@ bool isEscapeStringQuote(const QString &s, qsizetype i)
     return i < 2 || !isIdentChar(s.at(i - 2));
 }
 
-// MySQL reads "--" as a comment only when a blank or control character
-// follows it: "1--1" is arithmetic there.
 bool startsLineComment(const QString &s, qsizetype i, TSqlDialect dialect)
 {
     if (s.at(i) != u'-' || i + 1 >= s.size() || s.at(i + 1) != u'-')
         return false;
+    // MySQL reads "--" as a comment only when a blank or control character
+    // follows it: "1--1" is arithmetic there.
     if (dialect != TSqlDialect::MySQL || i + 2 >= s.size())
         return true;
     const QChar after = s.at(i + 2);
     return after.isSpace() || after.category() == QChar::Other_Control;
+}
+
+// MySQL runs the inside of "/*!", "/*!NNNNN" and MariaDB's "/*M!" comments.
+bool executableComment(const QString &s, qsizetype i)
+{
+    const QStringView rest = QStringView(s).mid(i);
+    return rest.startsWith(u"/*!") || rest.startsWith(u"/*M!");
 }
 
 // Index just past the "*/" that closes the comment opened at i (PostgreSQL
@@ -71,58 +96,20 @@ qsizetype skipBlockComment(const QString &s, qsizetype i, TSqlDialect dialect)
     return n;
 }
 
-// When a quoted text, quoted name or comment starts at i, returns the index
-// just past its end (or the end of the text when it is not closed);
-// otherwise returns i.
-qsizetype skipNonCode(const QString &s, qsizetype i, TSqlDialect dialect)
+qsizetype skipLineComment(const QString &s, qsizetype i, TSqlDialect dialect)
+{
+    // psql and the server end it at CR too; the others at LF.
+    qsizetype j = i;
+    while (j < s.size() && s.at(j) != u'\n' && !(dialect == TSqlDialect::PostgreSQL && s.at(j) == u'\r'))
+        ++j;
+    return j;
+}
+
+// Index just past the quote closing the one at i: a doubled quote stays
+// inside, and with `backslash` a backslash takes the next character.
+qsizetype skipQuoted(const QString &s, qsizetype i, QChar close, bool backslash)
 {
     const qsizetype n = s.size();
-    const QChar c = s.at(i);
-    const QChar next = i + 1 < n ? s.at(i + 1) : QChar();
-    if (startsLineComment(s, i, dialect)) {
-        qsizetype j = i + 2;
-        while (j < n && s.at(j) != u'\n')
-            ++j;
-        return j;
-    }
-    if (c == u'#' && dialect == TSqlDialect::MySQL) {
-        qsizetype j = i + 1;
-        while (j < n && s.at(j) != u'\n')
-            ++j;
-        return j;
-    }
-    if (c == u'/' && next == u'*')
-        return skipBlockComment(s, i, dialect);
-    QChar close;
-    bool backslash = false;
-    if (c == u'\'') {
-        close = c;
-        // E'' is PostgreSQL's alone, and no other database reads E before a
-        // quote, so ODBC (generic) scripts take it too.
-        backslash = dialect == TSqlDialect::MySQL
-            || ((dialect == TSqlDialect::PostgreSQL || dialect == TSqlDialect::Generic) && isEscapeStringQuote(s, i));
-    } else if (c == u'"') {
-        close = c;
-        backslash = dialect == TSqlDialect::MySQL;
-    } else if (c == u'`'
-               && (dialect == TSqlDialect::MySQL || dialect == TSqlDialect::SQLite
-                   || dialect == TSqlDialect::Generic)) {
-        close = c;
-    } else if (c == u'['
-               && (dialect == TSqlDialect::SQLServer || dialect == TSqlDialect::Access || dialect == TSqlDialect::SQLite
-                   || dialect == TSqlDialect::Generic)) {
-        close = u']';
-    } else if (dialect == TSqlDialect::PostgreSQL) {
-        const qsizetype tag = dollarTagLength(s, i);
-        if (tag > 0) {
-            const QString t = s.mid(i, tag);
-            const qsizetype end = s.indexOf(t, i + tag);
-            return end < 0 ? n : end + tag;
-        }
-        return i;
-    } else {
-        return i;
-    }
     qsizetype j = i + 1;
     while (j < n) {
         const QChar d = s.at(j);
@@ -131,7 +118,7 @@ qsizetype skipNonCode(const QString &s, qsizetype i, TSqlDialect dialect)
             continue;
         }
         if (d == close) {
-            if (j + 1 < n && s.at(j + 1) == close) { // doubled quote stays inside
+            if (j + 1 < n && s.at(j + 1) == close) {
                 j += 2;
                 continue;
             }
@@ -141,6 +128,92 @@ qsizetype skipNonCode(const QString &s, qsizetype i, TSqlDialect dialect)
     }
     return n;
 }
+
+qsizetype skipPostgres(const QString &s, qsizetype i, const TSqlRules &rules)
+{
+    const QChar c = s.at(i);
+    if (c == u'\'') {
+        // E'' takes backslash escapes; U&'' never; plain strings when
+        // standard_conforming_strings is off.
+        const bool escape = pgQuotePrefix(s, i, u"E");
+        const bool unicode = pgQuotePrefix(s, i, u"U&");
+        return skipQuoted(s, i, c, escape || (!unicode && !rules.standardStrings));
+    }
+    if (c == u'"')
+        return skipQuoted(s, i, c, false);
+    const qsizetype tag = dollarTagLength(s, i);
+    if (tag == 0)
+        return i;
+    const qsizetype end = s.indexOf(QStringView(s).mid(i, tag), i + tag);
+    return end < 0 ? s.size() : end + tag;
+}
+
+qsizetype skipMysql(const QString &s, qsizetype i, const TSqlRules &rules)
+{
+    const QChar c = s.at(i);
+    if (c == u'\'')
+        return skipQuoted(s, i, c, rules.backslashEscapes);
+    if (c == u'"')
+        return skipQuoted(s, i, c, rules.backslashEscapes && !rules.ansiQuotes);
+    if (c == u'`')
+        return skipQuoted(s, i, c, false);
+    return i;
+}
+
+qsizetype skipOther(const QString &s, qsizetype i, TSqlDialect dialect)
+{
+    const QChar c = s.at(i);
+    if (c == u'\'')
+        // E'' is PostgreSQL's alone, and no other database reads E before a
+        // quote, so ODBC (generic) scripts take it too.
+        return skipQuoted(s, i, c, dialect == TSqlDialect::Generic && isEscapeStringQuote(s, i));
+    if (c == u'"')
+        return skipQuoted(s, i, c, false);
+    if (c == u'`' && (dialect == TSqlDialect::SQLite || dialect == TSqlDialect::Generic))
+        return skipQuoted(s, i, c, false);
+    if (c == u'['
+        && (dialect == TSqlDialect::SQLServer || dialect == TSqlDialect::Access || dialect == TSqlDialect::SQLite
+            || dialect == TSqlDialect::Generic)) {
+        const qsizetype end = s.indexOf(u']', i + 1);
+        return end < 0 ? s.size() : end + 1;
+    }
+    return i;
+}
+
+} // namespace
+
+bool SqlCommentAt(const QString &s, qsizetype i, const TSqlRules &rules)
+{
+    if (i >= s.size())
+        return false;
+    const TSqlDialect dialect = rules.dialect;
+    if (startsLineComment(s, i, dialect))
+        return true;
+    if (s.at(i) == u'#' && dialect == TSqlDialect::MySQL)
+        return true;
+    if (s.at(i) != u'/' || i + 1 >= s.size() || s.at(i + 1) != u'*')
+        return false;
+    return dialect != TSqlDialect::MySQL || !executableComment(s, i);
+}
+
+qsizetype SqlSkipNonCode(const QString &s, qsizetype i, const TSqlRules &rules)
+{
+    if (i >= s.size())
+        return i;
+    const TSqlDialect dialect = rules.dialect;
+    if (SqlCommentAt(s, i, rules)) {
+        if (s.at(i) == u'/')
+            return skipBlockComment(s, i, dialect);
+        return skipLineComment(s, i, dialect);
+    }
+    switch (dialect) {
+    case TSqlDialect::PostgreSQL: return skipPostgres(s, i, rules);
+    case TSqlDialect::MySQL: return skipMysql(s, i, rules);
+    default: return skipOther(s, i, dialect);
+    }
+}
+
+namespace {
 
 bool isParamNameChar(QChar c)
 {
@@ -184,9 +257,10 @@ TParsedSql ParseSqlParams(const QString &sql, TSqlDialect dialect)
     TParsedSql out;
     out.text.reserve(sql.size());
     const qsizetype n = sql.size();
+    const TSqlRules rules = TSqlRules::Of(dialect);
     qsizetype i = 0;
     while (i < n) {
-        const qsizetype skipped = skipNonCode(sql, i, dialect);
+        const qsizetype skipped = SqlSkipNonCode(sql, i, rules);
         if (skipped != i) {
             out.text += QStringView(sql).mid(i, skipped - i);
             i = skipped;
@@ -235,28 +309,21 @@ TParsedSql ParseSqlParams(const QString &sql, TSqlDialect dialect)
     return out;
 }
 
-namespace {
-
-// Upper-cased words of a statement start, skipping comments and "(".
-QStringList leadingWords(const QString &s, int count, TSqlDialect dialect)
+QStringList SqlLeadingWords(const QString &s, int count, const TSqlRules &rules)
 {
     QStringList words;
     qsizetype i = 0;
     const qsizetype n = s.size();
     while (i < n && words.size() < count) {
-        const qsizetype skipped = skipNonCode(s, i, dialect);
+        const qsizetype skipped = SqlSkipNonCode(s, i, rules);
         if (skipped != i) {
             // A quoted name ends the keyword part.
-            if (s.at(i) != u'-' && s.at(i) != u'/' && s.at(i) != u'#')
+            if (!SqlCommentAt(s, i, rules))
                 break;
             i = skipped;
             continue;
         }
         const QChar c = s.at(i);
-        if (c.isSpace() || c == u'(') {
-            ++i;
-            continue;
-        }
         if (c.isLetter() || c == u'_') {
             qsizetype j = i;
             while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == u'_'))
@@ -265,231 +332,16 @@ QStringList leadingWords(const QString &s, int count, TSqlDialect dialect)
             i = j;
             continue;
         }
-        if (c == u'=') { // DEFINER=user@host in MySQL
-            ++i;
-            continue;
-        }
-        // Anything else: skip one token of punctuation or a value.
+        // Blanks, "(", "=" (DEFINER=user@host in MySQL) and any other
+        // punctuation or value: one character at a time.
         ++i;
     }
     return words;
 }
 
-enum class BlockKind { None, Counted, SeparatorOnly };
-
-// Whether a statement whose first word is BEGIN starts a transaction rather
-// than a block. SQLite has no blocks outside triggers; MariaDB's only block
-// outside a routine is BEGIN NOT ATOMIC; elsewhere a bare BEGIN or one
-// followed by a transaction word is a transaction.
-bool beginsTransaction(const QStringList &words, TSqlDialect dialect)
-{
-    if (dialect == TSqlDialect::SQLite)
-        return true;
-    if (words.size() < 2)
-        return true;
-    if (dialect == TSqlDialect::MySQL)
-        return words.at(1) != u"NOT";
-    static const QStringList transactionWords = {
-        QStringLiteral("TRANSACTION"), QStringLiteral("TRAN"),      QStringLiteral("WORK"),
-        QStringLiteral("DEFERRED"),    QStringLiteral("IMMEDIATE"), QStringLiteral("EXCLUSIVE"),
-        QStringLiteral("ISOLATION"),   QStringLiteral("READ"),      QStringLiteral("DEFERRABLE")};
-    return transactionWords.contains(words.at(1));
-}
-
-// PostgreSQL: CREATE FUNCTION or PROCEDURE with a BEGIN ATOMIC ... END body
-// (quoted names and defaults before it are passed over).
-bool postgresAtomicBody(const QString &head)
-{
-    QString previous;
-    bool first = true;
-    qsizetype i = 0;
-    while (i < head.size()) {
-        const qsizetype skipped = skipNonCode(head, i, TSqlDialect::PostgreSQL);
-        if (skipped != i) {
-            i = skipped;
-            previous.clear();
-            continue;
-        }
-        if (!head.at(i).isLetter() && head.at(i) != u'_') {
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        while (j < head.size() && (head.at(j).isLetterOrNumber() || head.at(j) == u'_' || head.at(j) == u'$'))
-            ++j;
-        const QString word = head.mid(i, j - i).toUpper();
-        if (first && word != u"CREATE")
-            return false;
-        if (previous == u"BEGIN" && word == u"ATOMIC")
-            return true;
-        first = false;
-        previous = word;
-        i = j;
-    }
-    return false;
-}
-
-// Whether a statement that starts this way is a routine body in which ";"
-// does not end the statement.
-BlockKind blockKind(const QString &head, TSqlDialect dialect)
-{
-    if (dialect == TSqlDialect::PostgreSQL)
-        return postgresAtomicBody(head) ? BlockKind::Counted : BlockKind::None; // other bodies are dollar-quoted
-    const QStringList w = leadingWords(head, 12, dialect);
-    if (w.isEmpty())
-        return BlockKind::None;
-    const bool separatorDialect =
-        dialect == TSqlDialect::Oracle || dialect == TSqlDialect::SQLServer || dialect == TSqlDialect::DB2;
-    if (w.first() == u"BEGIN" && !separatorDialect && beginsTransaction(w, dialect))
-        return BlockKind::None;
-    if (w.first() == u"BEGIN" || w.first() == u"DECLARE")
-        return separatorDialect ? BlockKind::SeparatorOnly : BlockKind::Counted;
-    if (w.first() != u"CREATE" && w.first() != u"ALTER")
-        return BlockKind::None;
-    static const QStringList routines = {QStringLiteral("PROCEDURE"), QStringLiteral("PROC"),
-                                         QStringLiteral("FUNCTION"),  QStringLiteral("TRIGGER"),
-                                         QStringLiteral("PACKAGE"),   QStringLiteral("TYPE")};
-    for (int k = 1; k < w.size(); ++k) {
-        if (routines.contains(w.at(k)))
-            return separatorDialect ? BlockKind::SeparatorOnly : BlockKind::Counted;
-        if (w.at(k) == u"TABLE" || w.at(k) == u"INDEX" || w.at(k) == u"VIEW" || w.at(k) == u"SEQUENCE")
-            return (dialect == TSqlDialect::SQLServer && w.at(k) == u"VIEW") ? BlockKind::SeparatorOnly
-                                                                             : BlockKind::None;
-    }
-    return BlockKind::None;
-}
-
-bool isBlank(const QString &stmt, TSqlDialect dialect)
-{
-    qsizetype i = 0;
-    while (i < stmt.size()) {
-        const qsizetype skipped = skipNonCode(stmt, i, dialect);
-        if (skipped != i) {
-            const QChar c = stmt.at(i);
-            if (c != u'-' && c != u'/' && c != u'#')
-                return false;
-            i = skipped;
-            continue;
-        }
-        if (!stmt.at(i).isSpace())
-            return false;
-        ++i;
-    }
-    return true;
-}
-
-} // namespace
-
-QStringList SplitSqlScript(const QString &script, TSqlDialect dialect)
-{
-    QStringList out;
-    QString current;
-    QString delimiter = QStringLiteral(";");
-    BlockKind block = BlockKind::None;
-    bool blockDecided = false;
-    int depth = 0;
-    QString prevWord;
-
-    auto flush = [&] {
-        if (!isBlank(current, dialect))
-            out << current.trimmed();
-        current.clear();
-        block = BlockKind::None;
-        blockDecided = false;
-        depth = 0;
-        prevWord.clear();
-    };
-
-    const qsizetype n = script.size();
-    qsizetype i = 0;
-    bool atLineStart = true;
-    while (i < n) {
-        if (atLineStart) {
-            // Separator and DELIMITER lines are whole lines.
-            qsizetype eol = script.indexOf(u'\n', i);
-            if (eol < 0)
-                eol = n;
-            const QString line = script.mid(i, eol - i).trimmed();
-            if (line == u"/" || line.compare(u"GO", Qt::CaseInsensitive) == 0) {
-                flush();
-                i = eol < n ? eol + 1 : n;
-                continue;
-            }
-            if (dialect == TSqlDialect::MySQL && line.startsWith(QStringLiteral("DELIMITER "), Qt::CaseInsensitive)
-                && isBlank(current, dialect)) {
-                delimiter = line.mid(10).trimmed();
-                if (delimiter.isEmpty())
-                    delimiter = QStringLiteral(";");
-                current.clear();
-                i = eol < n ? eol + 1 : n;
-                continue;
-            }
-            atLineStart = false;
-        }
-        const qsizetype skipped = skipNonCode(script, i, dialect);
-        if (skipped != i) {
-            current += QStringView(script).mid(i, skipped - i);
-            // A line comment runs up to the line end; the next char starts a line.
-            i = skipped;
-            continue;
-        }
-        const QChar c = script.at(i);
-        if (c == u'\n') {
-            current += c;
-            ++i;
-            atLineStart = true;
-            continue;
-        }
-        if (!blockDecided && !c.isSpace()) {
-            // Decide once the statement has enough text to see its kind.
-            qsizetype end = i;
-            while (end < n && end - i < 400 && script.at(end) != u';')
-                ++end;
-            block = blockKind(current + script.mid(i, end - i), dialect);
-            blockDecided = true;
-        }
-        if (QStringView(script).mid(i).startsWith(delimiter)) {
-            const bool splits =
-                block == BlockKind::None || (block == BlockKind::Counted && depth <= 0) || delimiter != u";";
-            if (splits) {
-                i += delimiter.size();
-                flush();
-                continue;
-            }
-        }
-        if (c.isLetter() || c == u'_') {
-            qsizetype j = i;
-            while (j < n && (script.at(j).isLetterOrNumber() || script.at(j) == u'_' || script.at(j) == u'$')
-                   && !QStringView(script).mid(j).startsWith(delimiter))
-                ++j;
-            const QString word = script.mid(i, j - i).toUpper();
-            if (block == BlockKind::Counted) {
-                if (prevWord == u"END" && (word == u"IF" || word == u"LOOP" || word == u"WHILE" || word == u"REPEAT"))
-                    ++depth; // "END IF" closes a block we did not count: undo the decrement
-                else if (prevWord == u"END" && word == u"CASE")
-                    ; // "END CASE": the END already closed it
-                else if (word == u"BEGIN" || word == u"CASE")
-                    ++depth;
-                else if (word == u"END")
-                    --depth;
-            }
-            prevWord = word;
-            current += QStringView(script).mid(i, j - i);
-            i = j;
-            continue;
-        }
-        if (!c.isSpace())
-            prevWord.clear();
-        current += c;
-        ++i;
-    }
-    flush();
-    return out;
-}
-
 bool SqlLooksLikeQuery(const QString &sql)
 {
-    const QStringList w = leadingWords(sql, 1, TSqlDialect::Generic);
+    const QStringList w = SqlLeadingWords(sql, 1, TSqlRules::Of(TSqlDialect::Generic));
     if (w.isEmpty())
         return false;
     static const QStringList rowKeywords = {

@@ -1,11 +1,40 @@
 #pragma once
-// Reading SQL text the way the server will: named parameters and statement
-// boundaries are only recognised outside quotes, comments and (PostgreSQL)
-// dollar-quoted bodies.
+// Reading SQL text the way the database and its own shell read it (sqlite3,
+// psql, the mariadb client): named parameters and statement boundaries are
+// only recognised in code, never inside quotes, comments or (PostgreSQL)
+// dollar-quoted bodies. Executable comments of MySQL ("/*! */",
+// "/*!NNNNN */", "/*M! */") are code there.
 #include <QString>
 #include <QStringList>
 
 enum class TSqlDialect { Generic, SQLite, PostgreSQL, MySQL, SQLServer, Oracle, DB2, Access };
+
+// What a session's settings change in the reading of its text.
+struct TSqlRules {
+    TSqlDialect dialect = TSqlDialect::Generic;
+    // MySQL: a backslash escapes the next character in '' and "" (off under
+    // sql_mode NO_BACKSLASH_ESCAPES).
+    bool backslashEscapes = true;
+    // MySQL sql_mode ANSI_QUOTES: "" holds a name, where a backslash is plain.
+    bool ansiQuotes = false;
+    // PostgreSQL standard_conforming_strings: off makes a backslash escape in
+    // plain '' strings too.
+    bool standardStrings = true;
+
+    static TSqlRules Of(TSqlDialect dialect)
+    {
+        TSqlRules rules;
+        rules.dialect = dialect;
+        return rules;
+    }
+};
+
+// When a quoted text, quoted name, dollar-quoted body or comment starts at
+// i, the index just past its end (the end of the text when it is not
+// closed); otherwise i.
+qsizetype SqlSkipNonCode(const QString &s, qsizetype i, const TSqlRules &rules);
+// Whether a comment (not an executable comment) starts at i.
+bool SqlCommentAt(const QString &s, qsizetype i, const TSqlRules &rules);
 
 struct TParsedSql {
     // The text with every parameter replaced by "?".
@@ -22,14 +51,58 @@ struct TParsedSql {
 // ":" inside quotes or comments.
 TParsedSql ParseSqlParams(const QString &sql, TSqlDialect dialect = TSqlDialect::Generic);
 
-// Splits a script into statements at ";" and at separator lines ("GO" on
-// SQL Server and generally, "/" alone on a line). Bodies of procedures,
-// functions, triggers and anonymous blocks are kept whole. MySQL's
-// "DELIMITER xx" lines change the terminator. Empty statements and pure
-// comments are dropped; the terminator is not part of a statement.
+// Reads a script one statement at a time, as the database's own shell does:
+// psql (parentheses and BEGIN ATOMIC bodies keep their ";"), sqlite3 (a
+// statement ends where sqlite3_complete says so: trigger bodies), the
+// mariadb client (DELIMITER lines). Elsewhere ";" and separator lines ("GO",
+// "/" alone on a line) end a statement and routine bodies stay whole. The
+// rules may change between statements (the session's settings).
+class TSqlScriptReader {
+public:
+    TSqlScriptReader(const QString &script, TSqlDialect dialect);
+
+    // The next statement without its terminator; false at the end or on a
+    // line the shell refuses (Error()). Empty statements and pure comments
+    // are passed over.
+    bool Next(QString &statement, const TSqlRules &rules);
+    // A line of the script the shell would refuse, naming it; empty if none.
+    QString Error() const { return m_error; }
+    // PostgreSQL's COPY ... FROM STDIN: the data lines that follow the line
+    // of the statement just read, up to a line "\." (taken, not returned) or
+    // the end of the script. The script goes on after them.
+    QStringView TakeCopyData();
+    // The 1-based line of the script where the last statement read starts.
+    int StatementLine() const { return m_statementLine; }
+
+    // The text not read yet.
+    QStringView Rest() const { return QStringView(m_script).mid(m_pos); }
+
+private:
+    bool takeDelimiterLine(qsizetype eol);
+    int lineOf(qsizetype pos);
+
+    QString m_script;
+    TSqlDialect m_dialect;
+    qsizetype m_pos = 0;
+    // The line end after the last statement's terminator; COPY data starts there.
+    qsizetype m_afterLine = 0;
+    QString m_delimiter = QStringLiteral(";");
+    QString m_error;
+    bool m_failed = false;
+    int m_statementLine = 0;
+    qsizetype m_lineAt = 0;
+    int m_lineNo = 1;
+    QString m_copyHold;
+};
+
+// Splits a script into statements as TSqlScriptReader reads it with the
+// dialect's default rules.
 QStringList SplitSqlScript(const QString &script, TSqlDialect dialect = TSqlDialect::Generic);
 
 // True when the first keyword of the statement (after comments and
 // parentheses) is one that returns rows (SELECT, WITH, VALUES, SHOW, PRAGMA,
 // EXPLAIN, DESCRIBE).
 bool SqlLooksLikeQuery(const QString &sql);
+
+// The upper-cased first words of a statement, passing over comments and "(".
+QStringList SqlLeadingWords(const QString &sql, int count, const TSqlRules &rules);

@@ -204,3 +204,123 @@ TEST(SqlText, QueryDetectionLooksAtTheFirstKeyword)
     EXPECT_FALSE(SqlLooksLikeQuery(QStringLiteral("insert into t select 1")));
     EXPECT_FALSE(SqlLooksLikeQuery(QString()));
 }
+
+// Statements end where the database's own shell ends them: psql (CR ends a
+// "--" comment, nested comments, dollar tags of any letters, parentheses and
+// BEGIN ATOMIC bodies keep their ";"), sqlite3 (sqlite3_complete: a trigger
+// body, whatever its columns are called), the mariadb client (executable
+// comments are code, DELIMITER takes its first word).
+TEST(SqlText, StatementsEndWhereTheShellEndsThem)
+{
+    const SplitCase cases[] = {
+        {"select 1; -- c\rselect 2;\rselect 3;", TSqlDialect::PostgreSQL, {"select 1", "-- c\rselect 2", "select 3"}},
+        {"select 1 /* /* */ ; */ ; select 2", TSqlDialect::PostgreSQL, {"select 1 /* /* */ ; */", "select 2"}},
+        {"select $€$ ; $€$; select $é1$;$é1$", TSqlDialect::PostgreSQL, {"select $€$ ; $€$", "select $é1$;$é1$"}},
+        {"select a$b$ from t; select 2$ ;", TSqlDialect::PostgreSQL, {"select a$b$ from t", "select 2$"}},
+        {"create rule r as on insert to t do also (insert into a values (1); insert into b values (2));\nselect 1;",
+         TSqlDialect::PostgreSQL,
+         {"create rule r as on insert to t do also (insert into a values (1); insert into b values (2))", "select 1"}},
+        {"create function f(a text default 'x;y') returns text language sql begin atomic select a; end;\nselect 1;",
+         TSqlDialect::PostgreSQL,
+         {"create function f(a text default 'x;y') returns text language sql begin atomic select a; end", "select 1"}},
+        {"create or replace procedure p(a int) language sql begin atomic insert into t values (case when a > 0 then "
+         "1 end); insert into t values (2); end; call p(1);",
+         TSqlDialect::PostgreSQL,
+         {"create or replace procedure p(a int) language sql begin atomic insert into t values (case when a > 0 then "
+          "1 end); insert into t values (2); end",
+          "call p(1)"}},
+        {"begin; select 1; end;", TSqlDialect::PostgreSQL, {"begin", "select 1", "end"}},
+        {"select 10\n/\n2;", TSqlDialect::PostgreSQL, {"select 10\n/\n2"}},
+        {"create trigger tr after insert on t begin update t set end = 1, begin = 2 where new.end; end;\nselect 1;",
+         TSqlDialect::SQLite,
+         {"create trigger tr after insert on t begin update t set end = 1, begin = 2 where new.end; end", "select 1"}},
+        {"create trigger tr after insert on t when 1 begin select case when 1 then 2 end; end; select 1",
+         TSqlDialect::SQLite,
+         {"create trigger tr after insert on t when 1 begin select case when 1 then 2 end; end", "select 1"}},
+        {"/*!40101 SET @OLD=@@SQL_MODE */;\n/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\n/* plain */;",
+         TSqlDialect::MySQL,
+         {"/*!40101 SET @OLD=@@SQL_MODE */", "/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */"}},
+        {"/*M!100100 select 1; */ select 2;", TSqlDialect::MySQL, {"/*M!100100 select 1", "*/ select 2"}},
+        {"DELIMITER ;;\n/*!50003 CREATE*/ /*!50003 TRIGGER tr BEFORE INSERT ON t FOR EACH ROW begin set new.a = 1; "
+         "end */;;\nDELIMITER ;  -- back to normal\nselect 1;\nselect 2;",
+         TSqlDialect::MySQL,
+         {"/*!50003 CREATE*/ /*!50003 TRIGGER tr BEFORE INSERT ON t FOR EACH ROW begin set new.a = 1; end */",
+          "select 1", "select 2"}},
+        {"delimiter\t$$\nselect 1; select 2$$\ndelimiter ;\nselect 3;",
+         TSqlDialect::MySQL,
+         {"select 1; select 2", "select 3"}},
+        {"DELIMITER 'a b'\nselect 1a b\n", TSqlDialect::MySQL, {"select 1"}},
+    };
+    for (const SplitCase &c : cases)
+        EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.script), c.dialect), c.statements) << c.script;
+}
+
+namespace {
+QStringList readAll(const QString &script, const TSqlRules &rules)
+{
+    TSqlScriptReader reader(script, rules.dialect);
+    QStringList out;
+    QString statement;
+    while (reader.Next(statement, rules))
+        out << statement;
+    if (!reader.Error().isEmpty())
+        out << "error: " + reader.Error();
+    return out;
+}
+}
+
+// The session's settings change how backslashes read: MySQL's
+// NO_BACKSLASH_ESCAPES, PostgreSQL's standard_conforming_strings.
+TEST(SqlText, BackslashesReadAsTheSessionReadsThem)
+{
+    TSqlRules my = TSqlRules::Of(TSqlDialect::MySQL);
+    EXPECT_EQ(readAll("select 'C:\\'; select 2;'", my), QStringList({"select 'C:\\'; select 2;'"}));
+    my.backslashEscapes = false;
+    EXPECT_EQ(readAll("select 'C:\\'; select \"\\\";", my), QStringList({"select 'C:\\'", "select \"\\\""}));
+    my = TSqlRules::Of(TSqlDialect::MySQL);
+    my.ansiQuotes = true;
+    EXPECT_EQ(readAll("select \"a\\\"; select 2;", my), QStringList({"select \"a\\\"", "select 2"}));
+
+    TSqlRules pg = TSqlRules::Of(TSqlDialect::PostgreSQL);
+    EXPECT_EQ(readAll("select 'a\\'; select 2;", pg), QStringList({"select 'a\\'", "select 2"}));
+    pg.standardStrings = false;
+    EXPECT_EQ(readAll("select 'a\\'b;c'; select U&'d\\'; select 2;", pg),
+              QStringList({"select 'a\\'b;c'", "select U&'d\\'", "select 2"}));
+}
+
+// Lines the shell reads itself: psql's backslash commands and a DELIMITER
+// without a word are refused, naming the line; COPY ... FROM STDIN data runs
+// up to its "\." line and the script goes on after it.
+TEST(SqlText, ShellLinesAndCopyData)
+{
+    const TSqlRules pg = TSqlRules::Of(TSqlDialect::PostgreSQL);
+    EXPECT_EQ(readAll("select 1;\n\\connect other\nselect 2;", pg),
+              QStringList({"select 1", "error: line 2: the psql command \"\\connect\" is not run here"}));
+    EXPECT_EQ(
+        readAll("select 1;\nDELIMITER \n", TSqlRules::Of(TSqlDialect::MySQL)),
+        QStringList({"select 1", "error: line 2: DELIMITER must be followed by a 'delimiter' character or string"}));
+
+    const struct {
+        const char *script;
+        QStringList statements;
+        QString data;
+    } cases[] = {
+        {"copy t from stdin;\n1\tx\n2\ty;\n\\.\nselect 1;", {"copy t from stdin", "select 1"}, "1\tx\n2\ty;\n"},
+        {"copy t from stdin; select 2;\r\n1\r\n\\.\r\nselect 3;",
+         {"copy t from stdin", "select 2", "select 3"},
+         "1\r\n"},
+        {"copy t from stdin;\n1\n", {"copy t from stdin"}, "1\n"},
+    };
+    for (const auto &c : cases) {
+        TSqlScriptReader reader(QString::fromUtf8(c.script), TSqlDialect::PostgreSQL);
+        QStringList statements;
+        QString statement, data;
+        while (reader.Next(statement, pg)) {
+            statements << statement;
+            if (statement.startsWith("copy"))
+                data = reader.TakeCopyData().toString();
+        }
+        EXPECT_EQ(statements, c.statements) << c.script;
+        EXPECT_EQ(data, c.data) << c.script;
+    }
+}
