@@ -256,7 +256,6 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
                     next = i + 1;
                     break;
                 }
-                blank = false;
                 if (c == u'(') {
                     ++psql.parens;
                 } else if (c == u')' && psql.parens > 0) {
@@ -266,6 +265,13 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
                     qsizetype j = i + 1;
                     while (j < n && !s.at(j).isSpace())
                         ++j;
+                    const QStringView command = QStringView(s).mid(i, j - i);
+                    if (blank && (command == u"\\restrict" || command == u"\\unrestrict")) {
+                        // pg_dump's guard against meta-commands in its data: none run here anyway.
+                        const qsizetype eol = s.indexOf(u'\n', j);
+                        start = i = eol < 0 ? n : eol + 1;
+                        continue;
+                    }
                     m_error = QStringLiteral("line %1: the psql command \"%2\" is not run here")
                                   .arg(lineOf(i))
                                   .arg(QStringView(s).mid(i, qMin<qsizetype>(j - i, 40)));
@@ -278,9 +284,11 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
                         ++j;
                     if (!c.isDigit())
                         psql.word(QStringView(s).mid(i, j - i));
+                    blank = false;
                     i = j;
                     continue;
                 }
+                blank = false;
                 ++i;
                 continue;
             }
