@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/UIniFile.h"
 #include "platform/URegistry.h"
+#include "platform/dac/UniSqlText.h"
 #include "shell/ULog.h"
 #include "shell/UMyIniFile.h"
 
@@ -25,42 +26,27 @@ bool IsLineBreak(QChar c)
     return c == u'\n' || c == u'\r';
 }
 
-// Where a "-- " comment that a line break ends starts, outside quotes and
-// block comments; read with backslash escapes (MySQL) or without them.
-QList<qsizetype> LineCommentStarts(const QString &sql, bool backslash)
+// Where a "-- " comment that a line break ends starts (MySQL ends it at
+// LF only, PostgreSQL at CR too), as a database reading the text with these
+// rules sees it.
+QList<qsizetype> LineCommentStarts(const QString &sql, const TSqlRules &rules)
 {
     QList<qsizetype> starts;
-    const qsizetype n = sql.size();
     qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql.at(i);
-        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
-        if (c == u'-' && next == u'-' && (i + 2 >= n || sql.at(i + 2).unicode() <= u' ')) {
-            const qsizetype start = i;
-            while (i < n && !IsLineBreak(sql.at(i)))
-                ++i;
-            if (i < n)
-                starts << start;
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == u'\'' || c == u'"' || c == u'`') {
-            qsizetype j = i + 1;
-            for (; j < n && sql.at(j) != c; ++j) {
-                if (backslash && sql.at(j) == u'\\')
-                    ++j;
-            }
-            i = j + 1;
-        } else if (!backslash && c == u'$' && (i == 0 || !sql.at(i - 1).isLetterOrNumber())) {
-            // A $tag$ ... $tag$ string of PostgreSQL.
-            qsizetype j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == u'_'))
-                ++j;
-            const qsizetype end = j < n && sql.at(j) == u'$' ? sql.indexOf(sql.mid(i, j - i + 1), j + 1) : -1;
-            i = end < 0 ? i + 1 : end + j - i + 1;
-        } else {
+    while (i < sql.size()) {
+        const qsizetype end = SqlSkipNonCode(sql, i, rules);
+        if (end == i) {
             ++i;
+            continue;
         }
+        if (sql.at(i) == u'-') {
+            qsizetype lineBreak = i;
+            while (lineBreak < end && !IsLineBreak(sql.at(lineBreak)))
+                ++lineBreak;
+            if (lineBreak < sql.size() && IsLineBreak(sql.at(lineBreak)))
+                starts << i;
+        }
+        i = end;
     }
     return starts;
 }
@@ -71,18 +57,24 @@ QString TTaskSession::OneLine(const QString &text)
 {
     // A "-- " comment would swallow the lines joined after it: it becomes a
     // block comment where both readings of the quotes agree that it is one.
-    const QList<qsizetype> mysql = LineCommentStarts(text, true);
+    // The text's database is not known here: both MySQL's reading (backslash
+    // escapes, "-- " with a blank) and PostgreSQL's ($$ bodies, nested
+    // comments, "--" ended by CR) must see the comment.
+    const QList<qsizetype> mysql = LineCommentStarts(text, TSqlRules::Of(TSqlDialect::MySQL));
     QString out;
     out.reserve(text.size() + 8);
     qsizetype from = 0;
-    for (const qsizetype start : LineCommentStarts(text, false)) {
+    for (const qsizetype start : LineCommentStarts(text, TSqlRules::Of(TSqlDialect::PostgreSQL))) {
         if (start < from || !mysql.contains(start))
             continue;
         qsizetype end = start;
         while (!IsLineBreak(text.at(end)))
             ++end;
         out += text.mid(from, start - from) + QStringLiteral("/*");
-        out += text.mid(start + 2, end - start - 2).replace(QStringLiteral("*/"), QStringLiteral("* /"));
+        // Nothing inside may close it, nor open a nested one (PostgreSQL).
+        out += text.mid(start + 2, end - start - 2)
+                   .replace(QStringLiteral("*/"), QStringLiteral("* /"))
+                   .replace(QStringLiteral("/*"), QStringLiteral("/ *"));
         out += QStringLiteral(" */");
         from = end;
     }

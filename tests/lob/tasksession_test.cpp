@@ -287,6 +287,8 @@ TEST(TaskSession, OneLineKeepsWhatFollowsALineComment)
         {"select 'it\\'s -- x\n' from t", "select 'it\\'s -- x ' from t"}, // a quote in one reading
         {"select $$ -- x\n$$ from t", "select $$ -- x $$ from t"},         // PostgreSQL's $$ string
         {"select a -- one\n, b -- two\nfrom t", "select a /* one */ , b /* two */ from t"},
+        {"select a -- x /* y\nfrom t", "select a /* x / * y */ from t"}, // nested on PostgreSQL
+        {"select a -- x\rfrom t", "select a /* x */ from t"},            // CR ends it on PostgreSQL
     };
     for (const auto &c : cases)
         EXPECT_EQ(TTaskSession::OneLine(QString::fromUtf8(c.text)), QString::fromUtf8(c.line)) << c.text;
