@@ -999,6 +999,9 @@ void DbfTable::checkRecordCount()
         fail(QStringLiteral("The table %1 is damaged: it is shorter than its header; nothing was written to it")
                  .arg(native(m_path)));
     const qint64 present = (size - m_headerLength) / m_recordLength;
+    if (present > qint64(stated) && present <= std::numeric_limits<quint32>::max()
+        && countWholeRecords(stated, quint32(present), size))
+        return;
     if (present != qint64(stated))
         fail(QStringLiteral("The table %1 is damaged: its header counts %2 records, but the file holds %3; "
                             "nothing was written to it")
@@ -1006,6 +1009,39 @@ void DbfTable::checkRecordCount()
                  .arg(stated)
                  .arg(present));
     m_recordCount = stated;
+}
+
+// A writer stopped between its record and the header's count (killed, the
+// machine off) leaves whole records the header does not count: each begins
+// with a deletion flag, and at most the end mark follows them. Under the lock
+// they are counted, as that writer would have; anything else stays damage.
+bool DbfTable::countWholeRecords(quint32 stated, quint32 present, qint64 size)
+{
+    const qint64 first = qint64(m_headerLength) + qint64(stated) * m_recordLength;
+    const qint64 end = qint64(m_headerLength) + qint64(present) * m_recordLength;
+    if (size - end > 1)
+        return false;
+    if (size - end == 1) {
+        if (!m_file.seek(end) || m_file.read(1) != "\x1A")
+            return false;
+    }
+    const int chunk = std::max(1, (256 * 1024) / m_recordLength);
+    for (qint64 pos = first; pos < end; pos += qint64(chunk) * m_recordLength) {
+        if (!m_file.seek(pos))
+            return false;
+        const QByteArray buf = m_file.read(std::min(end - pos, qint64(chunk) * m_recordLength));
+        for (qsizetype r = 0; r < buf.size(); r += m_recordLength) {
+            if (buf[r] != ' ' && buf[r] != '*')
+                return false;
+        }
+    }
+    m_recordCount = present;
+    writeHeaderCount();
+    if (size == end) {
+        if (const int error = writeAt(m_file, end, "\x1A"))
+            failWrite(QStringLiteral("Cannot write %1").arg(native(m_path)), error);
+    }
+    return true;
 }
 
 QString DbfTable::declaredType(int i) const

@@ -143,6 +143,7 @@ private:
     void beginWrite();
     void endWrite();
     void checkRecordCount();
+    bool countWholeRecords(quint32 stated, quint32 present, qint64 size);
     void fillAutoIncrement(QByteArray &rec);
     void checkAutoIncrement(const QByteArray &before, const QByteArray &after) const;
     bool memoBlocksShared(quint32 first, qint64 count);

@@ -534,14 +534,16 @@ TEST(DbfWrites, RecordCountThatDisagreesWithTheFileIsRefused)
         quint32 count;
         const char *sql; // nullptr: an insert import through the program
         int rowsRead;
+        int notWhole = 0; // a record the header does not count that starts with no deletion flag
     };
     const QList<Case> cases = {
-        {0, nullptr, 0},
+        {0, nullptr, 0, 1},
         {6, nullptr, 4},
-        {2, nullptr, 2},
+        {2, nullptr, 2, 4},
         {6, "update t set M = 'changed' where NAME = 'r2'", 4},
         {6, "delete from t where NAME = 'r2'", 4},
         {6, "update t set NAME = 'x' where NAME = 'r3'", 4},
+        {2, "update t set M = 'changed' where NAME = 'r2'", 2, 3},
     };
     const QString folder = oneFileFolder(QStringLiteral("new.txt"), QByteArray(100, 'n'));
     for (const Case &k : cases) {
@@ -551,6 +553,8 @@ TEST(DbfWrites, RecordCountThatDisagreesWithTheFileIsRefused)
         const QString dbfPath = fileIn(dir, QStringLiteral("t.dbf")), memoPath = fileIn(dir, QStringLiteral("t.fpt"));
         QByteArray table = dbftest::readFile(dbfPath);
         setU32(table, 4, k.count, false);
+        if (k.notWhole)
+            table[memoPointerPos(k.notWhole) - 21] = 'X';
         dbftest::writeFile(dbfPath, table);
         const QByteArray memo = dbftest::readFile(memoPath);
         const QString expected = QStringLiteral("The table %1 is damaged: its header counts %2 records, but the file "
@@ -569,6 +573,59 @@ TEST(DbfWrites, RecordCountThatDisagreesWithTheFileIsRefused)
         EXPECT_EQ(dbftest::readFile(memoPath), memo);
         Conn c(dir, Format::FoxPro2);
         EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t")).toLongLong(), k.rowsRead);
+    }
+}
+
+// A writer stopped between its record and the header's count (killed)
+// leaves whole records the header does not count: the next writer counts
+// them under the lock and writes, instead of refusing the table for good.
+// The records and memos already there stay byte for byte.
+TEST(DbfWrites, UncountedWholeRecordsAreCountedByTheNextWriter)
+{
+    struct Case {
+        quint32 count;
+        bool endMark;    // the end mark after the uncounted records
+        const char *sql; // nullptr: an insert import through the program
+        int rowsAdded;
+    };
+    const QList<Case> cases = {
+        {3, true, nullptr, 1},
+        {3, false, nullptr, 1},
+        {0, true, "insert into t values ('x', 'y')", 1},
+        {2, true, "update t set M = 'changed, and longer than before' where NAME = 'r1'", 0},
+        {2, false, "delete from t where NAME = 'r1'", -1},
+    };
+    const QString folder = oneFileFolder(QStringLiteral("new.txt"), QByteArray(100, 'n'));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.count) + (k.endMark ? " " : " no end mark ") + (k.sql ? k.sql : "import"));
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfkilled"));
+        makeTable(dir, Format::FoxPro2, 4);
+        const QString dbfPath = fileIn(dir, QStringLiteral("t.dbf")), memoPath = fileIn(dir, QStringLiteral("t.fpt"));
+        QByteArray table = dbftest::readFile(dbfPath);
+        setU32(table, 4, k.count, false);
+        if (!k.endMark)
+            table.chop(1);
+        dbftest::writeFile(dbfPath, table);
+        const QByteArray records = table.mid(0, memoPointerPos(5) - 21).mid(8);
+        const QByteArray memo = dbftest::readFile(memoPath);
+        if (k.sql) {
+            Conn c(dir, Format::FoxPro2);
+            EXPECT_EQ(testenv::errorOf([&] { c.exec(QString::fromLatin1(k.sql)); }), QString());
+        } else {
+            const ImportRun r = runImport(dir, folder);
+            EXPECT_EQ(r.exitCode, 0) << r.text().toStdString();
+        }
+        const QByteArray after = dbftest::readFile(dbfPath);
+        const int rows = 4 + std::max(k.rowsAdded, 0);
+        EXPECT_EQ(qFromLittleEndian<quint32>(after.constData() + 4), quint32(rows));
+        EXPECT_EQ(after.size(), memoPointerPos(rows + 1) - 21 + 1);
+        EXPECT_EQ(after.back(), '\x1A');
+        if (k.rowsAdded > 0 || !k.sql) {
+            EXPECT_EQ(after.mid(0, memoPointerPos(5) - 21).mid(8), records);
+            EXPECT_EQ(dbftest::readFile(memoPath).left(memo.size()).mid(8), memo.mid(8));
+        }
+        Conn c(dir, Format::FoxPro2);
+        EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from t")).toLongLong(), 4 + k.rowsAdded);
     }
 }
 
