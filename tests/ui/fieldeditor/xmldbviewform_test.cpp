@@ -95,6 +95,17 @@ class XmlDBViewFormTest : public QObject {
         QTest::keyClick(pane, Qt::Key_Backspace);
         QTest::keyClick(pane, Qt::Key_Backspace);
     }
+    // The editor open on the Mixed value (row 5), its window active and the
+    // Xml page shown; closed when body returns.
+    void onMixed(const std::function<void(TXmlDBViewForm *, TCommonFieldEditForm *)> &body)
+    {
+        m_f.ds->SetRecNo(5);
+        FieldEditorOn editor(m_f);
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            body(xmlPage(editor, w), w);
+        });
+    }
     static TXmlDBViewForm *xmlPage(TFieldEditor &editor, TCommonFieldEditForm *w)
     {
         w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Xml));
@@ -309,12 +320,8 @@ private slots:
         QFETCH(QString, message);
         ScriptedPrompts prompts; // no save question: nothing was written
         prompts->Expect(TPromptKind::Warning);
-        m_f.ds->SetRecNo(5);
-        FieldEditorOn editor(m_f);
         QStringList shown;
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
+        onMixed([&](TXmlDBViewForm *view, TCommonFieldEditForm *) {
             auto *tree = view->Tree()->model();
             const QModelIndex a = tree->index(0, 0);
             view->Tree()->setCurrentIndex(a);
@@ -335,11 +342,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         prompts->ExpectQuestion(QMessageBox::Yes);
-        m_f.ds->SetRecNo(5);
-        FieldEditorOn editor(m_f);
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
+        onMixed([&](TXmlDBViewForm *view, TCommonFieldEditForm *) {
             const QModelIndex a = view->Tree()->model()->index(0, 0);
             typeInto(view->Tree(), view->Tree()->model()->index(1, 0, a), QStringLiteral("x:b-2._"));
             typeInto(view->Tree(), view->Tree()->model()->index(0, 1, a), QStringLiteral("a - b"));
@@ -378,14 +381,10 @@ private slots:
     {
         ScriptedPrompts prompts;
         prompts->ExpectQuestion(QMessageBox::Yes);
-        m_f.ds->SetRecNo(5);
-        FieldEditorOn editor(m_f);
         QString whileTyping, afterLeaving;
         int cursor = -1;
         bool editingWhileTyping = true;
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
+        onMixed([&](TXmlDBViewForm *view, TCommonFieldEditForm *) {
             QPlainTextEdit *pane = sourceOfB(view);
             // Well-formed after the first blank, and after each attribute.
             typeAfterName(pane, QStringLiteral(" x=\"1\" y=\"2\""));
@@ -407,14 +406,10 @@ private slots:
         ScriptedPrompts prompts;
         prompts->Expect(TPromptKind::Warning);
         prompts->ExpectQuestion(QMessageBox::Yes);
-        m_f.ds->SetRecNo(5);
-        FieldEditorOn editor(m_f);
         QString keptBroken, applied;
         int cursor = -1;
         bool editingBroken = true;
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
+        onMixed([&](TXmlDBViewForm *view, TCommonFieldEditForm *) {
             QPlainTextEdit *pane = sourceOfB(view);
             QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::NoWrap); // source lines as they are
             cutShort(pane);
@@ -445,16 +440,12 @@ private slots:
         ScriptedPrompts prompts;
         prompts->Expect(TPromptKind::Warning);
         prompts->ExpectQuestion(QMessageBox::Yes);
-        m_f.ds->SetRecNo(5);
-        FieldEditorOn editor(m_f);
         QString kept;
-        QModelIndex current, b;
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
+        bool stayedOnB = false;
+        onMixed([&](TXmlDBViewForm *view, TCommonFieldEditForm *) {
             QTreeView *treeView = view->Tree();
             auto *tree = treeView->model();
-            b = tree->index(1, 0, tree->index(0, 0));
+            const QModelIndex b = tree->index(1, 0, tree->index(0, 0));
             treeView->setCurrentIndex(b);
             QPlainTextEdit *pane = view->Source();
             QTest::mouseClick(pane->viewport(), Qt::LeftButton);
@@ -463,7 +454,7 @@ private slots:
                               treeView->visualRect(tree->index(0, 0)).center());
             QCoreApplication::processEvents();
             kept = pane->toPlainText();
-            current = treeView->currentIndex();
+            stayedOnB = treeView->currentIndex() == b;
             pane->selectAll();
             QTest::keyClicks(pane, QStringLiteral("<b>2</b>"));
             QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
@@ -471,7 +462,7 @@ private slots:
         QCOMPARE(prompts->Calls.size(), 2); // the refusal and "Save Changes?"
         QVERIFY(prompts->Calls.at(0).text.startsWith(QStringLiteral("The source is not one well-formed element: ")));
         QCOMPARE(kept, QStringLiteral("<b>1</"));
-        QCOMPARE(current, b);
+        QVERIFY(stayedOnB);
         QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b>2</b></a>"));
     }
 
@@ -483,13 +474,9 @@ private slots:
     {
         ScriptedPrompts prompts;
         prompts->ExpectQuestion(QMessageBox::Yes);
-        m_f.ds->SetRecNo(5);
-        FieldEditorOn editor(m_f);
         QString currentName, pane, outsideName;
-        QModelIndex selectedRow;
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
+        bool topRowSelected = false;
+        onMixed([&](TXmlDBViewForm *view, TCommonFieldEditForm *) {
             QTreeView *treeView = view->Tree();
             auto *tree = treeView->model();
             treeView->setCurrentIndex(tree->index(0, 0));
@@ -514,12 +501,13 @@ private slots:
                               treeView->visualRect(tree->index(0, 0)).center());
             QCoreApplication::processEvents();
             outsideName = QString::fromUtf8(view->XmlEditor()->CurrentNode().name());
-            selectedRow = treeView->currentIndex();
+            const QModelIndex selected = treeView->currentIndex();
+            topRowSelected = selected.isValid() && !selected.parent().isValid();
         });
         QCOMPARE(currentName, QStringLiteral("a"));
         QCOMPARE(pane, QStringLiteral("<a p=\"1\" q=\"2\"><!--note--><b>7</b></a>"));
         QCOMPARE(outsideName, QStringLiteral("a"));
-        QVERIFY(selectedRow.isValid() && !selectedRow.parent().isValid());
+        QVERIFY(topRowSelected);
         QCOMPARE(prompts->Calls.size(), 1); // "Save Changes?"
         QCOMPARE(stored(5), QByteArray("<a p=\"1\" q=\"2\"><!--note--><b>8</b></a>"));
     }
@@ -564,14 +552,10 @@ private slots:
             prompts->ExpectText(TPromptKind::InputText, QStringLiteral("by hand"));
         if (!broken)
             prompts->ExpectQuestion(QMessageBox::Yes);
-        m_f.ds->SetRecNo(5);
-        FieldEditorOn editor(m_f);
         QString shown;
         bool editing = true;
         qsizetype told = -1;
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
+        onMixed([&](TXmlDBViewForm *view, TCommonFieldEditForm *) {
             QPlainTextEdit *source = sourceOfB(view);
             typeAfterName(source, QStringLiteral(" k=\"typed\""));
             if (broken)
@@ -617,12 +601,8 @@ private slots:
     {
         ScriptedPrompts prompts;
         prompts->ExpectQuestion(QMessageBox::Yes);
-        m_f.ds->SetRecNo(5);
-        FieldEditorOn editor(m_f);
         QStringList seen; // the rows, the one shown selected in brackets, after each step
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
+        onMixed([&](TXmlDBViewForm *view, TCommonFieldEditForm *w) {
             view->Tree()->setCurrentIndex(view->Tree()->model()->index(0, 0));
             QTableView *list = view->AttributeList();
             const auto look = [&] {
@@ -793,12 +773,8 @@ private slots:
         ScriptedPrompts prompts;
         prompts->ExpectText(TPromptKind::InputText, QStringLiteral("by hand"));
         prompts->ExpectQuestion(QMessageBox::Yes);
-        m_f.ds->SetRecNo(5);
-        FieldEditorOn editor(m_f);
         QStringList after;
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
+        onMixed([&](TXmlDBViewForm *view, TCommonFieldEditForm *) {
             QTreeView *tree = view->Tree();
             const QModelIndex a = tree->model()->index(0, 0);
             tree->setFocus(Qt::OtherFocusReason);
