@@ -657,6 +657,18 @@ QString CheckValue(pugi::xml_node node, const QString &value)
     if (QString bad = ForbiddenCharMessage(value); !bad.isEmpty())
         return bad;
     switch (node.type()) {
+    case pugi::node_element: {
+        // Text split by elements inside: the joined value cannot say where
+        // each part goes, so its parts are edited in the source.
+        int parts = 0;
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+            parts += IsText(c) ? 1 : 0;
+        if (parts > 1 && !ValueOf(node).isEmpty())
+            return QStringLiteral("The text of <%1> is split by the elements inside it; edit it in the element's "
+                                  "source.")
+                .arg(FromUtf8(node.name()));
+        return {};
+    }
     case pugi::node_comment:
         if (value.contains(QStringLiteral("--")) || value.endsWith('-'))
             return QStringLiteral(

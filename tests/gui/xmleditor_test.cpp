@@ -409,6 +409,9 @@ private slots:
                                               << "\"\" is not a valid attribute name.";
         QTest::newRow("attribute name taken") << e << 1 << 0 << "b"
                                               << "The element already has an attribute \"b\".";
+        QTest::newRow("text split by an element")
+            << QByteArray("<r><p>Hello <b>big</b> <i>world</i></p></r>") << 0 << 1 << "Hi"
+            << "The text of <p> is split by the elements inside it; edit it in the element's source.";
         QTest::newRow("attribute value with NUL")
             << e << 1 << 1 << QString(QChar(0))
             << QString("\"") + QChar(0) + "\" holds a character XML cannot hold (U+0000).";
