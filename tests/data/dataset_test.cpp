@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <functional>
 
 using namespace datatest;
 
@@ -296,6 +297,50 @@ TEST_P(DataSetTest, ACancelledInsertIsNoLongerPendingWhenItsRowGoes)
     EXPECT_EQ(ds.RecordCount(), 1);
     EXPECT_EQ(ds.CurrentRow(), 0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 1);
+}
+
+// Leaving a new row nothing was typed into drops it instead of storing an
+// empty row; a move counts from where that row stood, as the caller saw the
+// rows. A value typed into it is stored by the same move.
+TEST_P(DataSetTest, LeavingANewRowNeverTypedIntoDropsIt)
+{
+    const QString t = table(QStringLiteral("leavenew"));
+    exec(QStringLiteral("create table %1 (id integer primary key, name varchar(20))").arg(t));
+    exec(QStringLiteral("insert into %1 values (1, 'one'), (2, 'two'), (3, 'three'), (4, 'four')").arg(t));
+    TDataSet ds;
+    open(ds, QStringLiteral("select id, name from %1 order by id").arg(t));
+    // The new row goes in before key 3: the rows are 1, 2, new, 3, 4.
+    const struct {
+        const char *move;
+        std::function<void()> act;
+        qlonglong landsOn;
+    } cases[] = {
+        {"Next", [&] { ds.Next(); }, 3},
+        {"Prior", [&] { ds.Prior(); }, 2},
+        {"MoveBy(2)", [&] { ds.MoveBy(2); }, 4},
+        {"MoveBy(-2)", [&] { ds.MoveBy(-2); }, 1},
+        {"SetRecNo(4)", [&] { ds.SetRecNo(4); }, 3},
+        {"SetRecNo(2)", [&] { ds.SetRecNo(2); }, 2},
+        {"First", [&] { ds.First(); }, 1},
+        {"Last", [&] { ds.Last(); }, 4},
+        {"CheckBrowseMode", [&] { ds.CheckBrowseMode(); }, 3},
+    };
+    for (const auto &c : cases) {
+        ds.SetRecNo(3);
+        ds.Insert();
+        ASSERT_EQ(ds.RecordCount(), 5) << c.move;
+        c.act();
+        EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << c.move;
+        EXPECT_EQ(ds.RecordCount(), 4) << c.move;
+        EXPECT_EQ(ds.Value(0).toLongLong(), c.landsOn) << c.move;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1").arg(t)).toInt(), 4) << c.move;
+    }
+    ds.SetRecNo(3);
+    ds.Insert();
+    ds.SetText(0, QStringLiteral("10"));
+    ds.Next();
+    EXPECT_EQ(ds.Value(0).toLongLong(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1 where id = 10").arg(t)).toInt(), 1);
 }
 
 TEST_P(DataSetTest, InsertTakesTheKeyAndDefaultsTheDatabaseGives)
