@@ -30,6 +30,9 @@ struct Cursor {
     bool eof = true;
     int matchColumn = -1; // scan only records whose character field holds matchBytes
     QByteArray matchBytes;
+    bool byCandidates = false; // only these records (the table's index of that column), in order
+    std::vector<quint32> candidates;
+    size_t candidate = 0;
 };
 
 VTab *vtabOf(sqlite3_vtab *v)
@@ -203,13 +206,47 @@ void seekLive(VTab *v, Cursor *c)
     c->eof = true;
 }
 
+// Moves to the first live candidate at or after c->candidate that holds the text.
+void seekCandidate(VTab *v, Cursor *c)
+{
+    for (; c->candidate < c->candidates.size() && c->candidates[c->candidate] <= c->last; ++c->candidate) {
+        const quint32 recno = c->candidates[c->candidate];
+        c->bufFirst = recno;
+        c->bufCount = v->table->readRecords(recno, 1, c->buf);
+        if (c->bufCount != 1)
+            continue;
+        const char *rec = c->buf.constData();
+        if (!DbfTable::isDeleted(rec) && v->table->holdsText(rec, c->matchColumn, c->matchBytes)) {
+            c->recno = recno;
+            c->eof = false;
+            return;
+        }
+    }
+    c->bufCount = 0;
+    c->eof = true;
+}
+
+void filterRows(VTab *v, Cursor *c, int idxNum, const char *idxStr, int argc, sqlite3_value **argv);
+
 int filter(sqlite3_vtab_cursor *cur, int idxNum, const char *idxStr, int argc, sqlite3_value **argv)
 {
-    Cursor *c = cursorOf(cur);
-    VTab *v = vtabOf(cur->pVtab);
+    // A failed read (a lock another run holds too long) is the statement's error.
+    try {
+        filterRows(vtabOf(cur->pVtab), cursorOf(cur), idxNum, idxStr, argc, argv);
+    } catch (const Exception &e) {
+        cursorOf(cur)->eof = true;
+        setError(cur->pVtab, e.message());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+void filterRows(VTab *v, Cursor *c, int idxNum, const char *idxStr, int argc, sqlite3_value **argv)
+{
     c->bufCount = 0;
     c->bufFirst = 0;
     c->matchColumn = -1;
+    c->byCandidates = false;
     if (idxNum == 2 && argc == 1 && idxStr && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         const int col = atoi(idxStr);
         const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
@@ -224,7 +261,7 @@ int filter(sqlite3_vtab_cursor *cur, int idxNum, const char *idxStr, int argc, s
         const sqlite3_int64 want = sqlite3_value_int64(argv[0]);
         if (sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER || want < 1 || want > sqlite3_int64(count)) {
             c->eof = true;
-            return SQLITE_OK;
+            return;
         }
         c->recno = quint32(want);
         c->last = quint32(want);
@@ -232,15 +269,33 @@ int filter(sqlite3_vtab_cursor *cur, int idxNum, const char *idxStr, int argc, s
         c->recno = 1;
         c->last = count;
     }
+    if (c->matchColumn >= 0 && idxNum == 2) {
+        // An update by name looks its row up in the run's index, not by a scan.
+        c->candidates = v->table->recordsHolding(c->matchColumn, c->matchBytes);
+        c->candidate = 0;
+        c->byCandidates = true;
+        seekCandidate(v, c);
+        return;
+    }
     seekLive(v, c);
-    return SQLITE_OK;
 }
 
 int next(sqlite3_vtab_cursor *cur)
 {
     Cursor *c = cursorOf(cur);
-    ++c->recno;
-    seekLive(vtabOf(cur->pVtab), c);
+    try {
+        if (c->byCandidates) {
+            ++c->candidate;
+            seekCandidate(vtabOf(cur->pVtab), c);
+        } else {
+            ++c->recno;
+            seekLive(vtabOf(cur->pVtab), c);
+        }
+    } catch (const Exception &e) {
+        c->eof = true;
+        setError(cur->pVtab, e.message());
+        return SQLITE_ERROR;
+    }
     return SQLITE_OK;
 }
 

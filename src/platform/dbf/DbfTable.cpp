@@ -4,6 +4,7 @@
 #include "platform/dbf/DbfFileIo.h"
 #include "platform/dbf/DbfLock.h"
 #include "platform/dbf/DbfMemo.h"
+#include "platform/dbf/DbfRecordIndex.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace dbf {
 
@@ -961,6 +963,9 @@ void DbfTable::beginWrite()
     checkWritable();
     m_tableLock = std::make_unique<FileLock>(m_file, kLockWaitMs, busyMessage());
     m_writeDepth = 1;
+    // Another writer may have changed the file since our last look.
+    if (m_index && stamp() != m_indexStamp)
+        m_index.reset();
     try {
         checkRecordCount();
     } catch (...) {
@@ -978,6 +983,9 @@ void DbfTable::endWrite()
 {
     if (--m_writeDepth > 0)
         return;
+    // Our own changes are in the index (or it is gone): it matches the file as it is now.
+    if (m_index)
+        m_indexStamp = stamp();
     m_memoLock.reset();
     m_tableLock.reset();
 }
@@ -1036,6 +1044,7 @@ bool DbfTable::countWholeRecords(quint32 stated, quint32 present, qint64 size)
         }
     }
     m_recordCount = present;
+    m_index.reset();
     writeHeaderCount();
     if (size == end) {
         if (const int error = writeAt(m_file, end, "\x1A"))
@@ -1419,33 +1428,11 @@ void DbfTable::storeMemo(QByteArray &rec, const PendingMemo &m)
         fail(message);
     }
     setMemoBlock(rec, f, block);
-    m_highestMemoBlock = std::max(m_highestMemoBlock, block);
 }
 
-// Records appended since the last call are read; those already read keep
-// their pointers or get new blocks from a writer that holds the lock.
 quint32 DbfTable::highestMemoBlock()
 {
-    if (m_recordCount < m_pointersScanned) {
-        m_pointersScanned = 0;
-        m_highestMemoBlock = 0;
-    }
-    const int chunk = std::max(1, (256 * 1024) / m_recordLength);
-    QByteArray buf;
-    while (m_pointersScanned < m_recordCount) {
-        const int n = readRecords(m_pointersScanned + 1, chunk, buf);
-        if (n <= 0)
-            break;
-        for (int i = 0; i < n; ++i) {
-            const char *rec = buf.constData() + qsizetype(i) * m_recordLength;
-            for (const FieldDef &f : m_fields) {
-                if (isMemoType(f.type, m_version))
-                    m_highestMemoBlock = std::max(m_highestMemoBlock, memoBlock(rec, f));
-            }
-        }
-        m_pointersScanned += quint32(n);
-    }
-    return m_highestMemoBlock;
+    return recordIndex().highestBlock();
 }
 
 // Whether memo pointers of the table, other than the one record's being
@@ -1454,29 +1441,61 @@ quint32 DbfTable::highestMemoBlock()
 // file). Its blocks then stay as they are for the others.
 bool DbfTable::memoBlocksShared(quint32 first, qint64 count)
 {
-    QList<const FieldDef *> memoFields;
-    for (const FieldDef &f : m_fields) {
-        if (isMemoType(f.type, m_version))
-            memoFields.append(&f);
+    return recordIndex().blocksShared(first, count);
+}
+
+DbfTable::FileStamp DbfTable::stamp() const
+{
+    struct stat st;
+    if (fstat(m_file.handle(), &st) != 0)
+        return FileStamp();
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, quint64(st.st_ino)};
+}
+
+// Built by one scan; another writer's change (which our lock holds off
+// while we write) shows in the file's size and times, and the index is
+// built again.
+RecordIndex &DbfTable::recordIndex()
+{
+    if (m_index && (m_index->records() != m_recordCount || stamp() != m_indexStamp))
+        m_index.reset();
+    if (!m_index) {
+        QList<FieldDef> memoFields;
+        for (const FieldDef &f : m_fields) {
+            if (isMemoType(f.type, m_version))
+                memoFields.append(f);
+        }
+        m_indexStamp = stamp();
+        m_index = std::make_unique<RecordIndex>(
+            memoFields, [this](const char *rec, const FieldDef &f) { return memoBlock(rec, f); });
+        indexRecords(*m_index);
     }
+    return *m_index;
+}
+
+void DbfTable::indexRecords(RecordIndex &index)
+{
     const int chunk = std::max(1, (256 * 1024) / m_recordLength);
     QByteArray buf;
-    int pointers = 0;
     for (quint32 recno = 1; recno <= m_recordCount;) {
         const int n = readRecords(recno, chunk, buf);
         if (n <= 0)
             break;
-        for (int i = 0; i < n; ++i) {
-            const char *rec = buf.constData() + qsizetype(i) * m_recordLength;
-            for (const FieldDef *f : memoFields) {
-                const quint32 b = memoBlock(rec, *f);
-                if (b >= first && qint64(b) - first < count && ++pointers > 1)
-                    return true;
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            index.put(recno + quint32(i), buf.constData() + qsizetype(i) * m_recordLength);
         recno += quint32(n);
     }
-    return false;
+}
+
+std::vector<quint32> DbfTable::recordsHolding(int column, const QByteArray &bytes)
+{
+    RecordIndex &index = recordIndex();
+    if (!index.hasColumn(column)) {
+        index.addColumn(column, this->column(column));
+        indexRecords(index);
+    }
+    return index.holding(column, bytes);
 }
 
 void DbfTable::setValues(QByteArray &rec, const QList<QPair<int, QVariant>> &values)
@@ -1633,7 +1652,22 @@ quint32 DbfTable::appendRecord(const QByteArray &rec)
             writeAt(m_file, pos, "\x1A");
         throw;
     }
+    noteWritten(m_recordCount, bytes);
     return m_recordCount;
+}
+
+// Keeps the run's index up to date with a record we wrote.
+void DbfTable::noteWritten(quint32 recno, const QByteArray &rec)
+{
+    if (!m_index)
+        return;
+    const quint32 indexed = m_index->records();
+    const bool rewritten = recno <= indexed && indexed == m_recordCount;
+    const bool appended = recno == indexed + 1 && recno == m_recordCount;
+    if (rewritten || appended)
+        m_index->put(recno, rec.constData());
+    else
+        m_index.reset();
 }
 
 void DbfTable::writeRecord(quint32 recno, const QByteArray &rec)
@@ -1642,8 +1676,11 @@ void DbfTable::writeRecord(quint32 recno, const QByteArray &rec)
     Q_ASSERT(rec.size() == m_recordLength);
     if (recno == 0 || recno > m_recordCount)
         fail(QStringLiteral("Record %1 of %2 does not exist").arg(recno).arg(fileName()));
-    if (const int error = writeAt(m_file, qint64(m_headerLength) + qint64(recno - 1) * m_recordLength, rec))
+    if (const int error = writeAt(m_file, qint64(m_headerLength) + qint64(recno - 1) * m_recordLength, rec)) {
+        m_index.reset(); // part of the record may have changed
         failWrite(QStringLiteral("Cannot write a record to %1").arg(native(m_path)), error);
+    }
+    noteWritten(recno, rec);
     writeHeaderCount();
 }
 

@@ -10,6 +10,7 @@
 #include <QStringEncoder>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 namespace dbf {
 
@@ -43,6 +44,7 @@ struct FieldSpec {
 
 class MemoFile;
 class FileLock;
+class RecordIndex;
 
 class DbfTable {
 public:
@@ -102,6 +104,10 @@ public:
     quint32 appendRecord(const QByteArray &rec);
     void writeRecord(quint32 recno, const QByteArray &rec);
     void deleteRecord(quint32 recno);
+
+    // The records that may hold exactly the bytes in a character column (the
+    // caller checks each one), from an index kept for the run.
+    std::vector<quint32> recordsHolding(int column, const QByteArray &bytes);
 
     // Refuses writing when another program's index file would go stale.
     void checkWritable() const;
@@ -187,9 +193,19 @@ private:
     QString m_narrowField; // a field too narrow for its values: no writes
     qint64 m_valueLimit = 0xFFFFFFF0LL;
     int m_writeDepth = 0;
-    // The highest memo pointer of the first m_pointersScanned records.
-    quint32 m_pointersScanned = 0;
-    quint32 m_highestMemoBlock = 0;
+    // What a run asks again and again (memo blocks in use, rows by name),
+    // valid while the file is as it was after our last write or scan.
+    struct FileStamp {
+        qint64 size = -1, mtime = 0, ctime = 0;
+        quint64 inode = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+    FileStamp stamp() const;
+    RecordIndex &recordIndex();
+    void indexRecords(RecordIndex &index);
+    void noteWritten(quint32 recno, const QByteArray &rec);
+    std::unique_ptr<RecordIndex> m_index;
+    FileStamp m_indexStamp;
     std::unique_ptr<FileLock> m_tableLock;
     std::unique_ptr<FileLock> m_memoLock;
 };
