@@ -1,13 +1,19 @@
 // Reading a DBF table while another connection writes it: a reader sees
 // each value either before or after a write, never half rewritten.
 #include "support/DbfTestSupport.h"
+#include "support/Errors.h"
 #include "support/TestEnv.h"
 
 #include "platform/Exceptions.h"
 
+#include <QDir>
+#include <QFile>
 #include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 using dbf::Format;
 using dbftest::Conn;
@@ -57,4 +63,26 @@ TEST(DbfReaders, ReaderNeverSeesAMemoHalfRewritten)
         EXPECT_EQ(readError, QString());
         EXPECT_EQ(torn, 0) << "of " << reads << " reads";
     }
+}
+
+// A writer that keeps the table's lock beyond the bounded wait fails a
+// reader's statement with the message that names the table (a scan, a
+// lookup by name, a memo), never ends the program.
+TEST(DbfReaders, ReaderGivesUpOnALockHeldTooLongWithAMessage)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfreadlock"));
+    {
+        Conn c(dir, Format::FoxPro2);
+        c.exec(QStringLiteral("create table t (NAME Varchar(10), M Memo)"));
+        c.exec(QStringLiteral("insert into t values ('r1', 'memo')"));
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("t.dbf"));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    Conn c(dir, Format::FoxPro2);
+    EXPECT_EQ(testenv::errorOf([&] { c.query(QStringLiteral("select NAME from t where NAME = 'r1'")); }),
+              QStringLiteral("The table %1 is in use by another run.").arg(QDir::toNativeSeparators(path)));
+    ::close(fd);
+    EXPECT_EQ(c.scalar(QStringLiteral("select M from t where NAME = 'r1'")).toString(), QStringLiteral("memo"));
 }
