@@ -296,6 +296,9 @@ TEST(SqlText, ShellLinesAndCopyData)
     const TSqlRules pg = TSqlRules::Of(TSqlDialect::PostgreSQL);
     EXPECT_EQ(readAll("select 1;\n\\connect other\nselect 2;", pg),
               QStringList({"select 1", "error: line 2: the psql command \"\\connect\" is not run here"}));
+    EXPECT_EQ(readAll("-- dump\n\\restrict abc\nselect 1;\n\\unrestrict abc\n", pg), QStringList({"select 1"}));
+    EXPECT_EQ(readAll("DELIMITER a\\b\nselect 1;", TSqlRules::Of(TSqlDialect::MySQL)),
+              QStringList({"error: line 1: DELIMITER cannot contain a backslash character"}));
     EXPECT_EQ(
         readAll("select 1;\nDELIMITER \n", TSqlRules::Of(TSqlDialect::MySQL)),
         QStringList({"select 1", "error: line 2: DELIMITER must be followed by a 'delimiter' character or string"}));
