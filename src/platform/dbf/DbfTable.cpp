@@ -1,6 +1,7 @@
 #include "platform/dbf/DbfTable.h"
 
 #include "platform/Exceptions.h"
+#include "platform/dbf/DbfCodePage.h"
 #include "platform/dbf/DbfFileIo.h"
 #include "platform/dbf/DbfLock.h"
 #include "platform/dbf/DbfMemo.h"
@@ -38,69 +39,6 @@ bool isVfpVersion(quint8 v)
 bool isFoxProVersion(quint8 v)
 {
     return isVfpVersion(v) || v == 0xF5 || v == 0xFB;
-}
-
-// Language driver byte to a character set name the converters know.
-const char *codecForDriver(quint8 ldid)
-{
-    switch (ldid) {
-    case 0x01: return "IBM437";
-    case 0x02: return "IBM850";
-    case 0x03:
-    case 0x57:
-    case 0x58:
-    case 0x59: return "windows-1252";
-    case 0x08:
-    case 0x09:
-    case 0x0B:
-    case 0x0D:
-    case 0x0E:
-    case 0x0F:
-    case 0x10:
-    case 0x11:
-    case 0x14:
-    case 0x15:
-    case 0x16:
-    case 0x17:
-    case 0x18:
-    case 0x19:
-    case 0x1A:
-    case 0x1B:
-    case 0x1C:
-    case 0x1D:
-    case 0x1F:
-    case 0x22:
-    case 0x23:
-    case 0x24:
-    case 0x25:
-    case 0x37:
-    case 0x40:
-    case 0x26: return nullptr; // DOS variants: kept as 8-bit bytes
-    case 0x13:
-    case 0x7B: return "Shift_JIS";
-    case 0x4D:
-    case 0x7A: return "GBK";
-    case 0x4E:
-    case 0x79: return "windows-949";
-    case 0x4F:
-    case 0x78: return "Big5";
-    case 0x50:
-    case 0x7C: return "windows-874";
-    case 0x64: return "IBM852";
-    case 0x65: return "IBM866";
-    case 0x66: return "IBM865";
-    case 0x67: return "IBM861";
-    case 0x6A: return "IBM737";
-    case 0x6B: return "IBM857";
-    case 0x7D: return "windows-1255";
-    case 0x7E: return "windows-1256";
-    case 0xC8: return "windows-1250";
-    case 0xC9: return "windows-1251";
-    case 0xCA: return "windows-1254";
-    case 0xCB: return "windows-1253";
-    case 0xCC: return "windows-1257";
-    default: return nullptr;
-    }
 }
 
 bool isMemoType(char type, quint8 version)
@@ -836,18 +774,12 @@ void DbfTable::readHeader()
     if (offset > m_recordLength)
         fail(QStringLiteral("%1 is damaged: its fields are wider than its records").arg(native(m_path)));
 
-    const char *codec = codecForDriver(m_languageDriver);
+    const char *codec = codePageOfDriver(m_languageDriver);
     if (!codec && m_dbase7 && m_languageDriver == 0)
         codec = dbase7DriverCodec(m_file);
-    m_codecName = codec ? QString::fromLatin1(codec) : QString();
-    if (!m_codecName.isEmpty()) {
-        m_decoder = QStringDecoder(m_codecName.toLatin1().constData(), QStringConverter::Flag::Stateless);
-        m_encoder = QStringEncoder(m_codecName.toLatin1().constData(), QStringConverter::Flag::Stateless);
-        if (!m_decoder.isValid() || !m_encoder.isValid())
-            m_codecName.clear();
-    }
+    m_codePage = codec ? std::make_unique<CodePage>(QString::fromLatin1(codec)) : std::make_unique<CodePage>();
     // Field names are in the table's code page too (an OEM table's accents).
-    for (qsizetype i = 0; i < m_fields.size() && !m_codecName.isEmpty(); ++i)
+    for (qsizetype i = 0; i < m_fields.size() && !m_codePage->name().isEmpty(); ++i)
         m_fields[i].name =
             decode(fieldNameBytes(reinterpret_cast<const uchar *>(desc.constData() + i * descSize), m_dbase7))
                 .trimmed();
@@ -1136,55 +1068,36 @@ int DbfTable::readRecords(quint32 recno, int count, QByteArray &buf)
 
 QString DbfTable::decode(QByteArrayView bytes) const
 {
-    if (m_codecName.isEmpty())
-        return QString::fromLatin1(bytes);
-    m_decoder.resetState();
-    return m_decoder.decode(bytes);
+    return m_codePage->decode(bytes);
 }
 
 bool DbfTable::decodeExactly(QByteArrayView bytes, QString *text) const
 {
-    if (m_codecName.isEmpty()) {
-        *text = QString::fromLatin1(bytes);
-        return true;
-    }
-    m_decoder.resetState();
-    *text = m_decoder.decode(bytes);
-    return !m_decoder.hasError();
+    bool ok = false;
+    *text = m_codePage->decode(bytes, &ok);
+    return ok;
 }
 
 QByteArray DbfTable::encode(const QString &text, const FieldDef &f) const
 {
-    if (m_codecName.isEmpty()) {
-        for (QChar c : text) {
-            if (c.unicode() > 0xFF)
-                fail(QStringLiteral("The character '%1' of the value for column %2 cannot be stored in %3, which holds "
-                                    "8-bit Latin-1 text")
-                         .arg(c)
-                         .arg(f.name, fileName()));
-        }
-        return text.toLatin1();
+    bool ok = false;
+    QByteArray out = m_codePage->encode(text, &ok);
+    if (ok)
+        return out;
+    const QString codePage = m_codePage->name().isEmpty() ? QStringLiteral("Latin-1") : m_codePage->name();
+    // Name the first character that does not come back, so the user knows what to change.
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        m_codePage->encode(one, &ok);
+        if (!ok)
+            fail(QStringLiteral("The character '%1' of the value for column %2 cannot be stored in %3, whose "
+                                "code page %4 lacks it")
+                     .arg(one, f.name, fileName(), codePage));
+        i += n;
     }
-    m_encoder.resetState();
-    QByteArray out = m_encoder.encode(text);
-    // A converter may substitute what it cannot store: only a lossless round trip counts.
-    if (m_encoder.hasError() || decode(out) != text) {
-        // Name the first character that does not come back, so the user knows what to change.
-        for (qsizetype i = 0; i < text.size();) {
-            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            const QString one = text.mid(i, n);
-            m_encoder.resetState();
-            const QByteArray bytes = m_encoder.encode(one);
-            if (m_encoder.hasError() || decode(bytes) != one)
-                fail(QStringLiteral("The character '%1' of the value for column %2 cannot be stored in %3, whose "
-                                    "code page %4 lacks it")
-                         .arg(one, f.name, fileName(), m_codecName));
-            i += n;
-        }
-        fail(QStringLiteral("The value for column %1 holds characters that the code page %2 of %3 cannot store")
-                 .arg(f.name, m_codecName, fileName()));
-    }
-    return out;
+    fail(QStringLiteral("The value for column %1 holds characters that the code page %2 of %3 cannot store")
+             .arg(f.name, codePage, fileName()));
 }
 
 bool DbfTable::isNull(const char *rec, const FieldDef &f) const
@@ -1607,6 +1520,10 @@ void DbfTable::checkWritable() const
         fail(QStringLiteral("%1 is a dBase 7 table with the field %2, whose binary layout this program does not write; "
                             "the table is read-only here")
                  .arg(fileName(), m_unwritableField));
+    if (!m_codePage->missing().isEmpty())
+        fail(QStringLiteral("%1 holds its text in the code page %2, which this program cannot convert here; the "
+                            "table is read-only here")
+                 .arg(fileName(), m_codePage->missing()));
     if (!m_narrowField.isEmpty())
         fail(QStringLiteral("%1 is damaged: its field %2, too narrow for the values it holds; the table is "
                             "read-only here, as a write would cut them")

@@ -43,6 +43,7 @@ struct FieldSpec {
 };
 
 class MemoFile;
+class CodePage;
 class FileLock;
 class RecordIndex;
 
@@ -183,9 +184,7 @@ private:
     QList<FieldDef> m_fields;
     QList<int> m_columns;
     int m_nullFlagsField = -1;
-    QString m_codecName;
-    mutable QStringDecoder m_decoder;
-    mutable QStringEncoder m_encoder;
+    std::unique_ptr<CodePage> m_codePage;
     std::unique_ptr<MemoFile> m_memo;
     QString m_indexFile;
     bool m_dbase7 = false;

@@ -511,3 +511,59 @@ TEST(DbfValues, ImportNumbersAutoIncrementRows)
     EXPECT_EQ(c.query(QStringLiteral("select ID from t order by rowid")),
               (QList<QVariantList>{{qlonglong(1)}, {qlonglong(2)}, {qlonglong(3)}}));
 }
+
+// The DOS language drivers name their code pages: letters are read and
+// written in those (as python's dbfread reads them), a letter the code page
+// lacks is refused, and ASCII control bytes stay the bytes they are.
+TEST(DbfValues, OemLanguageDriversReadAndWriteTheirCodePages)
+{
+    struct Case {
+        quint8 driver;
+        const char *text;
+        const char *hex; // the text in the code page
+    };
+    const QList<Case> cases = {
+        {0x01, "Grüße ½", "477281e16520ab"},       {0x1B, "Grüße ½", "477281e16520ab"},
+        {0x02, "Façade Ø", "466187616465209d"},    {0x0A, "Façade Ø", "466187616465209d"},
+        {0x1F, "Łódź Żółć", "9da264ab20bda28886"}, {0x87, "Łódź Żółć", "9da264ab20bda28886"},
+        {0x24, "Ação São", "4187846f2053846f"},    {0x1C, "Élève Ç", "906c8a76652080"},
+        {0x08, "Blåbær Ø", "426c86629172209d"},    {0x26, "Привет Ёж", "8fe0a8a2a5e220f0a6"},
+        {0x65, "Привет Ёж", "8fe0a8a2a5e220f0a6"}, {0x13, "日本語", "93fa967b8cea"},
+    };
+    const QByteArray controls("a\x1A"
+                              "b\x1C"
+                              "c\x7F",
+                              6);
+    for (const Case &k : cases) {
+        const std::string label = QStringLiteral("driver %1").arg(k.driver, 2, 16, QLatin1Char('0')).toStdString();
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfoem"));
+        const QString path = fileIn(dir, QStringLiteral("t.dbf"));
+        const QByteArray stored = QByteArray::fromHex(k.hex);
+        dbftest::writeFile(path, tableFile(0x03, {{"W", 'C', 12}}, {stored.leftJustified(12, ' ')}, k.driver));
+        Conn c(dir, Format::DBase4);
+        EXPECT_EQ(c.scalar(QStringLiteral("select W from t")).toString(), QString::fromUtf8(k.text)) << label;
+        c.exec(QStringLiteral("insert into t values (?)"), {QString::fromUtf8(k.text)});
+        c.exec(QStringLiteral("insert into t values (?)"), {QString::fromLatin1(controls)});
+        const QByteArray before = dbftest::readFile(path);
+        const std::string refused = testenv::errorOf([&] {
+                                        c.exec(QStringLiteral("insert into t values (?)"), {QStringLiteral("\u20ac")});
+                                    }).toStdString();
+        EXPECT_NE(refused.find("lacks it"), std::string::npos) << label << ": " << refused;
+        EXPECT_EQ(dbftest::readFile(path), before) << label;
+        const int header = 32 + 32 + 1;
+        EXPECT_EQ(before.mid(header + 13 + 1, 12).toHex(), stored.leftJustified(12, ' ').toHex()) << label;
+        EXPECT_EQ(before.mid(header + 26 + 1, 12), controls.leftJustified(12, ' ')) << label;
+        EXPECT_EQ(c.query(QStringLiteral("select W from t where rowid = 3")),
+                  (QList<QVariantList>{{QString::fromLatin1(controls)}}))
+            << label;
+        if (k.driver == 0x87)
+            continue; // dbfread does not know this driver
+        const QJsonArray recs =
+            dbftest::pythonJson(dbftest::dbfreadDumpCode() + QStringLiteral("\nprint(json.dumps(dump(sys.argv[1])))"),
+                                {path})
+                .object()[QStringLiteral("records")]
+                .toArray();
+        ASSERT_EQ(recs.size(), 3) << label;
+        EXPECT_EQ(recs[1].toArray()[0].toString(), QString::fromUtf8(k.text)) << label;
+    }
+}
