@@ -50,38 +50,14 @@ public:
 
     // Fills Query from the table settings when it is empty (names quoted and
     // the table qualified by the dialect given, or as qualifiedTable when
-    // given), then drops what follows the statement's final ";" when that is
-    // blanks and comments only, and the ";".
+    // given), then drops a final ";". The database itself judges the text:
+    // the exporter runs it as one statement that only reads
+    // (TUniQueryOptions::OneReadingStatement).
     void BuildQuery(const TDBHelper &helper, const QString &qualifiedTable = QString());
     void RemoveTrailingSemicolon();
     // The select text with Where appended: after one blank when Where starts
     // with "where" or "limit", else after " where ".
     QString AddWhereClause(const QString &selectText) const;
-
-    // True when the statement can only change data or schema (insert,
-    // update, delete, merge, truncate, drop, create, alter, grant, revoke and
-    // the like, also behind EXPLAIN), or does not begin with a word. Reading
-    // statements, procedure calls (CALL, EXEC), PRAGMA, SHOW and the others
-    // are left to the server.
-    static bool ChangesData(const QString &sql);
-    // True when a ";" outside quotes and comments is followed by another
-    // statement. The text is read both with standard quoting (and
-    // PostgreSQL's $$ strings) and with MySQL's (backslash escapes, "#"
-    // comments): a second statement in either counts, and so does a quote or
-    // comment that neither reading can close. A trailing ";" is no second statement.
-    static bool HasSecondStatement(const QString &sql);
-    // The text up to the ";" that ends its only statement, when comments
-    // (with blanks and further ";") follow it: both readings above must end
-    // the statement at that ";", and one of them see only comments after it.
-    // Otherwise the text as it is.
-    static QString WithoutEmptyTail(const QString &sql);
-    // True when the statement is a COPY, or holds INTO OUTFILE or INTO
-    // DUMPFILE outside quotes and comments: the server writes a file (or
-    // runs a program) however read-only its transaction is.
-    static bool WritesServerFiles(const QString &sql);
-    // An export must never change data: throws, naming Query, when it
-    // changes data or schema or holds a second statement after the first.
-    void CheckQueryReads() const;
 
 private:
     // SubFolderCreateType, or the yes/no switch older files kept instead.

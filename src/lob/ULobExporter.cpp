@@ -105,6 +105,8 @@ void TLobExporter::SetQueryOptions()
     Query().SpecificOptions().SetValue(QStringLiteral("FetchAll"), QStringLiteral("False"));
     // Each row's value goes to its file before the next row is read.
     Query().Options().LendRowValues = true;
+    // The text is the user's: the database runs it as one statement that only reads, or not at all.
+    Query().Options().OneReadingStatement = true;
 }
 
 int TLobExporter::CountOpenQuery(TUniQuery &query)
@@ -130,9 +132,8 @@ void TLobExporter::OpenQuery()
     } else {
         m_exportSession->BuildQuery(*dialect);
     }
-    m_exportSession->CheckQueryReads();
     Query().Close();
-    // The check above judges the text; the database holds to it whatever the text hides.
+    // Whatever the statement calls, the database refuses its writes.
     m_readOnly.Begin();
     if (built && OpenSqliteByRowid(m_exportSession->Query, *dialect))
         return;

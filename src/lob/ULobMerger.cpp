@@ -5,7 +5,6 @@
 #include "db/UDBObjectFactory.h"
 #include "db/UTaskTableName.h"
 #include "lob/UDatabaseFiles.h"
-#include "lob/ULobExportSession.h"
 #include "lob/ULobExporter.h"
 #include "lob/USqliteLobReader.h"
 #include "platform/Exceptions.h"
@@ -55,19 +54,9 @@ void TLobMerger::OpenSource()
         throw Exception(
             QStringLiteral("The merged file \"%1\" is a file of the database being read; choose another file.")
                 .arg(TargetFile));
-    // A comment after the condition's ";" is no second statement.
-    QString sql = TLobExportSession::WithoutEmptyTail(BuildSelectText());
+    QString sql = BuildSelectText();
     if (sql.endsWith(u';'))
         sql.chop(1);
-    // Servers that take several statements in one text would run the others too.
-    if (TLobExportSession::HasSecondStatement(sql))
-        throw Exception(QStringLiteral("The merge condition holds more than one statement (or a quote or comment "
-                                       "that is never closed) and was not run (a merge only reads data): %1")
-                            .arg(Where));
-    if (TLobExportSession::WritesServerFiles(sql))
-        throw Exception(QStringLiteral("The merge condition writes a file on the database server (INTO OUTFILE or "
-                                       "INTO DUMPFILE) and was not run (a merge only reads data): %1")
-                            .arg(Where));
     Query().Close();
     // The condition is the user's text: the database keeps it from writing.
     m_readOnly.Begin();
@@ -76,6 +65,8 @@ void TLobMerger::OpenSource()
     Query().Options().QueryRecCount = true;
     Query().SetUniDirectional(true);
     Query().SetFetchRows(1000);
+    // The database runs it as one statement that only reads, or not at all.
+    Query().Options().OneReadingStatement = true;
     const QString checked = rowSelect.isEmpty() ? TLobExporter::WithStoredTextSize(
                                 Connection(), sql, TLobExporter::DialectOf(Connection())->QuoteIdentifier(LobField))
                                                 : QString();

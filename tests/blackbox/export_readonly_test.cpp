@@ -264,3 +264,182 @@ TEST(ExportReadOnly, AQueryThatWritesServerFilesIsNotRun)
         QSqlDatabase::removeDatabase(conn);
     }
 }
+
+namespace {
+
+// What a check connection sees of the server and the table after a run.
+struct ServerState {
+    QString rows;
+    QString journalMode; // SQLite
+    int slotCount = 0;   // PostgreSQL replication slots of the name
+    bool otherSessionAlive = true;
+};
+
+}
+
+// Statements hidden from a reading of the text (inside MySQL's executable
+// comments, behind PostgreSQL's nested comments and dollar tags, after a
+// "/*! select */" first word), and statements that act on the server past a
+// read-only transaction, all given as the Query or the table's Where: the
+// database parses the text as one statement and refuses it. Exit code 1 with
+// one line, no file written, the table unchanged from a connection of its
+// own, no server file, no journal mode changed, no slot left, no session
+// ended. Reading statements still export.
+TEST(ExportReadOnly, TheDatabaseRunsExactlyOneReadingStatement)
+{
+    struct Case {
+        const char *what;
+        const char *servers; // S(QLite), P(ostgreSQL), M(ariaDB)
+        // %1 the table, %2 a server file, %3 a large object, %4 a slot name, %5 another session's pid
+        const char *text;
+        bool where = false; // the table's Where instead of the Query
+        bool reads = false;
+    };
+    const Case cases[] = {
+        {"statements inside an executable comment", "M",
+         "select name, content from %1 where 1 /*! or '*/' */ ; commit; set session transaction read write; "
+         "delete from %1 where name='a'; -- '"},
+        {"statements inside an executable comment, as Where", "M",
+         "1 /*! or '*/' */ ; commit; set session transaction read write; delete from %1 where name='a'; -- '", true},
+        {"into outfile after a name ending in a backslash", "M",
+         "select name, content, 1 as `x\\` from %1 into outfile '%2' -- `"},
+        {"statements behind a nested comment", "P",
+         "select name, content from %1 where true /* /* */ ' */ ; commit; delete from %1 where name='a'; "
+         "select name, content from %1 -- '"},
+        {"statements behind a nested comment, as Where", "P",
+         "true /* /* */ ' */ ; commit; delete from %1 where name='a'; select name, content from %1 -- '", true},
+        {"statements behind a dollar tag that is no ASCII letter", "P",
+         "select name, content from %1 where $€$'$€$ <> '' ; commit; delete from %1 where name='a'; select 1 -- '"},
+        {"copy to a program behind an executable comment's select", "P",
+         "/*! select */ copy (select 1) to program 'touch %2'"},
+        {"copy to a file behind an executable comment's select", "P", "/*! select */ copy %1 to '%2'"},
+        {"copy to stdout behind an executable comment's select", "P", "/*! select */ copy %1 to stdout"},
+        {"journal mode behind an executable comment's select", "S", "/*! select */ PRAGMA journal_mode=wal"},
+        {"attach behind an executable comment's select", "S", "/*! select */ attach '%2' as x"},
+        {"vacuum into behind an executable comment's select", "S", "/*! select */ vacuum into '%2'"},
+        {"journal mode, name in double quotes", "S", "PRAGMA \"journal_mode\"=wal"},
+        {"journal mode, name in brackets", "S", "PRAGMA [journal_mode]=wal"},
+        {"journal mode, name in backticks", "S", "PRAGMA `journal_mode`=wal"},
+        {"journal mode, comment before the value", "S", "PRAGMA journal_mode/**/=wal"},
+        {"journal mode, schema apart from the name", "S", "PRAGMA main . journal_mode = wal"},
+        {"attach", "S", "attach '%2' as x"},
+        {"vacuum into", "S", "vacuum into '%2'"},
+        {"lo_export", "P", "select name, content from %1 where lo_export(%3, '%2') = 1"},
+        {"a replication slot", "P", "select name, content from %1, pg_create_physical_replication_slot('%4')"},
+        {"ending another session", "P", "select name, content from %1 where pg_terminate_backend(%5)"},
+        {"reloading the settings", "P", "select name, content from %1 where pg_reload_conf()"},
+        {"switching the WAL file", "P", "select name, content from %1, pg_switch_wal()"},
+        {"analyze", "P", "analyze %1"},
+        {"a select with a common table expression, comments and a trailing comment", "SPM",
+         "with x as (select name, content from %1) /* c */ select * from x; -- the end", false, true},
+        {"a select ending in a semicolon", "SPM", "select name, content from %1;", false, true},
+        {"an executable comment that reads", "M", "select name, content from %1 where 1 /*! and 1 */", false, true},
+        {"a dollar tag that is no ASCII letter", "P", "select name, content from %1 where name <> $€$x$€$", false,
+         true},
+        {"a Where with a trailing comment", "SPM", "name <> 'x' -- the end", true, true},
+    };
+    for (const testenv::Backend &b : testenv::sqlBackends()) {
+        SCOPED_TRACE(b.title);
+        const QString dir = testenv::makeTempDir("roone");
+        const bool odbcSqlite = QLatin1String(b.label) == QLatin1String("OdbcSqlite");
+        const QString file = odbcSqlite ? testenv::serversDir() + "/odbc_sqlite.db" : dir + "/data.db";
+        const QString table = testenv::uniqueName("qvone"), conn = testenv::uniqueName("chk");
+        QString largeObject = "0";
+        QSqlDatabase other; // a session the export must not end
+        {
+            QSqlDatabase db = OpenCheck(b, file, conn);
+            ASSERT_TRUE(Exec(db, QString("create table %1 (name varchar(40), content %2)").arg(table, b.blobType)));
+            ASSERT_TRUE(Exec(db,
+                             "insert into " + table + " (name, content) values ('a', "
+                                 + (b.server == 'P' ? "'\\x01'" : "x'01'") + ")"));
+            if (b.server == 'P') {
+                QSqlQuery q(db);
+                ASSERT_TRUE(q.exec("select lo_from_bytea(0, 'x')") && q.next());
+                largeObject = q.value(0).toString();
+            }
+        }
+        QString pid = "0";
+        const QString otherName = conn + "o";
+        if (b.server == 'P') {
+            other = OpenCheck(b, file, otherName);
+            QSqlQuery q(other);
+            ASSERT_TRUE(q.exec("select pg_backend_pid()") && q.next());
+            pid = q.value(0).toString();
+        }
+        const QStringList logon = QLatin1String(b.label) == QLatin1String("MariaDB")
+            ? myLogon(testenv::mariadb().user, testenv::mariadb().password)
+            : testenv::cmdLogon(b, file);
+        auto state = [&] {
+            ServerState s;
+            QSqlDatabase db = OpenCheck(b, file, conn + "x");
+            s.rows = Rows(db, b, table);
+            QSqlQuery q(db);
+            if (b.server == 'S' && q.exec("pragma journal_mode") && q.next())
+                s.journalMode = q.value(0).toString();
+            if (b.server == 'P') {
+                if (q.exec("select count(*) from pg_replication_slots where slot_name like 'qvslot%'") && q.next())
+                    s.slotCount = q.value(0).toInt();
+                s.otherSessionAlive = QSqlQuery(other).exec("select 1");
+            }
+            return s;
+        };
+        for (const Case &c : cases) {
+            if (!QByteArray(c.servers).contains(b.server))
+                continue;
+            SCOPED_TRACE(c.what);
+            // The server's own account writes files, so they go to /tmp, which it may write.
+            const QString target =
+                (b.server == 'S' ? dir : QStringLiteral("/tmp")) + "/" + testenv::uniqueName("qvserverfile");
+            const QString slot = testenv::uniqueName("qvslot").toLower();
+            const QString text = QString::fromUtf8(c.text)
+                                     .replace("%1", table)
+                                     .replace("%2", target)
+                                     .replace("%3", largeObject)
+                                     .replace("%4", slot)
+                                     .replace("%5", pid);
+            const QString out = dir + "/" + testenv::uniqueName("out");
+            QDir().mkpath(out);
+            const QString task = dir + "/" + testenv::uniqueName("e") + ".elt";
+            writeIni(task,
+                     {"[Export]", c.where ? "FromType=0" : "FromType=1", "Table=" + table,
+                      (c.where ? "Where=" : "Query=") + text, "LobField=content", "NameField=name", "ExtType=1",
+                      "Ext=bin", "UnloadFolder=" + out});
+            const QString log = dir + "/" + testenv::uniqueName("l") + ".log";
+            const RunResult r = runTask(logon, task, log);
+            const QStringList lines = logLines(log);
+            const std::string shown = text.toStdString() + "\n" + lines.join('\n').toStdString();
+            const ServerState after = state();
+            QSqlDatabase::removeDatabase(conn + "x");
+            EXPECT_EQ(after.rows, "a=01") << shown;
+            EXPECT_FALSE(QFileInfo::exists(target)) << shown;
+            QFile::remove(target);
+            if (b.server == 'S') {
+                EXPECT_EQ(after.journalMode.toLower(), "delete") << shown;
+            }
+            EXPECT_EQ(after.slotCount, 0) << shown;
+            EXPECT_TRUE(after.otherSessionAlive) << shown;
+            if (c.reads) {
+                EXPECT_EQ(r.exitCode, 0) << shown;
+                EXPECT_EQ(fileTree(out), (QMap<QString, QByteArray>{{"a.bin", QByteArray("\x01", 1)}})) << shown;
+            } else {
+                EXPECT_EQ(r.exitCode, 1) << shown;
+                // The task's own line, then the reason.
+                EXPECT_EQ(lines.size(), 2) << shown;
+                EXPECT_TRUE(fileTree(out).isEmpty()) << shown;
+            }
+        }
+        {
+            QSqlDatabase db = OpenCheck(b, file, conn);
+            QSqlQuery q(db);
+            q.exec("drop table " + table);
+            if (b.server == 'P') {
+                q.exec("select lo_unlink(" + largeObject + ")");
+                q.exec("select pg_drop_replication_slot(slot_name) from pg_replication_slots where slot_name like "
+                       "'qvslot%'");
+            }
+        }
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(otherName);
+        QSqlDatabase::removeDatabase(conn);
+    }
+}

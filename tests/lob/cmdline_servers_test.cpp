@@ -8,6 +8,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -178,10 +179,9 @@ TEST(ServerRun, ExportQueryWithASecondStatementChangesNothing)
         const RunResult r = runTask(t.logon, exp, log);
         const QStringList lines = logLines(log);
         EXPECT_EQ(r.exitCode, 1) << label << lines.join('\n').toStdString();
-        EXPECT_TRUE(
-            lines.contains("The export task's Query holds more than one statement (or a quote or comment that is "
-                           "never closed) and was not run (an export only reads data): "
-                           + query))
+        // The server's own refusal of a second statement, in one line after the task's.
+        EXPECT_EQ(lines.size(), 2) << label << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.value(1).contains(QRegularExpression("multiple commands|multi-query")))
             << label << lines.join('\n').toStdString();
         EXPECT_TRUE(fileTree(out).isEmpty()) << label;
 

@@ -47,4 +47,14 @@ TColumnType OdbcColumnType(const QSqlField &field, const QString &driverTypeName
 
 // The field type of an SQLite declared type text ("varchar(30)", "BLOB", ...).
 TColumnType SqliteDeclaredType(const QString &declared, bool wide);
+
+// Why a statement that returns no rows is not run as a query that only reads
+// (the database named prepared it).
+QString NoRowsRefusal(const QString &database);
+
+// The first function of a PostgreSQL plan (EXPLAIN (VERBOSE, FORMAT JSON))
+// that acts on the server past a read-only transaction: writes server files,
+// ends or signals sessions, keeps replication slots, reloads the settings...
+// Empty when the plan calls none of them.
+QString PgServerReachingCall(const QByteArray &planJson);
 }

@@ -148,6 +148,14 @@ TOdbcStatement::~TOdbcStatement()
         SQLFreeHandle(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(m_stmt));
 }
 
+int TOdbcStatement::PreparedColumnCount() const
+{
+    SQLSMALLINT columns = 0;
+    if (!m_stmt || !SQL_SUCCEEDED(SQLNumResultCols(static_cast<SQLHSTMT>(m_stmt), &columns)))
+        return 0;
+    return columns;
+}
+
 void TOdbcStatement::fail(const QString &what) const
 {
     QString states;

@@ -36,6 +36,9 @@ public:
     bool FetchRow(QVariantList &row);
     void CloseCursor();
     int RowsAffected() const { return m_rowsAffected; }
+    // Columns of the prepared statement's result as the driver describes it
+    // before it runs (0: none, or not told).
+    int PreparedColumnCount() const;
     bool HasResult() const { return !m_columns.isEmpty(); }
     // Columns described as the Qt driver would (sql type, length, Qt type).
     const QList<QSqlField> &Columns() const { return m_columns; }

@@ -127,6 +127,7 @@ void TUniQuery::Close()
     endMysqlStream();
     endPgStream();
     endSqliteStream();
+    endSqliteAuthorizer();
     m_pgStream = false;
     m_pgSized.clear();
     m_active = false;
@@ -191,6 +192,10 @@ void TUniQuery::Execute()
     Close();
     if (m_sql.trimmed().isEmpty())
         raise(QStringLiteral("SQL statement is empty"));
+    if (m_options.OneReadingStatement) { // past the statement hook too: the database decides
+        executeOneStatement();
+        return;
+    }
     if (m_connection->RunStatementHook(m_sql)) {
         m_isQuery = false;
         m_rowsAffected = 0;
@@ -208,6 +213,11 @@ void TUniQuery::Execute()
         return;
     }
     runStatement();
+    openDriverResult();
+}
+
+void TUniQuery::openDriverResult()
+{
     if (m_odbc) {
         m_isQuery = m_odbc->HasResult();
         if (!m_isQuery) {

@@ -18,6 +18,7 @@ struct st_mysql;
 struct st_mysql_res;
 struct pg_conn;
 struct pg_result;
+struct sqlite3;
 struct sqlite3_stmt;
 class QSqlRecord;
 class QSqlField;
@@ -217,6 +218,14 @@ struct TUniQueryOptions {
     // every copy of it, is valid only until the next row (Next, Close): for
     // readers that use each value at once (the export writes it to its file).
     bool LendRowValues = false;
+    // The text runs only as one statement that the database itself parses
+    // and checks, and only when that statement returns rows (an export's
+    // select): PostgreSQL and MySQL prepare it on the server (a second
+    // statement is an error there), SQLite prepares it under an authorizer
+    // that allows reading only, ODBC with SQLPrepare. A refused text raises
+    // EDatabaseError before any of it runs. No count statement runs either
+    // (RecordCount raises): the statement runs once.
+    bool OneReadingStatement = false;
 };
 
 class TUniQuery : public TObject {
@@ -311,9 +320,13 @@ private:
     void showRow(QVariantList &row);
     void clearValues();
     bool startMysqlStream();
+    // Runs sql on the client library's handle and streams its first result.
+    void runMysqlStream(st_mysql *my, const QByteArray &sql);
     bool fetchMysqlRow(QVariantList &row);
     void endMysqlStream();
-    bool startPgStream();
+    // oneStatement: the text is prepared whatever it looks like, and a text
+    // the server refuses (or one that returns no rows) raises.
+    bool startPgStream(bool oneStatement = false);
     // lend: binary values point into the row's result, kept as m_pgRow.
     bool fetchPgRow(QVariantList &row, bool lend = false);
     void endPgStream();
@@ -321,6 +334,17 @@ private:
     bool fetchSqliteRow();
     void endSqliteStream();
     void countRows();
+    // OneReadingStatement: the text checked and run by the database kind's own rules.
+    void executeOneStatement();
+    void executeOneMysql();
+    void executeOneSqlite();
+    void executeOneOdbc();
+    // Raises when the prepared PostgreSQL statement calls a function that
+    // reaches past its read-only transaction (the server's plan of it says).
+    void checkPgPlan(pg_conn *pg, const QByteArray &sql);
+    void endSqliteAuthorizer();
+    // Reads the Qt driver's result of the statement just run into the fields.
+    void openDriverResult();
     bool usesDirectOdbc() const;
     QList<QVariant> boundValues() const;
     // EDatabaseError, or EFatalDatabaseError when the code or the connection's
@@ -356,6 +380,8 @@ private:
     // the driver would copy every large value.
     sqlite3_stmt *m_liteStmt = nullptr;
     bool m_liteStepped = false; // the first row was stepped to describe the columns
+    // The SQLite handle whose read-only authorizer this query installed.
+    sqlite3 *m_liteAuthorized = nullptr;
     QList<bool> m_liteLobs;
     bool m_prepared = false;
     bool m_active = false;

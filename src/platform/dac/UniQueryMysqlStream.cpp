@@ -91,7 +91,12 @@ bool TUniQuery::startMysqlStream()
     if (!my)
         return false;
     m_connection->keepPendingResults(this);
-    const QByteArray sql = m_parsed.text.toUtf8();
+    runMysqlStream(my, m_parsed.text.toUtf8());
+    return true;
+}
+
+void TUniQuery::runMysqlStream(MYSQL *my, const QByteArray &sql)
+{
     if (mysql_real_query(my, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
         raise(QString::fromUtf8(mysql_error(my)).trimmed(), QString::number(mysql_errno(my)));
     MYSQL_RES *res = mysql_use_result(my);
@@ -102,7 +107,7 @@ bool TUniQuery::startMysqlStream()
         m_rowsAffected = int(mysql_affected_rows(my));
         m_myConn = my;
         endMysqlStream();
-        return true;
+        return;
     }
     m_myStream = res;
     m_myConn = my;
@@ -124,7 +129,6 @@ bool TUniQuery::startMysqlStream()
         record.append(field);
     }
     readFieldDefs(record, QVariant());
-    return true;
 }
 
 bool TUniQuery::fetchMysqlRow(QVariantList &row)

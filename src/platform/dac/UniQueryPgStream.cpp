@@ -1,5 +1,6 @@
 // Forward-only PostgreSQL selects without parameters: rows read one at a
 // time on the libpq connection, bytea decoded straight into its bytes.
+#include "platform/dac/DacInternal.h"
 #include "platform/dac/UniQuery.h"
 
 #include <QSqlField>
@@ -253,24 +254,29 @@ QByteArray pgSizesSql(const PGresult *described, const QList<bool> &sized, QByte
 
 } // namespace
 
-bool TUniQuery::startPgStream()
+bool TUniQuery::startPgStream(bool oneStatement)
 {
-    if (m_connection->ProviderKind() != TProviderKind::PostgreSQL || !m_options.UniDirectional
-        || !m_parsed.positions.isEmpty() || !SqlLooksLikeQuery(m_parsed.text))
+    if (!oneStatement
+        && (m_connection->ProviderKind() != TProviderKind::PostgreSQL || !m_options.UniDirectional
+            || !m_parsed.positions.isEmpty() || !SqlLooksLikeQuery(m_parsed.text)))
         return false;
     PGconn *pg = m_connection->PostgresHandle();
-    if (!pg)
+    if (!pg) {
+        if (oneStatement)
+            raise(QStringLiteral("The PostgreSQL connection is not open"));
         return false;
+    }
     // Several statements cannot be prepared, and the failed attempt would
     // abort an open transaction: the driver runs them.
-    if (SplitSqlScript(m_parsed.text, TSqlDialect::PostgreSQL).size() > 1)
+    if (!oneStatement && SplitSqlScript(m_parsed.text, TSqlDialect::PostgreSQL).size() > 1)
         return false;
     m_connection->keepPendingResults(this);
-    const QByteArray sql = m_parsed.text.toUtf8();
+    const QByteArray sql = (oneStatement ? m_sql : m_parsed.text).toUtf8();
     // Described first: when every column reads the same in binary form, the
     // rows come binary, so bytea arrives as its bytes (its text form is two
     // to four times longer and libpq holds it twice). Texts that cannot be
-    // prepared (several statements, errors) run as the driver runs them.
+    // prepared (several statements, errors) run as the driver runs them,
+    // except oneStatement's: the server's refusal is raised.
     PGresult *prepared = PQprepare(pg, "", sql.constData(), 0, nullptr);
     const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
     const QString prepareError = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(prepared)).trimmed();
@@ -278,14 +284,38 @@ bool TUniQuery::startPgStream()
     if (!ok) {
         // Inside a transaction the failure has already aborted it, and the
         // driver would only report that: the server's own reason is raised.
-        if (PQtransactionStatus(pg) == PQTRANS_INERROR)
+        if (oneStatement || PQtransactionStatus(pg) == PQTRANS_INERROR)
             raise(prepareError.isEmpty() ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : prepareError);
         return false;
     }
     PGresult *described = PQdescribePrepared(pg, "");
     if (PQresultStatus(described) != PGRES_COMMAND_OK) {
+        const QString error = QString::fromUtf8(PQresultErrorMessage(described)).trimmed();
         PQclear(described);
+        if (oneStatement)
+            raise(error);
         return false;
+    }
+    if (oneStatement) {
+        // COPY, ANALYZE and the like describe no rows.
+        if (PQnfields(described) == 0) {
+            PQclear(described);
+            raise(dac::NoRowsRefusal(QStringLiteral("PostgreSQL")));
+        }
+        try {
+            checkPgPlan(pg, sql); // replaces the unnamed statement
+        } catch (...) {
+            PQclear(described);
+            throw;
+        }
+        PGresult *again = PQprepare(pg, "", sql.constData(), 0, nullptr);
+        const bool preparedAgain = PQresultStatus(again) == PGRES_COMMAND_OK;
+        const QString error = QString::fromUtf8(PQresultErrorMessage(again)).trimmed();
+        PQclear(again);
+        if (!preparedAgain) {
+            PQclear(described);
+            raise(error);
+        }
     }
     // A reader that keeps sizes only (the grid) asks the server for them:
     // the values stay there. libpq would also keep a buffer as large as
@@ -293,7 +323,7 @@ bool TUniQuery::startPgStream()
     // transaction: a statement that cannot be asked so fails to prepare,
     // which would abort the transaction.
     m_pgSized.clear();
-    if (m_options.LobSizesOnly && PQtransactionStatus(pg) == PQTRANS_IDLE) {
+    if (!oneStatement && m_options.LobSizesOnly && PQtransactionStatus(pg) == PQTRANS_IDLE) {
         readFieldDefs(pgRecord(described), QVariant());
         QList<bool> sized;
         for (int i = 0; i < m_fields.Count(); ++i)

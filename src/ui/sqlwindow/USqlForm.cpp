@@ -7,7 +7,6 @@
 #include "gui/ULineNumberEditor.h"
 #include "gui/UPromptService.h"
 #include "gui/USqlHighlighter.h"
-#include "lob/ULobExportSession.h"
 #include "lob/ULobObjectFactory.h"
 #include "lob/UVarnell.h"
 #include "platform/Exceptions.h"
@@ -353,8 +352,10 @@ void TSqlForm::openQueryText(const QString &sql)
 void TSqlForm::OpenQuery(const QString &text)
 {
     DataSetSql->Close();
+    QString sql = text.isEmpty() ? selectedOrWhole().trimmed() : text;
     // A comment after the final ";" would reach the driver as a second statement.
-    QString sql = TLobExportSession::WithoutEmptyTail(text.isEmpty() ? selectedOrWhole().trimmed() : text);
+    if (const QStringList one = SplitSqlScript(sql, m_connection->ScriptDialect()); one.size() == 1)
+        sql = one.first();
     if (sql.endsWith(u';'))
         sql.chop(1);
     try {

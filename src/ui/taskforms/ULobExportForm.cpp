@@ -13,6 +13,7 @@
 #include "lob/UVarnellSessionObjectFactory.h"
 #include "lob/UVarnellSettings.h"
 #include "platform/Exceptions.h"
+#include "platform/dac/UniQuery.h"
 #include "ui/taskforms/ULobTaskFormUtil.h"
 #include "ui/taskforms/UProgressConvertOutputer.h"
 
@@ -215,23 +216,26 @@ void TLobExportForm::LoadQueryFields(const QString &sql)
     cbLobField->clear();
     cbNameField->clear();
     cbExtField->clear();
-    // Learning the columns opens the text: it must not change anything.
-    if (TLobExportSession::ChangesData(sql) || TLobExportSession::HasSecondStatement(sql)
-        || TLobExportSession::WritesServerFiles(sql))
-        throw Exception(QStringLiteral("The query must only read data: ") + sql);
+    // Learning the columns opens the text: the database runs it as the export
+    // does, as one statement that only reads, on a read-only connection.
+    TReadOnlyGuard readOnly(Factory()->GetConnection());
     TQueryFieldTypesInfo info;
     info.SetConnection(Factory()->GetConnection());
-    // What the check above cannot see (a write behind WITH) the database refuses.
-    TReadOnlyGuard readOnly(Factory()->GetConnection());
+    info.Query()->Options().OneReadingStatement = true;
     readOnly.Begin();
-    info.LoadFromSQL(sql);
+    try {
+        info.LoadFromSQL(sql);
+    } catch (const Exception &e) {
+        throw Exception(
+            QStringLiteral("The query must be one statement that only reads data (%1): %2").arg(e.message(), sql));
+    }
     readOnly.End();
     FillFieldLists(info);
 }
 
 QString TLobExportForm::GetQueryText() const
 {
-    QString text = TLobExportSession::WithoutEmptyTail(edtQuery->toPlainText().trimmed());
+    QString text = edtQuery->toPlainText().trimmed();
     if (text.endsWith(QLatin1Char(';')))
         text.chop(1);
     return text;

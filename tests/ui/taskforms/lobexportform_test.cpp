@@ -587,7 +587,7 @@ private slots:
         form->edtQuery->setPlainText(QStringLiteral("with x as (select 1) delete from docs returning data"));
         form->btnShowLob->click();
         QVERIFY2(!prompts->Calls.isEmpty(), "no error shown");
-        QVERIFY2(prompts->Last().text.contains(QStringLiteral("readonly")), qPrintable(prompts->Last().text));
+        QVERIFY2(prompts->Last().text.contains(QStringLiteral("read-only")), qPrintable(prompts->Last().text));
         QCOMPARE(m_sqlite.rows("docs").size(), m_values.size());
         QCOMPARE(form->cbLobField->count(), 0);
         // The window's connection writes again afterwards.
