@@ -9,6 +9,7 @@
 #include "lob/UQuorvane.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
+#include "platform/dac/UniQuery.h"
 #include "support/CmdLineRun.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestBackends.h"
@@ -490,4 +491,60 @@ TEST(MergerSqliteDamaged, AValueDamagedHalfWayStopsTheRun)
               1)
         << lines.join('\n').toStdString();
     EXPECT_EQ(testenv::fileTree(folder), (QMap<QString, QByteArray>{{"1.bin", "one"}}));
+}
+
+// The merge runs its condition as the export does: the database parses the
+// select as one statement that only reads. Statements hidden inside MySQL's
+// executable comments or behind PostgreSQL's nested comments, and SQLite's
+// ATTACH, are refused: no target file, the rows and the server untouched.
+TEST(MergerServers, AConditionHidingStatementsIsRefusedByTheDatabase)
+{
+    struct Case {
+        char server;
+        const char *where; // %1 the table, %2 a file that must not appear
+    };
+    const Case cases[] = {
+        {'M', "1 /*! or '*/' */ ; commit; set session transaction read write; delete from %1 where id=1; -- '"},
+        {'M', "1 into outfile '%2'"},
+        {'P', "true /* /* */ ' */ ; commit; delete from %1 where id=1; select v from %1 -- '"},
+        {'P', "$€$'$€$ <> '' ; commit; delete from %1 where id=1; select 1 -- '"},
+        {'P', "lo_export(0, '%2') = 1"},
+        {'S', "1; attach '%2' as x"},
+        {'S', "1 and load_extension('%2') is null"},
+    };
+    for (const char *label : {"SQLite", "PostgreSQL", "MariaDB"}) {
+        const testenv::Backend &b = testenv::backend(label);
+        SCOPED_TRACE(label);
+        const QString dir = testenv::makeTempDir("mergeone"), file = dir + "/data.db";
+        const QString table = testenv::uniqueName("qvmone");
+        const std::unique_ptr<TUniConnection> connection = testenv::connect(b, b.server == 'S' ? file : QString());
+        connection->ExecSQL(QString("create table %1 (id integer, v %2)").arg(table, b.blobType));
+        connection->ExecSQL("insert into " + table + " values (1, " + (b.server == 'P' ? "'\\x01'" : "x'01'") + ")");
+        const auto rows = [&] {
+            TUniQuery q(connection.get());
+            q.SetSQL("select count(*) from " + table);
+            q.Open();
+            return q.Fields()[0].AsInteger();
+        };
+        for (const Case &c : cases) {
+            if (c.server != b.server)
+                continue;
+            const QString serverFile =
+                (b.server == 'S' ? dir : QStringLiteral("/tmp")) + "/" + testenv::uniqueName("qvmergefile");
+            const QString where = QString::fromUtf8(c.where).replace("%1", table).replace("%2", serverFile);
+            SCOPED_TRACE(where.toStdString());
+            TLobMerger m(connection.get());
+            m.SetTable(table);
+            m.SetLobField("v");
+            m.SetWhere(where);
+            const QString target = dir + "/" + testenv::uniqueName("merged");
+            m.SetTargetFile(target);
+            EXPECT_THROW(m.Execute(), Exception);
+            EXPECT_FALSE(QFileInfo::exists(target));
+            EXPECT_FALSE(QFileInfo::exists(serverFile));
+            QFile::remove(serverFile);
+            EXPECT_EQ(rows(), 1);
+        }
+        connection->ExecSQL("drop table " + table);
+    }
 }

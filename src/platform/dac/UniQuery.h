@@ -223,8 +223,9 @@ struct TUniQueryOptions {
     // select): PostgreSQL and MySQL prepare it on the server (a second
     // statement is an error there), SQLite prepares it under an authorizer
     // that allows reading only, ODBC with SQLPrepare. A refused text raises
-    // EDatabaseError before any of it runs. No count statement runs either
-    // (RecordCount raises): the statement runs once.
+    // EDatabaseError before any of it runs. QueryRecCount's count statement
+    // (the text inside "select count(*) from (...)") is held to the same
+    // rules; it runs the text a second time.
     bool OneReadingStatement = false;
 };
 
@@ -336,6 +337,7 @@ private:
     void countRows();
     // OneReadingStatement: the text checked and run by the database kind's own rules.
     void executeOneStatement();
+    void countOneStatement();
     void executeOneMysql();
     void executeOneSqlite();
     void executeOneOdbc();

@@ -252,7 +252,9 @@ QString dac::PgServerReachingCall(const QByteArray &planJson)
 void TUniQuery::executeOneStatement()
 {
     m_countKnown = false;
-    m_countError = QStringLiteral("The record count is not taken: the statement runs once");
+    m_countError.clear();
+    if (m_options.QueryRecCount)
+        countOneStatement();
     switch (m_connection->ProviderKind()) {
     case TProviderKind::PostgreSQL: startPgStream(true); break;
     case TProviderKind::MySQL: executeOneMysql(); break;
@@ -267,6 +269,39 @@ void TUniQuery::executeOneStatement()
     }
     if (m_isQuery)
         openRows();
+}
+
+void TUniQuery::countOneStatement()
+{
+    QString inner = m_sql.trimmed();
+    while (inner.endsWith(u';'))
+        inner.chop(1);
+    // The count is a statement of its own, held to the same rules: it may
+    // fail (a comment swallowing its bracket), which leaves the count unknown.
+    // Inside a PostgreSQL transaction that failure gets a savepoint.
+    pg_conn *pg = m_connection->PostgresHandle();
+    const bool savepoint = pg && PQtransactionStatus(pg) == PQTRANS_INTRANS;
+    try {
+        if (savepoint)
+            m_connection->ExecSQL(QStringLiteral("SAVEPOINT qv_count"));
+        TUniQuery count(m_connection);
+        count.Options().OneReadingStatement = true;
+        count.SetSQL(QStringLiteral("select count(*) from (\n") + inner + QStringLiteral("\n) qv_count"));
+        count.Execute();
+        if (count.IsQuery() && !count.Eof()) {
+            m_count = count.Fields()[0].AsLargeInt();
+            m_countKnown = true;
+        }
+        count.Close();
+    } catch (const EDatabaseError &e) {
+        if (IsRunFatal(e))
+            throw;
+        m_countError = e.message();
+        if (savepoint)
+            m_connection->ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT qv_count"));
+    }
+    if (savepoint)
+        m_connection->ExecSQL(QStringLiteral("RELEASE SAVEPOINT qv_count"));
 }
 
 void TUniQuery::checkPgPlan(pg_conn *pg, const QByteArray &sql)

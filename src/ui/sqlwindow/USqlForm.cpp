@@ -354,8 +354,10 @@ void TSqlForm::OpenQuery(const QString &text)
     DataSetSql->Close();
     QString sql = text.isEmpty() ? selectedOrWhole().trimmed() : text;
     // A comment after the final ";" would reach the driver as a second statement.
-    if (const QStringList one = SplitSqlScript(sql, m_connection->ScriptDialect()); one.size() == 1)
-        sql = one.first();
+    if (!sql.endsWith(u';')) {
+        if (const QStringList one = SplitSqlScript(sql, m_connection->ScriptDialect()); one.size() == 1)
+            sql = one.first();
+    }
     if (sql.endsWith(u';'))
         sql.chop(1);
     try {

@@ -9,6 +9,7 @@
 #include "ui/taskforms/ULobExportForm.h"
 #include "ui/taskforms/USessionSaveDlg.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +18,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 
 using namespace taskforms;
@@ -575,6 +578,44 @@ private slots:
         QCOMPARE(m_sqlite.rows("docs").size(), m_values.size());
         QCOMPARE(form->cbLobField->count(), 0);
         form->hide();
+    }
+
+    // Show LOB runs the query as the export does: SQLite prepares it as one
+    // statement under a read-only authorizer. A second statement, a PRAGMA
+    // setting a value however its name is written, ATTACH and VACUUM INTO
+    // behind a "/*! select */" are refused: no rows go, no file appears, the
+    // journal mode stays.
+    void showLobFieldRunsOneReadingStatement()
+    {
+        const QString made = testenv::makeTempDir("showlob") + QStringLiteral("/made.db");
+        for (const QString &sql :
+             {QStringLiteral("select data from docs; delete from docs"), QStringLiteral("PRAGMA \"journal_mode\"=wal"),
+              QStringLiteral("PRAGMA main . [journal_mode] = wal"),
+              QStringLiteral("/*! select */ attach '%1' as x").arg(made),
+              QStringLiteral("/*! select */ vacuum into '%1'").arg(made)}) {
+            ScriptedPrompts prompts;
+            prompts->Expect(TPromptKind::Error);
+            auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
+            form->rgFromType->SetItemIndex(1);
+            form->edtQuery->setPlainText(sql);
+            form->btnShowLob->click();
+            QVERIFY2(!prompts->Calls.isEmpty(), qPrintable(sql));
+            QVERIFY2(prompts->Last().text.contains(sql), qPrintable(prompts->Last().text));
+            QCOMPARE(m_sqlite.rows("docs").size(), m_values.size());
+            QCOMPARE(form->cbLobField->count(), 0);
+            QVERIFY2(!QFileInfo::exists(made), qPrintable(sql));
+            form->hide();
+        }
+        const QString name = testenv::uniqueName("mode");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_sqlite.sqliteFile);
+            QVERIFY(db.open());
+            QSqlQuery mode(db);
+            QVERIFY(mode.exec(QStringLiteral("pragma journal_mode")) && mode.next());
+            QCOMPARE(mode.value(0).toString().toLower(), QStringLiteral("delete"));
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
     // The statement check cannot see a write behind WITH; the database refuses it.
