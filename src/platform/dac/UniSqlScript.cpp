@@ -152,8 +152,10 @@ bool TSqlScriptReader::takeDelimiterLine(qsizetype eol)
     while (i < line.size() && line.at(i).isSpace())
         ++i;
     static const QString word = QStringLiteral("delimiter");
-    if (line.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0 || i + word.size() >= line.size()
-        || (line.at(i + word.size()) != u' ' && line.at(i + word.size()) != u'\t'))
+    // The client's first word of a line ends at a blank or a tab.
+    if (line.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0
+        || (i + word.size() < line.size() && line.at(i + word.size()) != u' ' && line.at(i + word.size()) != u'\t'
+            && line.mid(i + word.size()) != u"\r"))
         return false;
     i += word.size();
     while (i < line.size() && line.at(i).isSpace())

@@ -297,6 +297,10 @@ TEST(SqlText, ShellLinesAndCopyData)
     EXPECT_EQ(readAll("select 1;\n\\connect other\nselect 2;", pg),
               QStringList({"select 1", "error: line 2: the psql command \"\\connect\" is not run here"}));
     EXPECT_EQ(readAll("-- dump\n\\restrict abc\nselect 1;\n\\unrestrict abc\n", pg), QStringList({"select 1"}));
+    EXPECT_EQ(readAll("DELIMITER\r\nselect 1;", TSqlRules::Of(TSqlDialect::MySQL)),
+              QStringList({"error: line 1: DELIMITER must be followed by a 'delimiter' character or string"}));
+    EXPECT_EQ(readAll("delimiters;\nselect 1;", TSqlRules::Of(TSqlDialect::MySQL)),
+              QStringList({"delimiters", "select 1"}));
     EXPECT_EQ(readAll("DELIMITER a\\b\nselect 1;", TSqlRules::Of(TSqlDialect::MySQL)),
               QStringList({"error: line 1: DELIMITER cannot contain a backslash character"}));
     EXPECT_EQ(
