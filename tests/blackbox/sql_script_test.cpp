@@ -265,6 +265,21 @@ TEST_F(Script, EachDialectRunsItsOwnSyntax)
          {{1, "a"}},
          1,
          "dup"},
+        {"NO_BACKSLASH_ESCAPES set by the script",
+         myLike,
+         "set sql_mode = 'NO_BACKSLASH_ESCAPES';\ninsert into %1 values (1, 'C:\\');\n"
+         "insert into %1 values (2, 'x');\nset sql_mode = '';\ninsert into %1 values (3, 'it\\'s;');\n",
+         {{1, "C:\\"}, {2, "x"}, {3, "it's;"}},
+         0,
+         {}},
+        {"standard_conforming_strings off",
+         pgLike,
+         "set standard_conforming_strings = off;\nset escape_string_warning = off;\n"
+         "insert into %1 values (1, 'a\\'b;c');\nset standard_conforming_strings = on;\n"
+         "insert into %1 values (2, 'd\\');\n",
+         {{1, "a'b;c"}, {2, "d\\"}},
+         0,
+         {}},
         {"NUL byte",
          all,
          QByteArray("insert into %1 values (1, 'a');\ninsert into %1 values (2, 'b');\n"

@@ -24,6 +24,32 @@ TSqlRules sessionRules(const TUniConnection &connection)
     return rules;
 }
 
+// Over ODBC the session is asked in its own words, at the start and after a
+// SET (the statements that change how text reads).
+TSqlRules odbcSessionRules(const TUniConnection &connection, TSqlRules rules)
+{
+    const bool mysql = rules.dialect == TSqlDialect::MySQL;
+    try {
+        dac::TOdbcStatement question(
+            connection.OdbcHandle(),
+            mysql ? QStringLiteral("select @@sql_mode") : QStringLiteral("show standard_conforming_strings"), false);
+        question.Execute({}, true);
+        const QList<QVariantList> rows = question.TakeRows();
+        if (rows.isEmpty() || rows.first().isEmpty())
+            return rules;
+        const QString value = rows.first().first().toString().toUpper();
+        if (mysql) {
+            const QStringList modes = value.split(u',');
+            rules.backslashEscapes = !modes.contains(QStringLiteral("NO_BACKSLASH_ESCAPES"));
+            rules.ansiQuotes = modes.contains(QStringLiteral("ANSI_QUOTES")) || modes.contains(QStringLiteral("ANSI"));
+        } else {
+            rules.standardStrings = value != u"OFF";
+        }
+    } catch (const EDatabaseError &) { // an older server, a driver that cannot say: the defaults
+    }
+    return rules;
+}
+
 // Text for libpq in pieces of bounded size, cut between characters.
 bool putCopyData(PGconn *pg, QStringView data)
 {
@@ -207,8 +233,12 @@ void TUniScript::Execute()
         query->SetConnection(m_connection);
     TSqlScriptReader reader(m_sql, m_connection->ScriptDialect());
     QString statement;
+    const bool askOdbc = m_connection->ProviderKind() == TProviderKind::ODBC
+        && (m_connection->ScriptDialect() == TSqlDialect::MySQL
+            || m_connection->ScriptDialect() == TSqlDialect::PostgreSQL);
+    TSqlRules odbcRules = askOdbc ? odbcSessionRules(*m_connection, sessionRules(*m_connection)) : TSqlRules();
     for (;;) {
-        if (!reader.Next(statement, sessionRules(*m_connection))) {
+        if (!reader.Next(statement, askOdbc ? odbcRules : sessionRules(*m_connection))) {
             if (reader.Error().isEmpty())
                 break;
             // A line the shell itself would refuse stops the script there.
@@ -226,6 +256,8 @@ void TUniScript::Execute()
         try {
             runStatement(statement, reader, *query);
             ++m_executed;
+            if (askOdbc && SqlLeadingWords(statement, 1, odbcRules).value(0) == u"SET")
+                odbcRules = odbcSessionRules(*m_connection, odbcRules);
         } catch (const EDatabaseError &e) {
             TErrorAction action = eaFail;
             if (m_onError)
