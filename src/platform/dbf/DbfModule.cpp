@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHash>
 #include <QMutex>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace dbf {
@@ -228,6 +229,23 @@ void seekCandidate(VTab *v, Cursor *c)
 
 void filterRows(VTab *v, Cursor *c, int idxNum, const char *idxStr, int argc, sqlite3_value **argv);
 
+// The record number a rowid equals: SQLite compares 2 and 2.0 (and '2')
+// as the same number; 2.5 is none.
+bool recordNumber(sqlite3_value *value, sqlite3_int64 *recno)
+{
+    switch (sqlite3_value_numeric_type(value)) {
+    case SQLITE_INTEGER: *recno = sqlite3_value_int64(value); return true;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(value);
+        if (!(d >= 1 && d <= 4294967295.0) || d != std::floor(d))
+            return false;
+        *recno = sqlite3_int64(d);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 int filter(sqlite3_vtab_cursor *cur, int idxNum, const char *idxStr, int argc, sqlite3_value **argv)
 {
     // A failed read (a lock another run holds too long) is the statement's error.
@@ -258,8 +276,8 @@ void filterRows(VTab *v, Cursor *c, int idxNum, const char *idxStr, int argc, sq
     v->table->setValueLimit(sqlite3_limit(v->state->db, SQLITE_LIMIT_LENGTH, -1));
     const quint32 count = v->table->refresh();
     if (idxNum == 1 && argc == 1) {
-        const sqlite3_int64 want = sqlite3_value_int64(argv[0]);
-        if (sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER || want < 1 || want > sqlite3_int64(count)) {
+        sqlite3_int64 want = 0;
+        if (!recordNumber(argv[0], &want) || want < 1 || want > sqlite3_int64(count)) {
             c->eof = true;
             return;
         }

@@ -567,3 +567,22 @@ TEST(DbfValues, OemLanguageDriversReadAndWriteTheirCodePages)
         EXPECT_EQ(recs[1].toArray()[0].toString(), QString::fromUtf8(k.text)) << label;
     }
 }
+
+// A rowid compared with a number finds the rows SQLite's own table finds for
+// the same comparison (2, 2.0 and '2' are one number; 2.5 none).
+TEST(DbfValues, RowidEqualityMatchesAsSqliteCompares)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfrowid"));
+    dbftest::writeFile(fileIn(dir, QStringLiteral("t.dbf")),
+                       tableFile(0x03, {{"NAME", 'C', 3}}, {"one", "two", "thr"}));
+    Conn c(dir, Format::DBase4);
+    c.exec(QStringLiteral("create temp table s (NAME text)"));
+    c.exec(QStringLiteral("insert into s select NAME from t order by rowid"));
+    for (const char *value : {"2", "2.0", "'2'", "'2.0'", "2.5", "0", "-1", "3.0000000001", "4294967298.0", "1e0",
+                              "'x'", "NULL", "9.3e18"}) {
+        const QString where = QStringLiteral(" where rowid = ") + QLatin1String(value);
+        EXPECT_EQ(c.query(QStringLiteral("select NAME from t") + where),
+                  c.query(QStringLiteral("select NAME from temp.s") + where))
+            << value;
+    }
+}
