@@ -145,27 +145,42 @@ QByteArray MemoFile::read(quint32 block, bool *binary)
         const quint32 total = qFromLittleEndian<quint32>(h + 4);
         return readContent(block, total >= 8 ? total - 8 : 0, fileSize);
     }
-    return readUntilEndMark(block, std::move(head), fileSize);
+    return readUntilEndMark(block, head, fileSize);
 }
 
-// dBase III: text up to the first end-of-file byte, the bytes just read
-// included. Most memos end in their first block: read that, then ever larger
-// pieces, never past the file's end nor beyond the largest value: a memo
-// without its end mark before either is damaged, not a reason to read on.
-QByteArray MemoFile::readUntilEndMark(quint32 block, QByteArray head, qint64 fileSize)
+// dBase III: text up to the first end-of-file byte. Its end is looked for
+// first, in ever larger pieces that are not kept, never past the file's end
+// nor beyond the largest value, nor (in a dBase IV file) into the next
+// block that starts a memo of its own: a memo without its end mark before
+// those is damaged, refused before its bytes are held. Then it is read.
+QByteArray MemoFile::readUntilEndMark(quint32 block, const QByteArray &head, qint64 fileSize)
 {
-    const qint64 available = fileSize - qint64(block) * m_blockSize;
+    const qsizetype inHead = head.indexOf('\x1A');
+    if (inHead >= 0)
+        return head.left(inHead);
+    const qint64 length = endMarkLength(block, head.size(), fileSize);
+    const qint64 pos = qint64(block) * m_blockSize;
+    seekOrFail(pos);
+    const QByteArray data = m_file.read(length);
+    if (data.size() != length)
+        fail(QStringLiteral("Cannot read memo block %1 of %2: %3")
+                 .arg(block)
+                 .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+    return data;
+}
+
+// The bytes of the unmarked memo at block before its end mark (see
+// readUntilEndMark); the first `from` bytes hold none.
+qint64 MemoFile::endMarkLength(quint32 block, qint64 from, qint64 fileSize)
+{
+    const qint64 pos = qint64(block) * m_blockSize;
+    const qint64 available = fileSize - pos;
     const qint64 wanted = std::min(available, m_valueLimit + 1);
-    qint64 taken = head.size();
-    QByteArray data;
-    QByteArray chunk = std::move(head);
-    for (qint64 piece = m_blockSize;; piece = std::min<qint64>(piece * 2, 1024 * 1024)) {
-        const qsizetype end = chunk.indexOf('\x1A');
-        if (end >= 0) {
-            data.append(chunk.constData(), end);
-            return data;
-        }
-        data.append(chunk);
+    const qint64 largestPiece = std::max<qint64>(m_blockSize, (1024 * 1024 / m_blockSize) * m_blockSize);
+    qint64 taken = from;
+    seekOrFail(pos + taken);
+    // The first piece ends at the next block, so that every later one starts at one.
+    for (qint64 piece = m_blockSize - taken % m_blockSize;; piece = std::min(largestPiece, piece * 2)) {
         if (taken >= available)
             damaged(QStringLiteral("the memo at block %1 has no end mark before the end of the file").arg(block));
         if (taken >= wanted)
@@ -173,11 +188,24 @@ QByteArray MemoFile::readUntilEndMark(quint32 block, QByteArray head, qint64 fil
                                    "this connection can hold")
                         .arg(block)
                         .arg(m_valueLimit));
-        chunk = m_file.read(std::min(piece, wanted - taken));
+        const QByteArray chunk = m_file.read(std::min(piece, wanted - taken));
         if (chunk.isEmpty())
             fail(QStringLiteral("Cannot read memo block %1 of %2: %3")
                      .arg(block)
                      .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+        const qsizetype end = chunk.indexOf('\x1A');
+        const qsizetype scanned = end >= 0 ? end : chunk.size();
+        if (m_kind == MemoKind::DBase4 && taken % m_blockSize == 0) {
+            // A memo of its own starts at a block: this one cannot run into it.
+            for (qsizetype at = 0; at < scanned; at += m_blockSize) {
+                if (hasDBase4Mark(chunk.mid(at, 8)))
+                    damaged(QStringLiteral("the memo at block %1 runs into the memo at block %2 without an end mark")
+                                .arg(block)
+                                .arg((pos + taken + at) / m_blockSize));
+            }
+        }
+        if (end >= 0)
+            return taken + end;
         taken += chunk.size();
     }
 }
@@ -237,7 +265,7 @@ qint64 MemoFile::storedSize(quint32 block)
         mark = '\x1F';
     } else {
         try {
-            size = read(block).size();
+            size = endMarkLength(block, 0, fileSize);
         } catch (const Exception &) {
             return -1; // no end mark: the value goes elsewhere, the damage stays as it was
         }

@@ -53,7 +53,8 @@ public:
 private:
     qint64 blocksFor(qint64 bytes) const { return (bytes + m_blockSize - 1) / m_blockSize; }
     QByteArray readContent(quint32 block, quint32 length, qint64 fileSize);
-    QByteArray readUntilEndMark(quint32 block, QByteArray head, qint64 fileSize);
+    QByteArray readUntilEndMark(quint32 block, const QByteArray &head, qint64 fileSize);
+    qint64 endMarkLength(quint32 block, qint64 from, qint64 fileSize);
     qint64 storedSize(quint32 block);
     qint64 nextFreeBlock();
     void checkLastMemo(quint32 last, bool replaced, const SharedBlocks &shared);

@@ -17,6 +17,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/resource.h>
 
 using dbf::Format;
 using dbftest::Conn;
@@ -585,4 +586,74 @@ TEST(DbfValues, RowidEqualityMatchesAsSqliteCompares)
                   c.query(QStringLiteral("select NAME from temp.s") + where))
             << value;
     }
+}
+
+// A dBase III memo without its end mark is refused before its bytes are
+// held: reading the damaged memo of a large file costs no more memory than a
+// piece of it, and the message names the memo.
+TEST(DbfValues, DamagedDBase3MemoIsRefusedWithoutReadingItIntoMemory)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfd3"));
+    dbftest::writeFile(fileIn(dir, QStringLiteral("t.dbf")),
+                       tableFile(0x83, {{"NAME", 'C', 4}, {"M", 'M', 10}}, {"ok           1", "bad          2"}));
+    const qint64 size = 600LL * 1024 * 1024;
+    {
+        QFile memo(fileIn(dir, QStringLiteral("t.dbt")));
+        ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+        QByteArray head(1024, '\0');
+        qToLittleEndian<quint32>(quint32(size / 512), head.data());
+        head.replace(512, 4, "ok\x1A\x1A");
+        head.replace(1024 - 4, 4, "bad!"); // block 2 starts here: no end mark to the end of the file
+        memo.write(head);
+        ASSERT_TRUE(memo.resize(size)); // sparse: no disk space, all zeros
+    }
+    struct rusage before;
+    getrusage(RUSAGE_SELF, &before);
+    Conn c(dir, Format::DBase4);
+    EXPECT_EQ(c.scalar(QStringLiteral("select M from t where NAME = 'ok'")).toString(), QStringLiteral("ok"));
+    const std::string error =
+        testenv::errorOf([&] { c.query(QStringLiteral("select M from t where NAME = 'bad'")); }).toStdString();
+    EXPECT_NE(error.find("the memo at block 2 has no end mark before the end of the file"), std::string::npos) << error;
+    struct rusage after;
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KB more at the peak";
+}
+
+// A pointer into the middle of a dBase IV memo (no block mark there) reads
+// as text up to an end mark; it may not run on into the next memo's block,
+// so its value is refused as damaged, and rewriting the next memo in place
+// cannot change what it reads. The other memos read and rewrite as before.
+TEST(DbfValues, PointerIntoTheMiddleOfADBase4MemoIsDamaged)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfd4"));
+    const QString memoPath = fileIn(dir, QStringLiteral("t.dbt"));
+    dbftest::writeFile(
+        fileIn(dir, QStringLiteral("t.dbf")),
+        tableFile(0x8B, {{"NAME", 'C', 4}, {"M", 'M', 10}}, {"x            1", "y            3", "a            2"}));
+    const auto block = [](const QByteArray &data) {
+        QByteArray b("\xFF\xFF\x08\x00", 4);
+        b += QByteArray(4, '\0');
+        qToLittleEndian<quint32>(quint32(8 + data.size()), b.data() + 4);
+        b += data + "\x1F\x1F";
+        return b.leftJustified(((b.size() + 511) / 512) * 512, '\0');
+    };
+    const QByteArray x(700, 'x'), y("yyy\x1Ayyy", 7);
+    QByteArray head(512, '\0');
+    qToLittleEndian<quint32>(4, head.data());
+    qToLittleEndian<quint16>(512, head.data() + 20);
+    dbftest::writeFile(memoPath, head + block(x) + block(y));
+
+    Conn c(dir, Format::DBase4);
+    const auto damaged = [&c] {
+        return testenv::errorOf([&] { c.query(QStringLiteral("select M from t where NAME = 'a'")); }).toStdString();
+    };
+    EXPECT_NE(damaged().find("the memo at block 2 runs into the memo at block 3"), std::string::npos) << damaged();
+    EXPECT_EQ(c.scalar(QStringLiteral("select M from t where NAME = 'x'")).toString(), QString::fromLatin1(x));
+    EXPECT_EQ(c.scalar(QStringLiteral("select M from t where NAME = 'y'")).toByteArray(), y);
+    const qint64 memoSize = QFileInfo(memoPath).size();
+    c.exec(QStringLiteral("update t set M = 'zz' where NAME = 'y'"));
+    EXPECT_EQ(QFileInfo(memoPath).size(), memoSize); // in place
+    EXPECT_NE(damaged().find("runs into the memo at block 3"), std::string::npos) << damaged();
+    EXPECT_EQ(c.scalar(QStringLiteral("select M from t where NAME = 'x'")).toString(), QString::fromLatin1(x));
+    EXPECT_EQ(c.scalar(QStringLiteral("select M from t where NAME = 'y'")).toString(), QStringLiteral("zz"));
 }
