@@ -30,6 +30,9 @@ public:
     // Ends the run before the next item.
     void Stop();
     bool StopRequested() const { return m_stopRequested; }
+    // The file the run's log is written to (none: empty); the run never writes over it.
+    void SetLogFile(const QString &file) { m_logFile = file; }
+    const QString &LogFile() const { return m_logFile; }
     TConvertStatus &Status() { return *m_status; }
     const TConvertStatus &Status() const { return *m_status; }
     int LoggedErrorCount() const { return m_loggedErrorCount; }
@@ -77,5 +80,6 @@ private:
     bool m_stopRequested = false;
     bool m_fatalStopped = false;
     std::unique_ptr<TConvertStatus> m_status;
+    QString m_logFile;
     int m_loggedErrorCount = 0;
 };

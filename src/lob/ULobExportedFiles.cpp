@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 #ifndef Q_OS_WIN
@@ -50,6 +51,24 @@ int TExportedFiles::WriterOf(const QString &path) const
         return 0;
     const auto it = m_identities.find(identity);
     return it == m_identities.end() ? 0 : it->second;
+}
+
+bool TExportedFiles::Replaces(const QString &path, const QString &kept)
+{
+    if (kept.isEmpty())
+        return false;
+    if (KeyOf(QFileInfo(path).absoluteFilePath()) == KeyOf(QFileInfo(kept).absoluteFilePath()))
+        return true;
+#ifdef Q_OS_WIN
+    return false;
+#else
+    // The name that is written (a link there is replaced) against the kept file itself.
+    TKey written;
+    struct stat st;
+    if (!IdentityOf(path, written) || ::stat(QFile::encodeName(kept).constData(), &st) != 0)
+        return false;
+    return written.high == std::uint64_t(st.st_dev) && written.low == std::uint64_t(st.st_ino);
+#endif
 }
 
 void TExportedFiles::Remember(const QString &path, int serial)

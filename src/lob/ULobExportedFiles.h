@@ -22,6 +22,9 @@ public:
     int WriterOf(const QString &path) const;
     // After path was written by the row of serial.
     void Remember(const QString &path, int serial);
+    // Whether writing path would replace the file kept (the same file on
+    // disk, or the same path while kept does not exist).
+    static bool Replaces(const QString &path, const QString &kept);
 
 private:
     struct TKey {

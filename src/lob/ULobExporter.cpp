@@ -284,6 +284,8 @@ void TLobExporter::ExportRecord()
     if (m_databaseFiles.Holds(path))
         throw EInOutError(
             QStringLiteral("The file \"%1\" is a file of the database being read and is not written.").arg(path));
+    if (TExportedFiles::Replaces(path, LogFile()))
+        throw EInOutError(QStringLiteral("The file \"%1\" is the log file of this run and is not written.").arg(path));
     if (!m_reader)
         CheckWholeText(*LobFieldObj, m_storedTextBytes, QStringLiteral("no file is written"));
     try {

@@ -5,6 +5,7 @@
 #include "db/UDBObjectFactory.h"
 #include "db/UTaskTableName.h"
 #include "lob/UDatabaseFiles.h"
+#include "lob/ULobExportedFiles.h"
 #include "lob/ULobExporter.h"
 #include "lob/USqliteLobReader.h"
 #include "platform/Exceptions.h"
@@ -54,6 +55,9 @@ void TLobMerger::OpenSource()
         throw Exception(
             QStringLiteral("The merged file \"%1\" is a file of the database being read; choose another file.")
                 .arg(TargetFile));
+    if (TExportedFiles::Replaces(TargetFile, LogFile()))
+        throw Exception(
+            QStringLiteral("The merged file \"%1\" is the log file of this run; choose another file.").arg(TargetFile));
     QString sql = BuildSelectText();
     if (sql.endsWith(u';'))
         sql.chop(1);

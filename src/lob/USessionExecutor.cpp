@@ -14,6 +14,7 @@ bool TSessionExecutor::RunConverter(TIterativeConverter &converter, const QStrin
         throw EConvertError(
             QStringLiteral("Invalid class typecast: the outputer of %1 is not a TConvertOutputer").arg(executorName));
     outputer->SetConvertStatus(&converter.Status());
+    converter.SetLogFile(outputer->FileName());
     outputer->Prepare();
     bool ok = false;
     m_failureMessage.clear();

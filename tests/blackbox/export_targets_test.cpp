@@ -188,3 +188,42 @@ TEST(ExportTargets, AFileSizeLimitOrAClosedPipeFailsTheRowAlone)
         EXPECT_EQ(readFile(out + "/c.bin"), "after");
     }
 }
+
+// The run's own log file inside the export folder: a row whose file would be
+// the log (by its name, or by another spelling of it: a hard link) fails
+// naming it, as a file of the database does; the log stays the log.
+TEST(ExportTargets, TheRunsLogFileIsNeverReplacedByARow)
+{
+    const struct {
+        const char *what;
+        const char *logName; // in the export folder
+        const char *rowName; // the row's file: <rowName>.log
+        bool hardLink;       // rowName.log is made a hard link to the log first
+    } cases[] = {{"the log's name", "run.log", "run", false}, {"a hard link to the log", "run.log", "twin", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = testenv::makeTempDir("logtarget"), out = dir + "/out";
+        QString task = MakeExport(dir, out, {{"a", "first"}, {c.rowName, "the row's value"}, {"z", "last"}});
+        QDir().mkpath(out);
+        writeIni(task,
+                 QString::fromLocal8Bit(readFile(task))
+                     .split("\r\n", Qt::SkipEmptyParts)
+                     .replaceInStrings(QRegularExpression("^Ext=bin$"), "Ext=log"));
+        const QString log = out + "/" + c.logName, row = out + "/" + c.rowName + ".log";
+        writeFile(log, "[2026-01-01 00:00:00:000] an earlier run\r\n");
+        if (c.hardLink) {
+            ASSERT_EQ(::link(QFile::encodeName(log).constData(), QFile::encodeName(row).constData()), 0);
+        }
+        const RunResult r = runTask({}, task, log);
+        const QStringList lines = logLines(log);
+        const std::string shown = lines.join('\n').toStdString();
+        EXPECT_EQ(r.exitCode, 2) << shown;
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), "an earlier run") << shown;
+        EXPECT_EQ(lines.filter("The file \"" + row + "\" is the log file of this run and is not written.").size(), 1)
+            << shown;
+        EXPECT_TRUE(isSummary(lines.last(), 2, 1)) << shown;
+        EXPECT_EQ(readFile(out + "/a.log"), "first");
+        EXPECT_EQ(readFile(out + "/z.log"), "last");
+    }
+}
