@@ -9,6 +9,7 @@
 #include <atomic>
 #include <libpq-fe.h>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,6 +120,7 @@ void TPgLobStatement::Lost(const QString &message)
     m_chunkOpen = false;
     m_failed = false;
     m_answered = false;
+    m_fatal.clear();
     throw ELobQueueError(message);
 }
 
@@ -225,6 +227,9 @@ void TPgLobStatement::Take(PGresult *result)
         } else {
             // This row alone failed; its chunk's rows before it go back with
             // the rollback, the rows after it were never run.
+            const QString state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+            if (dac::ClassifyFailure(TProviderKind::PostgreSQL, state, nullptr) == dac::TFailureReach::Run)
+                m_fatal = ServerMessage(m_handle, result);
             m_outcomes.push_back({Outcome::Failed, front.tag, 0, ServerMessage(m_handle, result)});
             for (const Outcome &done : m_chunkDone)
                 m_outcomes.push_back({Outcome::Resend, done.tag, 0, {}});
@@ -262,6 +267,13 @@ void TPgLobStatement::Recover()
     }
     WaitAll();
     m_failed = false;
+    if (!m_fatal.isEmpty()) {
+        // Every later row would fail the same way: the open batch goes, and the run ends.
+        const QString message = std::exchange(m_fatal, QString());
+        PQexitPipelineMode(m_handle);
+        m_pipeline = false;
+        Lost(message);
+    }
     // Back to the failed chunk's start: the later chunks' savepoints failed
     // with the transaction, so the failed chunk's is the one of that name.
     SendCommand("ROLLBACK TO SAVEPOINT qv_import_row", Pending::Rollback);

@@ -71,7 +71,10 @@ private:
     // Rows of the oldest open chunk that the server has run; kept until its
     // release confirms them, or sent back when a neighbour fails.
     std::vector<Outcome> m_chunkDone;
-    bool m_failed = false;   // a row failed: answers up to the recovery are dropped
+    bool m_failed = false; // a row failed: answers up to the recovery are dropped
+    // A row failed for a cause no later row escapes (a full disk): the run
+    // ends once the pipeline has answered up to its sync.
+    QString m_fatal;
     bool m_answered = false; // the current answer's result was seen; its end comes next
     std::vector<Outcome> m_outcomes;
 };

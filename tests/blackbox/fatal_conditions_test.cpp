@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <pwd.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace blackbox;
 using namespace cmdline;
@@ -439,4 +441,39 @@ TEST(FatalConditions, ConnectionLostJustAfterACommit)
         expectStoredAsLogged(stop, files, folder, stored);
         q.exec("drop table " + table);
     }
+}
+
+// The table's tablespace fills up while the rows go out in the pipeline: the
+// first "No space left on device" stops the run with one line, as it does
+// for a row sent on its own, instead of failing every later file alike.
+TEST(FatalConditions, PostgresTablespaceFull)
+{
+    testenv::SmallFileSystem fs("1m", QDir::tempPath());
+    QV_REQUIRE_MOUNTED(fs);
+    const passwd *pg = ::getpwnam("postgres");
+    if (!pg || ::chown(QFile::encodeName(fs.path).constData(), pg->pw_uid, pg->pw_gid) != 0)
+        GTEST_SKIP() << "the tablespace folder cannot be given to the user postgres";
+    const QString dir = testenv::makeTempDir("pgfull");
+    const QString table = testenv::uniqueName("qv_full_pg"), space = testenv::uniqueName("qv_full_ts");
+    testenv::ScopedDatabase check("QPSQL", testenv::postgres());
+    ASSERT_TRUE(check.db.open()) << check.db.lastError().text().toStdString();
+    QSqlQuery q(check.db);
+    if (!q.exec("create tablespace " + space + " location '" + fs.path + "'"))
+        GTEST_SKIP() << "no tablespace on the small file system (is the server on another machine?): "
+                     << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.exec("create table " + table + " (name varchar(40), content bytea) tablespace " + space))
+        << q.lastError().text().toStdString();
+    const QString folder = dir + "/files";
+    const QStringList files = writeNumberedFiles(folder, "f", 300, 16384);
+    const QString log = dir + "/run.log";
+    const RunResult r = runTask(pgLogon(), importTask(dir, {}, table, folder), log);
+    const QStringList lines = logLines(log);
+    StopLine stop;
+    EXPECT_NO_FATAL_FAILURE(expectImportStopped(r, lines, &stop));
+    EXPECT_TRUE(lines.join('\n').contains("No space left on device")) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    if (stop.count >= 0)
+        expectStoredAsLogged(stop, files, folder, namesIn(check.db, table, "f"));
+    q.exec("drop table " + table);
+    q.exec("drop tablespace " + space);
 }

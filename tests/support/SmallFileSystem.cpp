@@ -26,13 +26,15 @@ QString run(const QString &program, const QStringList &args)
 
 }
 
-SmallFileSystem::SmallFileSystem(const QString &size)
+SmallFileSystem::SmallFileSystem(const QString &size, const QString &parent)
 {
     if (geteuid() != 0) {
         reason = QStringLiteral("mounting a tmpfs needs root");
         return;
     }
-    path = makeTempDir(QStringLiteral("smallfs"));
+    path = parent.isEmpty() ? makeTempDir(QStringLiteral("smallfs"))
+                            : QDir(parent).filePath(uniqueName(QStringLiteral("qv-smallfs")));
+    QDir().mkpath(path);
     reason = run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", path});
     m_mounted = reason.isEmpty();
 }

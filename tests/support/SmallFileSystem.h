@@ -9,8 +9,10 @@ namespace testenv {
 
 class SmallFileSystem {
 public:
-    // size as mount takes it: "2m", "512k".
-    explicit SmallFileSystem(const QString &size);
+    // size as mount takes it: "2m", "512k". The folder is made below the
+    // test's private HOME, or below parent (a folder other users may pass,
+    // for a server's own files) when given.
+    explicit SmallFileSystem(const QString &size, const QString &parent = QString());
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem &) = delete;
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
