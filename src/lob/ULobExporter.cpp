@@ -9,12 +9,18 @@
 #include "lob/USqliteLobReader.h"
 #include "platform/Exceptions.h"
 #include "platform/UWholeFileWriter.h"
+#include "platform/dac/DacFailure.h"
 #include "platform/dac/UniQuery.h"
 #include "shell/UFileUtil.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <memory>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <sys/stat.h>
+#endif
 
 TLobExporter::TLobExporter(TUniConnection *connection) : TLobConverter(connection), m_readOnly(connection) {}
 
@@ -253,8 +259,23 @@ void TLobExporter::CountTotal()
 QString TLobExporter::MakeSubFolder(const QString &parent, const QString &name)
 {
     const QString path = name.isEmpty() ? parent : QDir(parent).filePath(name);
-    // A folder that cannot be made shows up as the failed save below.
-    QDir().mkpath(path);
+#ifdef Q_OS_WIN
+    QDir().mkpath(path); // a folder that cannot be made shows up as the failed save
+#else
+    // Folder by folder, so the system's reason is known: a full disk (blocks
+    // or inodes) stops the run, anything else fails this row.
+    QString folder = parent;
+    for (const QString &piece : name.split(u'/', Qt::SkipEmptyParts)) {
+        folder = QDir(folder).filePath(piece);
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+            continue;
+        const int error = errno == EEXIST && !QFileInfo(folder).isDir() ? ENOTDIR : errno;
+        if (error == EEXIST)
+            continue;
+        dac::RaiseFileError(QStringLiteral("Cannot create folder \"%1\". %2").arg(folder, qt_error_string(error)),
+                            error);
+    }
+#endif
     return path;
 }
 

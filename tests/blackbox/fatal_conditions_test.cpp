@@ -477,3 +477,57 @@ TEST(FatalConditions, PostgresTablespaceFull)
     q.exec("drop table " + table);
     q.exec("drop tablespace " + space);
 }
+
+// Numbered sub-folders on a disk out of inodes: the sub-folder that cannot be
+// made stops the run with the system's reason, instead of failing every later
+// row with "No such file or directory"; every file called written is whole.
+TEST(FatalConditions, ExportSubFolderThatCannotBeMade)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    testenv::SmallFileSystem fs("2m,nr_inodes=24");
+    QV_REQUIRE_MOUNTED(fs);
+    const QString db = tmp.path() + "/data.db";
+    writeFile(db, {});
+    const QStringList logon{"source_db_type=SQLite", "sqlite_database=" + db};
+    const QString folder = tmp.path() + "/files";
+    const QStringList names = writeNumberedFiles(folder, "r", 100, 100);
+    ASSERT_EQ(
+        runSql(logon, tmp.path(), "create table t (name varchar(40), content blob);", tmp.path() + "/c.log").exitCode,
+        0);
+    ASSERT_EQ(runTask(logon, importTask(tmp.path(), {}, "t", folder), tmp.path() + "/i.log").exitCode, 0);
+    const QString out = fs.path + "/out";
+    const QString task = writeTask(tmp.path(), "exp", "elt", {}, "Export",
+                                   {{"Table", "t"},
+                                    {"LobField", "content"},
+                                    {"UnloadFolder", out},
+                                    {"NameType", "0"},
+                                    {"NameField", "name"},
+                                    {"ExtType", "1"},
+                                    {"Ext", "bin"},
+                                    {"SubFolderCreateType", "1"},
+                                    {"SubCount", "1"},
+                                    {"Query", "select name, content from t order by name"}});
+    const QString log = tmp.path() + "/run.log";
+    const RunResult r = runTask(logon, task, log);
+    const QStringList lines = logLines(log);
+    const std::string shown = lines.join('\n').toStdString();
+    EXPECT_EQ(r.exitCode, 1) << shown;
+    const QStringList stops = lines.filter(QRegularExpression("^The run stopped: "));
+    ASSERT_EQ(stops.size(), 1) << shown;
+    EXPECT_TRUE(stops.first().contains("No space left on device")) << shown;
+    const QRegularExpressionMatch m =
+        QRegularExpression(R"(\. (\d+) files are written; nothing is written from serial (\d+) on\.$)")
+            .match(stops.first());
+    ASSERT_TRUE(m.hasMatch()) << stops.first().toStdString();
+    const int written = m.captured(1).toInt();
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(m.captured(2).toInt(), written + 1);
+    EXPECT_EQ(lines.size(), 3) << shown;
+    const QMap<QString, QByteArray> tree = fileTree(out);
+    EXPECT_EQ(tree.size(), written);
+    for (int serial = 1; serial <= written; ++serial) {
+        const QString file = QString("%1-%1/").arg(serial) + names.at(serial - 1) + ".bin";
+        EXPECT_EQ(tree.value(file), readFile(folder + "/" + names.at(serial - 1) + ".bin")) << file.toStdString();
+    }
+}
