@@ -13,7 +13,9 @@
 #include <windows.h>
 #else
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -140,12 +142,7 @@ void TWholeFileWriter::Open()
         errno = createError;
         Fail(QStringLiteral("Cannot create"), createReason);
     case TTarget::Folder: errno = EISDIR; Fail(QStringLiteral("Cannot create"), qt_error_string(EISDIR));
-    case TTarget::Special:
-        m_mode = TMode::InPlace;
-        m_file.setFileName(m_fileName);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            Fail(QStringLiteral("Cannot create"), m_file.errorString());
-        return;
+    case TTarget::Special: OpenInPlace(); return;
     case TTarget::File:
         m_replacesFile = true;
         m_oldPermissions = target.permissions;
@@ -153,6 +150,34 @@ void TWholeFileWriter::Open()
     case TTarget::Link: break;
     }
     OpenTemporary();
+}
+
+void TWholeFileWriter::OpenInPlace()
+{
+    m_mode = TMode::InPlace;
+    m_file.setFileName(m_fileName);
+#ifdef Q_OS_WIN
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        Fail(QStringLiteral("Cannot create"), m_file.errorString());
+#else
+    // A pipe that no program reads would hold a blocking open for ever:
+    // opened without waiting, then written as any file.
+    const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO)
+            Fail(QStringLiteral("Cannot write"),
+                 QStringLiteral("No program reads the pipe at that name, so nothing can be written to it"));
+        Fail(QStringLiteral("Cannot create"), qt_error_string(errno));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || !m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        Fail(QStringLiteral("Cannot create"), qt_error_string(error));
+    }
+#endif
 }
 
 void TWholeFileWriter::OpenTemporary()

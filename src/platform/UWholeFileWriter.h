@@ -5,7 +5,8 @@
 // until the new one is complete: the bytes go to a hidden temporary file in
 // the target's folder, which replaces it only once every byte is written. A
 // target that exists and is no regular file (a device, a pipe) is written in
-// place; a symbolic link is replaced, not followed.
+// place (a pipe only while a program reads it: one without a reader fails
+// at once instead of waiting); a symbolic link is replaced, not followed.
 #include <QFile>
 #include <QString>
 
@@ -43,6 +44,7 @@ private:
     [[noreturn]] void RaiseError() const;
     void CheckWritable();
     void OpenTemporary();
+    void OpenInPlace();
 
     enum class TMode {
         None,      // nothing open

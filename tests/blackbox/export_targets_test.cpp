@@ -8,6 +8,7 @@
 #include "support/SmallFileSystem.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -225,5 +226,48 @@ TEST(ExportTargets, TheRunsLogFileIsNeverReplacedByARow)
         EXPECT_TRUE(isSummary(lines.last(), 2, 1)) << shown;
         EXPECT_EQ(readFile(out + "/a.log"), "first");
         EXPECT_EQ(readFile(out + "/z.log"), "last");
+    }
+}
+
+// A named pipe at a row's file name: written while a program reads it; with
+// no reader the row fails saying so and the run goes on, instead of waiting
+// for ever (with a read-only transaction open on the server meanwhile).
+TEST(ExportTargets, APipeAtTheNameIsWrittenOnlyWhileAProgramReadsIt)
+{
+    for (const bool reader : {false, true}) {
+        SCOPED_TRACE(reader ? "a program reads the pipe" : "no program reads the pipe");
+        const QString dir = testenv::makeTempDir("pipetarget"), out = dir + "/out", log = dir + "/run.log";
+        const QList<Row> rows = {{"a", "first"}, {"p", randomBytes(200000, 7)}, {"z", "last"}};
+        const QString task = MakeExport(dir, out, rows);
+        QDir().mkpath(out);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(out + "/p.bin").constData(), 0644), 0);
+        RunOptions options;
+        options.timeoutMs = 60000;
+        if (reader) // waits in its open for the export to come
+            options.launcher = {"sh", "-c", "cat \"$0\"/p.bin > \"$0\"/../read.bin & shift; exec \"$@\"", out, "sh"};
+        const RunResult r = runTask({}, task, log, options);
+        const QStringList lines = logLines(log);
+        const std::string shown = lines.join('\n').toStdString();
+        ASSERT_FALSE(r.crashed) << "the run did not end:\n" << shown;
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(readFile(out + "/a.bin"), "first");
+        EXPECT_EQ(readFile(out + "/z.bin"), "last");
+        EXPECT_TRUE(S_ISFIFO(ModeOf(out + "/p.bin")));
+        if (reader) {
+            EXPECT_EQ(r.exitCode, 0) << shown;
+            EXPECT_TRUE(isSummary(lines.last(), 3)) << shown;
+            for (int i = 0; i < 100 && readFile(dir + "/read.bin").size() < rows[1].value.size(); ++i)
+                QThread::msleep(50); // cat may still be writing its copy
+            EXPECT_EQ(readFile(dir + "/read.bin"), rows[1].value);
+        } else {
+            EXPECT_EQ(r.exitCode, 2) << shown;
+            EXPECT_EQ(lines
+                          .filter("Cannot write file \"" + out
+                                  + "/p.bin\". No program reads the pipe at that name, so nothing can be written to it")
+                          .size(),
+                      1)
+                << shown;
+            EXPECT_TRUE(isSummary(lines.last(), 2, 1)) << shown;
+        }
     }
 }

@@ -8,9 +8,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 using testenv::fileTree;
@@ -115,4 +119,71 @@ TEST(WholeFileWriter, ADeviceIsWrittenInPlaceAndNeverRemoved)
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced or removed";
     EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"null"});
+}
+
+// A named pipe at the name is written in place while a program reads it; one
+// that no program reads fails at once with a message saying so, instead of
+// waiting for a reader for ever (an export, a merge target).
+TEST(WholeFileWriter, APipeIsWrittenOnlyWhileAProgramReadsIt)
+{
+    const QString dir = testenv::makeTempDir("pipe");
+    const QString pipe = dir + "/p.bin";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    // No reader. Should the open wait, a reader comes after a while to end
+    // the wait, and the test fails.
+    std::atomic<bool> opened{false}, rescued{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 100 && !opened; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (opened)
+            return;
+        rescued = true;
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::close(fd);
+    });
+    QString message;
+    try {
+        TWholeFileWriter writer(pipe);
+        writer.Open();
+        writer.Write("x", 1);
+        writer.Commit();
+    } catch (const EInOutError &e) {
+        message = e.message();
+    }
+    opened = true;
+    rescuer.join();
+    EXPECT_FALSE(rescued) << "the open waited for a reader";
+    EXPECT_EQ(message,
+              "Cannot write file \"" + pipe
+                  + "\". No program reads the pipe at that name, so nothing can be written to it");
+
+    // A reader: every byte reaches it, and the pipe stays.
+    const QByteArray value = testenv::randomBytes(300000, 9);
+    QByteArray got;
+    std::atomic<bool> written{false};
+    const int in = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(in, 0);
+    std::thread reader([&] {
+        char buffer[65536];
+        for (;;) {
+            const bool last = written; // read before: data written before it is still read below
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, n);
+            else if (last)
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_NO_THROW(TWholeFileWriter::Save(pipe, value));
+    written = true;
+    reader.join();
+    ::close(in);
+    EXPECT_EQ(got, value);
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
