@@ -6,8 +6,8 @@
 #include "lob/UDatabaseFiles.h"
 #include "lob/ULobConverter.h"
 #include "lob/ULobExportedFiles.h"
-#include "lob/UReadOnlyGuard.h"
 #include "platform/dac/DacFieldTypes.h"
+#include "platform/dac/UniReadOnlyGuard.h"
 
 #include <QString>
 #include <memory>

@@ -2,7 +2,7 @@
 // Appends the non-null LOB values of a table's rows, optionally filtered, to
 // one file: value, CR LF, value, CR LF, ... in the select's row order.
 #include "lob/ULobConverter.h"
-#include "lob/UReadOnlyGuard.h"
+#include "platform/dac/UniReadOnlyGuard.h"
 
 #include "platform/UWholeFileWriter.h"
 

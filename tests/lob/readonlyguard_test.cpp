@@ -3,8 +3,8 @@
 // open), and a transaction the user had open keeps its rows, or the export is
 // refused where it could not run without ending that transaction.
 #include "LobTestBackends.h"
-#include "lob/UReadOnlyGuard.h"
 #include "platform/Exceptions.h"
+#include "platform/dac/UniReadOnlyGuard.h"
 #include "support/QtPrinters.h"
 
 #include <QSqlDatabase>

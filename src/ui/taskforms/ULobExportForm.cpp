@@ -8,12 +8,12 @@
 #include "gui/UPromptService.h"
 #include "lob/ULobExportSession.h"
 #include "lob/ULobExportSessionExecutor.h"
-#include "lob/UReadOnlyGuard.h"
 #include "lob/UVarnell.h"
 #include "lob/UVarnellSessionObjectFactory.h"
 #include "lob/UVarnellSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
+#include "platform/dac/UniReadOnlyGuard.h"
 #include "ui/taskforms/ULobTaskFormUtil.h"
 #include "ui/taskforms/UProgressConvertOutputer.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // Makes the database itself refuse every change while an export or merge
 // reads: a statement that writes (behind WITH, inside a called function, as
-// SELECT INTO) fails instead of changing data. The statement check of the
-// export task stays in front of it; this is what holds where text cannot be
-// judged.
+// SELECT INTO) fails instead of changing data. The query itself runs as one
+// statement the database checks (TUniQueryOptions::OneReadingStatement);
+// this holds for whatever that statement calls.
 //
 // SQLite: PRAGMA query_only. PostgreSQL: a READ ONLY transaction, or inside an
 // open transaction a savepoint with transaction_read_only on. MySQL/MariaDB:
@@ -24,7 +24,8 @@ public:
     TReadOnlyGuard(const TReadOnlyGuard &) = delete;
     TReadOnlyGuard &operator=(const TReadOnlyGuard &) = delete;
 
-    // Raises, leaving the connection as it was, when it cannot be made read-only.
+    // Raises, leaving the connection as it was, when it cannot be made
+    // read-only (also for a kind of connection it does not know).
     void Begin();
     // Sets the connection back as it was before Begin; raises when that fails.
     // Nothing happens when Begin was not called.

@@ -1,4 +1,4 @@
-#include "lob/UReadOnlyGuard.h"
+#include "platform/dac/UniReadOnlyGuard.h"
 
 #include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
@@ -15,16 +15,6 @@ namespace {
 const QString OpenTransaction =
     QStringLiteral("The export was not run: a transaction is open on the connection, and an export reads in a "
                    "read-only transaction of its own. Commit or roll back the open transaction first.");
-
-QString DbmsName(void *hdbc)
-{
-    SQLWCHAR text[256] = {0};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(
-            SQLGetInfoW(static_cast<SQLHDBC>(hdbc), SQL_DBMS_NAME, text, sizeof(text) - sizeof(SQLWCHAR), &length)))
-        return QString();
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text)).trimmed();
-}
 
 void ExecOnHandle(sqlite3 *db, const QString &sql)
 {
@@ -73,8 +63,12 @@ void TReadOnlyGuard::Begin()
         } else if (st_mysql *my = m_connection->MysqlHandle()) {
             m_connection->keepPendingResults();
             BeginMysql((my->server_status & SERVER_STATUS_IN_TRANS) != 0);
-        } else if (void *hdbc = m_connection->OdbcHandle())
+        } else if (void *hdbc = m_connection->OdbcHandle()) {
             BeginOdbc(hdbc);
+        } else if (m_connection->Connected()) {
+            throw EDatabaseError(QStringLiteral("A %1 connection can not be made read-only, so nothing is read on it")
+                                     .arg(m_connection->ProviderName()));
+        }
     } catch (...) {
         try {
             End();
@@ -136,9 +130,9 @@ void TReadOnlyGuard::BeginOdbc(void *hdbc)
         m_accessMode = quintptr(mode);
     }
     // Most drivers take the access mode as a hint only: the back ends known
-    // here are told in their own words.
-    const QString dbms = DbmsName(hdbc).toLower();
-    if (dbms.contains(u"postgres")) {
+    // here (as the connection identified them) are told in their own words.
+    const TSqlDialect backEnd = m_connection->ScriptDialect();
+    if (backEnd == TSqlDialect::PostgreSQL) {
         const QString previous = Value(QStringLiteral("SHOW default_transaction_read_only"));
         Run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"),
             QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ")
@@ -146,14 +140,14 @@ void TReadOnlyGuard::BeginOdbc(void *hdbc)
         // Off here means a transaction of the user's is open, and it writes.
         if (Value(QStringLiteral("SHOW transaction_read_only")) != u"on")
             throw Exception(OpenTransaction);
-    } else if (dbms.contains(u"mysql") || dbms.contains(u"mariadb")) {
+    } else if (backEnd == TSqlDialect::MySQL) {
         bool inTransaction = false;
         try {
             inTransaction = Value(QStringLiteral("SELECT @@in_transaction")) == u"1";
         } catch (const Exception &) { // MariaDB has it; MySQL does not
         }
         BeginMysql(inTransaction);
-    } else if (dbms.contains(u"sqlite")) {
+    } else if (backEnd == TSqlDialect::SQLite) {
         const QString previous = Value(QStringLiteral("PRAGMA query_only"));
         Run(QStringLiteral("PRAGMA query_only = 1"),
             QStringLiteral("PRAGMA query_only = ") + (previous.isEmpty() ? QStringLiteral("0") : previous));
