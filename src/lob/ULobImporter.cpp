@@ -29,6 +29,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -309,7 +310,18 @@ void TLobImporter::Init()
 void TLobImporter::ReadValueLimit()
 {
     m_valueLimit = -1;
+    m_limitPerValue = false;
     TUniConnection *conn = Connection();
+    if (conn->ProviderKind() == TProviderKind::DBF) {
+        // Values reach the DBF engine through SQLite, which takes none over
+        // its length limit; the driver hands text on as UTF-16.
+        if (sqlite3 *db = conn->SqliteHandle())
+            m_valueLimit = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
+        m_valueLimitText = QStringLiteral("SQLite takes values of at most %1 bytes, and text goes to it as UTF-16 "
+                                          "(2 bytes a character)");
+        m_limitPerValue = true;
+        return;
+    }
     if (conn->ProviderKind() == TProviderKind::PostgreSQL) {
         // The server takes no protocol message over 1 GiB; a larger one ends the session.
         m_valueLimit = kPgMaxMessage;
@@ -330,7 +342,24 @@ void TLobImporter::ReadValueLimit()
 
 void TLobImporter::CheckFileSize(const QString &path, qint64 size, qint64 otherBytes) const
 {
-    if (m_valueLimit <= 0 || size + otherBytes + kStatementRoom <= m_valueLimit)
+    // Per value: a text file gives at least 2 bytes of UTF-16 for 3 of UTF-8.
+    const qint64 least = m_limitPerValue && IsTextBlobFieldType(m_lobFieldType) ? size / 3 * 2 : size;
+    if (m_valueLimit <= 0 || (m_limitPerValue ? least : size + otherBytes + kStatementRoom) <= m_valueLimit)
+        return;
+    throw EInOutError(QStringLiteral("The file \"%1\" (%2 bytes) is too large to be stored in one statement: %3; "
+                                     "it is not stored.")
+                          .arg(QDir::toNativeSeparators(path))
+                          .arg(size)
+                          .arg(m_valueLimitText.arg(m_valueLimit)));
+}
+
+void TLobImporter::CheckBoundSize(const QString &path, qint64 size, const TUniParam &lob) const
+{
+    if (!m_limitPerValue || m_valueLimit <= 0)
+        return;
+    const QVariant &v = lob.Value();
+    const qint64 bound = v.typeId() == QMetaType::QString ? 2 * qint64(v.toString().size()) : size;
+    if (bound <= m_valueLimit)
         return;
     throw EInOutError(QStringLiteral("The file \"%1\" (%2 bytes) is too large to be stored in one statement: %3; "
                                      "it is not stored.")
@@ -889,6 +918,7 @@ void TLobImporter::ImportFile(const QString &path, int index)
     TUniParam &lob = Query().ParamByName(kLobParam);
     lob.SetParamType(ptInput);
     lob.LoadFromFile(path, m_lobFieldType);
+    CheckBoundSize(path, info.size(), lob);
     Query().Execute();
     lob.Clear(); // do not keep the file's bytes until the next file
     // A driver that stores nothing without an error must not count as success.

@@ -95,6 +95,8 @@ private:
     // message limit, MySQL's max_allowed_packet; -1: none known). A larger
     // file is refused before it is read: sent, it would end the connection.
     void ReadValueLimit();
+    // DBF: the value as SQLite gets it (text as UTF-16) over its limit.
+    void CheckBoundSize(const QString &path, qint64 size, const TUniParam &lob) const;
     void CheckFileSize(const QString &path, qint64 size, qint64 otherBytes) const;
     // The key value of a file: qint64 for number columns, QDateTime for date
     // columns, QString otherwise. Raises the file's error.
@@ -173,6 +175,7 @@ private:
     bool m_transactionalTable = true;
     qint64 m_valueLimit = -1;
     QString m_valueLimitText;                 // how the limit reads in a refusal, %1 its bytes
+    bool m_limitPerValue = false;             // DBF: SQLite's limit of one value, text as UTF-16
     bool m_checkNames = false;                // an update run: names are remembered and checked
     bool m_checkRowsPerName = false;          // the table holds some name in more than one row
     bool m_checkLooseNames = false;           // two files' names differ only in case, accents or trailing blanks

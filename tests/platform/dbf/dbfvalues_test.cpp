@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <limits>
@@ -656,4 +657,36 @@ TEST(DbfValues, PointerIntoTheMiddleOfADBase4MemoIsDamaged)
     EXPECT_NE(damaged().find("runs into the memo at block 3"), std::string::npos) << damaged();
     EXPECT_EQ(c.scalar(QStringLiteral("select M from t where NAME = 'x'")).toString(), QString::fromLatin1(x));
     EXPECT_EQ(c.scalar(QStringLiteral("select M from t where NAME = 'y'")).toString(), QStringLiteral("zz"));
+}
+
+// A file whose value SQLite cannot hand on to the DBF engine (over its
+// 1,000,000,000-byte limit; text goes to it as UTF-16, 2 bytes a character)
+// fails alone with its size and the limit in the message, not SQLite's bare
+// "string or blob too big"; one far over it fails before it is read. The
+// files around it are stored.
+TEST(DbfValues, ImportOfAValueOverSqlitesLimitNamesTheLimit)
+{
+    const QString db = testenv::makeTempDir(QStringLiteral("dbfdb"));
+    makeMemoTable(db, kLayouts[4]);
+    const QString files = testenv::makeTempDir(QStringLiteral("dbffiles"));
+    dbftest::writeFile(fileIn(files, QStringLiteral("small.txt")), "small");
+    for (const auto &[name, size] : {std::pair{"text", 600LL * 1000 * 1000}, std::pair{"huge", 3100LL * 1000 * 1000}}) {
+        QFile f(fileIn(files, QLatin1String(name) + QStringLiteral(".txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size)); // sparse zeros: valid UTF-8, no disk space
+    }
+    int exitCode = -1;
+    const QString log = importFolder(db, files, false, &exitCode);
+    EXPECT_EQ(exitCode, 2) << log.toStdString();
+    for (const char *name : {"text", "huge"}) {
+        const QRegularExpression line(QStringLiteral("The file \"[^\"]*/%1\\.txt\" \\(\\d+ bytes\\) is too large to be "
+                                                     "stored in one statement: SQLite takes values of at most "
+                                                     "1000000000 bytes, and text goes to it as UTF-16")
+                                          .arg(QLatin1String(name)));
+        EXPECT_TRUE(line.match(log).hasMatch()) << name << "\n" << log.toStdString();
+    }
+    EXPECT_FALSE(log.contains(QStringLiteral("too big"))) << log.toStdString();
+    Conn c(db, Format::DBase4);
+    EXPECT_EQ(c.query(QStringLiteral("select NAME, M from t")),
+              (QList<QVariantList>{{QStringLiteral("small"), QStringLiteral("small")}}));
 }
