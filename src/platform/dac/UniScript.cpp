@@ -197,7 +197,8 @@ QStringList TUniScript::Statements() const
     return SplitSqlScript(m_sql, m_connection ? m_connection->ScriptDialect() : TSqlDialect::Generic);
 }
 
-void TUniScript::runStatement(const QString &statement, TSqlScriptReader &reader, TUniQuery &query)
+void TUniScript::runStatement(const QString &statement, const TSqlRules &rules, TSqlScriptReader &reader,
+                              TUniQuery &query)
 {
     TUniConnection &connection = *m_connection;
     const TProviderKind kind = connection.ProviderKind();
@@ -208,7 +209,7 @@ void TUniScript::runStatement(const QString &statement, TSqlScriptReader &reader
         return runMysql(connection, statement);
     const bool odbc = kind == TProviderKind::ODBC;
     if (odbc && dialect == TSqlDialect::PostgreSQL)
-        refuseCopyOverOdbc(statement, sessionRules(connection));
+        refuseCopyOverOdbc(statement, rules);
     if (!m_dataSet && odbc && (dialect == TSqlDialect::PostgreSQL || dialect == TSqlDialect::MySQL)) {
         connection.keepPendingResults();
         dac::TOdbcStatement(connection.OdbcHandle(), statement, false).ExecuteReadingAllResults();
@@ -238,7 +239,8 @@ void TUniScript::Execute()
             || m_connection->ScriptDialect() == TSqlDialect::PostgreSQL);
     TSqlRules odbcRules = askOdbc ? odbcSessionRules(*m_connection, sessionRules(*m_connection)) : TSqlRules();
     for (;;) {
-        if (!reader.Next(statement, askOdbc ? odbcRules : sessionRules(*m_connection))) {
+        const TSqlRules rules = askOdbc ? odbcRules : sessionRules(*m_connection);
+        if (!reader.Next(statement, rules)) {
             if (reader.Error().isEmpty())
                 break;
             // A line the shell itself would refuse stops the script there.
@@ -254,7 +256,7 @@ void TUniScript::Execute()
             throw error;
         }
         try {
-            runStatement(statement, reader, *query);
+            runStatement(statement, rules, reader, *query);
             ++m_executed;
             if (askOdbc && SqlLeadingWords(statement, 1, odbcRules).value(0) == u"SET")
                 odbcRules = odbcSessionRules(*m_connection, odbcRules);

@@ -42,7 +42,7 @@ public:
     bool Completed() const { return m_completed; }
 
 private:
-    void runStatement(const QString &statement, TSqlScriptReader &reader, TUniQuery &query);
+    void runStatement(const QString &statement, const TSqlRules &rules, TSqlScriptReader &reader, TUniQuery &query);
 
     TUniConnection *m_connection = nullptr;
     QString m_sql;
