@@ -333,3 +333,34 @@ TEST_F(Script, EachDialectRunsItsOwnSyntax)
         }
     }
 }
+
+// A script's select or COPY TO STDOUT of more rows than the program may hold
+// runs in bounded memory: its rows are read and dropped a row at a time.
+TEST_F(Script, LargeResultsRunInBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#else
+    const testenv::Server my = testenv::mariadb();
+    const struct {
+        const char *label;
+        QStringList logon;
+        QByteArray script;
+    } cases[] = {
+        {"PostgreSQL", pgLogon(),
+         "select repeat('x', 1000) from generate_series(1, 1000000);\n"
+         "copy (select repeat('x', 1000) from generate_series(1, 1000000)) to stdout;\n"},
+        {"MariaDB", testenv::myLogon(my.user, my.password), "select repeat('x', 1000) from seq_1_to_1000000;\n"},
+    };
+    for (const auto &c : cases) {
+        const QString file = dir + "/" + testenv::uniqueName("big") + ".sql";
+        writeFile(file, c.script);
+        QFile::remove(log);
+        RunOptions options;
+        // About 1 GB of rows against 500 MB of address space.
+        options.launcher = {"prlimit", "--as=500000000", "--"};
+        const RunResult r = runQuorvane(c.logon + QStringList{"sql=" + file, "logfile=" + log}, options);
+        EXPECT_EQ(r.exitCode, 0) << c.label << "\n" << logLines(log).join('\n').toStdString();
+    }
+#endif
+}

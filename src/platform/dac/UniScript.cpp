@@ -69,13 +69,15 @@ bool putCopyData(PGconn *pg, QStringView data)
 
 // One statement on the PostgreSQL connection as psql runs it: every result
 // is read; COPY FROM STDIN takes the script's data lines, COPY TO STDOUT
-// rows are read and dropped (a row at a time).
+// rows and a select's rows are read and dropped a row at a time.
 void runPostgres(TUniConnection &connection, const QString &sql, const std::function<QStringView()> &copyData)
 {
     PGconn *pg = connection.PostgresHandle();
     connection.keepPendingResults();
     if (!PQsendQuery(pg, sql.toUtf8().constData()))
         dac::RaiseDatabaseError(QString::fromUtf8(PQerrorMessage(pg)).trimmed(), QString(), &connection);
+    // Rows a select returns are dropped one at a time, not gathered whole first.
+    PQsetSingleRowMode(pg);
     QString error, code;
     while (PGresult *result = PQgetResult(pg)) {
         switch (PQresultStatus(result)) {
