@@ -617,7 +617,9 @@ TEST(DbfValues, DamagedDBase3MemoIsRefusedWithoutReadingItIntoMemory)
     EXPECT_NE(error.find("the memo at block 2 has no end mark before the end of the file"), std::string::npos) << error;
     struct rusage after;
     getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KB more at the peak";
+    // Holding the memo would take all of it at once; pieces of it, freed as
+    // they go, stay far below (a sanitizer keeps some of them a while).
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, size / 1024 / 2) << "KB more at the peak";
 }
 
 // A pointer into the middle of a dBase IV memo (no block mark there) reads
