@@ -107,6 +107,12 @@ bool TCmdLineProcessor::ParseParams(const QStringList &arguments)
         return false;
     m_params = arguments;
     m_logFile = ParamValue(QStringLiteral("logfile")).trimmed();
+    try {
+        OpenLogFile(m_logFile);
+    } catch (const Exception &e) {
+        ReportLogFailure(e.message(), QString());
+        return false;
+    }
     m_logAppender.reset(TFileLogAppender::CreateForFile(m_logFile));
     m_logAppender->UseInfoLevel();
     m_logger = TLog::GetLogger(QStringLiteral("cmdline"));
