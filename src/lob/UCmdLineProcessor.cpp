@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/UStrings.h"
+#include "platform/dac/DacNotices.h"
 #include "shell/UFileLogAppender.h"
 #include "shell/ULog.h"
 
@@ -46,6 +47,19 @@ void RouteQtMessage(QtMsgType type, const QMessageLogContext &, const QString &t
     }
 }
 
+// The servers' notices are lines of the run's log, not of standard error.
+void RouteNotice(const QString &text)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!g_qtMessageLogger || (app && QThread::currentThread() != app->thread()))
+        return;
+    try {
+        g_qtMessageLogger->LogInfo(text);
+    } catch (...) {
+        // Called from the client library: the failed write shows at the run's next line.
+    }
+}
+
 }
 
 TCmdLineProcessor::TCmdLineProcessor() = default;
@@ -55,6 +69,7 @@ TCmdLineProcessor::~TCmdLineProcessor()
 {
     if (m_routesQtMessages) {
         qInstallMessageHandler(g_previousQtHandler);
+        dac::SetNoticeSink(nullptr);
         g_qtMessageLogger = nullptr;
     }
 }
@@ -124,6 +139,7 @@ bool TCmdLineProcessor::ParseParams(const QStringList &arguments)
     } else if (!m_routesQtMessages) {
         g_qtMessageLogger = m_logger;
         g_previousQtHandler = qInstallMessageHandler(RouteQtMessage);
+        dac::SetNoticeSink(RouteNotice);
         m_routesQtMessages = true;
     }
     return true;

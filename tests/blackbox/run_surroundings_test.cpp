@@ -52,3 +52,18 @@ TEST(RunSurroundings, ALogFileThatIsAPipe)
         }
     }
 }
+
+// PostgreSQL's notices (a NOTICE or WARNING the server sends, such as the
+// one before it shuts down) go into the log when there is one: nothing
+// else reaches standard error then.
+TEST(RunSurroundings, ServerNoticesGoIntoTheLog)
+{
+    const QString dir = testenv::makeTempDir("notices"), log = dir + "/run.log";
+    const RunResult r = runSql(
+        pgLogon(), dir, "do $$ begin raise notice 'hello from the server'; raise warning 'careful now'; end $$;", log);
+    const QString text = logLines(log).join('\n');
+    EXPECT_EQ(r.exitCode, 0) << text.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+    EXPECT_TRUE(text.contains("NOTICE:  hello from the server")) << text.toStdString();
+    EXPECT_TRUE(text.contains("WARNING:  careful now")) << text.toStdString();
+}

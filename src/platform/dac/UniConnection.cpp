@@ -1,6 +1,7 @@
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/DacFailure.h"
 #include "platform/dac/DacInternal.h"
+#include "platform/dac/DacNotices.h"
 #include "platform/dac/UniQuery.h"
 
 #include <QAtomicInt>
@@ -541,6 +542,7 @@ void TUniConnection::Connect()
     }
     m_connected = true;
     m_inTransaction = false;
+    dac::RouteNotices(PostgresHandle());
     m_odbcScriptDialect = kind == TProviderKind::ODBC ? odbcServerDialect(OdbcHandle()) : TSqlDialect::Generic;
     if (hook) {
         try {
