@@ -692,3 +692,38 @@ TEST(DbfValues, ImportOfAValueOverSqlitesLimitNamesTheLimit)
     EXPECT_EQ(c.query(QStringLiteral("select NAME, M from t")),
               (QList<QVariantList>{{QStringLiteral("small"), QStringLiteral("small")}}));
 }
+
+// Text written to a field of bytes (a blob field, a binary memo) is stored
+// as its UTF-8 bytes, as SQLite holds it, and comes back as those bytes;
+// bytes of another program's text memo that the code page cannot read as
+// text come back as they are, not with replacement characters.
+TEST(DbfValues, TextIntoBytesAndBytesThatAreNoTextKeepTheirBytes)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbfbytes"));
+    {
+        Conn c(dir, Format::VisualFoxPro);
+        c.exec(QStringLiteral("create table b (K Varchar(2), DATA Blob, G General)"));
+        c.exec(QStringLiteral("insert into b values ('k', ?, ?)"),
+               {QStringLiteral("caf\u00e9 \u65e5"), QStringLiteral("Zo\u00eb")});
+        EXPECT_EQ(c.query(QStringLiteral("select DATA, G from b")),
+                  (QList<QVariantList>{{QByteArray("caf\xC3\xA9 \xE6\x97\xA5"), QByteArray("Zo\xC3\xAB")}}));
+    }
+    // A Shift_JIS FoxPro table whose text memo holds a lead byte without its
+    // second byte, and one whose memo is sound.
+    const QString sj = testenv::makeTempDir(QStringLiteral("dbfsj"));
+    dbftest::writeFile(fileIn(sj, QStringLiteral("t.dbf")),
+                       tableFile(0xF5, {{"NAME", 'C', 4}, {"M", 'M', 10}}, {"bad          8", "good         9"}, 0x13));
+    QByteArray memo = emptyMemo(true);
+    memo.resize(8 * 64);
+    for (const QByteArray &text : {QByteArray("ab\x81", 3), QByteArray("\x93\xfa\x96\x7b")}) {
+        QByteArray b(8, '\0');
+        qToBigEndian<quint32>(1, b.data());
+        qToBigEndian<quint32>(quint32(text.size()), b.data() + 4);
+        memo += (b + text).leftJustified(64, '\0');
+    }
+    qToBigEndian<quint32>(10, memo.data());
+    dbftest::writeFile(fileIn(sj, QStringLiteral("t.fpt")), memo);
+    Conn c(sj, Format::DBase4);
+    EXPECT_EQ(c.query(QStringLiteral("select M from t order by rowid")),
+              (QList<QVariantList>{{QByteArray("ab\x81", 3)}, {QStringLiteral("\u65e5\u672c")}}));
+}
