@@ -330,6 +330,8 @@ TEST(ExportReadOnly, TheDatabaseRunsExactlyOneReadingStatement)
         {"reloading the settings", "P", "select name, content from %1 where pg_reload_conf()"},
         {"switching the WAL file", "P", "select name, content from %1, pg_switch_wal()"},
         {"analyze", "P", "analyze %1"},
+        {"analyze table", "M", "analyze table %1"},
+        {"optimize table", "M", "optimize table %1"},
         {"a select with a common table expression, comments and a trailing comment", "SPM",
          "with x as (select name, content from %1) /* c */ select * from x; -- the end", false, true},
         {"a select ending in a semicolon", "SPM", "select name, content from %1;", false, true},
@@ -423,8 +425,9 @@ TEST(ExportReadOnly, TheDatabaseRunsExactlyOneReadingStatement)
                 EXPECT_EQ(fileTree(out), (QMap<QString, QByteArray>{{"a.bin", QByteArray("\x01", 1)}})) << shown;
             } else {
                 EXPECT_EQ(r.exitCode, 1) << shown;
-                // The task's own line, then the reason.
+                // The task's own line, then the reason: a refusal, not a run that found no column.
                 EXPECT_EQ(lines.size(), 2) << shown;
+                EXPECT_FALSE(lines.value(1).contains("not found")) << shown;
                 EXPECT_TRUE(fileTree(out).isEmpty()) << shown;
             }
         }

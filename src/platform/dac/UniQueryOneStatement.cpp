@@ -236,6 +236,14 @@ const QString OneReadingStatementRule =
     QStringLiteral("an export runs one read-only statement that returns rows (a COPY or INTO OUTFILE writes a file "
                    "on the database server; other such statements change the server).");
 
+QString NotExplainable(const QString &database)
+{
+    return QStringLiteral("%1 can not explain the statement, so it is no select (ANALYZE TABLE, CHECK TABLE, SHOW "
+                          "and the like), and it was not run: ")
+               .arg(database)
+        + OneReadingStatementRule;
+}
+
 } // namespace
 
 QString dac::NoRowsRefusal(const QString &database)
@@ -345,10 +353,24 @@ void TUniQuery::executeOneMysql()
     if (mysql_stmt_prepare(stmt, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
         stmtError(stmt);
     // SELECT ... INTO OUTFILE and statements that are no query have no columns.
-    const bool rows = mysql_stmt_field_count(stmt) > 0 || StartsWithCall(m_sql);
+    const bool call = StartsWithCall(m_sql);
+    const bool rows = mysql_stmt_field_count(stmt) > 0 || call;
     mysql_stmt_close(stmt);
     if (!rows)
         raise(dac::NoRowsRefusal(QStringLiteral("MySQL")));
+    // ANALYZE TABLE, CHECK TABLE and the like return rows too: only a
+    // statement the server can explain (a select) is one. Prepared, not run.
+    if (!call) {
+        MYSQL_STMT *explain = mysql_stmt_init(my);
+        if (!explain)
+            raise(QString::fromUtf8(mysql_error(my)).trimmed());
+        const QByteArray explainSql = "EXPLAIN " + sql;
+        const bool explains =
+            mysql_stmt_prepare(explain, explainSql.constData(), static_cast<unsigned long>(explainSql.size())) == 0;
+        mysql_stmt_close(explain);
+        if (!explains)
+            raise(NotExplainable(QStringLiteral("MySQL")));
+    }
     // Run as the server prepared it, by name, its rows streamed as text.
     MYSQL_STMT *set = mysql_stmt_init(my);
     if (!set)
@@ -487,9 +509,20 @@ void TUniQuery::executeOneOdbc()
     }
     m_odbc = std::make_unique<dac::TOdbcStatement>(hdbc, text, true);
     m_prepared = true;
-    if (m_odbc->PreparedColumnCount() == 0 && !StartsWithCall(text)) {
+    const bool call = StartsWithCall(text);
+    if (m_odbc->PreparedColumnCount() == 0 && !call) {
         m_odbc.reset();
         raise(dac::NoRowsRefusal(QStringLiteral("The ODBC driver")));
+    }
+    if (dialect == TSqlDialect::MySQL && !call) {
+        try {
+            dac::TOdbcStatement explain(hdbc, QStringLiteral("EXPLAIN ") + text, true);
+        } catch (const EDatabaseError &e) {
+            if (IsRunFatal(e))
+                throw;
+            m_odbc.reset();
+            raise(NotExplainable(QStringLiteral("MySQL")));
+        }
     }
     m_odbc->Execute({}, false);
     openDriverResult();
