@@ -153,8 +153,21 @@ QByteArray CodePage::encode(const QString &text, bool *ok) const
         *ok = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
         return text.toLatin1();
     }
-    QByteArray out = convert(text);
-    *ok = convert(QByteArrayView(out)) == text;
+    // In pieces: a large memo is not held twice more for the check.
+    const qsizetype pieceSize = 1 << 20;
+    QByteArray out;
+    out.reserve(text.size());
+    *ok = true;
+    for (qsizetype pos = 0; pos < text.size();) {
+        qsizetype n = std::min(pieceSize, text.size() - pos);
+        if (pos + n < text.size() && text[pos + n - 1].isHighSurrogate())
+            --n;
+        const QString piece = text.mid(pos, n);
+        const QByteArray bytes = convert(piece);
+        *ok = *ok && convert(QByteArrayView(bytes)) == piece;
+        out += bytes;
+        pos += n;
+    }
     return out;
 }
 

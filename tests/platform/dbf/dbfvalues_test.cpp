@@ -727,3 +727,23 @@ TEST(DbfValues, TextIntoBytesAndBytesThatAreNoTextKeepTheirBytes)
     EXPECT_EQ(c.query(QStringLiteral("select M from t order by rowid")),
               (QList<QVariantList>{{QByteArray("ab\x81", 3)}, {QStringLiteral("\u65e5\u672c")}}));
 }
+
+// A memo text of several million letters goes into the code page whole,
+// letter for letter (it is converted piece by piece).
+TEST(DbfValues, LargeTextMemoIsStoredLetterForLetter)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("dbflarge"));
+    QString text(2500000, QLatin1Char('a'));
+    for (qsizetype i = 0; i < text.size(); i += 999983)
+        text[i] = QChar(0xE9);
+    text[(1 << 20) - 1] = QChar(0x20AC);
+    text[1 << 20] = QChar(0xE9);
+    Conn c(dir, Format::VisualFoxPro);
+    c.exec(QStringLiteral("create table t (M Memo)"));
+    c.exec(QStringLiteral("insert into t values (?)"), {text});
+    EXPECT_TRUE(c.scalar(QStringLiteral("select M from t")).toString() == text);
+    const QByteArray memo = dbftest::readFile(fileIn(dir, QStringLiteral("t.fpt")));
+    QByteArray want = text.toLatin1();
+    want[(1 << 20) - 1] = '\x80';
+    EXPECT_TRUE(memo.mid(512 + 8, want.size()) == want);
+}
