@@ -1,6 +1,8 @@
 #include "lob/UBatchOptions.h"
 
 #include "platform/Exceptions.h"
+#include "platform/UFileIdentity.h"
+#include "platform/UWholeFileWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,18 +29,6 @@ void TBatchOptions::SetProgramFile(const QString &file)
     programOverride() = file;
 }
 
-namespace {
-// Two names of one file: the same path, or one file reached through a link.
-bool SameFile(const QString &a, const QString &b)
-{
-    const QFileInfo x(a), y(b);
-    if (x.absoluteFilePath() == y.absoluteFilePath())
-        return true;
-    const QString cx = x.canonicalFilePath(), cy = y.canonicalFilePath();
-    return !cx.isEmpty() && cx == cy;
-}
-}
-
 bool TBatchOptions::Validate()
 {
     if (SessionFile.isEmpty())
@@ -49,13 +39,13 @@ bool TBatchOptions::Validate()
         ErrorText = QStringLiteral("Please enter batch file name.");
     // The script would replace the task, and a run would write its log into
     // the task or the script.
-    else if (SameFile(BatchFile, SessionFile))
+    else if (IsSameFile(BatchFile, SessionFile))
         ErrorText = QStringLiteral("The batch file \"%1\" is the task file itself: choose another name.")
                         .arg(QDir::toNativeSeparators(BatchFile));
-    else if (SameFile(LogFile, SessionFile))
+    else if (IsSameFile(LogFile, SessionFile))
         ErrorText = QStringLiteral("The log file \"%1\" is the task file itself: choose another name.")
                         .arg(QDir::toNativeSeparators(LogFile));
-    else if (SameFile(LogFile, BatchFile))
+    else if (IsSameFile(LogFile, BatchFile))
         ErrorText = QStringLiteral("The log file \"%1\" is the batch file itself: choose another name.")
                         .arg(QDir::toNativeSeparators(LogFile));
     else
@@ -88,20 +78,13 @@ QString TBatchOptions::BatchLine() const
 
 void TBatchOptions::WriteBatchFile() const
 {
-    QFile file(BatchFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(BatchFile, file.errorString()));
+    TSaveRules rules = TSaveRules::OwnFile();
 #ifdef Q_OS_WIN
     const QByteArray text = BatchLine().toLocal8Bit() + "\r\n";
 #else
     // A shell reads a CR as part of the last word: the script has LF ends.
     const QByteArray text = "#!/bin/sh\n" + BatchLine().toLocal8Bit() + "\n";
+    rules.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 #endif
-    if (file.write(text) != text.size() || !file.flush())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(BatchFile, file.errorString()));
-    file.close();
-#ifndef Q_OS_WIN
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        throw EInOutError(QStringLiteral("Cannot make \"%1\" executable. %2").arg(BatchFile, file.errorString()));
-#endif
+    TWholeFileWriter::Save(BatchFile, text, rules);
 }

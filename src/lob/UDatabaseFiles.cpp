@@ -1,6 +1,7 @@
 #include "lob/UDatabaseFiles.h"
 
 #include "platform/Exceptions.h"
+#include "platform/UFileIdentity.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 
@@ -10,16 +11,30 @@
 
 namespace {
 
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-constexpr Qt::CaseSensitivity kNameCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity kNameCase = Qt::CaseSensitive;
-#endif
-
-// The folder by its canonical path, so that any spelling of it compares equal.
-QString CanonicalFolder(const QString &path)
+// The folder that holds path (path need not exist).
+QString FolderOf(const QString &path)
 {
-    return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    return QFileInfo(path).absolutePath();
+}
+
+// The name with each letter's case turned, "" when it has no cased letter.
+QString OtherCase(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        c = c.isUpper() ? c.toLower() : c.toUpper();
+    return out == name ? QString() : out;
+}
+
+// Whether the file system of the folder takes names apart from their case,
+// as it answers for a file known to be there.
+Qt::CaseSensitivity NameCaseAt(const QString &existingFile)
+{
+    const QFileInfo info(existingFile);
+    const QString other = OtherCase(info.fileName());
+    if (other.isEmpty())
+        return Qt::CaseSensitive;
+    return IsSameFile(existingFile, info.dir().filePath(other)) ? Qt::CaseInsensitive : Qt::CaseSensitive;
 }
 
 }
@@ -47,6 +62,8 @@ TDatabaseFiles::TDatabaseFiles(TUniConnection *connection)
             // An older driver that cannot tell: nothing is known to guard.
         }
     }
+    if (!m_sqliteFile.isEmpty())
+        m_nameCase = NameCaseAt(m_sqliteFile);
 }
 
 bool TDatabaseFiles::Holds(const QString &path) const
@@ -55,20 +72,20 @@ bool TDatabaseFiles::Holds(const QString &path) const
     if (!m_sqliteFile.isEmpty()) {
         // The journal files take the database's name with a suffix.
         const QString dbName = QFileInfo(m_sqliteFile).fileName();
-        if (!name.startsWith(dbName, kNameCase))
+        if (!name.startsWith(dbName, m_nameCase))
             return false;
         const QString suffix = name.mid(dbName.size());
-        if (!suffix.isEmpty() && suffix.compare(QLatin1String("-journal"), kNameCase) != 0
-            && suffix.compare(QLatin1String("-wal"), kNameCase) != 0
-            && suffix.compare(QLatin1String("-shm"), kNameCase) != 0)
+        if (!suffix.isEmpty() && suffix.compare(QLatin1String("-journal"), m_nameCase) != 0
+            && suffix.compare(QLatin1String("-wal"), m_nameCase) != 0
+            && suffix.compare(QLatin1String("-shm"), m_nameCase) != 0)
             return false;
-        return CanonicalFolder(path).compare(QFileInfo(m_sqliteFile).path(), kNameCase) == 0;
+        return IsSameFile(FolderOf(path), FolderOf(m_sqliteFile));
     }
     if (!m_dbfFolder.isEmpty()) {
         const QString ext = QFileInfo(name).suffix();
         for (const char *own : {"dbf", "dbt", "fpt"})
             if (ext.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
-                return CanonicalFolder(path).compare(m_dbfFolder, kNameCase) == 0;
+                return IsSameFile(FolderOf(path), m_dbfFolder);
     }
     return false;
 }

@@ -17,4 +17,6 @@ public:
 private:
     QString m_sqliteFile; // the SQLite database, by its canonical path
     QString m_dbfFolder;  // the DBF folder, by its canonical path
+    // How the SQLite file's folder compares names, as its file system answers.
+    Qt::CaseSensitivity m_nameCase = Qt::CaseSensitive;
 };

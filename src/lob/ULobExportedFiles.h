@@ -6,9 +6,12 @@
 // tells, by its identity on disk: two spellings of one file (Report and
 // report on a file system that ignores case, a path through a linked
 // sub-folder) are one file. About 100 bytes a file.
+#include "platform/UFileIdentity.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 class TExportedFiles {
@@ -20,8 +23,9 @@ public:
     }
     // The serial number of the row that wrote path in this run; 0 when none did.
     int WriterOf(const QString &path) const;
-    // After path was written by the row of serial.
-    void Remember(const QString &path, int serial);
+    // After path was written by the row of serial; identity is the written
+    // file's as its writer saw it (nullopt: looked up by the name).
+    void Remember(const QString &path, int serial, std::optional<TFileIdentity> identity);
     // Whether writing path would replace the file kept (the same file on
     // disk, or the same path while kept does not exist).
     static bool Replaces(const QString &path, const QString &kept);
@@ -39,7 +43,9 @@ private:
     };
     using TMap = std::unordered_map<TKey, int, THash>;
     static TKey KeyOf(const QString &path);
-    // False when nothing is at path or the system gives no identity.
-    static bool IdentityOf(const QString &path, TKey &identity);
+    // The regular file at the name itself: a link at the name is replaced by
+    // a write, not followed.
+    static std::optional<TKey> IdentityOf(const QString &path);
+    static TKey KeyOf(const TFileIdentity &identity) { return {identity.device, identity.inode}; }
     TMap m_paths, m_identities;
 };

@@ -211,13 +211,14 @@ bool TLobExporter::OpenSqliteByRowid(const QString &builtSql, const TDBHelper &d
     return true;
 }
 
-void TLobExporter::SaveSqliteValue(const QString &path)
+std::optional<TFileIdentity> TLobExporter::SaveSqliteValue(const QString &path)
 {
     // As the ordinary save: the file appears whole or not at all; a NULL gives an empty file.
     TWholeFileWriter file(path);
     file.Open();
     m_reader->WriteTo(Query().Fields()[0].AsLargeInt(), Query().Fields()[1].AsString(), file);
     file.Commit();
+    return file.Identity();
 }
 
 void TLobExporter::CloseQuery()
@@ -309,11 +310,9 @@ void TLobExporter::ExportRecord()
         throw EInOutError(QStringLiteral("The file \"%1\" is the log file of this run and is not written.").arg(path));
     if (!m_reader)
         CheckWholeText(*LobFieldObj, m_storedTextBytes, QStringLiteral("no file is written"));
+    std::optional<TFileIdentity> written;
     try {
-        if (m_reader)
-            SaveSqliteValue(path);
-        else
-            LobFieldObj->SaveToFile(path);
+        written = m_reader ? SaveSqliteValue(path) : LobFieldObj->SaveToFile(path);
     } catch (const Exception &e) {
         const QString message = e.message() + QStringLiteral(". On Save LOB to file.");
         if (IsRunFatal(e)) // a full disk: no later file can be written either
@@ -321,7 +320,7 @@ void TLobExporter::ExportRecord()
         throw EInOutError(message);
     }
     if (named)
-        m_written.Remember(path, serial);
+        m_written.Remember(path, serial, written);
 }
 
 void TLobExporter::ConvertOneRecord()

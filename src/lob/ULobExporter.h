@@ -72,7 +72,7 @@ private:
     // A SQLite select built from the table: the rows give the rowid and the
     // value's type in place of the value, which is read in pieces.
     bool OpenSqliteByRowid(const QString &builtSql, const TDBHelper &dialect);
-    void SaveSqliteValue(const QString &path);
+    std::optional<TFileIdentity> SaveSqliteValue(const QString &path);
 
     // Runs the export's select on a connection that refuses every change.
     void ExecuteReading();

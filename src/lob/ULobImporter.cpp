@@ -12,14 +12,13 @@
 #include "lob/ULobImportSession.h"
 #include "platform/Exceptions.h"
 #include "platform/URttiUtil.h"
+#include "platform/UText.h"
 #include "platform/dac/DacFailure.h"
 #include "platform/dac/UniQuery.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <functional>
@@ -75,29 +74,6 @@ bool IsNumericNameType(TFieldType type)
 bool IsDateFieldType(TFieldType type)
 {
     return type == ftDate || type == ftTime || type == ftDateTime;
-}
-
-// True when the bytes are valid UTF-8. Checked in slices into one small
-// buffer: decoding a whole file at once would hold it a second time, twice
-// its size, only to be thrown away. Slices end before a character's first
-// byte, so a valid file never splits inside a character, and an invalid one
-// fails in the slice that holds the fault.
-bool IsValidUtf8(QByteArrayView bytes)
-{
-    constexpr qsizetype kSlice = 64 * 1024;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QVarLengthArray<QChar> buffer(decoder.requiredSpace(kSlice));
-    for (qsizetype at = 0; at < bytes.size();) {
-        qsizetype end = qMin(at + kSlice, bytes.size());
-        // Back over up to three continuation bytes (10xxxxxx) to a character's start.
-        for (int back = 0; end < bytes.size() && back < 3 && (uchar(bytes[end]) & 0xC0) == 0x80; ++back)
-            --end;
-        (void)decoder.appendToBuffer(buffer.data(), bytes.sliced(at, end - at));
-        if (decoder.hasError())
-            return false;
-        at = end;
-    }
-    return true;
 }
 
 // The text the data-access layer sends for a date, time or date-time column.
@@ -823,27 +799,16 @@ void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
     // byte-order mark included). Bytes that are no text: SQLite keeps them
     // as they are, other servers refuse them.
     QByteArray &bytes = param.value;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool le = bytes.startsWith("\xFF\xFE");
-        // Qt's stateless decoder passes an odd trailing byte or a lone
-        // surrogate without an error; such a file would be stored changed.
-        if (!IsValidUtf16(QByteArrayView(bytes).sliced(2), le))
-            throw EDatabaseError(
-                QStringLiteral("The file begins with a UTF-16 byte-order mark but is not valid UTF-16 text "
-                               "(odd byte count or broken surrogate pair); it is not valid UTF-8 or UTF-16 text "
-                               "and cannot be stored in a text column"));
-        QStringDecoder decoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
-        if (!decoder.hasError()) {
-            bytes = text.toUtf8();
-            param.kind = TLobDirectStatement::Param::Text;
-            return;
-        }
-    } else {
-        if (IsValidUtf8(bytes) && !bytes.contains('\0')) {
-            param.kind = TLobDirectStatement::Param::Text;
-            return;
-        }
+    const TColumnText kind =
+        ColumnTextOf(bytes, QStringLiteral("file"), QStringLiteral(" and cannot be stored in a text column"));
+    if (kind == TColumnText::Utf16) {
+        bytes = DecodeColumnText(bytes, kind).toUtf8();
+        param.kind = TLobDirectStatement::Param::Text;
+        return;
+    }
+    if (kind == TColumnText::Utf8 && !bytes.contains('\0')) {
+        param.kind = TLobDirectStatement::Param::Text;
+        return;
     }
     if (Connection()->ProviderKind() != TProviderKind::SQLite)
         throw EDatabaseError(

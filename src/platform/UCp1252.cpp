@@ -49,10 +49,3 @@ bool TryEncodeCp1252(QStringView text, QByteArray &out)
     }
     return true;
 }
-
-bool IsValidUtf8Text(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
-}

@@ -11,5 +11,3 @@ QString DecodeCp1252(QByteArrayView bytes);
 // False (and `out` left unspecified) when the text holds a character the
 // code page has no byte for.
 bool TryEncodeCp1252(QStringView text, QByteArray &out);
-// True when the bytes are valid UTF-8 throughout.
-bool IsValidUtf8Text(QByteArrayView bytes);

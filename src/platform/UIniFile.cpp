@@ -1,10 +1,11 @@
 #include "platform/UIniFile.h"
 #include "platform/UCp1252.h"
 #include "platform/UStrings.h"
+#include "platform/UText.h"
+#include "platform/UWholeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -224,17 +225,11 @@ void saveDoc(const QString &fileName, const IniDoc &doc, bool ownerOnly)
         out.append(line);
         out.append(eol);
     }
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        writeError(fileName, f.errorString());
+    TSaveRules rules = TSaveRules::OwnFile();
     if (isNew || ownerOnly)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // The explicit flush: commit() does not notice a buffered write that fails
-    // when the file closes, and would put an empty file in the old one's place.
-    if (f.write(out) != out.size() || !f.flush())
-        writeError(fileName, f.errorString());
-    if (!f.commit())
-        writeError(fileName, f.errorString());
+        rules.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (const QString reason = TWholeFileWriter::TrySave(fileName, out, rules); !reason.isEmpty())
+        writeError(fileName, reason);
 }
 
 bool hasLineBreak(const QString &s)

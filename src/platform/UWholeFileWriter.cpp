@@ -84,9 +84,21 @@ TTarget LookAt(const QString &fileName)
     return out;
 }
 
+// Where a chain of links ends, the last name even when nothing is there.
+QString LinkEnd(const QString &fileName)
+{
+    QFileInfo info(fileName);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? fileName : info.filePath();
 }
 
-TWholeFileWriter::TWholeFileWriter(const QString &fileName) : m_fileName(fileName) {}
+}
+
+TWholeFileWriter::TWholeFileWriter(const QString &fileName, const TSaveRules &rules)
+    : m_fileName(fileName), m_rules(rules)
+{
+}
 
 TWholeFileWriter::~TWholeFileWriter()
 {
@@ -98,6 +110,7 @@ void TWholeFileWriter::Fail(const QString &what, const QString &reason)
     const int systemError = errno; // before Discard's own calls change it
     Discard();
     m_error = QStringLiteral("%1 file \"%2\". %3").arg(what, m_fileName, reason);
+    m_reason = reason;
     m_systemError = systemError;
     RaiseError();
 }
@@ -121,12 +134,15 @@ void TWholeFileWriter::Open()
 {
     Discard();
     m_error.clear();
+    m_reason.clear();
     m_systemError = 0;
     m_replacesFile = false;
+    m_identity.reset();
+    m_target = m_rules.followLink ? LinkEnd(m_fileName) : m_fileName;
     // Most targets are new: created exclusively under their own name, with no
     // look at the name first. An existing name, a symbolic link included
     // (dangling or not), makes the exclusive create fail and is never followed.
-    m_file.setFileName(m_fileName);
+    m_file.setFileName(m_target);
     if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         m_mode = TMode::Created;
         return;
@@ -135,7 +151,7 @@ void TWholeFileWriter::Open()
     const QString createReason = m_file.errorString();
     m_file.setFileName(QString());
     // The one look at what is there.
-    const TTarget target = LookAt(m_fileName);
+    const TTarget target = LookAt(m_target);
     switch (target.kind) {
     case TTarget::Missing:
         // The create failed for a reason of its own (a missing folder, a name too long).
@@ -155,14 +171,14 @@ void TWholeFileWriter::Open()
 void TWholeFileWriter::OpenInPlace()
 {
     m_mode = TMode::InPlace;
-    m_file.setFileName(m_fileName);
+    m_file.setFileName(m_target);
 #ifdef Q_OS_WIN
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         Fail(QStringLiteral("Cannot create"), m_file.errorString());
 #else
     // A pipe that no program reads would hold a blocking open for ever:
     // opened without waiting, then written as any file.
-    const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(m_target).constData(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENXIO)
             Fail(QStringLiteral("Cannot write"),
@@ -184,7 +200,7 @@ void TWholeFileWriter::OpenTemporary()
 {
     // A short name of its own, so a long target name still leaves room; a
     // leading dot and ".part" keep it from looking like a written file.
-    const QDir folder = QFileInfo(m_fileName).absoluteDir();
+    const QDir folder = QFileInfo(m_target).absoluteDir();
     m_mode = TMode::Temporary;
     for (int attempt = 0;; ++attempt) {
         const QString temp =
@@ -225,16 +241,22 @@ void TWholeFileWriter::Commit()
     if (!m_file.flush())
         Fail(QStringLiteral("Cannot write"), m_file.errorString());
     // The new file keeps the access rights of the one it replaces.
-    if (m_mode == TMode::Temporary && m_replacesFile)
+    if (m_rules.permissions && m_mode != TMode::InPlace) {
+        if (!m_file.setPermissions(*m_rules.permissions))
+            Fail(QStringLiteral("Cannot write"), m_file.errorString());
+    } else if (m_mode == TMode::Temporary && m_replacesFile)
         m_file.setPermissions(m_oldPermissions);
+    // From the open file: the name is not looked up again.
+    const std::optional<TFileIdentity> identity = FileIdentityOf(m_file.handle(), true);
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
         Fail(QStringLiteral("Cannot write"), m_file.errorString());
     if (m_mode == TMode::Temporary) {
         QString reason;
-        if (!ReplaceFile(m_file.fileName(), m_fileName, reason))
+        if (!ReplaceFile(m_file.fileName(), m_target, reason))
             Fail(QStringLiteral("Cannot write"), reason);
     }
+    m_identity = identity;
     // Done: nothing is left for Discard to remove.
     m_file.setFileName(QString());
     m_mode = TMode::None;
@@ -251,10 +273,25 @@ void TWholeFileWriter::Discard()
     m_mode = TMode::None;
 }
 
-void TWholeFileWriter::Save(const QString &fileName, const QByteArray &bytes)
+std::optional<TFileIdentity> TWholeFileWriter::Save(const QString &fileName, const QByteArray &bytes,
+                                                    const TSaveRules &rules)
 {
-    TWholeFileWriter writer(fileName);
+    TWholeFileWriter writer(fileName, rules);
     writer.Open();
     writer.Write(bytes);
     writer.Commit();
+    return writer.Identity();
+}
+
+QString TWholeFileWriter::TrySave(const QString &fileName, const QByteArray &bytes, const TSaveRules &rules)
+{
+    TWholeFileWriter writer(fileName, rules);
+    try {
+        writer.Open();
+        writer.Write(bytes);
+        writer.Commit();
+    } catch (const EInOutError &) {
+        return writer.m_reason;
+    }
+    return QString();
 }

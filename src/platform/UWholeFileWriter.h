@@ -6,13 +6,34 @@
 // the target's folder, which replaces it only once every byte is written. A
 // target that exists and is no regular file (a device, a pipe) is written in
 // place (a pipe only while a program reads it: one without a reader fails
-// at once instead of waiting); a symbolic link is replaced, not followed.
+// at once instead of waiting); a symbolic link is replaced, not followed,
+// unless the rules say so. The one way this program saves a whole file.
+#include "platform/UFileIdentity.h"
+
 #include <QFile>
 #include <QString>
 
+#include <optional>
+
+struct TSaveRules {
+    // A user's own file reached through a link (a settings file kept
+    // elsewhere) is saved where the link points; a value's file replaces it.
+    bool followLink = false;
+    // Given: the saved file's access rights; else a replaced file keeps its own.
+    std::optional<QFileDevice::Permissions> permissions;
+
+    // A user's own file: links followed.
+    static TSaveRules OwnFile()
+    {
+        TSaveRules rules;
+        rules.followLink = true;
+        return rules;
+    }
+};
+
 class TWholeFileWriter {
 public:
-    explicit TWholeFileWriter(const QString &fileName);
+    explicit TWholeFileWriter(const QString &fileName, const TSaveRules &rules = {});
     // Discards what was written unless Commit succeeded.
     ~TWholeFileWriter();
     TWholeFileWriter(const TWholeFileWriter &) = delete;
@@ -35,8 +56,18 @@ public:
     // The name written to until Commit (the target's own when in place).
     QString WorkingName() const { return m_file.fileName(); }
 
-    // Writes a whole file in one go.
-    static void Save(const QString &fileName, const QByteArray &bytes);
+    // The regular file Commit put at the name, from the open file itself;
+    // nullopt before that, for a device, or when the system cannot tell.
+    const std::optional<TFileIdentity> &Identity() const { return m_identity; }
+    // The system's reason for the last failure, without the file's name.
+    const QString &FailureReason() const { return m_reason; }
+
+    // Writes a whole file in one go; gives the file's Identity().
+    static std::optional<TFileIdentity> Save(const QString &fileName, const QByteArray &bytes,
+                                             const TSaveRules &rules = {});
+    // The same for a caller with failure messages of its own: "" when saved,
+    // else the system's reason ("No space left on device").
+    static QString TrySave(const QString &fileName, const QByteArray &bytes, const TSaveRules &rules = {});
 
 private:
     [[noreturn]] void Fail(const QString &what, const QString &reason);
@@ -54,10 +85,14 @@ private:
     };
 
     QString m_fileName;
+    TSaveRules m_rules;
+    QString m_target; // the name written: m_fileName, or where its link points
     QFile m_file;
     TMode m_mode = TMode::None;
     bool m_replacesFile = false; // a regular file was at the target at Open
     QFileDevice::Permissions m_oldPermissions;
+    std::optional<TFileIdentity> m_identity;
     QString m_error;       // the first failure since Open
+    QString m_reason;      // its reason alone
     int m_systemError = 0; // its errno (ENOSPC for a full disk), 0 when unknown
 };

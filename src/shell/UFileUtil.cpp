@@ -2,12 +2,13 @@
 #include "platform/Exceptions.h"
 #include "platform/UCp1252.h"
 #include "platform/UStrings.h"
+#include "platform/UText.h"
+#include "platform/UWholeFileWriter.h"
 #include "shell/UStringUtil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -58,25 +59,26 @@ void SaveTextToFile(const QString &text, const QString &fileName)
 {
     if (fileName.isEmpty())
         return;
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(fileError(QStringLiteral("Cannot create file"), fileName, f.errorString()));
-    const QByteArray bytes = text.toLocal8Bit() + "\r\n";
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        throw EInOutError(fileError(QStringLiteral("Cannot write file"), fileName, f.errorString()));
-    f.close();
-    if (f.error() != QFileDevice::NoError)
-        throw EInOutError(fileError(QStringLiteral("Cannot close file"), fileName, f.errorString()));
+    TWholeFileWriter writer(fileName, TSaveRules::OwnFile());
+    try {
+        writer.Open();
+    } catch (const EInOutError &) {
+        throw EInOutError(fileError(QStringLiteral("Cannot create file"), fileName, writer.FailureReason()));
+    }
+    try {
+        writer.Write(text.toLocal8Bit() + "\r\n");
+        writer.Commit();
+    } catch (const EInOutError &) {
+        throw EInOutError(fileError(QStringLiteral("Cannot write file"), fileName, writer.FailureReason()));
+    }
 }
 
 void SaveWholeFile(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    // The explicit flush: commit() does not notice a buffered write that
-    // fails when the file closes, and would put a cut file in the old one's place.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        throw EInOutError(
-            QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    // The user's own file: saved where a link at the name points.
+    const QString reason = TWholeFileWriter::TrySave(fileName, bytes, TSaveRules::OwnFile());
+    if (!reason.isEmpty())
+        throw EInOutError(QStringLiteral("Cannot write file %1: %2").arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 QString TryCreateFile(const QString &fileName)

@@ -1,5 +1,6 @@
 #include "shell/USystemUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/UWholeFileWriter.h"
 #include "shell/UFileUtil.h"
 #include "shell/URegistryUtil.h"
 #include "shell/UVersionUtil.h"
@@ -10,7 +11,6 @@
 #include <QOperatingSystemVersion>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -253,12 +253,10 @@ void AddToUserPath(const QString &folder)
             throw unable(QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(dir)));
         // Replaced whole or not at all: a write cut short must not lose the
         // folders already listed.
-        QSaveFile f(file);
-        const QByteArray bytes = (prefix + value + QLatin1Char('\n')).toLocal8Bit();
-        // The explicit flush: commit() does not notice a buffered write that
-        // fails when the file closes, and would put an empty file in place.
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
-            throw unable(f.errorString());
+        const QString reason =
+            TWholeFileWriter::TrySave(file, (prefix + value + QLatin1Char('\n')).toLocal8Bit(), TSaveRules::OwnFile());
+        if (!reason.isEmpty())
+            throw unable(reason);
     }
     // This process keeps its own search path and gains the folder.
     QByteArray path = qgetenv("PATH");

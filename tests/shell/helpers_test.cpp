@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 using testenv::readFile;
@@ -114,6 +117,29 @@ TEST(FileUtil, SaveLoadAndTryCreate)
 
     EXPECT_EQ(GetFileSizeByName(file), 7);
     EXPECT_THROW(GetFileSizeByName(dir + QStringLiteral("/none.bin")), EInOutError);
+}
+
+// A save aimed at a device writes into it and leaves it a device (a copy of
+// /dev/null of our own); a link at the name is followed, the link kept.
+TEST(FileUtil, SaveWholeFileIntoADeviceOrThroughALink)
+{
+    const QString dir = testenv::makeTempDir(QStringLiteral("files"));
+    testenv::writeFile(dir + QStringLiteral("/target.sql"), "older");
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/target.sql"), dir + QStringLiteral("/link.sql")));
+    SaveWholeFile(dir + QStringLiteral("/link.sql"), "newer");
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/link.sql")).isSymLink());
+    EXPECT_EQ(readFile(dir + QStringLiteral("/target.sql")), QByteArray("newer"));
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    const QString node = dir + QStringLiteral("/null");
+    if (mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here";
+    SaveWholeFile(node, "written in place");
+    SaveTextToFile(QStringLiteral("also in place"), node);
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(node).constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced";
 }
 
 TEST(FileUtil, WithCrLfLineEnds)

@@ -1,6 +1,7 @@
 #pragma once
 // Queries of the data-access layer: SQL text with ":name" parameters (bound
 // by position underneath), open/execute, forward reading, typed fields.
+#include "platform/UFileIdentity.h"
 #include "platform/dac/DacFieldTypes.h"
 #include "platform/dac/UniConnection.h"
 
@@ -26,10 +27,6 @@ namespace dac {
 class TOdbcStatement;
 struct TColumnType;
 }
-
-// True when the bytes after a UTF-16 byte-order mark are whole, well-paired
-// UTF-16 (Qt's decoder passes a cut last unit and lone surrogates silently).
-bool IsValidUtf16(QByteArrayView body, bool littleEndian);
 
 // One column of the current row. Values are shared, not copied: a large
 // value read from the driver is handed on as is.
@@ -67,7 +64,8 @@ public:
     // Writes AsBytes to the file, creating or replacing it (a NULL gives an
     // empty file) only once every byte is written. Raises EInOutError naming
     // the file and the system's reason on failure.
-    void SaveToFile(const QString &fileName) const;
+    // The written file's identity (TWholeFileWriter::Identity).
+    std::optional<TFileIdentity> SaveToFile(const QString &fileName) const;
 
     // Filled by the layer.
     void setValue(QVariant value)

@@ -135,11 +135,11 @@ qint64 TUniField::DataSize() const
     return AsBytes().size();
 }
 
-void TUniField::SaveToFile(const QString &fileName) const
+std::optional<TFileIdentity> TUniField::SaveToFile(const QString &fileName) const
 {
     // A value that cannot be written whole leaves no file behind, and a file
     // already there stays as it was.
-    TWholeFileWriter::Save(fileName, AsBytes());
+    return TWholeFileWriter::Save(fileName, AsBytes());
 }
 
 // ---- TUniFields -----------------------------------------------------------------

@@ -1,26 +1,9 @@
 // Parameters of a query and the values handed to each driver.
 #include "platform/dac/UniQuery.h"
 
-#include <QFile>
-#include <QStringDecoder>
+#include "platform/UText.h"
 
-// Qt's stateless UTF-16 decoder neither flags an odd trailing byte nor a
-// lone surrogate (it substitutes), so the bytes are checked here.
-bool IsValidUtf16(QByteArrayView body, bool littleEndian)
-{
-    if (body.size() % 2 != 0)
-        return false;
-    bool wantLow = false;
-    for (qsizetype i = 0; i < body.size(); i += 2) {
-        const uchar a = uchar(body[i]), b = uchar(body[i + 1]);
-        const char16_t unit = littleEndian ? char16_t(a | (b << 8)) : char16_t((a << 8) | b);
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (wantLow != low)
-            return false;
-        wantLow = high;
-    }
-    return !wantLow;
-}
+#include <QFile>
 
 // ---- TUniParam ------------------------------------------------------------------
 
@@ -131,29 +114,9 @@ void TUniParam::LoadFromBytes(const QByteArray &bytes, TFieldType blobType)
     }
     // Text: UTF-16 when the bytes carry its byte-order mark, else UTF-8.
     // Bytes that are not valid text are kept raw, never replaced.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool le = bytes.startsWith("\xFF\xFE");
-        // Text that claims UTF-16 but is not would be stored changed (cut or replaced).
-        if (!IsValidUtf16(QByteArrayView(bytes).sliced(2), le))
-            throw EDatabaseError(
-                QStringLiteral("The value begins with a UTF-16 byte-order mark but is not valid UTF-16 text "
-                               "(odd byte count or broken surrogate pair); it is not valid UTF-8 or UTF-16 text"));
-        auto decoder =
-            QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
-        if (!decoder.hasError()) {
-            m_value = text.isNull() ? QStringLiteral("") : text;
-            return;
-        }
-    } else {
-        // A UTF-8 byte-order mark stays part of the text, so the bytes come back unchanged.
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QString text = decoder.decode(bytes);
-        if (!decoder.hasError()) {
-            m_value = text.isNull() ? QStringLiteral("") : text;
-            return;
-        }
+    if (const TColumnText kind = ColumnTextOf(bytes, QStringLiteral("value")); kind != TColumnText::None) {
+        m_value = DecodeColumnText(bytes, kind);
+        return;
     }
     m_value = bytes;
     m_rawText = true;

@@ -4,18 +4,19 @@
 #include "gui/UHexEditor.h"
 #include "gui/UPromptService.h"
 #include "platform/Exceptions.h"
+#include "platform/UText.h"
 #include "ui/fieldeditor/UTextFileLines.h"
 
 QByteArray TStringHexDBViewForm::ValueBytes(TFieldDataLink *link) const
 {
-    return link->AsText().toLocal8Bit();
+    return link->AsText().toUtf8();
 }
 
 void TStringHexDBViewForm::WriteBytes(TFieldDataLink *link, const QByteArray &bytes)
 {
     // Emptied, it is the empty text, as on the Text tab (Qt's drivers would
     // store a string that was never allocated as NULL).
-    const QString text = QString::fromLocal8Bit(bytes);
+    const QString text = QString::fromUtf8(bytes);
     link->SetText(text.isNull() ? QStringLiteral("") : text);
 }
 
@@ -24,7 +25,7 @@ void TStringHexDBViewForm::CheckEditIsText() const
     if (!HexEditor()->Modified())
         return;
     const QByteArray bytes = HexEditor()->Data();
-    if (QString::fromLocal8Bit(bytes).toLocal8Bit() != bytes)
+    if (!IsValidUtf8Text(bytes))
         throw EConvertError(QStringLiteral("The Hex tab holds bytes that are not valid UTF-8 text, which a text value "
                                            "cannot hold as they are: correct them or undo the edit."));
 }

@@ -3,17 +3,14 @@
 #include "data/UFieldDataLink.h"
 #include "gui/UPromptService.h"
 #include "platform/Exceptions.h"
+#include "platform/UText.h"
 #include "shell/UFileUtil.h"
-
-#include <QStringDecoder>
 
 bool SaveFieldTextToFile(QWidget *view, TFieldDataLink *link, const QString &filter)
 {
     // Bytes that are not UTF-8 would be written as replacement characters.
     if (const QVariant value = link->Value(); value.typeId() == QMetaType::QByteArray) {
-        QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8.decode(value.toByteArray());
-        if (utf8.hasError())
+        if (!IsValidUtf8Text(value.toByteArray()))
             throw EInOutError(QStringLiteral("The value is not UTF-8 text: saved as text its bytes would be changed. "
                                              "The Hex tab saves them unchanged."));
     }

@@ -1,0 +1,77 @@
+// UTF-8 validity in one place, whatever the locale, and how a file's bytes
+// go into a text column.
+#include "platform/Exceptions.h"
+#include "platform/UText.h"
+
+#include <gtest/gtest.h>
+
+TEST(Text, Utf8Validity)
+{
+    // A character across the 64 KiB slice the check reads in, at each offset.
+    const QByteArray euro = "\xE2\x82\xAC";
+    const struct {
+        QByteArray bytes;
+        bool valid;
+    } cases[] = {
+        {QByteArray(), true},
+        {"plain", true},
+        {"\xEF\xBB\xBFmarked", true},
+        {"caf\xC3\xA9", true},
+        {"caf\xE9", false},            // Latin-1
+        {"cut \xE2\x82", false},       // a character cut at the end
+        {"\xC0\xAF", false},           // an overlong form
+        {"\xED\xA0\x80", false},       // a surrogate
+        {QByteArray("a\0b", 3), true}, // NUL is a character
+        {QByteArray(65535, 'a') + euro, true},
+        {QByteArray(65534, 'a') + euro + "b", true},
+        {QByteArray(65533, 'a') + euro + "b", true},
+        {QByteArray(65534, 'a') + euro.left(2), false},
+        {QByteArray(70000, 'a') + "\xFF" + QByteArray(70000, 'a'), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsValidUtf8Text(c.bytes), c.valid)
+            << c.bytes.left(20).toHex().toStdString() << " size " << c.bytes.size();
+}
+
+TEST(Text, BytesInATextColumn)
+{
+    const struct {
+        QByteArray bytes;
+        TColumnText kind;
+        QString text;
+    } cases[] = {
+        {"caf\xC3\xA9", TColumnText::Utf8, QStringLiteral("caf\u00E9")},
+        {"\xEF\xBB\xBFmark", TColumnText::Utf8, QStringLiteral("\uFEFFmark")}, // the mark stays
+        {QByteArray(), TColumnText::Utf8, QStringLiteral("")},
+        {QByteArray("\xFF\xFE"
+                    "a\0",
+                    4),
+         TColumnText::Utf16, QStringLiteral("a")},
+        {QByteArray("\xFE\xFF\0a", 4), TColumnText::Utf16, QStringLiteral("a")},
+        {QByteArray("\xFF\xFE", 2), TColumnText::Utf16, QStringLiteral("")},
+        {"caf\xE9", TColumnText::None, QString()},
+    };
+    for (const auto &c : cases) {
+        const TColumnText kind = ColumnTextOf(c.bytes, QStringLiteral("file"));
+        EXPECT_EQ(kind, c.kind) << c.bytes.toHex().toStdString();
+        if (kind != TColumnText::None) {
+            EXPECT_EQ(DecodeColumnText(c.bytes, kind), c.text) << c.bytes.toHex().toStdString();
+            EXPECT_FALSE(DecodeColumnText(c.bytes, kind).isNull());
+        }
+    }
+    // Claims UTF-16 and is not: an odd byte count, a lone surrogate.
+    for (const QByteArray &bad : {QByteArray("\xFF\xFE"
+                                             "a",
+                                             3),
+                                  QByteArray("\xFF\xFE\x00\xD8", 4)}) {
+        try {
+            ColumnTextOf(bad, QStringLiteral("value"), QStringLiteral(", so it is refused"));
+            ADD_FAILURE() << "no error for " << bad.toHex().toStdString();
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.message(),
+                      "The value begins with a UTF-16 byte-order mark but is not valid UTF-16 text (odd "
+                      "byte count or broken surrogate pair); it is not valid UTF-8 or UTF-16 text, so "
+                      "it is refused");
+        }
+    }
+}
