@@ -16,6 +16,34 @@ struct Backend {
     bool dropTable = true; // DBF tables live in a private temporary folder
 };
 
+// Each sample as a file of the folder.
+inline void writeSamples(const QString &folder, const QMap<QString, QByteArray> &samples)
+{
+    for (auto it = samples.begin(); it != samples.end(); ++it)
+        cmdline::writeFile(folder + "/" + it.key(), it.value());
+}
+
+// The import task of a round trip, in dir: the files "<name>.bin" of the
+// folder into the table's (name, content).
+inline QString writeImportTask(const QString &dir, const QString &table, const QString &files)
+{
+    const QString task = dir + "/imp.ilt";
+    cmdline::writeIni(task,
+                      {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
+                       "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
+    return task;
+}
+
+// The export task back: each row's content as "<name>.bin" in out.
+inline QString writeExportTask(const QString &dir, const QString &table, const QString &out)
+{
+    const QString task = dir + "/exp.elt";
+    cmdline::writeIni(task,
+                      {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
+                       "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
+    return task;
+}
+
 // Files named "<name>.bin" go into a table of (name, content) and come back
 // as "<name>.bin"; returns the exported tree for the caller to compare.
 inline QMap<QString, QByteArray> roundTrip(const Backend &b, const QString &lobType,
@@ -24,8 +52,7 @@ inline QMap<QString, QByteArray> roundTrip(const Backend &b, const QString &lobT
     using namespace cmdline;
     const QString dir = testenv::makeTempDir("rt");
     const QString files = dir + "/files", out = dir + "/out", log = dir + "/run.log";
-    for (auto it = samples.begin(); it != samples.end(); ++it)
-        writeFile(files + "/" + it.key(), it.value());
+    writeSamples(files, samples);
     QDir().mkpath(out);
     const QString table = testenv::uniqueName("qvrt");
     const QStringList logon = b.logon();
@@ -36,23 +63,15 @@ inline QMap<QString, QByteArray> roundTrip(const Backend &b, const QString &lobT
     if (r.exitCode != 0)
         return {};
 
-    const QString imp = dir + "/imp.ilt";
-    writeIni(imp,
-             {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
-              "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
     QFile::remove(log);
-    r = runTask(logon, imp, log);
+    r = runTask(logon, writeImportTask(dir, table, files), log);
     QStringList lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << b.label << "\n" << lines.join('\n').toStdString();
     EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), samples.size())) << b.label << "\n"
                                                                              << lines.join('\n').toStdString();
 
-    const QString exp = dir + "/exp.elt";
-    writeIni(exp,
-             {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
-              "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
     QFile::remove(log);
-    r = runTask(logon, exp, log);
+    r = runTask(logon, writeExportTask(dir, table, out), log);
     lines = logLines(log);
     EXPECT_EQ(r.exitCode, 0) << b.label << "\n" << lines.join('\n').toStdString();
     EXPECT_TRUE(!lines.isEmpty() && isSummary(lines.last(), samples.size())) << b.label << "\n"

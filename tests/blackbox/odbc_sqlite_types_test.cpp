@@ -4,7 +4,7 @@
 // come back so, and a value another tool stored as bytes comes back as those
 // bytes. Text columns keep their text. The stored values are read over a
 // connection of the test's own to the same SQLite file.
-#include "blackbox/Backends.h"
+#include "blackbox/Roundtrip.h"
 #include "support/QtPrinters.h"
 
 using namespace blackbox;
@@ -51,8 +51,7 @@ TEST(OdbcSqliteTypes, DeclaredBinaryColumnsKeepBytesAndTextColumnsKeepText)
             samples.insert("all bytes.bin", everyByte());
         else
             writeFile(files + "/all bytes.bin", everyByte()); // no text: refused
-        for (auto it = samples.begin(); it != samples.end(); ++it)
-            writeFile(files + "/" + it.key(), it.value());
+        writeSamples(files, samples);
         QDir().mkpath(out);
         const QString table = testenv::uniqueName("qvost");
 
@@ -65,20 +64,12 @@ TEST(OdbcSqliteTypes, DeclaredBinaryColumnsKeepBytesAndTextColumnsKeepText)
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         q.finish();
 
-        const QString imp = dir + "/imp.ilt";
-        writeIni(imp,
-                 {"[Import]", "Table=" + table, "LobField=content", "LoadFolder=" + files, "NameField=name",
-                  "IncludeNameExt=0", "ImportType=0", "ExtType=1", "Ext=bin"});
-        RunResult r = runTask(logon, imp, log);
+        RunResult r = runTask(logon, writeImportTask(dir, table, files), log);
         QStringList lines = logLines(log);
         EXPECT_EQ(r.exitCode, t.binary ? 0 : 2) << lines.join('\n').toStdString();
 
-        const QString exp = dir + "/exp.elt";
-        writeIni(exp,
-                 {"[Export]", "FromType=0", "Table=" + table, "LobField=content", "NameType=0", "NameField=name",
-                  "ExtType=1", "Ext=bin", "UnloadFolder=" + out, "SubFolderCreateType=0"});
         QFile::remove(log);
-        r = runTask(logon, exp, log);
+        r = runTask(logon, writeExportTask(dir, table, out), log);
         lines = logLines(log);
         EXPECT_EQ(r.exitCode, 0) << lines.join('\n').toStdString();
 

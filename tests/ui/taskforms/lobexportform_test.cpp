@@ -294,35 +294,33 @@ private slots:
         form.hide();
     }
 
-    void aQueryOfSeveralLinesRunsWithoutItsSemicolon()
+    // A query of several lines, a last semicolon, comment lines: each runs as
+    // written and reads the rows it names.
+    void aQueryRunsAsWritten_data()
     {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("stored"); // the task's query, when checked
+        QTest::newRow("several lines, a semicolon") << QStringLiteral("select id, data\nfrom docs\nwhere id <= 2;  \n")
+                                                    << QStringLiteral("select id, data from docs where id <= 2");
+        QTest::newRow("comment lines") << QStringLiteral(
+            "select id, data -- the value\nfrom docs\nwhere id <= 2; -- two\n")
+                                       << QString();
+    }
+    void aQueryRunsAsWritten()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, stored);
         ScriptedPrompts prompts;
         auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
         form->rgFromType->SetItemIndex(1);
-        form->edtQuery->setPlainText(QStringLiteral("select id, data\nfrom docs\nwhere id <= 2;  \n"));
+        form->edtQuery->setPlainText(query);
         form->btnShowLob->click();
         QCOMPARE(form->cbLobField->currentText(), QStringLiteral("data"));
         const QString out = testenv::makeTempDir("query");
         form->deSaveTo->setText(out);
         form->btnExport->click();
-        QCOMPARE(form->Session()->Query, QStringLiteral("select id, data from docs where id <= 2"));
-        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"1.dat", "2.dat"}));
-        QCOMPARE(readAll(out + "/2.dat"), m_values[1]);
-        form->Session()->SaveToFile(out + ".elt");
-    }
-
-    void aQueryWithCommentLinesRunsAsWritten()
-    {
-        ScriptedPrompts prompts;
-        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
-        form->rgFromType->SetItemIndex(1);
-        form->edtQuery->setPlainText(
-            QStringLiteral("select id, data -- the value\nfrom docs\nwhere id <= 2; -- two\n"));
-        form->btnShowLob->click();
-        QCOMPARE(form->cbLobField->currentText(), QStringLiteral("data"));
-        const QString out = testenv::makeTempDir("comments");
-        form->deSaveTo->setText(out);
-        form->btnExport->click();
+        if (!stored.isEmpty())
+            QCOMPARE(form->Session()->Query, stored);
         QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"1.dat", "2.dat"}));
         QCOMPARE(readAll(out + "/2.dat"), m_values[1]);
         form->Session()->SaveToFile(out + ".elt");
@@ -566,20 +564,6 @@ private slots:
         form->Session()->SaveToFile(out + ".elt");
     }
 
-    void showLobFieldNeverRunsAQueryThatChangesData()
-    {
-        ScriptedPrompts prompts;
-        prompts->Expect(TPromptKind::Error);
-        auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
-        form->rgFromType->SetItemIndex(1);
-        form->edtQuery->setPlainText(QStringLiteral("delete from docs"));
-        form->btnShowLob->click();
-        QVERIFY(prompts->Last().text.contains(QStringLiteral("delete from docs")));
-        QCOMPARE(m_sqlite.rows("docs").size(), m_values.size());
-        QCOMPARE(form->cbLobField->count(), 0);
-        form->hide();
-    }
-
     // Show LOB runs the query as the export does: SQLite prepares it as one
     // statement under a read-only authorizer. A second statement, a PRAGMA
     // setting a value however its name is written, ATTACH and VACUUM INTO
@@ -618,20 +602,31 @@ private slots:
         QSqlDatabase::removeDatabase(name);
     }
 
-    // The statement check cannot see a write behind WITH; the database refuses it.
-    void showLobFieldReadsOnAConnectionThatRefusesWrites()
+    // Show Lob Field never runs a query that changes data: the statement
+    // check refuses a plain write; one behind WITH it cannot see, and the
+    // database refuses it. The window's connection writes again afterwards.
+    void showLobFieldNeverChangesData_data()
     {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("told"); // in the error shown
+        QTest::newRow("a write") << QStringLiteral("delete from docs") << QStringLiteral("delete from docs");
+        QTest::newRow("a write behind WITH")
+            << QStringLiteral("with x as (select 1) delete from docs returning data") << QStringLiteral("read-only");
+    }
+    void showLobFieldNeverChangesData()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, told);
         ScriptedPrompts prompts;
         prompts->Expect(TPromptKind::Error);
         auto form = openOn<TLobExportForm>(QString(), QStringLiteral("docs"));
         form->rgFromType->SetItemIndex(1);
-        form->edtQuery->setPlainText(QStringLiteral("with x as (select 1) delete from docs returning data"));
+        form->edtQuery->setPlainText(query);
         form->btnShowLob->click();
         QVERIFY2(!prompts->Calls.isEmpty(), "no error shown");
-        QVERIFY2(prompts->Last().text.contains(QStringLiteral("read-only")), qPrintable(prompts->Last().text));
+        QVERIFY2(prompts->Last().text.contains(told), qPrintable(prompts->Last().text));
         QCOMPARE(m_sqlite.rows("docs").size(), m_values.size());
         QCOMPARE(form->cbLobField->count(), 0);
-        // The window's connection writes again afterwards.
         TUniConnection *connection = TQuorvane::Instance()->DBObjectFactory->GetConnection();
         QCOMPARE(connection->ExecSQL(QStringLiteral("update docs set ext = 'bin' where id = 1")), 1);
         form->edtQuery->setPlainText(QStringLiteral("select data from docs"));
