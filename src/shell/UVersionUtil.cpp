@@ -1,4 +1,5 @@
 #include "shell/UVersionUtil.h"
+#include "platform/UFileIdentity.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -27,8 +28,7 @@ bool isOwnExecutable(const QString &fileName)
     const QString self = GetAppFileName();
     if (self.isEmpty() || fileName.isEmpty())
         return false;
-    const QString a = QFileInfo(fileName).canonicalFilePath();
-    return !a.isEmpty() && a == QFileInfo(self).canonicalFilePath();
+    return IsSameFile(fileName, self);
 }
 }
 

@@ -186,29 +186,30 @@ TEST(WholeFileWriter, APipeIsWrittenOnlyWhileAProgramReadsIt)
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
 
-    // The rules of a user's own file: a link at the name is followed (its target
-    // is written, the link stays), the given access rights are set, and the
-    // identity comes from the written file itself.
-    TEST(WholeFileWriter, TheRulesOfAUsersOwnFile)
-    {
-        const QString dir = testenv::makeTempDir("whole"), outside = testenv::makeTempDir("outside");
-        testenv::writeFile(outside + "/target.ini", "older");
-        ASSERT_TRUE(QFile::link(outside + "/target.ini", dir + "/link.ini"));
-        ASSERT_TRUE(QFile::link(outside + "/made.ini", dir + "/dangling.ini"));
-        const TSaveRules follow{.followLink = true, .permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner};
-        const std::optional<TFileIdentity> saved = TWholeFileWriter::Save(dir + "/link.ini", "newer", follow);
-        EXPECT_EQ(TWholeFileWriter::TrySave(dir + "/dangling.ini", "made", follow), QString());
-        EXPECT_TRUE(QFileInfo(dir + "/link.ini").isSymLink());
-        EXPECT_TRUE(QFileInfo(dir + "/dangling.ini").isSymLink());
-        EXPECT_EQ(fileTree(outside), (QMap<QString, QByteArray>{{"target.ini", "newer"}, {"made.ini", "made"}}));
-        struct stat st;
-        ASSERT_EQ(stat(QFile::encodeName(outside + "/made.ini").constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-        ASSERT_TRUE(saved.has_value());
-        EXPECT_EQ(saved, FileIdentityOf(outside + "/target.ini"));
+// The rules of a user's own file: a link at the name is followed (its target
+// is written, the link stays), the given access rights are set, and the
+// identity comes from the written file itself.
+TEST(WholeFileWriter, TheRulesOfAUsersOwnFile)
+{
+    const QString dir = testenv::makeTempDir("whole"), outside = testenv::makeTempDir("outside");
+    testenv::writeFile(outside + "/target.ini", "older");
+    ASSERT_TRUE(QFile::link(outside + "/target.ini", dir + "/link.ini"));
+    ASSERT_TRUE(QFile::link(outside + "/made.ini", dir + "/dangling.ini"));
+    const TSaveRules follow{.followLink = true, .permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner};
+    const std::optional<TFileIdentity> saved = TWholeFileWriter::Save(dir + "/link.ini", "newer", follow);
+    EXPECT_EQ(TWholeFileWriter::TrySave(dir + "/dangling.ini", "made", follow), QString());
+    EXPECT_TRUE(QFileInfo(dir + "/link.ini").isSymLink());
+    EXPECT_TRUE(QFileInfo(dir + "/dangling.ini").isSymLink());
+    EXPECT_EQ(fileTree(outside), (QMap<QString, QByteArray>{{"target.ini", "newer"}, {"made.ini", "made"}}));
+    struct stat st;
+    ASSERT_EQ(stat(QFile::encodeName(outside + "/made.ini").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved, FileIdentityOf(outside + "/target.ini"));
 
-        // A failure gives the system's reason alone; the caller names the file.
-        EXPECT_EQ(TWholeFileWriter::TrySave(dir + "/no/such/x.ini", "x", follow), "No such file or directory");
-        EXPECT_EQ(TWholeFileWriter::TrySave(dir, "x"), "Is a directory");
-    }
+    // A failure gives the system's reason alone; the caller names the file.
+    EXPECT_EQ(TWholeFileWriter::TrySave(dir + "/no/such/x.ini", "x", follow), "No such file or directory");
+    EXPECT_EQ(TWholeFileWriter::TrySave(dir, "x"), "Is a directory");
+}
