@@ -5,7 +5,7 @@
 
 TMysqlStrictMode::TMysqlStrictMode(TUniConnection *connection) : m_connection(connection)
 {
-    if (m_connection->ScriptDialect() != TSqlDialect::MySQL)
+    if (!m_connection->Kind().CutsLongValuesUnlessStrict())
         return;
     TUniQuery q(m_connection);
     q.SetSQL(QStringLiteral("select @@session.sql_mode"));

@@ -1,13 +1,10 @@
 #include "lob/UDatabaseFiles.h"
 
-#include "platform/Exceptions.h"
 #include "platform/UFileIdentity.h"
 #include "platform/dac/UniConnection.h"
-#include "platform/dac/UniQuery.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <sqlite3.h>
 
 namespace {
 
@@ -43,49 +40,27 @@ TDatabaseFiles::TDatabaseFiles(TUniConnection *connection)
 {
     if (!connection || !connection->Connected())
         return;
-    if (connection->ProviderKind() == TProviderKind::DBF) {
-        m_dbfFolder = QFileInfo(connection->Database()).canonicalFilePath();
-    } else if (sqlite3 *handle = connection->SqliteHandle()) {
-        const char *file = sqlite3_db_filename(handle, "main");
-        if (file && *file)
-            m_sqliteFile = QFileInfo(QString::fromUtf8(file)).canonicalFilePath();
-    } else if (connection->ProviderKind() == TProviderKind::ODBC
-               && connection->ScriptDialect() == TSqlDialect::SQLite) {
-        // A SQLite data source names its file only when asked.
-        try {
-            TUniQuery query(connection);
-            query.SetSQL(QStringLiteral("select file from pragma_database_list where name = 'main'"));
-            query.Open();
-            if (!query.Eof() && !query.Fields()[0].AsString().isEmpty())
-                m_sqliteFile = QFileInfo(query.Fields()[0].AsString()).canonicalFilePath();
-        } catch (const Exception &) {
-            // An older driver that cannot tell: nothing is known to guard.
-        }
-    }
-    if (!m_sqliteFile.isEmpty())
-        m_nameCase = NameCaseAt(m_sqliteFile);
+    m_files = connection->Kind().Files(*connection);
+    if (!m_files.File.isEmpty())
+        m_nameCase = NameCaseAt(m_files.File);
 }
 
 bool TDatabaseFiles::Holds(const QString &path) const
 {
     const QString name = QFileInfo(path).fileName();
-    if (!m_sqliteFile.isEmpty()) {
-        // The journal files take the database's name with a suffix.
-        const QString dbName = QFileInfo(m_sqliteFile).fileName();
+    if (!m_files.File.isEmpty()) {
+        // The companion files take the database's name with a suffix.
+        const QString dbName = QFileInfo(m_files.File).fileName();
         if (!name.startsWith(dbName, m_nameCase))
             return false;
         const QString suffix = name.mid(dbName.size());
-        if (!suffix.isEmpty() && suffix.compare(QLatin1String("-journal"), m_nameCase) != 0
-            && suffix.compare(QLatin1String("-wal"), m_nameCase) != 0
-            && suffix.compare(QLatin1String("-shm"), m_nameCase) != 0)
+        if (!suffix.isEmpty() && !m_files.FileSuffixes.contains(suffix, m_nameCase))
             return false;
-        return IsSameFile(FolderOf(path), FolderOf(m_sqliteFile));
+        return IsSameFile(FolderOf(path), FolderOf(m_files.File));
     }
-    if (!m_dbfFolder.isEmpty()) {
-        const QString ext = QFileInfo(name).suffix();
-        for (const char *own : {"dbf", "dbt", "fpt"})
-            if (ext.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
-                return IsSameFile(FolderOf(path), m_dbfFolder);
+    if (!m_files.Folder.isEmpty()) {
+        if (m_files.FolderSuffixes.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive))
+            return IsSameFile(FolderOf(path), m_files.Folder);
     }
     return false;
 }

@@ -13,8 +13,6 @@
 #include "platform/Exceptions.h"
 #include "platform/UStrings.h"
 #include "platform/dac/UniConnection.h"
-#include "platform/dac/UniQuery.h"
-#include "platform/dac/UniSqlText.h"
 #include "shell/UFileUtil.h"
 #include "shell/ULog.h"
 #include "shell/UMyIniFile.h"
@@ -176,51 +174,13 @@ void TLobCmdLineProcessor::RunSql()
     Logger()->LogInfo(QStringLiteral("end execute sql."));
 }
 
-namespace {
-
-QString FirstValue(TUniConnection *connection, const QString &sql)
-{
-    TUniQuery query(connection);
-    query.SetSQL(sql);
-    query.Open();
-    return query.Eof() ? QString() : query.Fields()[0].AsString().trimmed();
-}
-
-// ODBC has no question for it: the database behind the data source is asked
-// in its own words. False when it cannot tell.
-bool OdbcEngineInTransaction(TUniConnection *connection)
-{
-    try {
-        switch (connection->ScriptDialect()) {
-        case TSqlDialect::PostgreSQL:
-            // Only a transaction that changed something has an id; the
-            // question's own transaction has none.
-            return !FirstValue(connection, QStringLiteral("select txid_current_if_assigned()")).isEmpty();
-        case TSqlDialect::MySQL: return FirstValue(connection, QStringLiteral("select @@in_transaction")) == u"1";
-        case TSqlDialect::SQLite: try { connection->ExecSQL(QStringLiteral("begin"));
-            } catch (const Exception &e) {
-                return e.message().contains(QStringLiteral("within a transaction"));
-            }
-            connection->ExecSQL(QStringLiteral("commit"));
-            return false;
-        default: return false;
-        }
-    } catch (const Exception &) { // MySQL has no @@in_transaction, older PostgreSQL no txid_current_if_assigned()
-        return false;
-    }
-}
-
-}
-
 void TLobCmdLineProcessor::RollBackUnfinishedTransaction(TUniConnection *connection)
 {
     // The run ends with the connection, and the engine would drop the
     // script's open transaction without a word: say so instead of exit 0.
     if (!connection || connection->InTransaction())
         return;
-    const bool open = connection->ProviderKind() == TProviderKind::ODBC ? OdbcEngineInTransaction(connection)
-                                                                        : connection->EngineInTransaction();
-    if (!open)
+    if (!connection->EngineInTransaction())
         return;
     connection->ExecSQL(QStringLiteral("rollback"));
     throw Exception(QStringLiteral("The script ended inside a transaction that it began and did not commit; its "

@@ -28,7 +28,6 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -42,9 +41,7 @@ const QString kLobParam = QStringLiteral("qv_lob");
 const QString kFolderParam = QStringLiteral("qv_folder");
 const QString kRowSavepoint = QStringLiteral("qv_import_row");
 
-// PostgreSQL's largest protocol message (its MaxAllocSize - 1), and the room
-// a statement's own bytes take beside its values.
-constexpr qint64 kPgMaxMessage = 0x3FFFFFFE;
+// The room a statement's own bytes take beside its values.
 constexpr qint64 kStatementRoom = 1024;
 
 const QString kTruncation = QStringLiteral("CLI0109E  String data right truncation. SQLSTATE=22001");
@@ -206,14 +203,10 @@ bool TLobImporter::SameColumn(const QString &a, const QString &b) const
         return true;
     if (qa.compare(qb, Qt::CaseInsensitive) != 0)
         return false;
-    switch (Connection()->ScriptDialect()) {
-    case TSqlDialect::PostgreSQL:
-    case TSqlDialect::Oracle:
-    case TSqlDialect::DB2:
-        // A quoted name keeps its case there; the server folds a bare one.
-        return TDBHelper::IsPlainIdentifier(qa) && TDBHelper::IsPlainIdentifier(qb);
-    default: return true; // column names ignore case
-    }
+    if (Connection()->Kind().NameCase() == TNameCase::Ignored)
+        return true;
+    // A quoted name keeps its case; the server folds a bare one.
+    return TDBHelper::IsPlainIdentifier(qa) && TDBHelper::IsPlainIdentifier(qb);
 }
 
 void TLobImporter::CheckColumnRoles() const
@@ -285,35 +278,10 @@ void TLobImporter::Init()
 
 void TLobImporter::ReadValueLimit()
 {
-    m_valueLimit = -1;
-    m_limitPerValue = false;
-    TUniConnection *conn = Connection();
-    if (conn->ProviderKind() == TProviderKind::DBF) {
-        // Values reach the DBF engine through SQLite, which takes none over
-        // its length limit; the driver hands text on as UTF-16.
-        if (sqlite3 *db = conn->SqliteHandle())
-            m_valueLimit = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
-        m_valueLimitText = QStringLiteral("SQLite takes values of at most %1 bytes, and text goes to it as UTF-16 "
-                                          "(2 bytes a character)");
-        m_limitPerValue = true;
-        return;
-    }
-    if (conn->ProviderKind() == TProviderKind::PostgreSQL) {
-        // The server takes no protocol message over 1 GiB; a larger one ends the session.
-        m_valueLimit = kPgMaxMessage;
-        m_valueLimitText = QStringLiteral("PostgreSQL takes at most %1 bytes (1 GiB) in one statement");
-        return;
-    }
-    if (conn->ProviderKind() != TProviderKind::MySQL)
-        return;
-    // A statement past the server's packet limit ends the connection.
-    TUniQuery q(conn);
-    q.SetSQL(QStringLiteral("select @@max_allowed_packet"));
-    q.Open();
-    if (!q.Eof())
-        m_valueLimit = q.Fields()[0].AsLargeInt();
-    q.Close();
-    m_valueLimitText = QStringLiteral("the server's max_allowed_packet is %1 bytes");
+    const TValueLimit limit = Connection()->Kind().ValueLimit(*Connection());
+    m_valueLimit = limit.Bytes;
+    m_valueLimitText = limit.Text;
+    m_limitPerValue = limit.PerValue;
 }
 
 void TLobImporter::CheckFileSize(const QString &path, qint64 size, qint64 otherBytes) const

@@ -203,7 +203,10 @@ void TUniConnection::SetProviderName(const QString &name)
     if (name.compare(m_providerName, Qt::CaseInsensitive) != 0 && m_connected)
         Disconnect();
     m_providerName = name;
-    m_providerKind = ProviderKindOf(name);
+    const TProviderKind kind = ProviderKindOf(name);
+    if (kind != m_providerKind)
+        m_kind = &TUniKind::Of(kind);
+    m_providerKind = kind;
 }
 
 TProviderKind TUniConnection::ProviderKindOf(const QString &providerName)
@@ -250,29 +253,16 @@ TSqlDialect TUniConnection::Dialect() const
     }
 }
 
-TSqlDialect TUniConnection::ScriptDialect() const
-{
-    return ProviderKind() == TProviderKind::ODBC ? m_odbcScriptDialect : Dialect();
-}
-
 namespace {
-// The dialect of the database behind an ODBC connection, by the name its driver gives.
-TSqlDialect odbcServerDialect(void *handle)
+// The name the driver gives the database behind an ODBC connection.
+QString odbcDbmsName(void *handle)
 {
     SQLCHAR buffer[256] = {0};
     SQLSMALLINT length = 0;
     if (!handle
         || !SQL_SUCCEEDED(SQLGetInfo(static_cast<SQLHDBC>(handle), SQL_DBMS_NAME, buffer, sizeof(buffer), &length)))
-        return TSqlDialect::Generic;
-    const QString name = QString::fromUtf8(reinterpret_cast<const char *>(buffer));
-    if (name.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
-        return TSqlDialect::PostgreSQL;
-    if (name.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)
-        || name.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive))
-        return TSqlDialect::MySQL;
-    if (name.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
-        return TSqlDialect::SQLite;
-    return TSqlDialect::Generic;
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char *>(buffer));
 }
 }
 
@@ -543,7 +533,7 @@ void TUniConnection::Connect()
     m_connected = true;
     m_inTransaction = false;
     dac::RouteNotices(PostgresHandle());
-    m_odbcScriptDialect = kind == TProviderKind::ODBC ? odbcServerDialect(OdbcHandle()) : TSqlDialect::Generic;
+    m_kind = kind == TProviderKind::ODBC ? &TUniKind::OfOdbcDatabase(odbcDbmsName(OdbcHandle())) : &TUniKind::Of(kind);
     if (hook) {
         try {
             hook(*this);
@@ -632,20 +622,9 @@ st_mysql *TUniConnection::MysqlHandle() const
     return driverHandle<st_mysql>(SqlDatabase().driver()->handle(), "MYSQL*", "st_mysql*");
 }
 
-bool TUniConnection::EngineInTransaction() const
+bool TUniConnection::EngineInTransaction()
 {
-    if (!m_connected)
-        return false;
-    if (sqlite3 *db = SqliteHandle())
-        return sqlite3_get_autocommit(db) == 0;
-    if (pg_conn *pg = PostgresHandle()) {
-        // ACTIVE is a command still sending rows, not an open transaction.
-        const PGTransactionStatusType status = PQtransactionStatus(pg);
-        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
-    }
-    if (st_mysql *my = MysqlHandle())
-        return (my->server_status & SERVER_STATUS_IN_TRANS) != 0;
-    return false;
+    return m_connected && Kind().InTransaction(*this);
 }
 
 QString TUniConnection::ServerVersion()

@@ -5,6 +5,7 @@
 // used on the thread that connected it.
 #include "platform/Exceptions.h"
 #include "platform/TObject.h"
+#include "platform/dac/UniKind.h"
 #include "platform/dac/UniSqlText.h"
 
 #include <QList>
@@ -55,9 +56,12 @@ public:
     void SetProviderName(const QString &name);
     TProviderKind ProviderKind() const;
     TSqlDialect Dialect() const;
+    // What this kind of database answers (UniKind.h): chosen by the provider,
+    // and through ODBC by the database behind the data source at connect.
+    const TUniKind &Kind() const { return *m_kind; }
     // The rules a script is split by: through ODBC those of the database
     // behind the data source (PostgreSQL, MySQL/MariaDB, SQLite), when known.
-    TSqlDialect ScriptDialect() const;
+    TSqlDialect ScriptDialect() const { return Kind().ScriptDialect(); }
 
     QString Server() const { return m_server; }
     void SetServer(const QString &server) { m_server = server; }
@@ -92,9 +96,9 @@ public:
     void Rollback();
     bool InTransaction() const { return m_inTransaction; }
     // Whether the engine holds a transaction open on this connection, also
-    // one that a statement began (BEGIN, autocommit off). SQLite, PostgreSQL
-    // and MySQL tell; other kinds answer false.
-    bool EngineInTransaction() const;
+    // one that a statement began (BEGIN, autocommit off): the kind's answer;
+    // false when not connected.
+    bool EngineInTransaction();
     // Savepoints inside a transaction (SAVEPOINT / ROLLBACK TO / RELEASE).
     void Savepoint(const QString &name);
     void RollbackToSavepoint(const QString &name);
@@ -163,6 +167,6 @@ private:
     QString m_connectionName;
     bool m_connected = false;
     bool m_inTransaction = false;
-    TSqlDialect m_odbcScriptDialect = TSqlDialect::Generic;
+    const TUniKind *m_kind = &TUniKind::Of(TProviderKind::Unknown);
     QList<TUniQuery *> m_queries;
 };

@@ -4,10 +4,6 @@
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 
-#include <libpq-fe.h>
-#include <mysql.h>
-#include <sql.h>
-#include <sqlext.h>
 #include <sqlite3.h>
 
 namespace {
@@ -53,22 +49,10 @@ void TReadOnlyGuard::Begin()
     if (m_active || !m_connection)
         return;
     m_active = true;
+    if (!m_connection->Connected())
+        return;
     try {
-        if (m_connection->SqliteHandle())
-            BeginSqlite();
-        else if (m_connection->PostgresHandle()) {
-            // A result still being read keeps the connection busy: read it first.
-            m_connection->keepPendingResults();
-            BeginPostgres();
-        } else if (st_mysql *my = m_connection->MysqlHandle()) {
-            m_connection->keepPendingResults();
-            BeginMysql((my->server_status & SERVER_STATUS_IN_TRANS) != 0);
-        } else if (void *hdbc = m_connection->OdbcHandle()) {
-            BeginOdbc(hdbc);
-        } else if (m_connection->Connected()) {
-            throw EDatabaseError(QStringLiteral("A %1 connection can not be made read-only, so nothing is read on it")
-                                     .arg(m_connection->ProviderName()));
-        }
+        m_connection->Kind().BeginReadOnly(*m_connection, *this);
     } catch (...) {
         try {
             End();
@@ -78,90 +62,29 @@ void TReadOnlyGuard::Begin()
     }
 }
 
-void TReadOnlyGuard::BeginSqlite()
+void TReadOnlyGuard::RefuseOpenTransaction()
 {
-    // Past the DBF statement hook: its tables are SQLite's virtual tables.
-    m_onSqliteHandle = true;
-    const QString previous = Value(QStringLiteral("PRAGMA query_only"));
-    Run(QStringLiteral("PRAGMA query_only = 1"),
-        QStringLiteral("PRAGMA query_only = ") + (previous.isEmpty() ? QStringLiteral("0") : previous));
+    throw Exception(OpenTransaction);
 }
 
-void TReadOnlyGuard::BeginPostgres()
+void TReadOnlyGuard::AtEnd(std::function<void()> undo)
 {
-    if (PQtransactionStatus(m_connection->PostgresHandle()) == PQTRANS_IDLE) {
-        Run(QStringLiteral("BEGIN TRANSACTION READ ONLY"), QStringLiteral("ROLLBACK"));
-        return;
-    }
-    // Inside the user's transaction: read-only up to the savepoint, which
-    // gives the transaction back as it was.
-    Run(QStringLiteral("SAVEPOINT qv_export_read_only"), QStringLiteral("RELEASE SAVEPOINT qv_export_read_only"));
-    Run(QStringLiteral("SET LOCAL transaction_read_only = on"),
-        QStringLiteral("ROLLBACK TO SAVEPOINT qv_export_read_only"));
-}
-
-void TReadOnlyGuard::BeginMysql(bool inTransaction)
-{
-    // START TRANSACTION would commit the open transaction.
-    if (inTransaction)
-        throw Exception(OpenTransaction);
-    QString previous;
-    try {
-        previous = Value(QStringLiteral("SELECT @@session.tx_read_only"));
-    } catch (const Exception &) { // MySQL 8 knows the variable by its new name only
-        previous = Value(QStringLiteral("SELECT @@session.transaction_read_only"));
-    }
-    // The session too: a statement that commits implicitly (DDL in a
-    // procedure) would leave the read-only transaction behind.
-    Run(QStringLiteral("SET SESSION TRANSACTION READ ONLY"),
-        previous == u"1" ? QString() : QStringLiteral("SET SESSION TRANSACTION READ WRITE"));
-    Run(QStringLiteral("START TRANSACTION READ ONLY"), QStringLiteral("ROLLBACK"));
-}
-
-void TReadOnlyGuard::BeginOdbc(void *hdbc)
-{
-    const auto h = static_cast<SQLHDBC>(hdbc);
-    SQLULEN mode = SQL_MODE_READ_WRITE;
-    if (SQL_SUCCEEDED(SQLGetConnectAttr(h, SQL_ATTR_ACCESS_MODE, &mode, 0, nullptr))
-        && SQL_SUCCEEDED(
-            SQLSetConnectAttr(h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0))) {
-        m_odbcHandle = hdbc;
-        m_restoreAccessMode = true;
-        m_accessMode = quintptr(mode);
-    }
-    // Most drivers take the access mode as a hint only: the back ends known
-    // here (as the connection identified them) are told in their own words.
-    const TSqlDialect backEnd = m_connection->ScriptDialect();
-    if (backEnd == TSqlDialect::PostgreSQL) {
-        const QString previous = Value(QStringLiteral("SHOW default_transaction_read_only"));
-        Run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"),
-            QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ")
-                + (previous == u"on" ? QStringLiteral("ONLY") : QStringLiteral("WRITE")));
-        // Off here means a transaction of the user's is open, and it writes.
-        if (Value(QStringLiteral("SHOW transaction_read_only")) != u"on")
-            throw Exception(OpenTransaction);
-    } else if (backEnd == TSqlDialect::MySQL) {
-        bool inTransaction = false;
-        try {
-            inTransaction = Value(QStringLiteral("SELECT @@in_transaction")) == u"1";
-        } catch (const Exception &) { // MariaDB has it; MySQL does not
-        }
-        BeginMysql(inTransaction);
-    } else if (backEnd == TSqlDialect::SQLite) {
-        const QString previous = Value(QStringLiteral("PRAGMA query_only"));
-        Run(QStringLiteral("PRAGMA query_only = 1"),
-            QStringLiteral("PRAGMA query_only = ") + (previous.isEmpty() ? QStringLiteral("0") : previous));
-    }
+    m_undo << std::move(undo);
 }
 
 void TReadOnlyGuard::Run(const QString &sql, const QString &undo)
+{
+    Exec(sql);
+    if (!undo.isEmpty())
+        AtEnd([this, undo] { Exec(undo); });
+}
+
+void TReadOnlyGuard::Exec(const QString &sql)
 {
     if (m_onSqliteHandle)
         ExecOnHandle(m_connection->SqliteHandle(), sql);
     else
         m_connection->ExecSQL(sql);
-    if (!undo.isEmpty())
-        m_undo << undo;
 }
 
 QString TReadOnlyGuard::Value(const QString &sql)
@@ -176,13 +99,10 @@ QString TReadOnlyGuard::Value(const QString &sql)
     return value;
 }
 
-void TReadOnlyGuard::RunUndo(const QString &sql, QString &firstError)
+void TReadOnlyGuard::RunUndo(const std::function<void()> &undo, QString &firstError)
 {
     try {
-        if (m_onSqliteHandle)
-            ExecOnHandle(m_connection->SqliteHandle(), sql);
-        else
-            m_connection->ExecSQL(sql);
+        undo();
     } catch (const Exception &e) {
         // A lost connection took its session, and what was set on it, along.
         if (!IsRunFatal(e) && firstError.isEmpty())
@@ -198,13 +118,6 @@ void TReadOnlyGuard::End()
     QString firstError;
     while (!m_undo.isEmpty())
         RunUndo(m_undo.takeLast(), firstError);
-    if (m_restoreAccessMode) {
-        m_restoreAccessMode = false;
-        if (!SQL_SUCCEEDED(SQLSetConnectAttr(static_cast<SQLHDBC>(m_odbcHandle), SQL_ATTR_ACCESS_MODE,
-                                             reinterpret_cast<SQLPOINTER>(m_accessMode), 0))
-            && firstError.isEmpty())
-            firstError = QStringLiteral("the ODBC access mode could not be set back to read-write");
-    }
     m_onSqliteHandle = false;
     if (!firstError.isEmpty())
         throw EDatabaseError(QStringLiteral("The connection could not be set back after the read-only export: ")

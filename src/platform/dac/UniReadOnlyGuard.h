@@ -11,12 +11,16 @@
 // the connection's access mode (where the driver honours it) and the same
 // statements for the back ends above. End sets the connection back as it
 // was, so the window can go on using it.
+#include "platform/dac/UniKind.h"
+
+#include <QList>
 #include <QString>
-#include <QStringList>
+#include <functional>
 
 class TUniConnection;
 
-class TReadOnlyGuard {
+// The connection's kind says what makes it read-only (TUniKind::BeginReadOnly).
+class TReadOnlyGuard : private TReadOnlySteps {
 public:
     explicit TReadOnlyGuard(TUniConnection *connection) : m_connection(connection) {}
     // Sets the connection back; what fails then is lost (an error is already on its way).
@@ -37,23 +41,18 @@ public:
     bool RefusedWrite() const;
 
 private:
-    void BeginSqlite();
-    void BeginPostgres();
-    void BeginMysql(bool inTransaction);
-    void BeginOdbc(void *hdbc);
-    // Runs sql now and its undo statement at End (undo statements run last first).
-    void Run(const QString &sql, const QString &undo);
-    // The first value of the first row of sql; empty when it yields none.
-    QString Value(const QString &sql);
+    void Run(const QString &sql, const QString &undo) override;
+    QString Value(const QString &sql) override;
+    void OnSqliteHandle() override { m_onSqliteHandle = true; }
+    void AtEnd(std::function<void()> undo) override;
+    [[noreturn]] void RefuseOpenTransaction() override;
+    void Exec(const QString &sql);
     // Runs one undo step; the first failure's message is kept in firstError.
-    void RunUndo(const QString &sql, QString &firstError);
+    void RunUndo(const std::function<void()> &undo, QString &firstError);
 
     TUniConnection *m_connection;
     bool m_active = false;
     // SQLite (also DBF) runs its statements on the handle, past the DBF statement hook.
     bool m_onSqliteHandle = false;
-    QStringList m_undo;
-    void *m_odbcHandle = nullptr;
-    bool m_restoreAccessMode = false;
-    quintptr m_accessMode = 0;
+    QList<std::function<void()>> m_undo; // run last first
 };

@@ -1,0 +1,378 @@
+#include "platform/dac/UniKind.h"
+
+#include "platform/Exceptions.h"
+#include "platform/dac/UniConnection.h"
+#include "platform/dac/UniQuery.h"
+
+#include <QFileInfo>
+
+#include <libpq-fe.h>
+#include <mysql.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+namespace {
+
+QString FirstValue(TUniConnection &connection, const QString &sql)
+{
+    TUniQuery query(&connection);
+    query.SetSQL(sql);
+    query.Open();
+    return query.Eof() ? QString() : query.Fields()[0].AsString().trimmed();
+}
+
+void BeginQueryOnly(TReadOnlySteps &steps)
+{
+    const QString previous = steps.Value(QStringLiteral("PRAGMA query_only"));
+    steps.Run(QStringLiteral("PRAGMA query_only = 1"),
+              QStringLiteral("PRAGMA query_only = ") + (previous.isEmpty() ? QStringLiteral("0") : previous));
+}
+
+void BeginMysqlReadOnly(bool inTransaction, TReadOnlySteps &steps)
+{
+    // START TRANSACTION would commit the open transaction.
+    if (inTransaction)
+        steps.RefuseOpenTransaction();
+    QString previous;
+    try {
+        previous = steps.Value(QStringLiteral("SELECT @@session.tx_read_only"));
+    } catch (const Exception &) { // MySQL 8 knows the variable by its new name only
+        previous = steps.Value(QStringLiteral("SELECT @@session.transaction_read_only"));
+    }
+    // The session too: a statement that commits implicitly (DDL in a
+    // procedure) would leave the read-only transaction behind.
+    steps.Run(QStringLiteral("SET SESSION TRANSACTION READ ONLY"),
+              previous == u"1" ? QString() : QStringLiteral("SET SESSION TRANSACTION READ WRITE"));
+    steps.Run(QStringLiteral("START TRANSACTION READ ONLY"), QStringLiteral("ROLLBACK"));
+}
+
+// Answers each question for a kind that has nothing to do there: a server
+// whose files are not ours, no value limit known, names ignore case.
+class TQuietKind : public TUniKind {
+public:
+    using TUniKind::TUniKind;
+    bool InTransaction(TUniConnection &) const override { return false; } // cannot tell
+    TDatabaseLocation Files(TUniConnection &) const override { return {}; }
+    TNameCase NameCase() const override { return TNameCase::Ignored; }
+    TValueLimit ValueLimit(TUniConnection &) const override { return {}; }
+    bool CutsLongValuesUnlessStrict() const override { return false; }
+};
+
+class TSqliteKind : public TQuietKind {
+public:
+    explicit TSqliteKind(const QString &name) : TQuietKind(name, TSqlDialect::SQLite) {}
+    bool InTransaction(TUniConnection &connection) const override
+    {
+        sqlite3 *db = connection.SqliteHandle();
+        return db && sqlite3_get_autocommit(db) == 0;
+    }
+    void BeginReadOnly(TUniConnection &, TReadOnlySteps &steps) const override
+    {
+        // Past the DBF statement hook: its tables are SQLite's virtual tables.
+        steps.OnSqliteHandle();
+        BeginQueryOnly(steps);
+    }
+    TDatabaseLocation Files(TUniConnection &connection) const override
+    {
+        TDatabaseLocation files;
+        const char *file = connection.SqliteHandle() ? sqlite3_db_filename(connection.SqliteHandle(), "main") : nullptr;
+        if (file && *file)
+            files.File = QFileInfo(QString::fromUtf8(file)).canonicalFilePath();
+        files.FileSuffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+        return files;
+    }
+};
+
+class TDbfKind : public TSqliteKind {
+public:
+    TDbfKind() : TSqliteKind(QStringLiteral("DBF")) {}
+    TDatabaseLocation Files(TUniConnection &connection) const override
+    {
+        TDatabaseLocation files;
+        files.Folder = QFileInfo(connection.Database()).canonicalFilePath();
+        files.FolderSuffixes = {QStringLiteral("dbf"), QStringLiteral("dbt"), QStringLiteral("fpt")};
+        return files;
+    }
+    TValueLimit ValueLimit(TUniConnection &connection) const override
+    {
+        // Values reach the DBF engine through SQLite, which takes none over
+        // its length limit; the driver hands text on as UTF-16.
+        TValueLimit limit;
+        if (sqlite3 *db = connection.SqliteHandle())
+            limit.Bytes = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
+        limit.Text = QStringLiteral("SQLite takes values of at most %1 bytes, and text goes to it as UTF-16 "
+                                    "(2 bytes a character)");
+        limit.PerValue = true;
+        return limit;
+    }
+};
+
+class TPostgresKind : public TQuietKind {
+public:
+    TPostgresKind() : TQuietKind(QStringLiteral("PostgreSQL"), TSqlDialect::PostgreSQL) {}
+    bool InTransaction(TUniConnection &connection) const override
+    {
+        pg_conn *pg = connection.PostgresHandle();
+        if (!pg)
+            return false;
+        // ACTIVE is a command still sending rows, not an open transaction.
+        const PGTransactionStatusType status = PQtransactionStatus(pg);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+    }
+    void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &steps) const override
+    {
+        // A result still being read keeps the connection busy: read it first.
+        connection.keepPendingResults();
+        if (PQtransactionStatus(connection.PostgresHandle()) == PQTRANS_IDLE) {
+            steps.Run(QStringLiteral("BEGIN TRANSACTION READ ONLY"), QStringLiteral("ROLLBACK"));
+            return;
+        }
+        // Inside the user's transaction: read-only up to the savepoint, which
+        // gives the transaction back as it was.
+        steps.Run(QStringLiteral("SAVEPOINT qv_export_read_only"),
+                  QStringLiteral("RELEASE SAVEPOINT qv_export_read_only"));
+        steps.Run(QStringLiteral("SET LOCAL transaction_read_only = on"),
+                  QStringLiteral("ROLLBACK TO SAVEPOINT qv_export_read_only"));
+    }
+    TNameCase NameCase() const override { return TNameCase::QuotedKept; }
+    TValueLimit ValueLimit(TUniConnection &) const override
+    {
+        // The server takes no protocol message over 1 GiB; a larger one ends the session.
+        return {0x3FFFFFFE /* MaxAllocSize - 1 */,
+                QStringLiteral("PostgreSQL takes at most %1 bytes (1 GiB) in one statement")};
+    }
+};
+
+class TMysqlKind : public TQuietKind {
+public:
+    TMysqlKind() : TQuietKind(QStringLiteral("MySQL"), TSqlDialect::MySQL) {}
+    bool InTransaction(TUniConnection &connection) const override
+    {
+        st_mysql *my = connection.MysqlHandle();
+        return my && (my->server_status & SERVER_STATUS_IN_TRANS) != 0;
+    }
+    void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &steps) const override
+    {
+        connection.keepPendingResults();
+        BeginMysqlReadOnly(InTransaction(connection), steps);
+    }
+    TValueLimit ValueLimit(TUniConnection &connection) const override
+    {
+        // A statement past the server's packet limit ends the connection.
+        TValueLimit limit;
+        TUniQuery q(&connection);
+        q.SetSQL(QStringLiteral("select @@max_allowed_packet"));
+        q.Open();
+        if (!q.Eof())
+            limit.Bytes = q.Fields()[0].AsLargeInt();
+        q.Close();
+        limit.Text = QStringLiteral("the server's max_allowed_packet is %1 bytes");
+        return limit;
+    }
+    bool CutsLongValuesUnlessStrict() const override { return true; }
+};
+
+// Oracle and DB2 through their own clients: no transaction state is read,
+// and no read-only read is known, so an export or merge reads nothing.
+class TServerKind : public TQuietKind {
+public:
+    TServerKind(const QString &name, TSqlDialect dialect) : TQuietKind(name, dialect) {}
+    void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &) const override
+    {
+        throw EDatabaseError(QStringLiteral("A %1 connection can not be made read-only, so nothing is read on it")
+                                 .arg(connection.ProviderName()));
+    }
+    TNameCase NameCase() const override { return TNameCase::QuotedKept; }
+};
+
+// Any ODBC data source: the connection's access mode, which most drivers take
+// as a hint only; the back ends known here are also told in their own words.
+class TOdbcKind : public TQuietKind {
+public:
+    using TQuietKind::TQuietKind;
+    void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &steps) const override
+    {
+        const auto h = static_cast<SQLHDBC>(connection.OdbcHandle());
+        if (!h)
+            return;
+        SQLULEN mode = SQL_MODE_READ_WRITE;
+        if (SQL_SUCCEEDED(SQLGetConnectAttr(h, SQL_ATTR_ACCESS_MODE, &mode, 0, nullptr))
+            && SQL_SUCCEEDED(
+                SQLSetConnectAttr(h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0)))
+            steps.AtEnd([h, mode] {
+                if (!SQL_SUCCEEDED(SQLSetConnectAttr(h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(mode), 0)))
+                    throw EDatabaseError(QStringLiteral("the ODBC access mode could not be set back to read-write"));
+            });
+        BeginBackEnd(connection, steps);
+    }
+
+protected:
+    virtual void BeginBackEnd(TUniConnection &, TReadOnlySteps &) const {}
+};
+
+class TOdbcPostgresKind : public TOdbcKind {
+public:
+    TOdbcPostgresKind() : TOdbcKind(QStringLiteral("ODBC (PostgreSQL)"), TSqlDialect::PostgreSQL) {}
+    bool InTransaction(TUniConnection &connection) const override
+    {
+        try {
+            // Only a transaction that changed something has an id; the
+            // question's own transaction has none.
+            return !FirstValue(connection, QStringLiteral("select txid_current_if_assigned()")).isEmpty();
+        } catch (const Exception &) { // older servers lack it
+            return false;
+        }
+    }
+    TNameCase NameCase() const override { return TNameCase::QuotedKept; }
+
+protected:
+    void BeginBackEnd(TUniConnection &, TReadOnlySteps &steps) const override
+    {
+        const QString previous = steps.Value(QStringLiteral("SHOW default_transaction_read_only"));
+        steps.Run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"),
+                  QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ")
+                      + (previous == u"on" ? QStringLiteral("ONLY") : QStringLiteral("WRITE")));
+        // Off here means a transaction of the user's is open, and it writes.
+        if (steps.Value(QStringLiteral("SHOW transaction_read_only")) != u"on")
+            steps.RefuseOpenTransaction();
+    }
+};
+
+class TOdbcMysqlKind : public TOdbcKind {
+public:
+    TOdbcMysqlKind() : TOdbcKind(QStringLiteral("ODBC (MySQL/MariaDB)"), TSqlDialect::MySQL) {}
+    bool InTransaction(TUniConnection &connection) const override
+    {
+        try {
+            return FirstValue(connection, QStringLiteral("SELECT @@in_transaction")) == u"1";
+        } catch (const Exception &) { // MariaDB has it; MySQL does not
+            return false;
+        }
+    }
+    bool CutsLongValuesUnlessStrict() const override { return true; }
+
+protected:
+    void BeginBackEnd(TUniConnection &connection, TReadOnlySteps &steps) const override
+    {
+        BeginMysqlReadOnly(InTransaction(connection), steps);
+    }
+};
+
+class TOdbcSqliteKind : public TOdbcKind {
+public:
+    TOdbcSqliteKind() : TOdbcKind(QStringLiteral("ODBC (SQLite)"), TSqlDialect::SQLite) {}
+    bool InTransaction(TUniConnection &connection) const override
+    {
+        // The driver has no question for it: a second BEGIN tells.
+        try {
+            connection.ExecSQL(QStringLiteral("begin"));
+        } catch (const Exception &e) {
+            return e.message().contains(QStringLiteral("within a transaction"));
+        }
+        try {
+            connection.ExecSQL(QStringLiteral("commit"));
+        } catch (const Exception &) {
+        }
+        return false;
+    }
+    TDatabaseLocation Files(TUniConnection &connection) const override
+    {
+        TDatabaseLocation files;
+        files.FileSuffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+        // A SQLite data source names its file only when asked.
+        try {
+            const QString file = FirstValue(connection,
+                                            QStringLiteral("select file from pragma_database_list where "
+                                                           "name = 'main'"));
+            if (!file.isEmpty())
+                files.File = QFileInfo(file).canonicalFilePath();
+        } catch (const Exception &) {
+            // An older driver that cannot tell: nothing is known to guard.
+        }
+        return files;
+    }
+
+protected:
+    void BeginBackEnd(TUniConnection &, TReadOnlySteps &steps) const override { BeginQueryOnly(steps); }
+};
+
+}
+
+void TUniKind::Unanswered(const char *question) const
+{
+    throw EDatabaseError(
+        QStringLiteral("The database kind \"%1\" does not tell %2.").arg(m_name, QLatin1String(question)));
+}
+
+bool TUniKind::InTransaction(TUniConnection &) const
+{
+    Unanswered("whether a transaction is open");
+}
+
+void TUniKind::BeginReadOnly(TUniConnection &, TReadOnlySteps &) const
+{
+    Unanswered("how to read without writing");
+}
+
+TDatabaseLocation TUniKind::Files(TUniConnection &) const
+{
+    Unanswered("which files hold the database");
+}
+
+TNameCase TUniKind::NameCase() const
+{
+    Unanswered("how names compare");
+}
+
+TValueLimit TUniKind::ValueLimit(TUniConnection &) const
+{
+    Unanswered("how large a value can be");
+}
+
+bool TUniKind::CutsLongValuesUnlessStrict() const
+{
+    Unanswered("whether a value too long for its column is cut");
+}
+
+const TUniKind &TUniKind::Of(TProviderKind provider)
+{
+    static const TSqliteKind sqlite(QStringLiteral("SQLite"));
+    static const TDbfKind dbf;
+    static const TPostgresKind postgres;
+    static const TMysqlKind mysql;
+    static const TOdbcKind odbc(QStringLiteral("ODBC"), TSqlDialect::Generic);
+    static const TOdbcKind sqlServer(QStringLiteral("SQL Server"), TSqlDialect::SQLServer);
+    static const TOdbcKind access(QStringLiteral("Access"), TSqlDialect::Access);
+    static const TServerKind oracle(QStringLiteral("Oracle"), TSqlDialect::Oracle);
+    static const TServerKind db2(QStringLiteral("DB2"), TSqlDialect::DB2);
+    static const TUniKind unknown(QStringLiteral("unknown"), TSqlDialect::Generic);
+    switch (provider) {
+    case TProviderKind::SQLite: return sqlite;
+    case TProviderKind::DBF: return dbf;
+    case TProviderKind::PostgreSQL: return postgres;
+    case TProviderKind::MySQL: return mysql;
+    case TProviderKind::ODBC: return odbc;
+    case TProviderKind::SQLServer: return sqlServer;
+    case TProviderKind::Access: return access;
+    case TProviderKind::Oracle: return oracle;
+    case TProviderKind::DB2: return db2;
+    case TProviderKind::Unknown: break;
+    }
+    return unknown;
+}
+
+const TUniKind &TUniKind::OfOdbcDatabase(const QString &dbmsName)
+{
+    static const TOdbcPostgresKind postgres;
+    static const TOdbcMysqlKind mysql;
+    static const TOdbcSqliteKind sqlite;
+    if (dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        return postgres;
+    if (dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)
+        || dbmsName.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive))
+        return mysql;
+    if (dbmsName.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return sqlite;
+    return Of(TProviderKind::ODBC);
+}

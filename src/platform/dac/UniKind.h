@@ -1,0 +1,87 @@
+#pragma once
+// What a database kind must answer, in one place: a connection picks its
+// kind once (ODBC: by the database behind the data source, asked at connect)
+// and every caller asks the kind instead of looking at handles or names.
+// A kind that does not answer a question raises, naming itself and the
+// question; kinds that deliberately do nothing say so in their answer.
+#include "platform/dac/UniSqlText.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TUniConnection;
+enum class TProviderKind;
+
+// What a read-only read runs its steps on; the export's guard provides it.
+class TReadOnlySteps {
+public:
+    virtual ~TReadOnlySteps() = default;
+    // Runs sql now and undo when the read ends (last first; empty: none).
+    virtual void Run(const QString &sql, const QString &undo) = 0;
+    // The first value of sql's first row, trimmed; empty when none.
+    virtual QString Value(const QString &sql) = 0;
+    // Statements from here run on the SQLite handle, past the DBF statement hook.
+    virtual void OnSqliteHandle() = 0;
+    // Runs undo when the read ends; it raises when it fails.
+    virtual void AtEnd(std::function<void()> undo) = 0;
+    // A transaction of the user's is open and cannot be made read-only.
+    [[noreturn]] virtual void RefuseOpenTransaction() = 0;
+};
+
+// The files that hold a database on this machine (none for a server).
+struct TDatabaseLocation {
+    QString File;               // canonical path; its companions take its name plus a suffix
+    QStringList FileSuffixes;   // "-journal", ...
+    QString Folder;             // a folder whose tables are files, canonical path
+    QStringList FolderSuffixes; // those files' suffixes, without regard to case
+};
+
+// How the database matches two spellings of an identifier.
+enum class TNameCase {
+    Ignored,   // names ignore case
+    QuotedKept // a quoted name keeps its case; a bare one is folded
+};
+
+// The largest value one statement can carry; Bytes < 0: no limit known.
+struct TValueLimit {
+    qint64 Bytes = -1;
+    QString Text;          // how the limit reads in a refusal, %1 its bytes
+    bool PerValue = false; // of each value alone (text counted as UTF-16), not of the statement
+};
+
+class TUniKind {
+public:
+    TUniKind(const QString &name, TSqlDialect scriptDialect) : m_name(name), m_scriptDialect(scriptDialect) {}
+    virtual ~TUniKind() = default;
+    TUniKind(const TUniKind &) = delete;
+    TUniKind &operator=(const TUniKind &) = delete;
+
+    // "PostgreSQL", "ODBC (MySQL/MariaDB)", ...
+    const QString &Name() const { return m_name; }
+    // The rules a script is split by.
+    TSqlDialect ScriptDialect() const { return m_scriptDialect; }
+
+    // Whether the engine holds a transaction open, also one a statement began.
+    virtual bool InTransaction(TUniConnection &connection) const;
+    // Makes the database refuse every change until steps end the read.
+    virtual void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &steps) const;
+    virtual TDatabaseLocation Files(TUniConnection &connection) const;
+    virtual TNameCase NameCase() const;
+    virtual TValueLimit ValueLimit(TUniConnection &connection) const;
+    // Whether a value too long for its column is stored cut, with a warning,
+    // unless the session's sql_mode is strict (MySQL/MariaDB).
+    virtual bool CutsLongValuesUnlessStrict() const;
+
+    // The kind of a provider before connecting (ODBC: its back end unknown).
+    static const TUniKind &Of(TProviderKind provider);
+    // The kind behind an open ODBC connection, by the name its driver gives the database.
+    static const TUniKind &OfOdbcDatabase(const QString &dbmsName);
+
+protected:
+    [[noreturn]] void Unanswered(const char *question) const;
+
+private:
+    QString m_name;
+    TSqlDialect m_scriptDialect;
+};
