@@ -124,10 +124,8 @@ TOdbcStatement::TOdbcStatement(void *hdbc, const QString &sql, bool prepare) : m
         throw EDatabaseError(QStringLiteral("Can not create an ODBC statement: the connection is not open"));
     m_stmt = stmt;
     m_nulText = nulTextHandling(static_cast<SQLHDBC>(hdbc));
-    if (m_nulText == NulText::Refuse) {
+    if (m_nulText == NulText::Refuse)
         m_dataSource = connectionInfo(static_cast<SQLHDBC>(hdbc), SQL_DATA_SOURCE_NAME);
-        m_dbms = connectionInfo(static_cast<SQLHDBC>(hdbc), SQL_DBMS_NAME);
-    }
     m_textAsUtf8Bytes = readsTextAsUtf8Bytes(static_cast<SQLHDBC>(hdbc));
     m_sqliteDriver = isSqliteDriver(static_cast<SQLHDBC>(hdbc));
     if (!prepare)
@@ -168,8 +166,7 @@ QString TOdbcStatement::nulTextRefused(qsizetype parameter) const
 {
     QString source = m_dataSource.isEmpty() ? QStringLiteral("This data source")
                                             : QStringLiteral("The data source \"%1\"").arg(m_dataSource);
-    if (!m_dbms.isEmpty())
-        source += QStringLiteral(" (%1)").arg(m_dbms);
+    source += QStringLiteral(" (PostgreSQL)"); // only psqlodbc refuses, and it reaches nothing else
     return QStringLiteral("The text of parameter %1 holds a NUL character (U+0000). %2 cannot store a NUL "
                           "character in a text column; nothing was stored")
         .arg(parameter)

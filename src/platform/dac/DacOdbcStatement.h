@@ -54,7 +54,6 @@ private:
     bool m_textAsUtf8Bytes = false;
     bool m_sqliteDriver = false;
     QString m_dataSource;
-    QString m_dbms;
     bool m_cursorOpen = false;
     bool m_prepared = true;
     QString m_sql;

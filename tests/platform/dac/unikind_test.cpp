@@ -4,6 +4,7 @@
 // letting a caller fall back to doing nothing.
 #include "platform/Exceptions.h"
 #include "platform/dac/UniConnection.h"
+#include "platform/dac/UniQuery.h"
 #include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
@@ -60,6 +61,22 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"OdbcMariaDB", "ODBC (MySQL/MariaDB)", TSqlDialect::MySQL, TNameCase::Ignored, true, false, false},
         KindCase{"OdbcSqlite", "ODBC (SQLite)", TSqlDialect::SQLite, TNameCase::Ignored, false, false, true}),
     [](const auto &info) { return std::string(info.param.label); });
+
+// The refusal of a NUL character in text through psqlodbc names the database
+// it reached without asking the driver again.
+TEST(UniKind, OdbcPostgresNamesItsDatabaseInARefusal)
+{
+    const auto connection = testenv::connect(testenv::backend("OdbcPostgres"), QString());
+    TUniQuery query(connection.get());
+    query.SetSQL("select cast(:t as text)");
+    query.ParamByName("t").SetAsString(QString::fromUtf16(u"a\u0000b", 3));
+    try {
+        query.Open();
+        ADD_FAILURE() << "a NUL character was sent";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains("(PostgreSQL) cannot store a NUL character")) << e.message().toStdString();
+    }
+}
 
 // Kinds not reached here answer too, each deliberately: no transaction
 // state, no files of ours, no value limit.
