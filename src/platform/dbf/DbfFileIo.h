@@ -3,10 +3,17 @@
 // refusal: a full disk must read "No space left on device" and stop a run,
 // not "Unknown error" after a short write.
 #include <QByteArrayView>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
 namespace dbf {
+
+// A path as messages name it.
+inline QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 // Writes all of bytes at pos of the open file (its position is left alone);
 // 0, or the errno of the refusal.

@@ -9,6 +9,10 @@
 
 namespace dbf {
 
+// How long a writer waits for another run's write to end; one record is
+// written at a time, so a holder this long is stuck or writes a huge value.
+const int kLockWaitMs = 5000;
+
 class FileLock {
 public:
     // Waits up to waitMs for the lock on the open file. Throws
