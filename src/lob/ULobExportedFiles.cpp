@@ -28,19 +28,6 @@ std::optional<TExportedFiles::TKey> TExportedFiles::IdentityOf(const QString &pa
     return std::nullopt;
 }
 
-int TExportedFiles::WriterOf(const QString &path) const
-{
-    if (const auto it = m_paths.find(KeyOf(path)); it != m_paths.end())
-        return it->second;
-    if (m_identities.empty())
-        return 0;
-    const std::optional<TKey> identity = IdentityOf(path);
-    if (!identity)
-        return 0;
-    const auto it = m_identities.find(*identity);
-    return it == m_identities.end() ? 0 : it->second;
-}
-
 bool TExportedFiles::Replaces(const QString &path, const QString &kept)
 {
     if (kept.isEmpty())
@@ -51,6 +38,41 @@ bool TExportedFiles::Replaces(const QString &path, const QString &kept)
     const std::optional<TKey> written = IdentityOf(path);
     const std::optional<TFileIdentity> target = FileIdentityOf(kept);
     return written && target && *written == KeyOf(*target);
+}
+
+void TExportedFiles::Keep(const QString &kept)
+{
+    m_kept = kept;
+    m_keptIdentity.reset();
+    if (!kept.isEmpty())
+        m_keptPath = KeyOf(QFileInfo(kept).absoluteFilePath());
+}
+
+TExportedFiles::TClash TExportedFiles::ClashOf(const QString &path, bool named) const
+{
+    TClash out;
+    if (named)
+        if (const auto it = m_paths.find(KeyOf(path)); it != m_paths.end())
+            out.writer = it->second;
+    if (!m_kept.isEmpty())
+        out.kept = KeyOf(QFileInfo(path).absoluteFilePath()) == m_keptPath;
+    const bool askWriter = named && !out.writer && !m_identities.empty();
+    const bool askKept = !m_kept.isEmpty() && !out.kept;
+    if (!askWriter && !askKept)
+        return out;
+    const std::optional<TKey> identity = IdentityOf(path);
+    if (!identity)
+        return out;
+    if (askWriter)
+        if (const auto it = m_identities.find(*identity); it != m_identities.end())
+            out.writer = it->second;
+    if (askKept) {
+        if (!m_keptIdentity)
+            if (const std::optional<TFileIdentity> kept = FileIdentityOf(m_kept))
+                m_keptIdentity = KeyOf(*kept);
+        out.kept = m_keptIdentity && *m_keptIdentity == *identity;
+    }
+    return out;
 }
 
 void TExportedFiles::Remember(const QString &path, int serial, std::optional<TFileIdentity> identity)

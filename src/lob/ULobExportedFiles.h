@@ -21,14 +21,23 @@ public:
         m_paths.clear();
         m_identities.clear();
     }
-    // The serial number of the row that wrote path in this run; 0 when none did.
-    int WriterOf(const QString &path) const;
     // After path was written by the row of serial; identity is the written
     // file's as its writer saw it (nullopt: looked up by the name).
     void Remember(const QString &path, int serial, std::optional<TFileIdentity> identity);
     // Whether writing path would replace the file kept (the same file on
     // disk, or the same path while kept does not exist).
     static bool Replaces(const QString &path, const QString &kept);
+
+    // The file no row may replace (the run's log); "" for none.
+    void Keep(const QString &kept);
+    // What writing path would replace: the row of this run that wrote it
+    // (0: none; asked only when named) and whether it is the kept file. The
+    // name is looked up once for both.
+    struct TClash {
+        int writer = 0;
+        bool kept = false;
+    };
+    TClash ClashOf(const QString &path, bool named) const;
 
 private:
     struct TKey {
@@ -48,4 +57,7 @@ private:
     static std::optional<TKey> IdentityOf(const QString &path);
     static TKey KeyOf(const TFileIdentity &identity) { return {identity.device, identity.inode}; }
     TMap m_paths, m_identities;
+    QString m_kept;
+    TKey m_keptPath;
+    mutable std::optional<TKey> m_keptIdentity; // asked again while the file is not there
 };

@@ -48,6 +48,7 @@ void TLobExporter::Init()
         PrepareTargetFolder(false);
     SetRecordIndex(0);
     m_written.Clear();
+    m_written.Keep(LogFile());
     m_databaseFiles = TDatabaseFiles(Query().Connection());
     SetQueryOptions();
     OpenQuery();
@@ -73,9 +74,9 @@ void TLobExporter::PrepareTargetFolder(bool create) const
             QStringLiteral("The export folder \"%1\" can not be written to; nothing was exported.").arg(folder));
 }
 
-void TLobExporter::CheckNotWrittenBefore(const QString &path) const
+void TLobExporter::CheckNotWrittenBefore(const QString &path, int first) const
 {
-    if (const int first = m_written.WriterOf(path))
+    if (first)
         throw EInOutError(QStringLiteral("The file \"%1\" was written by serial %2 earlier in this run; this row gives "
                                          "the same file name and is not written, so that it does not replace it.")
                               .arg(path)
@@ -301,12 +302,12 @@ void TLobExporter::ExportRecord()
     const QString path = QDir(folder).filePath(lobexport::ExportFileName(name, ext));
     // Serial numbers name each row's file apart; names taken from a column may meet.
     const bool named = task.NameType == 0;
-    if (named)
-        CheckNotWrittenBefore(path);
+    const TExportedFiles::TClash clash = m_written.ClashOf(path, named);
+    CheckNotWrittenBefore(path, clash.writer);
     if (m_databaseFiles.Holds(path))
         throw EInOutError(
             QStringLiteral("The file \"%1\" is a file of the database being read and is not written.").arg(path));
-    if (TExportedFiles::Replaces(path, LogFile()))
+    if (clash.kept)
         throw EInOutError(QStringLiteral("The file \"%1\" is the log file of this run and is not written.").arg(path));
     if (!m_reader)
         CheckWholeText(*LobFieldObj, m_storedTextBytes, QStringLiteral("no file is written"));

@@ -80,7 +80,7 @@ private:
     // stops the run before the first row. With sub-folders it is created.
     void PrepareTargetFolder(bool create) const;
     // Raises, naming both rows, when an earlier row of this run wrote path.
-    void CheckNotWrittenBefore(const QString &path) const;
+    void CheckNotWrittenBefore(const QString &path, int first) const;
 
     TLobExportSession *m_exportSession = nullptr;
     std::unique_ptr<TSqliteLobReader> m_reader;
