@@ -18,6 +18,7 @@ void TConvertStatus::Start()
     ErrorCount = 0;
     Message.clear();
     ErrorLog.clear();
+    StopSignal = 0;
     StartTick = TickCount();
     if (OnStart)
         OnStart(*this);

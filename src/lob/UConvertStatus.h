@@ -25,6 +25,8 @@ public:
     // Monotonic milliseconds at Start.
     double StartTick = 0;
     QString Message;
+    // The signal (SIGINT, SIGTERM) that stopped the run; 0 when none did.
+    int StopSignal = 0;
     // The latest failed item: its item text, CR LF, the error message.
     QString ErrorLog;
 

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "shell/ULog.h"
+#include "shell/UStopSignals.h"
 
 TIterativeConverter::TIterativeConverter() : m_status(std::make_unique<TConvertStatus>()) {}
 
@@ -68,6 +69,12 @@ void TIterativeConverter::AfterConvert()
 {
     if (!m_stopRequested)
         m_status->AdjustTotalCount();
+    if (m_status->StopSignal) {
+        // What the run kept is settled by now: the summary line follows.
+        m_status->Message = QStringLiteral("The run was stopped by signal %1.").arg(m_status->StopSignal);
+        TLog::GlobalLogger()->LogError(m_status->Message);
+        m_status->DoMessage();
+    }
     m_status->Finish();
 }
 
@@ -104,6 +111,11 @@ int TIterativeConverter::GetRecordNo() const
 void TIterativeConverter::ConvertRecords()
 {
     while (HasNext()) {
+        // A signal asks for the stop between records: none is left half-done.
+        if (const int signal = TStopSignals::Received()) {
+            m_status->StopSignal = signal;
+            m_stopRequested = true;
+        }
         if (ShouldStop())
             break;
         ConvertOneRecord();

@@ -16,6 +16,7 @@
 #include "shell/UFileUtil.h"
 #include "shell/ULog.h"
 #include "shell/UMyIniFile.h"
+#include "shell/UStopSignals.h"
 
 #include <QFileInfo>
 #include <memory>
@@ -125,6 +126,8 @@ void TLobCmdLineProcessor::RunTask()
     std::unique_ptr<TSessionExecutor> executor(factory->CreateExecutor(TaskFile));
     executor->SetSession(session.get());
     executor->SetOutputer(outputer.get());
+    // From here SIGINT and SIGTERM stop the run after its current record.
+    const TStopSignals stopSignals;
     try {
         if (!executor->Execute()) {
             SetFailed();
@@ -133,7 +136,11 @@ void TLobCmdLineProcessor::RunTask()
             if (LogFile().isEmpty())
                 Logger()->LogError(executor->FailureMessage());
             LogTunnelFailure(executor->FailureMessage());
-        } else if (const TConvertStatus *status = executor->Status(); status && status->ErrorCount > 0)
+        } else if (const TConvertStatus *status = executor->Status(); status && status->StopSignal) {
+            SetFailed(); // the run is partial
+            if (LogFile().isEmpty())
+                Logger()->LogError(status->Message);
+        } else if (status && status->ErrorCount > 0)
             SetItemErrors();
     } catch (const Exception &e) {
         SetFailed();

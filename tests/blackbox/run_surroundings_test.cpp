@@ -4,8 +4,11 @@
 #include "blackbox/Backends.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,4 +69,109 @@ TEST(RunSurroundings, ServerNoticesGoIntoTheLog)
     EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
     EXPECT_TRUE(text.contains("NOTICE:  hello from the server")) << text.toStdString();
     EXPECT_TRUE(text.contains("WARNING:  careful now")) << text.toStdString();
+}
+
+// SIGTERM (a shutdown) or SIGINT (Ctrl+C) during an import or an export:
+// the run stops after the record under way and says so, with the summary of
+// what it kept, exit 1. An import keeps what it stored; an export leaves
+// only whole files.
+TEST(RunSurroundings, ASignalStopsTheRunAfterTheCurrentRecord)
+{
+    const struct {
+        const char *what;
+        int signal;
+        bool import;
+        const char *driver;
+        testenv::Server server;
+        QStringList logon;
+        const char *blobType;
+        QString slowRows; // %1: the table
+    } cases[] = {
+        // Each row takes 10 ms to store, or to come: the run lasts a few seconds.
+        {"SIGTERM during an import", SIGTERM, true, "QMYSQL", testenv::mariadb(), myLogon("quorvane", "quorvane"),
+         "longblob", "create trigger %1_t before insert on %1 for each row set @%1 = sleep(0.01)"},
+        {"SIGINT during an export", SIGINT, false, "QPSQL", testenv::postgres(), pgLogon(), "bytea",
+         "select name, content, pg_sleep(0.01) from %1 order by name"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = testenv::makeTempDir("signal"), files = dir + "/files", out = dir + "/out";
+        const QString log = dir + "/run.log", table = testenv::uniqueName("qv_signal");
+        testenv::ScopedDatabase check(c.driver, c.server);
+        ASSERT_TRUE(check.db.open()) << check.db.lastError().text().toStdString();
+        QSqlQuery q(check.db);
+        ASSERT_TRUE(q.exec("create table " + table + " (name varchar(40), content " + c.blobType + ")"))
+            << q.lastError().text().toStdString();
+        QMap<QString, QByteArray> values;
+        for (int i = 1; i <= 300; ++i)
+            values[QString("f%1").arg(i, 3, 10, QChar('0'))] = randomBytes(20000, quint32(i));
+        QString task;
+        if (c.import) {
+            ASSERT_TRUE(q.exec(c.slowRows.arg(table))) << q.lastError().text().toStdString();
+            for (auto it = values.begin(); it != values.end(); ++it)
+                writeFile(files + "/" + it.key() + ".bin", it.value());
+            task = writeTask(dir, "imp", "ilt", {}, "Import",
+                             {{"Table", table}, {"LobField", "content"}, {"NameField", "name"}, {"LoadFolder", files}});
+        } else {
+            q.prepare("insert into " + table + " values (?, ?)");
+            for (auto it = values.begin(); it != values.end(); ++it) {
+                q.addBindValue(it.key());
+                q.addBindValue(it.value());
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+            task = writeTask(dir, "exp", "elt", {}, "Export",
+                             {{"Table", table},
+                              {"LobField", "content"},
+                              {"UnloadFolder", out},
+                              {"NameType", "0"},
+                              {"NameField", "name"},
+                              {"ExtType", "1"},
+                              {"Ext", "bin"},
+                              {"Query", c.slowRows.arg(table)}});
+            QDir().mkpath(out);
+        }
+        QProcess p;
+        p.setProgram(QV_BINARY);
+        p.setArguments(QStringList(c.logon) << "task=" + task << "logfile=" + log);
+        p.start();
+        ASSERT_TRUE(p.waitForStarted());
+        // Once the first values are kept (the first batch committed, the first
+        // file written), the run has seconds to go.
+        auto started = [&] {
+            if (!c.import)
+                return !fileTree(out).isEmpty();
+            QSqlQuery count(check.db);
+            return count.exec("select count(*) from " + table) && count.next() && count.value(0).toInt() > 0;
+        };
+        for (int i = 0; i < 600 && !started() && p.state() == QProcess::Running; ++i)
+            QThread::msleep(20);
+        ::kill(pid_t(p.processId()), c.signal);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QStringList lines = logLines(log);
+        const std::string shown = lines.join('\n').toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << shown;
+        EXPECT_EQ(p.exitCode(), 1) << shown;
+        ASSERT_GE(lines.size(), 3) << shown;
+        EXPECT_EQ(lines.at(lines.size() - 2), QString("The run was stopped by signal %1.").arg(c.signal)) << shown;
+        const QRegularExpressionMatch m = QRegularExpression(R"(^(\d+) records    Elapsed: )").match(lines.last());
+        ASSERT_TRUE(m.hasMatch()) << shown;
+        const int kept = m.captured(1).toInt();
+        EXPECT_GT(kept, 0) << shown;
+        EXPECT_LT(kept, values.size()) << shown;
+        // The first <kept> values, each whole, and nothing else.
+        const QStringList names = values.keys().mid(0, kept);
+        if (c.import) {
+            QStringList stored;
+            ASSERT_TRUE(q.exec("select name from " + table + " order by name"));
+            while (q.next())
+                stored << q.value(0).toString();
+            EXPECT_EQ(stored, names);
+        } else {
+            QMap<QString, QByteArray> expected;
+            for (const QString &name : names)
+                expected[name + ".bin"] = values.value(name);
+            EXPECT_EQ(fileTree(out), expected);
+        }
+        q.exec("drop table " + table);
+    }
 }
