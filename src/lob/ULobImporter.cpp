@@ -249,17 +249,22 @@ void TLobImporter::ReadValueLimit()
     m_limitPerValue = limit.PerValue;
 }
 
+void TLobImporter::RefuseTooLarge(const QString &path, qint64 size) const
+{
+    throw EInOutError(QStringLiteral("The file \"%1\" (%2 bytes) is too large to be stored in one statement: %3; "
+                                     "it is not stored.")
+                          .arg(QDir::toNativeSeparators(path))
+                          .arg(size)
+                          .arg(m_valueLimitText.arg(m_valueLimit)));
+}
+
 void TLobImporter::CheckFileSize(const QString &path, qint64 size, qint64 otherBytes) const
 {
     // Per value: a text file gives at least 2 bytes of UTF-16 for 3 of UTF-8.
     const qint64 least = m_limitPerValue && IsTextBlobFieldType(m_lobFieldType) ? size / 3 * 2 : size;
     if (m_valueLimit <= 0 || (m_limitPerValue ? least : size + otherBytes + kStatementRoom) <= m_valueLimit)
         return;
-    throw EInOutError(QStringLiteral("The file \"%1\" (%2 bytes) is too large to be stored in one statement: %3; "
-                                     "it is not stored.")
-                          .arg(QDir::toNativeSeparators(path))
-                          .arg(size)
-                          .arg(m_valueLimitText.arg(m_valueLimit)));
+    RefuseTooLarge(path, size);
 }
 
 void TLobImporter::CheckBoundSize(const QString &path, qint64 size, const TUniParam &lob) const
@@ -270,11 +275,7 @@ void TLobImporter::CheckBoundSize(const QString &path, qint64 size, const TUniPa
     const qint64 bound = v.typeId() == QMetaType::QString ? 2 * qint64(v.toString().size()) : size;
     if (bound <= m_valueLimit)
         return;
-    throw EInOutError(QStringLiteral("The file \"%1\" (%2 bytes) is too large to be stored in one statement: %3; "
-                                     "it is not stored.")
-                          .arg(QDir::toNativeSeparators(path))
-                          .arg(size)
-                          .arg(m_valueLimitText.arg(m_valueLimit)));
+    RefuseTooLarge(path, size);
 }
 
 void TLobImporter::ReadTableTransactions()

@@ -98,6 +98,7 @@ private:
     // DBF: the value as SQLite gets it (text as UTF-16) over its limit.
     void CheckBoundSize(const QString &path, qint64 size, const TUniParam &lob) const;
     void CheckFileSize(const QString &path, qint64 size, qint64 otherBytes) const;
+    [[noreturn]] void RefuseTooLarge(const QString &path, qint64 size) const;
     // The key value of a file: qint64 for number columns, QDateTime for date
     // columns, QString otherwise. Raises the file's error.
     QVariant NameValue(const QString &path);
