@@ -2,6 +2,7 @@
 #include "lob/ULobImporterParts.h"
 
 #include "db/UDBHelper.h"
+#include "db/UDBUtil.h"
 #include "db/UMysqlStrictMode.h"
 #include "lob/UDateFormatParser.h"
 #include "lob/UFolderScanner.h"
@@ -17,22 +18,14 @@ namespace lobimport {
 
 bool IsNumericNameType(TFieldType type)
 {
+    // Wider than IsNumericFieldType: every type whose value a file name's digits can give.
     switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftShortint:
     case ftFMTBcd:
     case ftLongWord:
     case ftByte:
     case ftExtended:
     case ftSingle: return true;
-    default: return false;
+    default: return IsNumericFieldType(type);
     }
 }
 
