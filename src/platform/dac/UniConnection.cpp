@@ -376,6 +376,17 @@ QString TUniConnection::OdbcConnectionString() const
             parts << QStringLiteral("PWD=") + odbcValue(m_password);
         return parts.join(u';');
     }
+    if (kind == TProviderKind::DB2) {
+        // The DB2 CLI reads the same keyword=value text; a catalogued
+        // database (no host) is named alone.
+        if (m_server.trimmed().isEmpty())
+            return m_database;
+        parts << QStringLiteral("DATABASE=") + odbcValue(m_database)
+              << QStringLiteral("HOSTNAME=") + odbcValue(m_server.trimmed())
+              << QStringLiteral("PORT=%1").arg(m_port > 0 ? m_port : 50000) << QStringLiteral("PROTOCOL=TCPIP")
+              << QStringLiteral("UID=") + odbcValue(m_username) << QStringLiteral("PWD=") + odbcValue(m_password);
+        return parts.join(u';');
+    }
     // ODBC: the data source name (or a whole connection string) is in
     // Server; Database serves when Server is empty.
     const QString source = (m_server.trimmed().isEmpty() ? m_database : m_server).trimmed();
@@ -516,13 +527,7 @@ void TUniConnection::Connect()
             fail(db, QStringLiteral("Can not connect to Oracle: %1").arg(dac::ErrorText(db.lastError())));
         break;
     case TProviderKind::DB2:
-        if (!m_server.trimmed().isEmpty())
-            db.setDatabaseName(QStringLiteral("DATABASE=%1;HOSTNAME=%2;PORT=%3;PROTOCOL=TCPIP;UID=%4;PWD=%5")
-                                   .arg(m_database, m_server)
-                                   .arg(m_port > 0 ? m_port : 50000)
-                                   .arg(m_username, m_password));
-        else
-            db.setDatabaseName(m_database);
+        db.setDatabaseName(OdbcConnectionString());
         db.setUserName(m_username);
         db.setPassword(m_password);
         if (!db.open())

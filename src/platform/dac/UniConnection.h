@@ -139,7 +139,8 @@ public:
     // The Qt driver a provider needs ("QSQLITE", "QPSQL", ...).
     static QString QtDriverName(TProviderKind kind);
     static TProviderKind ProviderKindOf(const QString &providerName);
-    // The ODBC connection text that Connect uses for ODBC-based providers (for tests and messages).
+    // The ODBC (or DB2 CLI) connection text that Connect uses for the providers
+    // that take one (for tests and messages).
     QString OdbcConnectionString() const;
 
     // Queries on this connection register themselves, so disconnecting

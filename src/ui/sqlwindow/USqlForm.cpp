@@ -213,10 +213,9 @@ TLobObjectFactory *TSqlForm::lobFactory() const
 
 void TSqlForm::SetSqlText(const QString &text)
 {
-    QString sql = text;
-    if (m_connection->ProviderName() == QStringLiteral("Access"))
-        sql.remove(u'[').remove(u']');
-    edtSql->setPlainText(sql);
+    // Access names stay in their brackets: a bare name with a blank or a
+    // keyword ("Order Details", "Order") would not parse.
+    edtSql->setPlainText(text);
 }
 
 void TSqlForm::SetSqlFileText(const QString &text)

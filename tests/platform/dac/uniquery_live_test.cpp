@@ -599,7 +599,7 @@ TEST(DacConnect, MissingQtDriversAndBadSettingsFailWithClearMessages)
     EXPECT_THROW(dsn.Connect(), EDatabaseError);
 }
 
-TEST(DacConnect, SqlServerAndAccessBuildDriverConnectionStrings)
+TEST(DacConnect, SqlServerDb2AndAccessBuildDriverConnectionStrings)
 {
     TUniConnection ms(QStringLiteral("SQL Server"));
     ms.SetServer(QStringLiteral("db.example,1500"));
@@ -610,6 +610,18 @@ TEST(DacConnect, SqlServerAndAccessBuildDriverConnectionStrings)
     EXPECT_TRUE(text.startsWith(
         QStringLiteral("DRIVER={FreeTDS};SERVER=db.example;PORT=1500;DATABASE=sales;UID=sa;PWD={p;w}}d}")))
         << text.toStdString();
+
+    // A value holding ; or } cannot end its keyword early or add another.
+    TUniConnection db2(QStringLiteral("DB2"));
+    db2.SetServer(QStringLiteral("db2host"));
+    db2.SetDatabase(QStringLiteral("SAMPLE"));
+    db2.SetUsername(QStringLiteral("me;PROTOCOL=IPC"));
+    db2.SetPassword(QStringLiteral("p;w}d"));
+    EXPECT_EQ(db2.OdbcConnectionString(),
+              QStringLiteral(
+                  "DATABASE=SAMPLE;HOSTNAME=db2host;PORT=50000;PROTOCOL=TCPIP;UID={me;PROTOCOL=IPC};PWD={p;w}}d}"));
+    db2.SetServer(QString());
+    EXPECT_EQ(db2.OdbcConnectionString(), QStringLiteral("SAMPLE"));
 
     TUniConnection access(QStringLiteral("Access"));
     access.SetDatabase(QStringLiteral("/tmp/none.mdb"));

@@ -3,6 +3,7 @@
 // failed posts keeping the typed values, the large-object pictures, and
 // the cells' field editors.
 #include "data/UFieldDataLink.h"
+#include "db/UDBDictionary.h"
 #include "gui/UHexEditor.h"
 #include "gui/ULineNumberEditor.h"
 #include "gui/USqlHighlighter.h"
@@ -918,19 +919,26 @@ private slots:
         QCOMPARE(shown, QStringLiteral("2,5 seconds. "));
     }
 
-    void accessBracketsGoOnlyForViewEditData()
+    void accessViewEditDataKeepsTheQuotedName()
     {
+        // The statement View/Edit Data builds for an Access table is run as
+        // it stands: the brackets keep a name with a blank or a keyword one name.
         ScriptedPrompts prompts;
         TUniConnection access(QStringLiteral("Access"));
         TSqlForm form(&access);
-        form.SetSqlText(QStringLiteral("select * from [My Table]"));
-        QCOMPARE(form.edtSql->toPlainText(), QStringLiteral("select * from My Table"));
-        form.SetSqlFileText(QStringLiteral("select * from [My Table]"));
-        QCOMPARE(form.edtSql->toPlainText(), QStringLiteral("select * from [My Table]"));
-        TUniConnection sqlite(QStringLiteral("SQLite"));
-        TSqlForm other(&sqlite);
-        other.SetSqlText(QStringLiteral("select * from [My Table]"));
-        QCOMPARE(other.edtSql->toPlainText(), QStringLiteral("select * from [My Table]"));
+        TDBDictionary dictionary;
+        dictionary.SetConnection(&access);
+        const struct {
+            const char *name, *sql;
+        } cases[] = {{"Order Details", "select * from [Order Details]"},
+                     {"Order", "select * from [Order]"},
+                     {"a]b", "select * from [a]]b]"}};
+        for (const auto &c : cases) {
+            form.SetSqlText(dictionary.GetExactSelectAllSQL(QString(), QString::fromUtf8(c.name)));
+            QCOMPARE(form.edtSql->toPlainText(), QString::fromUtf8(c.sql));
+        }
+        form.SetSqlText(QStringLiteral("select '[x]' from [Order Details]"));
+        QCOMPARE(form.edtSql->toPlainText(), QStringLiteral("select '[x]' from [Order Details]"));
     }
 
 private:
