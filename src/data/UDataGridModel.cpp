@@ -53,6 +53,10 @@ void TDataGridModel::attach()
             emit dataChanged(index(row, field), index(row, field));
     });
     m_connections << connect(ds, &TDataSet::stateChanged, this, [this] {
+        // Posted or cancelled: nothing typed is pending any more.
+        const TDataSetState state = m_dataSet ? m_dataSet->State() : TDataSetState::dsInactive;
+        if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert)
+            forgetRefusal();
         const int row = m_dataSet ? m_dataSet->CurrentRow() : -1;
         if (row >= 0 && row < m_rows)
             emit headerDataChanged(Qt::Vertical, row, row);
@@ -61,6 +65,7 @@ void TDataGridModel::attach()
 
 void TDataGridModel::reset()
 {
+    forgetRefusal();
     beginResetModel();
     const bool active = m_dataSet && m_dataSet->Active();
     m_rows = active ? m_dataSet->RecordCount() : 0;
@@ -155,17 +160,28 @@ bool TDataGridModel::setData(const QModelIndex &index, const QVariant &value, in
     TDataSet *ds = m_dataSet;
     if (!ds || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    return guarded([&] {
+    // Another row is reached by posting this one, which a refused value stops.
+    if (m_refused.isValid() && index.row() != m_refused.row())
+        return false;
+    bool onRow = false, set = false;
+    const bool ok = guarded([&] {
         if (index.row() != ds->CurrentRow())
             ds->SetRecNo(index.row() + 1); // posts the row left behind
         if (index.row() != ds->CurrentRow())
             return;
+        onRow = true;
         ds->Edit();
         if (value.typeId() == QMetaType::QString)
             ds->SetText(index.column(), value.toString());
         else
             ds->SetValue(index.column(), value);
+        set = true;
     });
+    if (!ok && onRow) // the value refused, and said why
+        m_refused = index;
+    else if (set && m_refused == index)
+        forgetRefusal();
+    return set;
 }
 
 bool TDataGridModel::canFetchMore(const QModelIndex &parent) const
@@ -190,11 +206,14 @@ bool TDataGridModel::submit()
 {
     if (!m_dataSet)
         return true;
+    if (m_refused.isValid())
+        return false;
     return guarded([&] { m_dataSet->CheckBrowseMode(); });
 }
 
 void TDataGridModel::revert()
 {
+    forgetRefusal();
     if (m_dataSet)
         m_dataSet->Cancel();
 }

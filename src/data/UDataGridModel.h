@@ -6,6 +6,9 @@
 // posted when the current row changes or on submit. Errors of a fetch, an
 // edit or a post never cross the event loop: they are reported by
 // errorOccurred with the database's message, and the row keeps its values.
+// A typed value the row refused (one that does not convert) keeps the row
+// from being posted until that cell is typed again or its typing dropped
+// (revert): the row is never stored without it.
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -37,13 +40,24 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
+    // The cell whose typed value was refused and is neither typed again nor
+    // dropped since; invalid when there is none.
+    QModelIndex RefusedCell() const { return m_refused; }
+
 public slots:
     // Posts a pending edit; false (and errorOccurred) when the post failed.
+    // False without a post while a typed value is refused (its message was
+    // given when it was typed).
     bool submit() override;
+    // Drops the refused value and cancels the row's changes.
     void revert() override;
 
 signals:
     void errorOccurred(const QString &message);
+
+protected:
+    // The refused value's typing is dropped: the row may be posted again.
+    void forgetRefusal() { m_refused = QPersistentModelIndex(); }
 
 private:
     void attach();
@@ -58,4 +72,5 @@ private:
     int m_rows = 0;
     int m_columns = 0;
     QList<QMetaObject::Connection> m_connections;
+    QPersistentModelIndex m_refused;
 };

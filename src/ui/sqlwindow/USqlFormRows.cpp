@@ -48,7 +48,7 @@ public:
     }
     // Escape in a cell editor drops the editor's text only; the row keeps
     // its other changes until Escape with no editor open cancels them.
-    void revert() override {}
+    void revert() override { forgetRefusal(); }
 
 private:
     TSqlForm *m_form;
@@ -238,9 +238,10 @@ bool TSqlForm::commitCellEditor()
 
 void TSqlForm::closeCellEditor()
 {
+    // Its text dropped, as Escape drops it (a refused text too).
     if (QWidget *editor = openCellEditor())
         QMetaObject::invokeMethod(grdData, "closeEditor", Q_ARG(QWidget *, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
 }
 
 void TSqlForm::navDelete()

@@ -145,7 +145,9 @@ void TSqlGridDelegate::commitAndCloseLater(QWidget *editor)
     QMetaObject::invokeMethod(
         this,
         [this, later] {
-            if (!later || later != m_open || later->hasFocus())
+            // Given back the focus (by a refused move), also in a window not
+            // yet active again after a box: it stays open.
+            if (!later || later != m_open || later->hasFocus() || later->window()->focusWidget() == later)
                 return;
             if (m_committing) { // its box is up: after it
                 commitAndCloseLater(later);

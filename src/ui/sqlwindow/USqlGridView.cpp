@@ -1,5 +1,8 @@
 #include "ui/sqlwindow/USqlGridView.h"
 
+#include "data/UDataGridModel.h"
+#include "data/UDataSet.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -76,8 +79,10 @@ void TSqlGridView::mousePressEvent(QMouseEvent *event)
     m_refused = false;
     const QPoint at = event->position().toPoint();
     const QPersistentModelIndex cell = indexAt(at);
-    if (refused(cell))
+    if (refused(cell)) {
+        focusOpenEditor();
         return;
+    }
     if (cell.isValid() && indexAt(at) != cell) {
         // The new row left behind went and the rows after it moved up: the
         // press goes to the row it was on, not the one now under the mouse.
@@ -107,6 +112,27 @@ void TSqlGridView::mouseDoubleClickEvent(QMouseEvent *event)
     m_refused = indexAt(event->position().toPoint()).row() != currentIndex().row();
     if (!m_refused)
         QTableView::mouseDoubleClickEvent(event);
+    else
+        focusOpenEditor();
+}
+
+void TSqlGridView::focusOpenEditor()
+{
+    // The press took the focus from it; the editor would go as a focus loss closes it.
+    if (QWidget *editor = indexWidget(currentIndex()))
+        editor->setFocus();
+}
+
+void TSqlGridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const auto *grid = qobject_cast<const TDataGridModel *>(model());
+    const QModelIndex refused = grid ? grid->RefusedCell() : QModelIndex();
+    if (editor && refused.isValid() && hint != QAbstractItemDelegate::RevertModelCache
+        && indexWidget(refused) == editor) {
+        editor->setFocus();
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 bool TSqlGridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

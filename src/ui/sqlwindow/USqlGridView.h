@@ -22,8 +22,11 @@ public:
 
 // The result grid; its default accessibility action on a cell does what
 // Ctrl+Enter does there. A press on a row the grid may not move to does
-// nothing more (no selection, no editor), and a cell is edited only on the
-// current row.
+// nothing more (no selection, no editor, the focus back in an open cell
+// editor), and a cell is edited only on the current row. A cell editor
+// whose text the row refused stays open with the focus (whatever Qt would
+// do next: the next cell, the row's post) until it is typed again or
+// dropped with Escape.
 class TSqlGridView : public QTableView {
     Q_OBJECT
 public:
@@ -40,7 +43,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
+protected slots:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
+    void focusOpenEditor();
     bool m_refused = false;
 };
 

@@ -6,6 +6,7 @@
 #include "support/SqlGridUser.h"
 #include "support/UiTestMain.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -68,9 +69,11 @@ QList<Move> movesOffTheRow()
         {"Down", [](GridUser &u) { u.key(Qt::Key_Down); }},
         {"Up", [](GridUser &u) { u.key(Qt::Key_Up); }},
         {"PgDn", [](GridUser &u) { u.key(Qt::Key_PageDown); }},
+        {"PgUp", [](GridUser &u) { u.key(Qt::Key_PageUp); }},
         {"Ctrl+Home", [](GridUser &u) { u.key(Qt::Key_Home, Qt::ControlModifier); }},
         {"Ctrl+End", [](GridUser &u) { u.key(Qt::Key_End, Qt::ControlModifier); }},
         {"click on another row", [](GridUser &u) { u.click(7, 3); }},
+        {"double-click on another row", [](GridUser &u) { u.doubleClick(2, 2); }},
         {"click on another row's header", [](GridUser &u) { clickRowHeader(u, 1); }},
         {"Next record", [](GridUser &u) { u.nav("nbNext"); }},
         {"Prior record", [](GridUser &u) { u.nav("nbPrior"); }},
@@ -93,19 +96,32 @@ class SqlGridLeaveTest : public QObject {
 private slots:
     // One value typed and handed to the row, the next one no number: a move
     // shows why once and stops. The row stays in edit with the first value,
-    // the second is still in its editor, nothing is stored, and Escape takes
-    // it all back.
-    void aValueThatDoesNotConvertStopsTheMove_data() { backends(); }
+    // the second is still in its editor, which keeps the focus, nothing is
+    // stored, and Escape takes it all back. Also where the window is active
+    // again only a while after the box (no window manager).
+    void aValueThatDoesNotConvertStopsTheMove_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("activatedLater");
+        for (const char *backend : {"SQLite", "PostgreSQL"}) {
+            QTest::addRow("%s", backend) << backend << false;
+            QTest::addRow("%s, no window manager", backend) << backend << true;
+        }
+    }
     void aValueThatDoesNotConvertStopsTheMove()
     {
         QFETCH(QString, backend);
+        QFETCH(bool, activatedLater);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
         QStringList apart; // boxes shown while the grid was on another row than the record
-        modalBoxes(prompts, f, [&](const TPromptCall &call) {
-            if (f.grid()->currentIndex().row() != f.ds()->CurrentRow())
-                apart << call.text;
-        });
+        modalBoxes(
+            prompts, f,
+            [&](const TPromptCall &call) {
+                if (f.grid()->currentIndex().row() != f.ds()->CurrentRow())
+                    apart << call.text;
+            },
+            activatedLater ? TBoxClose::ActivatedLater : TBoxClose::FocusBack);
         const QString t = tenRows(f);
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         const QStringList before = stored(f, t);
@@ -123,6 +139,8 @@ private slots:
             const qsizetype boxes = prompts->Calls.size();
             prompts->Expect(TPromptKind::Error);
             move.act(u);
+            QTRY_VERIFY2(f.form->isActiveWindow(), move.name);
+            u.settle();
             QVERIFY2(prompts->Calls.size() == boxes + 1,
                      qPrintable(QStringLiteral("%1: %2 boxes").arg(move.name).arg(prompts->Calls.size() - boxes)));
             QCOMPARE(prompts->Last().text, QStringLiteral("'abc' is not a valid integer value"));
@@ -130,6 +148,7 @@ private slots:
             QVERIFY2(f.ds()->State() == TDataSetState::dsEdit, move.name);
             QVERIFY2(f.cell(4, 1).data().toString() == QStringLiteral("A10"), move.name);
             QVERIFY2(u.editor() && u.editor()->text() == QStringLiteral("abc"), move.name);
+            QVERIFY2(QApplication::focusWidget() == u.editor(), move.name);
             QVERIFY2(stored(f, t) == before,
                      qPrintable(QStringLiteral("%1: %2").arg(move.name, stored(f, t).join(u' '))));
 
@@ -156,6 +175,87 @@ private slots:
         QCOMPARE(f.ds()->CurrentRow(), 5);
         QVERIFY(u.together());
         QCOMPARE(stored(f, t).at(4), QStringLiteral("5:A10:42"));
+    }
+
+    // The keys that end a cell's editing in place (Return and keypad Enter
+    // also post the row) on a value that does not convert: the box once, the
+    // text stays in its editor with the focus, and nothing of the row is
+    // stored, on a row of the table as on a new one. Mended, Return stores
+    // the whole row.
+    void aKeyEndingTheCellOnAValueThatDoesNotConvertStoresNothing_data() { backends(); }
+    void aKeyEndingTheCellOnAValueThatDoesNotConvertStoresNothing()
+    {
+        QFETCH(QString, backend);
+        ScriptedPrompts prompts;
+        SqlFormFixture f(backend);
+        modalBoxes(prompts, f);
+        const QString t = tenRows(f);
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QStringList expected = stored(f, t);
+        GridUser u{f};
+        const struct {
+            const char *name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            bool newRow;
+        } cases[] = {
+            {"Return", Qt::Key_Return, Qt::NoModifier, false},
+            {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false},
+            {"Tab", Qt::Key_Tab, Qt::NoModifier, false},
+            {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, false},
+            {"Return on a new row", Qt::Key_Return, Qt::NoModifier, true},
+            {"keypad Enter on a new row", Qt::Key_Enter, Qt::KeypadModifier, true},
+        };
+        int row = 1;
+        int newId = 11;
+        for (const auto &c : cases) {
+            const QString name = QStringLiteral("A%1").arg(row);
+            u.click(row, 1);
+            if (c.newRow) {
+                u.nav("nbInsert");
+                u.click(row, 0);
+                u.key(Qt::Key_F2);
+                u.type(QString::number(newId));
+                u.key(Qt::Key_Tab);
+            } else {
+                u.key(Qt::Key_F2);
+            }
+            u.key(Qt::Key_A, Qt::ControlModifier);
+            u.type(name);
+            u.key(Qt::Key_Tab);
+            QVERIFY2(u.editor() && f.grid()->currentIndex() == f.cell(row, 2), c.name);
+            u.key(Qt::Key_A, Qt::ControlModifier);
+            u.type(QStringLiteral("abc"));
+
+            const qsizetype boxes = prompts->Calls.size();
+            prompts->Expect(TPromptKind::Error);
+            u.key(c.key, c.modifiers);
+            QVERIFY2(prompts->Calls.size() == boxes + 1,
+                     qPrintable(QStringLiteral("%1: %2 boxes").arg(c.name).arg(prompts->Calls.size() - boxes)));
+            QCOMPARE(prompts->Last().text, QStringLiteral("'abc' is not a valid integer value"));
+            QVERIFY2(stored(f, t) == expected,
+                     qPrintable(QStringLiteral("%1: %2").arg(c.name, stored(f, t).join(u' '))));
+            QVERIFY2(f.ds()->State() == (c.newRow ? TDataSetState::dsInsert : TDataSetState::dsEdit), c.name);
+            QVERIFY2(f.ds()->CurrentRow() == row && u.together(), c.name);
+            QVERIFY2(f.grid()->currentIndex() == f.cell(row, 2), c.name);
+            QVERIFY2(f.cell(row, 1).data().toString() == name, c.name);
+            QVERIFY2(u.editor() && u.editor()->text() == QStringLiteral("abc"), c.name);
+            QVERIFY2(QApplication::focusWidget() == u.editor(), c.name);
+
+            // Mended, Return stores the row.
+            u.key(Qt::Key_A, Qt::ControlModifier);
+            u.type(QStringLiteral("42"));
+            u.key(Qt::Key_Return);
+            QVERIFY2(f.ds()->State() == TDataSetState::dsBrowse, c.name);
+            const QString id = c.newRow ? QString::number(newId++) : QString::number(row + 1);
+            if (c.newRow)
+                expected << QStringLiteral("%1:%2:42").arg(id, name);
+            else
+                expected[row] = QStringLiteral("%1:%2:42").arg(id, name);
+            QVERIFY2(stored(f, t) == expected,
+                     qPrintable(QStringLiteral("%1: %2").arg(c.name, stored(f, t).join(u' '))));
+            ++row;
+        }
     }
 
     // A row inserted and left untouched goes again when the grid moves off

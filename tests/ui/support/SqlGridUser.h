@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <functional>
 
@@ -25,6 +26,15 @@ struct GridUser {
     {
         const QRect r = f.grid()->visualRect(f.cell(row, column));
         QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, r.center());
+        settle();
+    }
+    // Press, release, the double-click's press, release.
+    void doubleClick(int row, int column) const
+    {
+        const QPoint at = f.grid()->visualRect(f.cell(row, column)).center();
+        QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(f.grid()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(f.grid()->viewport(), Qt::LeftButton, {}, at);
         settle();
     }
     void nav(const char *name) const
@@ -55,12 +65,21 @@ struct GridUser {
     bool together() const { return f.grid()->currentIndex().row() == f.ds()->CurrentRow(); }
 };
 
+// How the window that had the focus gets it back when a box closes.
+enum class TBoxClose {
+    FocusBack, // at once, as a window manager gives it back
+    // Only after the events queued meanwhile have run, as on a display
+    // without a window manager: the window is inactive till then.
+    ActivatedLater
+};
+
 // Boxes behave as modal boxes do: while one is up it has the focus and
 // the event loop runs; closing it gives the focus back. seen runs first.
 inline void modalBoxes(ScriptedPrompts &prompts, SqlFormFixture &f,
-                       const std::function<void(const TPromptCall &)> &seen = {})
+                       const std::function<void(const TPromptCall &)> &seen = {},
+                       TBoxClose close = TBoxClose::FocusBack)
 {
-    prompts->OnCall = [&f, seen](const TPromptCall &call) {
+    prompts->OnCall = [&f, seen, close](const TPromptCall &call) {
         if (seen)
             seen(call);
         QPointer<QWidget> back = QApplication::focusWidget();
@@ -70,6 +89,11 @@ inline void modalBoxes(ScriptedPrompts &prompts, SqlFormFixture &f,
         box.setFocus();
         QCoreApplication::processEvents();
         box.hide();
+        if (close == TBoxClose::ActivatedLater) {
+            QPointer<QWidget> form = f.form.get();
+            QTimer::singleShot(30, form, [form] { form->activateWindow(); });
+            return;
+        }
         f.form->activateWindow();
         if (back)
             back->setFocus();
