@@ -29,9 +29,11 @@ TLobMergeForm::TLobMergeForm(QWidget *parent) : TLobTaskFormBase(parent)
     cbTable = NewComboBox(QStringLiteral("cbTable"));
     cbTable->setEditable(true);
     cbTable->setInsertPolicy(QComboBox::NoInsert);
+    MatchNamesByCase(cbTable);
     cbLobField = NewComboBox(QStringLiteral("cbLobField"));
     cbLobField->setEditable(true);
     cbLobField->setInsertPolicy(QComboBox::NoInsert);
+    MatchNamesByCase(cbLobField);
     memWhere = NewSqlMemo();
     memWhere->setObjectName(QStringLiteral("memWhere"));
     memWhere->setToolTip(WhereHint());

@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -32,6 +33,28 @@ QComboBox *NewComboBox(const QString &name)
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(12);
     return box;
+}
+
+void MatchNamesByCase(QComboBox *box)
+{
+    if (QCompleter *completer = box->completer())
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+    // After the box's own match, which finds a name of exactly that case.
+    QObject::connect(box->lineEdit(), &QLineEdit::editingFinished, box, [box] {
+        const QString typed = box->currentText();
+        if (typed.isEmpty() || box->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            return;
+        int match = -1;
+        for (int i = 0; i < box->count(); ++i) {
+            if (box->itemText(i).compare(typed, Qt::CaseInsensitive) != 0)
+                continue;
+            if (match >= 0)
+                return; // names that differ only in case: none is meant more than another
+            match = i;
+        }
+        if (match >= 0)
+            box->setCurrentIndex(match);
+    });
 }
 
 QPlainTextEdit *NewSqlMemo()

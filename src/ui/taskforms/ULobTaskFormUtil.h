@@ -55,6 +55,11 @@ private:
 TDBObjectFactory *Factory();
 // A drop-down list (no typing) under the control name.
 QComboBox *NewComboBox(const QString &name);
+// An editable box of names: a typed name the list holds is that name, of
+// exactly that case; one the list holds only in another case (and once)
+// becomes that name. (Qt's own completion and match ignore case, and would
+// take the first of names that differ only in case.)
+void MatchNamesByCase(QComboBox *box);
 // A memo for SQL text (a query, a condition): a paste past what it lays out
 // in a moment is refused with a message.
 QPlainTextEdit *NewSqlMemo();

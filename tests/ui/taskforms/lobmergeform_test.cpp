@@ -1,6 +1,7 @@
 // The "Merge LOBs to a file" form and the "Options" dialog: two merges into
 // one form accumulate their lines, typing a table name loads its columns
-// only once it names a table, the checks; the option reaches config.ini and
+// only once it names a table, a typed name is the listed name of exactly
+// that case, the checks; the option reaches config.ini and
 // the export form's column lists.
 #include "lob/UVarnellSettings.h"
 #include "support/ScriptedPrompts.h"
@@ -69,6 +70,56 @@ private slots:
         QCOMPARE(form.cbLobField->currentText(), QStringLiteral("data"));
         QTest::keyClicks(form.cbTable->lineEdit(), QStringLiteral("x"));
         QCOMPARE(form.cbLobField->count(), 0);
+    }
+
+    // Names that differ only in case (PostgreSQL): a typed name the list
+    // holds is that name when Tab leaves the box, and the merge writes its
+    // values; a name the list holds only in another case becomes that name.
+    void aTypedNameIsTheListedNameOfThatCase()
+    {
+        QStringList sql;
+        for (const char *table : {"t", "T", "Mixed"}) {
+            const QString q = QStringLiteral("\"%1\"").arg(QLatin1String(table));
+            sql << "drop table if exists " + q
+                << "create table " + q + " (id integer primary key, \"Data\" bytea, \"data\" bytea, \"Only\" bytea)"
+                << QStringLiteral("insert into %1 values (1, '%2 Data', '%2 data', '%2 Only')").arg(q, table);
+        }
+        m_pg.exec(sql);
+        m_pg.logon();
+        ScriptedPrompts prompts;
+        TLobMergeForm form;
+        form.InitLists();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString dir = testenv::makeTempDir("mcase");
+        auto typeInto = [](QComboBox *box, const QString &text) {
+            box->lineEdit()->setFocus();
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), text);
+            QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+        };
+        const struct {
+            QString table, field; // typed
+            QString shownTable, shownField;
+        } cases[] = {
+            {"t", "data", "t", "data"}, {"T", "data", "T", "data"},         {"t", "Data", "t", "Data"},
+            {"T", "Data", "T", "Data"}, {"mixed", "only", "Mixed", "Only"}, {"MIXED", "ONLY", "Mixed", "Only"},
+        };
+        int n = 0;
+        for (const auto &c : cases) {
+            const QString name = c.table + "." + c.field;
+            typeInto(form.cbTable, c.table);
+            QVERIFY2(form.cbTable->currentText() == c.shownTable,
+                     qPrintable(name + ": " + form.cbTable->currentText()));
+            typeInto(form.cbLobField, c.field);
+            QVERIFY2(form.cbLobField->currentText() == c.shownField,
+                     qPrintable(name + ": " + form.cbLobField->currentText()));
+            const QString file = dir + QStringLiteral("/%1.bin").arg(++n);
+            form.edtSaveFile->setText(file);
+            form.btnSave->click();
+            QCOMPARE(readAll(file), (c.shownTable + " " + c.shownField + "\r\n").toUtf8());
+        }
+        m_pg.exec({"drop table \"t\"", "drop table \"T\"", "drop table \"Mixed\""});
     }
 
     void checksInTheirOrderWithTheirFocus()
