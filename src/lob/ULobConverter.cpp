@@ -45,7 +45,11 @@ void TLobConverter::FetchNextRow()
     } catch (const Exception &e) {
         if (IsRunFatal(e))
             throw;
-        // The database ended the result: no later row can be read.
+        // The database ended the query with an error: no later row can be
+        // read, and the query as a whole failed.
+        m_queryFailed = true;
+        if (m_query->Eof())
+            throw EFatalDatabaseError(QStringLiteral("The query failed after its last row: ") + e.message());
         throw EFatalDatabaseError(QStringLiteral("Serial: %1 can not be read: %2").arg(GetRecordNo()).arg(e.message()));
     } catch (const std::exception &e) {
         // Out of memory while the row's values were copied: the result itself

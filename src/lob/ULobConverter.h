@@ -36,10 +36,15 @@ protected:
     void FetchNextRow();
     // Why the current row could not be taken over; empty when it was.
     const QString &RowReadError() const { return m_rowReadError; }
+    // True once the database ended the query with an error of the statement
+    // (after some rows or after the last one), not of the connection.
+    bool QueryFailed() const { return m_queryFailed; }
+    void ForgetQueryFailure() { m_queryFailed = false; }
 
 private:
     std::unique_ptr<TUniQuery> m_query;
     int m_recordIndex = 0;
     TTaskSession *m_session = nullptr;
     QString m_rowReadError;
+    bool m_queryFailed = false;
 };

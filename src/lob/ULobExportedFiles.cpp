@@ -84,3 +84,24 @@ void TExportedFiles::Remember(const QString &path, int serial, std::optional<TFi
     if (key)
         m_identities.insert_or_assign(*key, serial);
 }
+
+void TExportedFiles::Wrote(const QString &path, const std::optional<TFileIdentity> &identity)
+{
+    if (identity)
+        m_written.emplace_back(path, *identity);
+}
+
+TExportedFiles::TTakenBack TExportedFiles::RemoveWritten()
+{
+    TTakenBack out;
+    for (auto it = m_written.rbegin(); it != m_written.rend(); ++it) {
+        if (FileIdentityOf(it->first, TLinkLookup::NoFollow, true) != it->second)
+            continue;
+        if (QFile::remove(it->first))
+            ++out.removed;
+        else
+            out.left << it->first;
+    }
+    m_written.clear();
+    return out;
+}

@@ -5,14 +5,17 @@
 // Each file is known by a 128-bit digest of its path and, where the system
 // tells, by its identity on disk: two spellings of one file (Report and
 // report on a file system that ignores case, a path through a linked
-// sub-folder) are one file. About 100 bytes a file.
+// sub-folder) are one file. About 100 bytes a file, and its path.
 #include "platform/UFileIdentity.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class TExportedFiles {
 public:
@@ -20,6 +23,7 @@ public:
     {
         m_paths.clear();
         m_identities.clear();
+        m_written.clear();
     }
     // After path was written by the row of serial; identity is the written
     // file's as its writer saw it (nullopt: looked up by the name).
@@ -39,6 +43,18 @@ public:
     };
     TClash ClashOf(const QString &path, bool named) const;
 
+    // Every regular file the run wrote (named or numbered), so that a run
+    // whose query fails can take them back; a device or pipe is not one.
+    void Wrote(const QString &path, const std::optional<TFileIdentity> &identity);
+    // Removes each file Wrote names that is still the file written there
+    // (one put there since is left alone). The count removed, and the
+    // files that could not be removed.
+    struct TTakenBack {
+        int removed = 0;
+        QStringList left;
+    };
+    TTakenBack RemoveWritten();
+
 private:
     struct TKey {
         std::uint64_t high = 0, low = 0;
@@ -57,6 +73,7 @@ private:
     static std::optional<TKey> IdentityOf(const QString &path);
     static TKey KeyOf(const TFileIdentity &identity) { return {identity.device, identity.inode}; }
     TMap m_paths, m_identities;
+    std::vector<std::pair<QString, TFileIdentity>> m_written;
     QString m_kept;
     TKey m_keptPath;
     mutable std::optional<TKey> m_keptIdentity; // asked again while the file is not there

@@ -47,7 +47,9 @@ void TLobExporter::Init()
     if (!subFolders)
         PrepareTargetFolder(false);
     SetRecordIndex(0);
+    ForgetQueryFailure();
     m_written.Clear();
+    m_createdFolders.clear();
     m_written.Keep(LogFile());
     m_databaseFiles = TDatabaseFiles(Query().Connection());
     SetQueryOptions();
@@ -269,8 +271,10 @@ QString TLobExporter::MakeSubFolder(const QString &parent, const QString &name)
     QString folder = parent;
     for (const QString &piece : name.split(u'/', Qt::SkipEmptyParts)) {
         folder = QDir(folder).filePath(piece);
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0) {
+            m_createdFolders << folder;
             continue;
+        }
         const int error = errno == EEXIST && !QFileInfo(folder).isDir() ? ENOTDIR : errno;
         if (error == EEXIST)
             continue;
@@ -320,6 +324,7 @@ void TLobExporter::ExportRecord()
             throw EFatalInOutError(message);
         throw EInOutError(message);
     }
+    m_written.Wrote(path, written);
     if (named)
         m_written.Remember(path, serial, written);
 }
@@ -340,7 +345,25 @@ void TLobExporter::ConvertOneRecord()
 
 QString TLobExporter::SettleAfterFatal()
 {
+    if (QueryFailed())
+        return TakeBackWrittenFiles();
     return u' ' + QString::number(Status().ProcessedCount)
         + QStringLiteral(" files are written; nothing is written from serial ") + QString::number(GetSerialNo())
         + QStringLiteral(" on.");
+}
+
+QString TLobExporter::TakeBackWrittenFiles()
+{
+    const TExportedFiles::TTakenBack back = m_written.RemoveWritten();
+    // Only folders this run made, and only when nothing else is in them.
+    for (auto it = m_createdFolders.crbegin(); it != m_createdFolders.crend(); ++it)
+        QDir().rmdir(*it);
+    m_createdFolders.clear();
+    Status().ProcessedCount = int(back.left.size());
+    QString out =
+        QStringLiteral(" The ") + QString::number(back.removed) + QStringLiteral(" files this run wrote are removed");
+    if (back.left.isEmpty())
+        return out + QStringLiteral("; nothing is exported.");
+    return out + QStringLiteral("; these could not be removed and are left: \"")
+        + back.left.join(QStringLiteral("\", \"")) + QStringLiteral("\".");
 }

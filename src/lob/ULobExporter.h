@@ -10,6 +10,7 @@
 #include "platform/dac/UniReadOnlyGuard.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TLobExportSession;
@@ -79,6 +80,9 @@ private:
     // One cause, one message: a target folder that every row would fail in
     // stops the run before the first row. With sub-folders it is created.
     void PrepareTargetFolder(bool create) const;
+    // After the query failed: removes the files (and empty sub-folders) this
+    // run made; the end of the run's stop line.
+    QString TakeBackWrittenFiles();
     // Raises, naming both rows, when an earlier row of this run wrote path.
     void CheckNotWrittenBefore(const QString &path, int first) const;
 
@@ -91,5 +95,6 @@ private:
     TUniField *m_storedTextBytes = nullptr;
     TReadOnlyGuard m_readOnly;
     TExportedFiles m_written;
+    QStringList m_createdFolders;
     TDatabaseFiles m_databaseFiles{nullptr};
 };

@@ -45,6 +45,7 @@ QString TLobMerger::PiecesSelectText(const QString &sql)
 void TLobMerger::Init()
 {
     SetRecordIndex(0);
+    ForgetQueryFailure();
     OpenSource();
 }
 

@@ -548,3 +548,41 @@ TEST(MergerServers, AConditionHidingStatementsIsRefusedByTheDatabase)
         connection->ExecSQL("drop table " + table);
     }
 }
+
+// A condition whose function fails at a later row, after rows were given:
+// the merge fails with the server's message, and an older merged file stays
+// as it was.
+TEST(MergerServers, AConditionThatFailsAfterRowsLeavesNoMergedFile)
+{
+    for (const char *label : {"MariaDB", "OdbcMariaDB"}) {
+        const testenv::Backend &b = testenv::backend(label);
+        SCOPED_TRACE(label);
+        const QString dir = testenv::makeTempDir("mergefail");
+        const QString table = testenv::uniqueName("qvmfail");
+        const std::unique_ptr<TUniConnection> connection = testenv::connect(b, QString());
+        connection->ExecSQL(QString("create table %1 (name varchar(40) primary key, v longblob)").arg(table));
+        connection->ExecSQL("insert into " + table + " values ('a', x'01'), ('b', x'02'), ('c', x'03')");
+        connection->ExecSQL(QString("create function %1_f(n varchar(40)) returns int deterministic no sql begin if n "
+                                    "= 'c' then signal sqlstate '45000' set message_text = 'qv row failure'; end if; "
+                                    "return 1; end")
+                                .arg(table));
+        const QString target = dir + "/merged.bin";
+        testenv::writeFile(target, "older merge");
+        TLobMerger m(connection.get());
+        m.SetTable(table);
+        m.SetLobField("v");
+        m.SetWhere(table + "_f(name)");
+        m.SetTargetFile(target);
+        QString message;
+        try {
+            EXPECT_FALSE(m.Execute());
+            message = m.Status().Message;
+        } catch (const Exception &e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(message.contains("qv row failure")) << message.toStdString();
+        EXPECT_EQ(testenv::fileTree(dir), (QMap<QString, QByteArray>{{"merged.bin", "older merge"}}));
+        connection->ExecSQL("drop function " + table + "_f");
+        connection->ExecSQL("drop table " + table);
+    }
+}

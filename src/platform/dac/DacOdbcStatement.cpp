@@ -334,6 +334,33 @@ void TOdbcStatement::ExecuteReadingAllResults()
     SQLFreeStmt(stmt, SQL_CLOSE);
 }
 
+void TOdbcStatement::readLaterResults()
+{
+    SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
+    for (;;) {
+        const SQLRETURN rc = SQLMoreResults(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc)) {
+            QString states;
+            const QString message = diagnostics(SQL_HANDLE_STMT, stmt, &states);
+            // A driver without SQLMoreResults has no later results to tell of.
+            if (states.contains(QLatin1String("IM001")) || states.contains(QLatin1String("HYC00")))
+                break;
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            RaiseDatabaseError(message.isEmpty() ? QStringLiteral("A later result of the statement failed") : message,
+                               TProviderKind::ODBC, states);
+        }
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt, &columns);
+        SQLRETURN fetched = SQL_SUCCESS;
+        while (columns > 0 && SQL_SUCCEEDED(fetched = SQLFetch(stmt))) {}
+        if (columns > 0 && fetched != SQL_NO_DATA)
+            fail(QStringLiteral("Reading a later result of the statement failed"));
+    }
+    SQLFreeStmt(stmt, SQL_CLOSE);
+}
+
 void TOdbcStatement::describeResult()
 {
     SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
@@ -375,7 +402,8 @@ bool TOdbcStatement::FetchRow(QVariantList &row)
     {
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA) {
-            CloseCursor();
+            m_cursorOpen = false;
+            readLaterResults();
             return false;
         }
         if (!SQL_SUCCEEDED(rc))

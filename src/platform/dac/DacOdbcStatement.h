@@ -33,7 +33,11 @@ public:
     // database's own client does: the error of any of them is raised.
     void ExecuteReadingAllResults();
     // The next row of an open result; false at its end (the cursor closes).
+    // At the end every later result is read, dropping its rows: the error of
+    // one (a procedure's statement after its rows) is raised, with the
+    // cursor already closed (CursorOpen false).
     bool FetchRow(QVariantList &row);
+    bool CursorOpen() const { return m_cursorOpen; }
     void CloseCursor();
     int RowsAffected() const { return m_rowsAffected; }
     // Columns of the prepared statement's result as the driver describes it
@@ -49,6 +53,7 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const;
     void describeResult();
+    void readLaterResults();
     QString nulTextRefused(qsizetype parameter) const;
     NulText m_nulText = NulText::Wide;
     bool m_textAsUtf8Bytes = false;

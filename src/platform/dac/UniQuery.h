@@ -322,6 +322,9 @@ private:
     // Runs sql on the client library's handle and streams its first result.
     void runMysqlStream(st_mysql *my, const QByteArray &sql);
     bool fetchMysqlRow(QVariantList &row);
+    // Reads every result after the current one, dropping their rows; the
+    // first error among them ("" for none) with its number in code.
+    static QString readLaterMysqlResults(st_mysql *my, unsigned int &code);
     void endMysqlStream();
     // oneStatement: the text is prepared whatever it looks like, and a text
     // the server refuses (or one that returns no rows) raises.

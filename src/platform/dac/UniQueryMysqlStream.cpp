@@ -105,8 +105,10 @@ void TUniQuery::runMysqlStream(MYSQL *my, const QByteArray &sql)
             raise(QString::fromUtf8(mysql_error(my)).trimmed(), QString::number(mysql_errno(my)));
         m_isQuery = false;
         m_rowsAffected = int(mysql_affected_rows(my));
-        m_myConn = my;
-        endMysqlStream();
+        unsigned int code = 0;
+        const QString error = readLaterMysqlResults(my, code);
+        if (!error.isEmpty())
+            raise(error, QString::number(code));
         return;
     }
     m_myStream = res;
@@ -136,8 +138,17 @@ bool TUniQuery::fetchMysqlRow(QVariantList &row)
     MYSQL_RES *res = m_myStream;
     MYSQL_ROW raw = mysql_fetch_row(res);
     if (!raw) {
-        const unsigned int code = mysql_errno(m_myConn);
-        const QString error = code ? QString::fromUtf8(mysql_error(m_myConn)).trimmed() : QString();
+        unsigned int code = mysql_errno(m_myConn);
+        QString error = code ? QString::fromUtf8(mysql_error(m_myConn)).trimmed() : QString();
+        if (!code) {
+            // A procedure's statements after its rows may still fail: the
+            // error comes with a later result, which is read to its end.
+            mysql_free_result(m_myStream);
+            m_myStream = nullptr;
+            error = readLaterMysqlResults(m_myConn, code);
+            // The query has no rows left: it ended with the error.
+            m_eof = m_eof || !error.isEmpty();
+        }
         endMysqlStream();
         if (!error.isEmpty())
             raise(error, QString::number(code));
@@ -149,6 +160,28 @@ bool TUniQuery::fetchMysqlRow(QVariantList &row)
     for (qsizetype i = 0; i < m_myTypes.size(); ++i)
         row << mysqlValue(m_myTypes.at(i), raw[i], lengths[i]);
     return true;
+}
+
+QString TUniQuery::readLaterMysqlResults(MYSQL *my, unsigned int &code)
+{
+    while (mysql_more_results(my)) {
+        if (mysql_next_result(my) != 0)
+            break;
+        MYSQL_RES *more = mysql_use_result(my);
+        if (!more) {
+            if (mysql_field_count(my) != 0)
+                break;
+            continue;
+        }
+        while (mysql_fetch_row(more)) {}
+        code = mysql_errno(my);
+        const QString error = code ? QString::fromUtf8(mysql_error(my)).trimmed() : QString();
+        mysql_free_result(more);
+        if (code)
+            return error;
+    }
+    code = mysql_errno(my);
+    return code ? QString::fromUtf8(mysql_error(my)).trimmed() : QString();
 }
 
 void TUniQuery::endMysqlStream()

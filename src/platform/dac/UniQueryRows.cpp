@@ -170,7 +170,13 @@ void TUniQuery::Next()
         if (found)
             row = std::exchange(m_buffer[m_bufferPos++], QVariantList()); // the buffer lets go of the values
     } else if (m_odbc) {
-        found = m_odbc->FetchRow(row);
+        try {
+            found = m_odbc->FetchRow(row);
+        } catch (const Exception &) {
+            // A later result's error: the rows are over.
+            m_eof = !m_odbc->CursorOpen();
+            throw;
+        }
     } else if (m_myStream) {
         found = fetchMysqlRow(row);
     } else if (m_pgStream) {
