@@ -48,6 +48,27 @@ constexpr qint64 kStatementRoom = 1024;
 
 const QString kTruncation = QStringLiteral("CLI0109E  String data right truncation. SQLSTATE=22001");
 
+// The bytes text takes as UTF-8, the form the servers receive it in.
+qint64 Utf8Size(const QString &text)
+{
+    qint64 bytes = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 QString NotRegular(const QString &path)
 {
     return QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path));
@@ -249,30 +270,46 @@ void TLobImporter::ReadValueLimit()
     m_limitPerValue = limit.PerValue;
 }
 
-void TLobImporter::RefuseTooLarge(const QString &path, qint64 size) const
+void TLobImporter::RefuseTooLarge(const QString &path, qint64 size, qint64 sent) const
 {
-    throw EInOutError(QStringLiteral("The file \"%1\" (%2 bytes) is too large to be stored in one statement: %3; "
+    const QString bytes = sent < 0 || sent == size
+        ? QStringLiteral("%1 bytes").arg(size)
+        : QStringLiteral("%1 bytes, %2 bytes as UTF-8 text").arg(size).arg(sent);
+    throw EInOutError(QStringLiteral("The file \"%1\" (%2) is too large to be stored in one statement: %3; "
                                      "it is not stored.")
-                          .arg(QDir::toNativeSeparators(path))
-                          .arg(size)
-                          .arg(m_valueLimitText.arg(m_valueLimit)));
+                          .arg(QDir::toNativeSeparators(path), bytes, m_valueLimitText.arg(m_valueLimit)));
 }
 
 void TLobImporter::CheckFileSize(const QString &path, qint64 size, qint64 otherBytes) const
 {
-    // Per value: a text file gives at least 2 bytes of UTF-16 for 3 of UTF-8.
-    const qint64 least = m_limitPerValue && IsTextBlobFieldType(m_lobFieldType) ? size / 3 * 2 : size;
-    if (m_valueLimit <= 0 || (m_limitPerValue ? least : size + otherBytes + kStatementRoom) <= m_valueLimit)
+    // The least the file can give before it is read: into a text column a
+    // UTF-16 file goes as UTF-8 (as little as half its bytes), or per value
+    // as UTF-16 (at least 2 bytes for 3 of UTF-8).
+    const bool text = IsTextBlobFieldType(m_lobFieldType);
+    const qint64 least = !text ? size : m_limitPerValue ? size / 3 * 2 : size / 2;
+    if (m_valueLimit <= 0 || (m_limitPerValue ? least : least + otherBytes + kStatementRoom) <= m_valueLimit)
         return;
     RefuseTooLarge(path, size);
 }
 
-void TLobImporter::CheckBoundSize(const QString &path, qint64 size, const TUniParam &lob) const
+void TLobImporter::CheckSentSize(const QString &path, qint64 size, qint64 sent, qint64 otherBytes) const
 {
-    if (!m_limitPerValue || m_valueLimit <= 0)
+    if (m_limitPerValue || m_valueLimit <= 0 || sent + otherBytes + kStatementRoom <= m_valueLimit)
+        return;
+    RefuseTooLarge(path, size, sent);
+}
+
+void TLobImporter::CheckBoundSize(const QString &path, qint64 size, const TUniParam &lob, qint64 otherBytes) const
+{
+    if (m_valueLimit <= 0)
         return;
     const QVariant &v = lob.Value();
-    const qint64 bound = v.typeId() == QMetaType::QString ? 2 * qint64(v.toString().size()) : size;
+    const bool text = v.typeId() == QMetaType::QString;
+    if (!m_limitPerValue) {
+        CheckSentSize(path, size, text ? Utf8Size(v.toString()) : size, otherBytes);
+        return;
+    }
+    const qint64 bound = text ? 2 * qint64(v.toString().size()) : size;
     if (bound <= m_valueLimit)
         return;
     RefuseTooLarge(path, size);
@@ -568,10 +605,16 @@ void TLobImporter::ImportFileDirect(const QString &path, int index)
     // page fault per 4 KB, as much as the reading itself.
     lobParam.value = std::move(m_fileBuffer);
     const qint64 otherBytes = nameParam.value.size() + folderParam.value.size();
-    ReadRegularFile(path, lobParam.value, [&](qint64 size) { CheckFileSize(path, size, otherBytes); });
+    qint64 fileSize = 0;
+    ReadRegularFile(path, lobParam.value, [&](qint64 size) {
+        fileSize = size;
+        CheckFileSize(path, size, otherBytes);
+    });
     lobParam.kind = TLobDirectStatement::Param::Blob;
     if (IsTextBlobFieldType(m_lobFieldType))
         TextLobValue(lobParam);
+    // The bytes that go, a UTF-16 file's text as UTF-8.
+    CheckSentSize(path, fileSize, lobParam.value.size(), otherBytes);
     QList<TLobDirectStatement::Param> params;
     params.reserve(3);
     params.append(std::move(nameParam));
@@ -609,14 +652,15 @@ void TLobImporter::ImportFile(const QString &path, int index)
     CheckName(index, name);
     RememberName(index, name);
     const QString folder = HasFolderColumn() ? QDir::toNativeSeparators(info.path()) : QString();
-    CheckFileSize(path, info.size(), NameKey(name).toUtf8().size() + folder.toUtf8().size());
+    const qint64 otherBytes = NameKey(name).toUtf8().size() + folder.toUtf8().size();
+    CheckFileSize(path, info.size(), otherBytes);
     BindName(Query().ParamByName(kNameParam), name);
     if (HasFolderColumn())
         Query().ParamByName(kFolderParam).SetAsString(folder);
     TUniParam &lob = Query().ParamByName(kLobParam);
     lob.SetParamType(ptInput);
     lob.LoadFromFile(path, m_lobFieldType);
-    CheckBoundSize(path, info.size(), lob);
+    CheckBoundSize(path, info.size(), lob, otherBytes);
     Query().Execute();
     lob.Clear(); // do not keep the file's bytes until the next file
     // A driver that stores nothing without an error must not count as success.

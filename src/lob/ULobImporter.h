@@ -95,10 +95,13 @@ private:
     // message limit, MySQL's max_allowed_packet; -1: none known). A larger
     // file is refused before it is read: sent, it would end the connection.
     void ReadValueLimit();
-    // DBF: the value as SQLite gets it (text as UTF-16) over its limit.
-    void CheckBoundSize(const QString &path, qint64 size, const TUniParam &lob) const;
+    // The value as it goes (text as UTF-8; to DBF's SQLite as UTF-16) over the limit.
+    void CheckBoundSize(const QString &path, qint64 size, const TUniParam &lob, qint64 otherBytes) const;
+    // Before the file is read: the least it can give is over the limit.
     void CheckFileSize(const QString &path, qint64 size, qint64 otherBytes) const;
-    [[noreturn]] void RefuseTooLarge(const QString &path, qint64 size) const;
+    // sent: the value's bytes in the statement, once converted.
+    void CheckSentSize(const QString &path, qint64 size, qint64 sent, qint64 otherBytes) const;
+    [[noreturn]] void RefuseTooLarge(const QString &path, qint64 size, qint64 sent = -1) const;
     // The key value of a file: qint64 for number columns, QDateTime for date
     // columns, QString otherwise. Raises the file's error.
     QVariant NameValue(const QString &path);

@@ -37,6 +37,9 @@ TEST(OversizedFiles, AFileOverTheServersLimitFailsAloneBeforeItIsRead)
     } cases[] = {
         {"PostgreSQL", "QPSQL", testenv::postgres(), pgLogon(), "bytea", (qint64(1) << 30) + 4096,
          R"(PostgreSQL takes at most \d+ bytes \(1 GiB\) in one statement)"},
+        // psqlODBC sends the value in one message too.
+        {"ODBC PostgreSQL", "QPSQL", testenv::postgres(), odbcLogon(testenv::odbcPostgresDsn()), "bytea",
+         (qint64(1) << 30) + 4096, R"(PostgreSQL takes at most \d+ bytes \(1 GiB\) in one statement)"},
         // The logon raises the shared server's value to 500 MB (256 MB where it cannot).
         {"MariaDB", "QMYSQL", testenv::mariadb(), myLogon("quorvane", "quorvane"), "longblob", qint64(600) << 20,
          R"(the server's max_allowed_packet is \d+ bytes)"},

@@ -47,6 +47,25 @@ void BeginMysqlReadOnly(bool inTransaction, TReadOnlySteps &steps)
     steps.Run(QStringLiteral("START TRANSACTION READ ONLY"), QStringLiteral("ROLLBACK"));
 }
 
+// The server takes no protocol message over 1 GiB; a larger one ends the session.
+TValueLimit PostgresMessageLimit()
+{
+    return {0x3FFFFFFE /* MaxAllocSize - 1 */,
+            QStringLiteral("PostgreSQL takes at most %1 bytes (1 GiB) in one statement")};
+}
+
+// A statement past the server's packet limit ends the connection.
+TValueLimit MysqlPacketLimit(TUniConnection &connection)
+{
+    TValueLimit limit;
+    bool known = false;
+    const qint64 bytes = FirstValue(connection, QStringLiteral("select @@max_allowed_packet")).toLongLong(&known);
+    if (known)
+        limit.Bytes = bytes;
+    limit.Text = QStringLiteral("the server's max_allowed_packet is %1 bytes");
+    return limit;
+}
+
 // Answers each question for a kind that has nothing to do there: a server
 // whose files are not ours, no value limit known, names ignore case.
 class TQuietKind : public TUniKind {
@@ -136,12 +155,7 @@ public:
                   QStringLiteral("ROLLBACK TO SAVEPOINT qv_export_read_only"));
     }
     TNameCase NameCase() const override { return TNameCase::QuotedKept; }
-    TValueLimit ValueLimit(TUniConnection &) const override
-    {
-        // The server takes no protocol message over 1 GiB; a larger one ends the session.
-        return {0x3FFFFFFE /* MaxAllocSize - 1 */,
-                QStringLiteral("PostgreSQL takes at most %1 bytes (1 GiB) in one statement")};
-    }
+    TValueLimit ValueLimit(TUniConnection &) const override { return PostgresMessageLimit(); }
 };
 
 class TMysqlKind : public TQuietKind {
@@ -157,19 +171,7 @@ public:
         connection.keepPendingResults();
         BeginMysqlReadOnly(InTransaction(connection), steps);
     }
-    TValueLimit ValueLimit(TUniConnection &connection) const override
-    {
-        // A statement past the server's packet limit ends the connection.
-        TValueLimit limit;
-        TUniQuery q(&connection);
-        q.SetSQL(QStringLiteral("select @@max_allowed_packet"));
-        q.Open();
-        if (!q.Eof())
-            limit.Bytes = q.Fields()[0].AsLargeInt();
-        q.Close();
-        limit.Text = QStringLiteral("the server's max_allowed_packet is %1 bytes");
-        return limit;
-    }
+    TValueLimit ValueLimit(TUniConnection &connection) const override { return MysqlPacketLimit(connection); }
     bool CutsLongValuesUnlessStrict() const override { return true; }
 };
 
@@ -225,6 +227,8 @@ public:
         }
     }
     TNameCase NameCase() const override { return TNameCase::QuotedKept; }
+    // psqlODBC sends a statement's values in one message, as libpq does.
+    TValueLimit ValueLimit(TUniConnection &) const override { return PostgresMessageLimit(); }
 
 protected:
     void BeginBackEnd(TUniConnection &, TReadOnlySteps &steps) const override
@@ -251,6 +255,8 @@ public:
         }
     }
     bool CutsLongValuesUnlessStrict() const override { return true; }
+    // The connector sends a statement's values in one packet, as the client library does.
+    TValueLimit ValueLimit(TUniConnection &connection) const override { return MysqlPacketLimit(connection); }
 
 protected:
     void BeginBackEnd(TUniConnection &connection, TReadOnlySteps &steps) const override

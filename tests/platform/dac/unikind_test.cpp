@@ -56,9 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"SQLite", "SQLite", TSqlDialect::SQLite, TNameCase::Ignored, false, false, true},
         KindCase{"PostgreSQL", "PostgreSQL", TSqlDialect::PostgreSQL, TNameCase::QuotedKept, false, true, false},
         KindCase{"MariaDB", "MySQL", TSqlDialect::MySQL, TNameCase::Ignored, true, true, false},
-        KindCase{"OdbcPostgres", "ODBC (PostgreSQL)", TSqlDialect::PostgreSQL, TNameCase::QuotedKept, false, false,
+        KindCase{"OdbcPostgres", "ODBC (PostgreSQL)", TSqlDialect::PostgreSQL, TNameCase::QuotedKept, false, true,
                  false},
-        KindCase{"OdbcMariaDB", "ODBC (MySQL/MariaDB)", TSqlDialect::MySQL, TNameCase::Ignored, true, false, false},
+        KindCase{"OdbcMariaDB", "ODBC (MySQL/MariaDB)", TSqlDialect::MySQL, TNameCase::Ignored, true, true, false},
         KindCase{"OdbcSqlite", "ODBC (SQLite)", TSqlDialect::SQLite, TNameCase::Ignored, false, false, true}),
     [](const auto &info) { return std::string(info.param.label); });
 
