@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <QProcess>
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 namespace dbftest {
@@ -74,10 +75,13 @@ QList<QVariantList> Conn::query(const QString &sql, const QVariantList &binds)
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER: row << qlonglong(sqlite3_column_int64(st, c)); break;
             case SQLITE_FLOAT: row << sqlite3_column_double(st, c); break;
-            case SQLITE_TEXT:
-                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                         sqlite3_column_bytes(st, c));
+            case SQLITE_TEXT: {
+                // As it is: QString::fromUtf8 would drop a leading byte-order mark.
+                QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+                row << QString(utf8.decode(QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                                          sqlite3_column_bytes(st, c))));
                 break;
+            }
             case SQLITE_BLOB: {
                 const void *p = sqlite3_column_blob(st, c);
                 row << QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(st, c));

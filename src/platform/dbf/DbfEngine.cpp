@@ -491,6 +491,8 @@ void createTable(ConnectionState *state, const QList<Token> &tk, qsizetype pos)
     }
     const QString path = dir.filePath(name + QStringLiteral(".dbf"));
     DbfTable::create(path, state->format, specs);
+    // The new files stay whatever the transaction does: a ROLLBACK is refused.
+    state->writtenInTransaction = true;
     try {
         execInternal(state,
                      QStringLiteral("CREATE VIRTUAL TABLE %1 USING dbf(%2)").arg(quoteIdent(name), sqlString(path)));
@@ -570,7 +572,8 @@ bool DbfEngine::executeSpecial(sqlite3 *db, const QString &sql)
 {
     // Most statements are queries and row changes: leave them at the first word.
     const QString first = firstWord(sql);
-    if (first != QLatin1String("CREATE") && first != QLatin1String("ALTER") && first != QLatin1String("ROLLBACK"))
+    if (first != QLatin1String("CREATE") && first != QLatin1String("ALTER") && first != QLatin1String("ROLLBACK")
+        && first != QLatin1String("DROP"))
         return false;
     ConnectionState *state = stateOf(db);
     if (!state)
@@ -602,6 +605,19 @@ bool DbfEngine::executeSpecial(sqlite3 *db, const QString &sql)
         if (tk[pos].is("VIRTUAL"))
             throw EDatabaseError(
                 QStringLiteral("CREATE VIRTUAL TABLE is not supported on a DBF folder; use CREATE TABLE"));
+        return false;
+    }
+    if (tk[pos].is("DROP")) {
+        // SQLite reports a failed drop of a virtual table without its reason:
+        // the checks are made here first, with it (the drop makes them again).
+        if (!tk[++pos].is("TABLE"))
+            return false;
+        if (tk[pos + 1].is("IF") && tk[pos + 2].is("EXISTS"))
+            pos += 2;
+        if (tk[pos + 1].is("main") && tk[pos + 2].isPunct('.'))
+            pos += 2;
+        if (DbfTable *t = tk[pos + 1].isName() ? state->tables.value(tk[pos + 1].text.toLower()) : nullptr)
+            t->checkDroppable();
         return false;
     }
     if (tk[pos].is("ALTER"))

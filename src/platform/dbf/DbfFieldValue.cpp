@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -87,11 +89,23 @@ bool holdsControl(const QString &text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return isControl(c.unicode()); });
 }
 
+// A real as the fewest digits that read back as the same double (0.1, not
+// 0.10000000000000001): the digits it was written with, when it had at most 15.
 QString valueText(const QVariant &v)
 {
     if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 17);
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     return v.toString();
+}
+
+QByteArray shortestNumeral(double d)
+{
+    // Enough for the longest: 309 whole digits, or 0. and 1074 fraction digits.
+    char buf[1100];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return QByteArray::number(d, 'f', 17);
+    return QByteArray(buf, r.ptr - buf);
 }
 
 bool isTextValue(const QVariant &v)
@@ -286,13 +300,11 @@ void FieldWriter::put(const QByteArray &bytes) const
 
 void FieldWriter::putNumber(double d, qlonglong n, bool isInt) const
 {
+    // A real goes in as its shortest numeral, then to the field's decimals
+    // digit by digit: the binary fraction's own digits (1234567.1 is
+    // 1234567.10000000009...) are none of the value's.
     QByteArray text;
-    if (isInt)
-        fixedDecimals(QByteArray::number(n), f.decimals, &text);
-    else if (f.decimals == 0 && std::fabs(d) < 4e18)
-        text = QByteArray::number(std::llround(d));
-    else
-        text = QByteArray::number(d, 'f', f.decimals);
+    fixedDecimals(isInt ? QByteArray::number(n) : shortestNumeral(d), f.decimals, &text);
     // A negative number rounded to zero is zero, as a numeral gives it.
     if (text.startsWith('-') && text.count('0') + text.count('.') == text.size() - 1)
         text.remove(0, 1);
@@ -484,11 +496,15 @@ void FieldWriter::binaryNumber(bool isDouble) const
     if (isDouble) {
         qToLittleEndian<double>(d, p);
     } else {
-        const double scaled = std::round(d * 10000.0);
-        if (std::fabs(scaled) > 9.2e18)
+        // Ten-thousandths of the real's shortest numeral, digit by digit.
+        QByteArray units;
+        fixedDecimals(shortestNumeral(d), 4, &units);
+        bool fits = false;
+        const qlonglong n = units.remove(units.indexOf('.'), 1).toLongLong(&fits);
+        if (!fits)
             fail(QStringLiteral("The number %1 does not fit the currency column %2 of %3")
                      .arg(valueText(v), f.name, fileName()));
-        qToLittleEndian<qint64>(qint64(scaled), reinterpret_cast<uchar *>(p));
+        qToLittleEndian<qint64>(n, reinterpret_cast<uchar *>(p));
     }
 }
 

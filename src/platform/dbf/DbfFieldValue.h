@@ -19,6 +19,8 @@ bool isBinaryMemoType(char type);
 bool looksBinary(const QByteArray &bytes);
 bool holdsControl(const QString &text);
 QString valueText(const QVariant &v);
+// The shortest plain numeral (no exponent) that reads back as d.
+QByteArray shortestNumeral(double d);
 bool isTextValue(const QVariant &v);
 bool parseDate(const QString &text, QDate *date, QTime *time);
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dbf {
@@ -23,6 +24,14 @@ int writeAt(QFile &file, qint64 pos, QByteArrayView bytes)
         done += n;
     }
     return 0;
+}
+
+bool pathNamesFile(const QString &path, const QFile &file)
+{
+    struct stat named, open;
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0 || ::fstat(file.handle(), &open) != 0)
+        return false;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 void failWrite(const QString &what, int error)

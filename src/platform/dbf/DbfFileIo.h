@@ -19,6 +19,10 @@ inline QString native(const QString &path)
 // 0, or the errno of the refusal.
 int writeAt(QFile &file, qint64 pos, QByteArrayView bytes);
 
+// Whether path still names the open file (the same device and inode): false
+// when the file was deleted, or another file was moved or created in its place.
+bool pathNamesFile(const QString &path, const QFile &file);
+
 // Throws EInOutError "<what>: <the system's message>", or EFatalInOutError
 // when no later write can succeed either (full disk, quota, I/O error).
 [[noreturn]] void failWrite(const QString &what, int error);

@@ -90,6 +90,11 @@ std::unique_ptr<FileLock> MemoFile::lock(int waitMs, const QString &busyMessage)
     return std::make_unique<FileLock>(m_file, waitMs, busyMessage);
 }
 
+bool MemoFile::stillAtItsPath() const
+{
+    return pathNamesFile(m_path, m_file);
+}
+
 void MemoFile::seekOrFail(qint64 pos)
 {
     if (!m_file.seek(pos))

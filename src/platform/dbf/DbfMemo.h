@@ -23,6 +23,9 @@ public:
     static void create(const QString &path, MemoKind kind, const QString &tableBaseName);
 
     MemoKind kind() const { return m_kind; }
+    QString path() const { return m_path; }
+    // Whether the path still names the file this object has open.
+    bool stillAtItsPath() const;
     quint32 blockSize() const { return m_blockSize; }
     // The largest value a read may return (the connection's own limit);
     // a memo that would be longer is refused, not read.

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
+#include <QStringDecoder>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -13,13 +15,23 @@ namespace dbf {
 namespace {
 
 QMutex g_mutex;
+
+const char *const kMatchedColumn = "dbf_record_as_matched";
 QHash<sqlite3 *, ConnectionState *> g_states;
 
 struct VTab {
     sqlite3_vtab base;
     std::unique_ptr<DbfTable> table;
     ConnectionState *state = nullptr;
+    QString name;
 };
+
+void forget(VTab *v)
+{
+    if (v->state->tables.value(v->name) == v->table.get())
+        v->state->tables.remove(v->name);
+    delete v;
+}
 
 struct Cursor {
     sqlite3_vtab_cursor base;
@@ -56,6 +68,18 @@ char *mprintf(const QString &message)
     return sqlite3_mprintf("%s", message.toUtf8().constData());
 }
 
+// SQLite's text as it is: QString::fromUtf8 would drop a leading byte-order
+// mark, a letter of the value (char(65279) || 'abc').
+QString textOf(sqlite3_value *value)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    const QByteArrayView bytes(p, sqlite3_value_bytes(value));
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
+}
+
 QString unquoteArg(const char *arg)
 {
     QString s = QString::fromUtf8(arg).trimmed();
@@ -86,12 +110,21 @@ int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
     }
     table->setValueLimit(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));
     QStringList cols;
-    for (int i = 0; i < table->columnCount(); ++i)
+    QSet<QString> names;
+    for (int i = 0; i < table->columnCount(); ++i) {
         cols << quoteIdent(table->column(i).name) + QLatin1Char(' ') + table->declaredType(i);
+        names.insert(table->column(i).name.toLower());
+    }
     if (cols.isEmpty()) {
         *err = mprintf(QStringLiteral("%1 has no columns").arg(QDir::toNativeSeparators(path)));
         return SQLITE_ERROR;
     }
+    // The record's bytes as a statement read them, a hidden column after the
+    // fields: SQLite hands them to the UPDATE of that row with its new values.
+    QString matched = QString::fromLatin1(kMatchedColumn);
+    while (names.contains(matched.toLower()))
+        matched += QLatin1Char('_');
+    cols << quoteIdent(matched) + QStringLiteral(" BLOB HIDDEN");
     const QByteArray ddl =
         (QStringLiteral("CREATE TABLE x(") + cols.join(QLatin1Char(',')) + QLatin1Char(')')).toUtf8();
     const bool wasInternal = state->internal;
@@ -107,26 +140,30 @@ int connect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_v
     memset(&v->base, 0, sizeof(v->base));
     v->table = std::move(table);
     v->state = state;
+    v->name = QString::fromUtf8(argv[2]).toLower();
+    state->tables.insert(v->name, v->table.get());
     *out = &v->base;
     return SQLITE_OK;
 }
 
 int disconnect(sqlite3_vtab *v)
 {
-    delete vtabOf(v);
+    forget(vtabOf(v));
     return SQLITE_OK;
 }
 
 int destroy(sqlite3_vtab *v)
 {
-    // DROP TABLE: the table is its files.
+    // DROP TABLE: the table is its files. Deleted at once, which a ROLLBACK
+    // of the transaction cannot undo: a write of the transaction.
     try {
         vtabOf(v)->table->removeFiles();
+        vtabOf(v)->state->writtenInTransaction = true;
     } catch (const Exception &e) {
         setError(v, e.message());
         return SQLITE_ERROR;
     }
-    delete vtabOf(v);
+    forget(vtabOf(v));
     return SQLITE_OK;
 }
 
@@ -267,8 +304,7 @@ void filterRows(VTab *v, Cursor *c, int idxNum, const char *idxStr, int argc, sq
     c->byCandidates = false;
     if (idxNum == 2 && argc == 1 && idxStr && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         const int col = atoi(idxStr);
-        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
-                                               sqlite3_value_bytes(argv[0]));
+        const QString text = textOf(argv[0]);
         if (col >= 0 && col < v->table->columnCount() && v->table->storedText(col, text, &c->matchBytes))
             c->matchColumn = col;
     }
@@ -349,8 +385,7 @@ QVariant variantOf(sqlite3_value *value)
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: return qlonglong(sqlite3_value_int64(value));
     case SQLITE_FLOAT: return sqlite3_value_double(value);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+    case SQLITE_TEXT: return textOf(value);
     case SQLITE_BLOB: {
         const int n = sqlite3_value_bytes(value);
         const void *p = sqlite3_value_blob(value);
@@ -362,12 +397,16 @@ QVariant variantOf(sqlite3_value *value)
 
 int column(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int i)
 {
-    // UPDATE leaves unchanged columns alone; no need to read their memos.
-    if (sqlite3_vtab_nochange(ctx))
-        return SQLITE_OK;
     Cursor *c = cursorOf(cur);
     VTab *v = vtabOf(cur->pVtab);
     const char *rec = c->buf.constData() + qsizetype(c->recno - c->bufFirst) * v->table->recordLength();
+    if (i == v->table->columnCount()) {
+        sqlite3_result_blob(ctx, rec, v->table->recordLength(), SQLITE_TRANSIENT);
+        return SQLITE_OK;
+    }
+    // UPDATE leaves unchanged columns alone; no need to read their memos.
+    if (sqlite3_vtab_nochange(ctx))
+        return SQLITE_OK;
     try {
         resultOf(ctx, v->table->value(rec, i));
     } catch (const Exception &e) {
@@ -381,6 +420,46 @@ int rowid(sqlite3_vtab_cursor *cur, sqlite3_int64 *out)
 {
     *out = cursorOf(cur)->recno;
     return SQLITE_OK;
+}
+
+// Whether two values are one as SQLite compares them (an integer and a real
+// of the same number are; text and bytes never are).
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool aNull = !a.isValid() || a.isNull(), bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull)
+        return aNull && bNull;
+    const auto isNumber = [](const QVariant &v) {
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+    };
+    if (isNumber(a) && isNumber(b)) {
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
+            return a.toLongLong() == b.toLongLong();
+        const QVariant &real = a.typeId() == QMetaType::Double ? a : b;
+        const QVariant &other = a.typeId() == QMetaType::Double ? b : a;
+        if (other.typeId() == QMetaType::Double)
+            return real.toDouble() == other.toDouble();
+        const double d = real.toDouble();
+        return d == std::floor(d) && std::fabs(d) < 9.2e18 && qlonglong(d) == other.toLongLong();
+    }
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    if (a.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    return false;
+}
+
+// Whether column i of the record already holds the value (a memo that cannot
+// be read holds none).
+bool holdsValue(DbfTable &t, const QByteArray &rec, int i, const QVariant &value)
+{
+    try {
+        return sameValue(t.value(rec.constData(), i), value);
+    } catch (const Exception &) {
+        return false;
+    }
 }
 
 int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outRowid)
@@ -423,13 +502,33 @@ int update(sqlite3_vtab *vt, int argc, sqlite3_value **argv, sqlite3_int64 *outR
         if (!t.readRecord(quint32(oldId), rec))
             throw EDatabaseError(
                 QStringLiteral("Record %1 of %2 does not exist").arg(oldId).arg(QDir::toNativeSeparators(t.path())));
+        // The row the statement chose, read before this lock: another run may
+        // have changed or deleted it since, and the new values were worked
+        // out from what it held then.
+        if (columns > t.columnCount() && sqlite3_value_type(argv[2 + t.columnCount()]) == SQLITE_BLOB) {
+            const QByteArrayView matched(static_cast<const char *>(sqlite3_value_blob(argv[2 + t.columnCount()])),
+                                         sqlite3_value_bytes(argv[2 + t.columnCount()]));
+            if (DbfTable::isDeleted(rec.constData()) || matched != QByteArrayView(rec))
+                throw EDatabaseError(
+                    QStringLiteral("Record %1 of %2 was %3 by another run after this statement read it; it was not "
+                                   "written")
+                        .arg(oldId)
+                        .arg(QDir::toNativeSeparators(t.path()),
+                             DbfTable::isDeleted(rec.constData()) ? QStringLiteral("deleted")
+                                                                  : QStringLiteral("changed")));
+        }
         QList<QPair<int, QVariant>> values;
         bool memos = false;
         for (int i = 0; i < columns && i < t.columnCount(); ++i) {
-            if (!sqlite3_value_nochange(argv[2 + i])) {
-                values.append({i, variantOf(argv[2 + i])});
-                memos = memos || t.isMemoColumn(i);
-            }
+            if (sqlite3_value_nochange(argv[2 + i]))
+                continue;
+            const QVariant value = variantOf(argv[2 + i]);
+            // A value equal to the one the field holds keeps the field's bytes
+            // (another program's -0.00 or Y stay as they are).
+            if (holdsValue(t, rec, i, value))
+                continue;
+            values.append({i, value});
+            memos = memos || t.isMemoColumn(i);
         }
         const QByteArray before = rec;
         t.setValues(rec, values);

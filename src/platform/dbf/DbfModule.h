@@ -3,6 +3,7 @@
 // with the engine. Private to src/platform/dbf.
 #include "platform/dbf/DbfTable.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,7 @@ struct ConnectionState {
         QString table, file, reason;
     };
     QList<Refused> refused; // the same, apart
+    QHash<QString, DbfTable *> tables; // the presented tables by lower-case name
 };
 
 // Registers the module (idempotent per connection) and the guard that keeps

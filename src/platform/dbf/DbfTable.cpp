@@ -157,28 +157,36 @@ QVariant DbfTable::value(const char *rec, int column)
         MemoFile &m = memo();
         const auto lock = readLock();
         const QByteArray data = m.read(block, &binary);
-        // FoxPro says text or bytes in each block; dBase memos by their bytes,
-        // the rule prepareMemo writes by.
-        if (binary || isBinaryMemoType(f.type) || (f.flags & 0x04)
-            || (m.kind() != MemoKind::FoxPro && looksBinary(data)))
-            return data;
-        if (data.startsWith("\xEF\xBB\xBF")) {
-            // Text written with a UTF-8 byte-order mark is stored as those bytes;
-            // the mark says how to read it back (mark kept).
-            QStringDecoder utf8(QStringDecoder::Utf8,
-                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            const QString text = utf8.decode(data);
-            if (!utf8.hasError())
-                return text;
-        }
-        // Bytes the code page cannot read as text (another program's) stay bytes.
-        QString text;
-        if (!decodeExactly(data, &text))
-            return data;
-        return text;
+        return memoValue(data, binary, f, m.kind() == MemoKind::FoxPro);
     }
     // A field type we do not know: show its bytes as they are.
     return QString::fromLatin1(raw).trimmed();
+}
+
+// The value a memo's bytes hold: the one rule of reading, which prepareMemo
+// also asks before it stores a text.
+QVariant DbfTable::memoValue(const QByteArray &data, bool binary, const FieldDef &f, bool foxProMemo) const
+{
+    // FoxPro says text or bytes in each block; dBase memos by their bytes.
+    if (binary || isBinaryMemoType(f.type) || (f.flags & 0x04) || (!foxProMemo && looksBinary(data)))
+        return data;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        // UTF-8 with its byte-order mark (text written with the mark is stored
+        // so, and so are files stored as they are): the mark says how to read
+        // it, and stays. In a single-byte code page these bytes are the
+        // letters "ï»¿", which a text seldom begins with; one that does is
+        // not stored so (prepareMemo).
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString text = utf8.decode(data);
+        if (!utf8.hasError())
+            return text;
+    }
+    // Bytes the code page cannot read as text (another program's) stay bytes.
+    QString text;
+    if (!decodeExactly(data, &text))
+        return data;
+    return text;
 }
 
 bool DbfTable::storedText(int column, const QString &text, QByteArray *bytes) const
@@ -384,17 +392,51 @@ void DbfTable::deleteRecord(quint32 recno)
     writeHeaderCount();
 }
 
+void DbfTable::checkDroppable()
+{
+    dropFiles(false);
+}
+
 void DbfTable::removeFiles()
 {
+    dropFiles(true);
+}
+
+void DbfTable::dropFiles(bool remove)
+{
     checkWritable();
+    // Under the writers' lock: a row being written is finished first, and a
+    // writer waiting for the lock then finds the table gone.
+    auto tableLock = std::make_unique<FileLock>(m_file, kLockWaitMs, busyMessage());
+    // Only the files this table opened: another run may have dropped it and
+    // created a new table of the name.
+    if (!pathNamesFile(m_path, m_file))
+        fail(QStringLiteral("The table %1 was dropped or replaced by another run after this run opened it; DROP "
+                            "TABLE deleted nothing")
+                 .arg(native(m_path)));
     // A memo file beside a table without memo fields is not the table's.
     const QString memoFile = hasMemoFields() ? memoPath() : QString();
-    m_memo.reset();
-    m_file.close();
+    std::unique_ptr<FileLock> memoLock;
+    if (!memoFile.isEmpty()) {
+        if (m_memo && m_memo->path() != memoFile)
+            m_memo.reset();
+        MemoFile &m = memo();
+        memoLock = m.lock(kLockWaitMs, busyMessage());
+        if (!m.stillAtItsPath())
+            fail(QStringLiteral("The memo file %1 of the table %2 was dropped or replaced by another run after this run "
+                                "opened it; DROP TABLE deleted nothing")
+                     .arg(native(memoFile), native(m_path)));
+    }
+    if (!remove)
+        return;
     if (!QFile::remove(m_path))
         throw EInOutError(QStringLiteral("Cannot delete %1").arg(native(m_path)));
     if (!memoFile.isEmpty() && !QFile::remove(memoFile))
         throw EInOutError(QStringLiteral("Cannot delete %1").arg(native(memoFile)));
+    memoLock.reset();
+    tableLock.reset();
+    m_memo.reset();
+    m_file.close();
 }
 
 }

@@ -132,8 +132,11 @@ public:
     // The largest value a memo read may return (the connection's limit).
     void setValueLimit(qint64 bytes);
 
-    // Deletes the table file and its memo file.
+    // Deletes the table file and its memo file, under the writers' lock;
+    // refuses (deleting nothing) when the path names another file than the
+    // one this object opened. checkDroppable: the same checks alone.
     void removeFiles();
+    void checkDroppable();
 
 private:
     struct PendingMemo {
@@ -143,10 +146,12 @@ private:
         QByteArray data;
     };
     PendingMemo prepareMemo(int column, const QVariant &v);
+    QVariant memoValue(const QByteArray &data, bool binary, const FieldDef &f, bool foxProMemo) const;
     void storeMemo(QByteArray &rec, const PendingMemo &m);
     void checkMemosWritable(const QByteArray &rec, const QList<PendingMemo> &memos);
 
     DbfTable() = default;
+    void dropFiles(bool remove);
     void beginWrite();
     void endWrite();
     void checkRecordCount();
@@ -156,6 +161,7 @@ private:
     bool memoBlocksShared(quint32 first, qint64 count);
     quint32 highestMemoBlock();
     QString busyMessage() const;
+    QString replacedMessage(const QString &file) const;
     std::unique_ptr<FileLock> readLock();
     void readHeader();
     QString ownMemoName(const QString &ext) const;
@@ -196,7 +202,7 @@ private:
     // valid while the file is as it was after our last write or scan.
     struct FileStamp {
         qint64 size = -1, mtime = 0, ctime = 0;
-        quint64 inode = 0;
+        quint64 device = 0, inode = 0; // of the file the path names
         bool operator==(const FileStamp &) const = default;
     };
     FileStamp stamp() const;

@@ -284,7 +284,8 @@ QString DbfTable::declaredType(int i) const
     case 'T':
     case '@': return QStringLiteral("DATETIME");
     case 'L': return QStringLiteral("LOGICAL");
-    case 'M': return QStringLiteral("MEMO");
+    // A Visual FoxPro memo flagged binary holds bytes, as a blob does.
+    case 'M': return (f.flags & 0x04) ? QStringLiteral("BLOB") : QStringLiteral("MEMO");
     case 'G': return QStringLiteral("GENERAL");
     case 'P':
     case 'W': return QStringLiteral("BLOB");

@@ -11,13 +11,21 @@ namespace dbf {
 
 using namespace detail;
 
+// The open file's size and times, and which file the path names: the open
+// one's inode never changes, so the inode is the path's (a file moved over
+// the table, or the table dropped and created again, shows there).
 DbfTable::FileStamp DbfTable::stamp() const
 {
-    struct stat st;
+    struct stat st, named;
     if (fstat(m_file.handle(), &st) != 0)
         return FileStamp();
-    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, quint64(st.st_ino)};
+    FileStamp s{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, 0, 0};
+    if (::stat(QFile::encodeName(m_path).constData(), &named) == 0) {
+        s.device = quint64(named.st_dev);
+        s.inode = quint64(named.st_ino);
+    }
+    return s;
 }
 
 // Built by one scan; another writer's change (which our lock holds off

@@ -25,11 +25,23 @@ void DbfTable::beginWrite()
     if (m_index && stamp() != m_indexStamp)
         m_index.reset();
     try {
+        // Another run may have dropped the table (it deletes under this lock),
+        // created it again or moved a file over it: what is written must land
+        // in the file the path names, which this one no longer is.
+        if (!pathNamesFile(m_path, m_file))
+            fail(replacedMessage(m_path));
         checkRecordCount();
     } catch (...) {
         endWrite();
         throw;
     }
+}
+
+QString DbfTable::replacedMessage(const QString &file) const
+{
+    return QStringLiteral("The table %1 was dropped or replaced by another run after this run opened it (%2 is no "
+                          "longer the file it opened); nothing was written to it")
+        .arg(native(m_path), native(file));
 }
 
 QString DbfTable::busyMessage() const

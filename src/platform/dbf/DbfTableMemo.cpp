@@ -1,6 +1,7 @@
 #include "platform/dbf/DbfTable.h"
 
 #include "platform/Exceptions.h"
+#include "platform/dbf/DbfCodePage.h"
 #include "platform/dbf/DbfFieldValue.h"
 #include "platform/dbf/DbfFileIo.h"
 #include "platform/dbf/DbfLock.h"
@@ -102,8 +103,15 @@ MemoFile &DbfTable::memo()
         m_memo->setValueLimit(m_valueLimit);
     }
     // Always after the table's own lock: no two writers wait for each other.
-    if (m_writeDepth > 0 && !m_memoLock)
+    if (m_writeDepth > 0 && !m_memoLock) {
         m_memoLock = m_memo->lock(kLockWaitMs, busyMessage());
+        // A memo file moved over this one, or deleted: the records would
+        // point into a file no reader sees.
+        if (!m_memo->stillAtItsPath()) {
+            m_memoLock.reset();
+            fail(replacedMessage(m_memo->path()));
+        }
+    }
     return *m_memo;
 }
 
@@ -163,12 +171,30 @@ DbfTable::PendingMemo DbfTable::prepareMemo(int column, const QVariant &v)
         // A field of bytes takes text as SQLite holds it: its UTF-8 bytes.
         m.data = text.toUtf8();
         m.binary = true;
-    } else if (text.startsWith(QChar(0xFEFF)) || (memo().kind() != MemoKind::FoxPro && holdsControl(text))) {
+    } else {
+        const bool foxProMemo = memo().kind() == MemoKind::FoxPro;
         // Read back by the byte-order mark, or (dBase, no text flag) as bytes
         // for its control characters: either way its UTF-8 bytes come back.
-        m.data = text.toUtf8();
-    } else {
-        m.data = encode(text, f);
+        const bool utf8 = text.startsWith(QChar(0xFEFF)) || (!foxProMemo && holdsControl(text));
+        m.data = utf8 ? text.toUtf8() : encode(text, f);
+        // What is stored must read back as this text (or, in a dBase memo, as
+        // its UTF-8 bytes): text whose code-page bytes the reader takes for a
+        // UTF-8 mark would come back as another text.
+        const QVariant back = memoValue(m.data, false, f, foxProMemo);
+        const bool same = back.typeId() == QMetaType::QString
+            ? back.toString() == text
+            : !foxProMemo && holdsControl(text) && back.toByteArray() == m.data && utf8;
+        if (!same) {
+            const QString codePage = m_codePage->name().isEmpty() ? QStringLiteral("Latin-1") : m_codePage->name();
+            if (m.data.startsWith("\xEF\xBB\xBF") && !utf8)
+                fail(QStringLiteral("The text for column %1 of %2 begins with the letters \"%3\", whose bytes in the "
+                                    "code page %4 are a UTF-8 byte-order mark: it would read back as another text, "
+                                    "and is not stored")
+                         .arg(f.name, fileName(), text.left(3), codePage));
+            fail(QStringLiteral("The text for column %1 of %2 would read back from the memo as another value (code "
+                                "page %3), and is not stored")
+                     .arg(f.name, fileName(), codePage));
+        }
     }
     const QString problem = memo().refusal(m.data);
     if (!problem.isEmpty())
