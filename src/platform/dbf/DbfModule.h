@@ -22,7 +22,7 @@ struct ConnectionState {
     struct Refused {
         QString table, file, reason;
     };
-    QList<Refused> refused; // the same, apart
+    QList<Refused> refused;            // the same, apart
     QHash<QString, DbfTable *> tables; // the presented tables by lower-case name
 };
 

@@ -423,9 +423,10 @@ void DbfTable::dropFiles(bool remove)
         MemoFile &m = memo();
         memoLock = m.lock(kLockWaitMs, busyMessage());
         if (!m.stillAtItsPath())
-            fail(QStringLiteral("The memo file %1 of the table %2 was dropped or replaced by another run after this run "
-                                "opened it; DROP TABLE deleted nothing")
-                     .arg(native(memoFile), native(m_path)));
+            fail(
+                QStringLiteral("The memo file %1 of the table %2 was dropped or replaced by another run after this run "
+                               "opened it; DROP TABLE deleted nothing")
+                    .arg(native(memoFile), native(m_path)));
     }
     if (!remove)
         return;

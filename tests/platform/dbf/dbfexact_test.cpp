@@ -24,8 +24,7 @@ QString fileIn(const QString &dir, const QString &name)
 
 QString memoName(Format f)
 {
-    return f == Format::FoxPro2 || f == Format::VisualFoxPro ? QStringLiteral("docs.fpt")
-                                                             : QStringLiteral("docs.dbt");
+    return f == Format::FoxPro2 || f == Format::VisualFoxPro ? QStringLiteral("docs.fpt") : QStringLiteral("docs.dbt");
 }
 
 const QList<Format> kFormats = {Format::DBase3, Format::DBase4, Format::FoxPro2, Format::VisualFoxPro};
@@ -178,8 +177,8 @@ TEST(DbfExact, ByteOrderMarkWrittenBySqlIsKept)
         EXPECT_TRUE(dbftest::readFile(memo).contains("\xEF\xBB\xBF"
                                                      "abc"));
         const QByteArray before = dbftest::readFile(path), memoBefore = dbftest::readFile(memo);
-        const QString error = testenv::errorOf(
-            [&] { c.exec(QStringLiteral("insert into docs values (char(65279) || 'x', 'y')")); });
+        const QString error =
+            testenv::errorOf([&] { c.exec(QStringLiteral("insert into docs values (char(65279) || 'x', 'y')")); });
         EXPECT_TRUE(error.contains(QStringLiteral("cannot be stored"))) << error.toStdString();
         c.exec(QStringLiteral("update docs set NOTE = NOTE || ''"));
         EXPECT_EQ(dbftest::readFile(path), before) << dbf::formatName(format).toStdString();

@@ -171,9 +171,9 @@ TEST(DbfRuns, UpdateDoesNotWriteARowChangedAfterItWasChosen)
         {"delete from t where NAME = 'a'", "was deleted by another run"},
         {"update t set M = 'rewritten' where NAME = 'b'", nullptr},
     };
-    for (const char *update : {"update t set M = meddle() where NAME = 'a'",
-                               "update t set M = meddle() where rowid = 1",
-                               "update t set M = meddle() where M like 'memo of a%'"}) {
+    for (const char *update :
+         {"update t set M = meddle() where NAME = 'a'", "update t set M = meddle() where rowid = 1",
+          "update t set M = meddle() where M like 'memo of a%'"}) {
         for (const Case &k : cases) {
             const QString dir = makeFolder();
             Conn a(dir, Format::FoxPro2);
