@@ -3,11 +3,13 @@
 #include "support/LiveServers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,47 +59,61 @@ bool PrivateMariaDb::run(const QString &program, const QStringList &args, const 
 
 PrivateMariaDb::PrivateMariaDb(const QStringList &serverOptions)
 {
-    // The server runs as the mysql account, which must reach its folder.
     QByteArray pattern = QByteArrayLiteral("/tmp/qv-private-mariadb-XXXXXX");
     if (!mkdtemp(pattern.data())) {
         m_failure = QStringLiteral("no temporary folder");
         return;
     }
     m_dir = QString::fromLocal8Bit(pattern);
-    if (!run(QStringLiteral("chown"), {QStringLiteral("mysql:mysql"), m_dir}))
+    // As root the server runs as the mysql account, which must own its folder.
+    const bool root = ::geteuid() == 0;
+    if (root && !run(QStringLiteral("chown"), {QStringLiteral("mysql:mysql"), m_dir}))
         return;
+    const QStringList account = root ? QStringList{QStringLiteral("--user=mysql")} : QStringList{};
+    // The administrator logs on through the socket as this process's account.
+    const passwd *self = ::getpwuid(::geteuid());
+    const QString admin =
+        QStringLiteral("-u") + (root || !self ? QStringLiteral("root") : QString::fromLocal8Bit(self->pw_name));
     const QString data = m_dir + QStringLiteral("/data"), socket = m_dir + QStringLiteral("/my.sock");
     const QStringList small = {QStringLiteral("--innodb-log-file-size=4M"),
                                QStringLiteral("--innodb-buffer-pool-size=16M")};
     if (!run(QStringLiteral("mariadb-install-db"),
              QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
-                         QStringLiteral("--user=mysql"), QStringLiteral("--auth-root-authentication-method=socket"),
-                         QStringLiteral("--skip-test-db")}
+                         QStringLiteral("--auth-root-authentication-method=socket"), QStringLiteral("--skip-test-db")}
+                 + account
+                 + (root || !self ? QStringList{}
+                                  : QStringList{QStringLiteral("--auth-root-socket-user=")
+                                                + QString::fromLocal8Bit(self->pw_name)})
                  + small))
         return;
     m_port = FreePort();
     m_server = std::make_unique<QProcess>();
-    m_server->setProcessChannelMode(QProcess::MergedChannels);
+    // Its messages go to its log file, not to a pipe nobody reads.
+    m_server->setStandardOutputFile(QProcess::nullDevice());
+    m_server->setStandardErrorFile(QProcess::nullDevice());
     m_server->start(QStringLiteral("/usr/sbin/mariadbd"),
                     QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data,
-                                QStringLiteral("--user=mysql"), QStringLiteral("--bind-address=127.0.0.1"),
+                                QStringLiteral("--bind-address=127.0.0.1"),
                                 QStringLiteral("--port=") + QString::number(m_port),
                                 QStringLiteral("--socket=") + socket,
                                 QStringLiteral("--pid-file=") + m_dir + QStringLiteral("/my.pid"),
+                                QStringLiteral("--log-error=") + m_dir + QStringLiteral("/my.log"),
                                 QStringLiteral("--character-set-server=utf8mb4"), QStringLiteral("--skip-log-bin")}
-                        + small + serverOptions);
+                        + account + small + serverOptions);
     if (!m_server->waitForStarted(10000)) {
         m_failure = QStringLiteral("mariadbd did not start");
         return;
     }
     for (int i = 0; i < 120; ++i) {
         if (run(QStringLiteral("mariadb-admin"),
-                {QStringLiteral("--socket=") + socket, QStringLiteral("-uroot"), QStringLiteral("ping")})) {
+                {QStringLiteral("--socket=") + socket, admin, QStringLiteral("ping")})) {
             m_failure.clear();
             break;
         }
         if (m_server->state() == QProcess::NotRunning) {
-            m_failure = QStringLiteral("mariadbd ended: ") + QString::fromLocal8Bit(m_server->readAll());
+            QFile log(m_dir + QStringLiteral("/my.log"));
+            log.open(QIODevice::ReadOnly);
+            m_failure = QStringLiteral("mariadbd ended: ") + QString::fromLocal8Bit(log.readAll());
             return;
         }
         QThread::msleep(250);
@@ -110,7 +126,8 @@ PrivateMariaDb::PrivateMariaDb(const QStringList &serverOptions)
                                        "grant all privileges on quorvane_test.* to '%1'@'%';\n"
                                        "grant all privileges on quorvane_test.* to '%1'@'localhost';\n")
                             .arg(kUser, kPassword);
-    run(QStringLiteral("mariadb"), {QStringLiteral("--socket=") + socket, QStringLiteral("-uroot")}, sql.toUtf8());
+    if (!run(QStringLiteral("mariadb"), {QStringLiteral("--socket=") + socket, admin}, sql.toUtf8()))
+        return;
 }
 
 PrivateMariaDb::~PrivateMariaDb()

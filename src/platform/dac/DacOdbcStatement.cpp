@@ -344,8 +344,9 @@ void TOdbcStatement::readLaterResults()
         if (!SQL_SUCCEEDED(rc)) {
             QString states;
             const QString message = diagnostics(SQL_HANDLE_STMT, stmt, &states);
-            // A driver without SQLMoreResults has no later results to tell of.
-            if (states.contains(QLatin1String("IM001")) || states.contains(QLatin1String("HYC00")))
+            // A driver without SQLMoreResults has no later results to tell of
+            // (some fail it without a diagnostic record).
+            if (states.isEmpty() || states.contains(QLatin1String("IM001")) || states.contains(QLatin1String("HYC00")))
                 break;
             SQLFreeStmt(stmt, SQL_CLOSE);
             RaiseDatabaseError(message.isEmpty() ? QStringLiteral("A later result of the statement failed") : message,
