@@ -1,8 +1,7 @@
 #pragma once
 // The SQL dialect of one database type: identifier quoting, qualified table
-// names and a few statement forms that differ per dialect. Stateless.
+// names. Stateless.
 #include "platform/TObject.h"
-#include "platform/dac/DacFieldTypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,28 +20,6 @@ public:
     // quoted so that it means that name only, even one that looks quoted
     // already or begins or ends with a blank.
     virtual QString QuoteExactName(const QString &name) const;
-    virtual QString QuoteStringLiteral(const QString &text) const;
-    virtual bool DialectFlagA() const;
-    virtual int GetBatchSize() const;
-    // Insert-or-update of one row; values[i] is the value expression of columns[i].
-    virtual QString BuildUpsertSQL(const QString &schema, const QString &table, const QStringList &values,
-                                   const QStringList &columns, const QString &keyColumn) const;
-    virtual QString GetParamExpression(const QString &paramName, const QString &typeName) const;
-    virtual QString GetParamExpression2(const QString &paramName, const QString &typeName) const;
-    virtual QString GetCurrentDateFunction() const;
-    virtual bool NeedsStringToDateFunction() const;
-    virtual QString GetStringToDateFunction(TFieldType fieldType) const;
-    virtual QString GetCurrentTimeSQL() const;
-    virtual QString LimitRows(const QString &sql, int count) const;
-    virtual QString GetFormattedColumn(const QString &column, const QString &format) const;
-    virtual QString GetTrimmedFormattedColumn(const QString &column, const QString &format) const;
-    virtual QString GetBlobTypeNames() const;
-    virtual QString GetClobTypeNames() const;
-    virtual bool CanUseBulkLoader(TUniConnection *connection) const;
-    virtual bool CanCountRecords(TUniConnection *connection, const QString &sql) const;
-    virtual bool DialectFlagB() const;
-    virtual bool DialectFlagC() const;
-    virtual bool DialectFlagD() const;
 
     QString GetQualifiedName(const QString &schema, const QString &table) const;
     // Of names exactly as the database gives them: nothing trimmed.
@@ -74,20 +51,4 @@ public:
     static QString QuoteSqliteExactName(const QString &name);
     // The name inside one properly wrapped identifier, escaped close characters undone.
     static QString UnwrapIdentifier(const QString &name, QChar close);
-
-protected:
-    // Pieces the dialects share for their upsert statements.
-    struct UpsertParts {
-        QString qualified;
-        QStringList quotedColumns;
-        int keyIndex = -1;
-        QString keyCondition; // quoted key column "=" its value
-    };
-    UpsertParts PrepareUpsert(const QString &schema, const QString &table, const QStringList &values,
-                              const QStringList &columns, const QString &keyColumn) const;
-    // "col=value" of every column, the key column left out when skipKey.
-    static QString JoinPairs(const UpsertParts &parts, const QStringList &values, bool skipKey);
-    // "select top <count>" in place of the first "select" (any case); a text
-    // without one stays as it is.
-    static QString SelectTop(const QString &sql, int count);
 };

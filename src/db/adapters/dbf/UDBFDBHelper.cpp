@@ -33,17 +33,4 @@ QString TDBFDBHelper::QuoteExactName(const QString &name) const
     return QuoteSqliteExactName(name);
 }
 
-bool TDBFDBHelper::NeedsStringToDateFunction() const
-{
-    return false;
-}
-QString TDBFDBHelper::GetBlobTypeNames() const
-{
-    return QStringLiteral("General");
-}
-QString TDBFDBHelper::GetClobTypeNames() const
-{
-    return QStringLiteral("Memo");
-}
-
 QV_REGISTER_CLASS(UDBFDBHelper, TDBFDBHelper)

@@ -6,7 +6,4 @@ class TDBFDBHelper : public TDBHelper {
 public:
     QString QuoteIdentifier(const QString &name) const override;
     QString QuoteExactName(const QString &name) const override;
-    bool NeedsStringToDateFunction() const override;
-    QString GetBlobTypeNames() const override;
-    QString GetClobTypeNames() const override;
 };

@@ -59,9 +59,4 @@ QChar TODBCDBHelper::IdentifierQuote() const
     return QLatin1Char('"');
 }
 
-bool TODBCDBHelper::NeedsStringToDateFunction() const
-{
-    return false;
-}
-
 QV_REGISTER_CLASS(UODBCDBHelper, TODBCDBHelper)

@@ -6,7 +6,6 @@ class TODBCDBHelper : public TDBHelper {
 public:
     QString QuoteIdentifier(const QString &name) const override;
     QString QuoteExactName(const QString &name) const override;
-    bool NeedsStringToDateFunction() const override;
     void SetConnection(TUniConnection *connection) override { m_connection = connection; }
     // The identifier quote character of the driver behind the open
     // connection; '"' (the SQL standard's) when it cannot be learned.
