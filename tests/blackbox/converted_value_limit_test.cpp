@@ -39,7 +39,7 @@ TEST(ConvertedValueLimit, TheLimitHoldsForTheBytesSentNotForTheFile)
     writeFile(files + "/m16.txt", cjk);
     // 1,400,002 bytes of UTF-16, 700,000 as UTF-8: within it.
     writeFile(files + "/u16.txt", Utf16Text(u'a', 700000));
-    // Over the limit however it goes: refused before it is read.
+    // UTF-8 text goes as it stands: over the limit.
     writeFile(files + "/big.txt", QByteArray(limit + 200000, 'b'));
     writeFile(files + "/z.txt", "last");
 
