@@ -448,21 +448,31 @@ bool TSqlForm::mayMoveGridTo(const QModelIndex &cell)
 {
     // Kept on its row when a new row left behind goes and the rows after it move up.
     const QPersistentModelIndex target(cell);
-    // The grid following the record, or staying on its row, always may.
-    if (m_following || !target.isValid() || !DataSetSql->Active() || target.row() == DataSetSql->CurrentRow())
+    // The grid following the record always may; on its row, so may the grid
+    // without a cell editor open elsewhere.
+    if (m_following || !target.isValid() || !DataSetSql->Active())
+        return true;
+    const bool sameRow = target.row() == DataSetSql->CurrentRow();
+    if (sameRow && (!openCellEditor() || grdData->indexWidget(target) == openCellEditor()))
         return true;
     // One try per user action: a move asked for while its box is up waits.
     if (m_leavingRow)
         return false;
     m_leavingRow = true;
     const auto done = qScopeGuard([this] { m_leavingRow = false; });
+    bool committed = false;
     Guard([&] {
-        if (!commitCellEditor() || !postPending())
+        if (!commitCellEditor())
+            return; // the text stays in its editor, and the current cell with it
+        committed = true;
+        if (sameRow || !postPending())
             return;
         m_following = true;
         const auto followed = qScopeGuard([this] { m_following = false; });
         DataSetSql->SetRecNo(target.row() + 1);
     });
+    if (sameRow)
+        return committed;
     if (DataSetSql->CurrentRow() == target.row())
         return true;
     // Refused (and said why): the grid stays on the record's row.

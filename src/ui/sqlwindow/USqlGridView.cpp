@@ -77,12 +77,11 @@ TSqlGridView::TSqlGridView(QWidget *parent) : QTableView(parent)
 void TSqlGridView::mousePressEvent(QMouseEvent *event)
 {
     m_refused = false;
+    const auto refocus = qScopeGuard([this] { focusRefusedEditor(); });
     const QPoint at = event->position().toPoint();
     const QPersistentModelIndex cell = indexAt(at);
-    if (refused(cell)) {
-        focusOpenEditor();
+    if (refused(cell))
         return;
-    }
     if (cell.isValid() && indexAt(at) != cell) {
         // The new row left behind went and the rows after it moved up: the
         // press goes to the row it was on, not the one now under the mouse.
@@ -108,19 +107,28 @@ void TSqlGridView::mouseReleaseEvent(QMouseEvent *event)
 
 void TSqlGridView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    const auto refocus = qScopeGuard([this] { focusRefusedEditor(); });
     // The press before it moved the row, or was refused and said why.
     m_refused = indexAt(event->position().toPoint()).row() != currentIndex().row();
     if (!m_refused)
         QTableView::mouseDoubleClickEvent(event);
-    else
-        focusOpenEditor();
 }
 
-void TSqlGridView::focusOpenEditor()
+void TSqlGridView::focusRefusedEditor()
 {
-    // The press took the focus from it; the editor would go as a focus loss closes it.
-    if (QWidget *editor = indexWidget(currentIndex()))
+    // The press took the focus from it, and the editor would go as a focus
+    // loss closes it: its text is to be mended or dropped first.
+    const auto *grid = qobject_cast<const TDataGridModel *>(model());
+    const QModelIndex refused = grid ? grid->RefusedCell() : QModelIndex();
+    if (QWidget *editor = refused.isValid() ? indexWidget(refused) : nullptr)
         editor->setFocus();
+}
+
+bool TSqlGridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (index.isValid() && index.row() != currentIndex().row())
+        return false;
+    return QTableView::edit(index, trigger, event);
 }
 
 void TSqlGridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
@@ -133,11 +141,4 @@ void TSqlGridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
         return;
     }
     QTableView::closeEditor(editor, hint);
-}
-
-bool TSqlGridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
-{
-    if (index.isValid() && index.row() != currentIndex().row())
-        return false;
-    return QTableView::edit(index, trigger, event);
 }

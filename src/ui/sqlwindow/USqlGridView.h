@@ -22,8 +22,9 @@ public:
 
 // The result grid; its default accessibility action on a cell does what
 // Ctrl+Enter does there. A press on a row the grid may not move to does
-// nothing more (no selection, no editor, the focus back in an open cell
-// editor), and a cell is edited only on the current row. A cell editor
+// nothing more (no selection, no editor), and a cell is edited only on the
+// current row. No press takes the focus from an editor whose text the row
+// refused. A cell editor
 // whose text the row refused stays open with the focus (whatever Qt would
 // do next: the next cell, the row's post) until it is typed again or
 // dropped with Escape.
@@ -47,7 +48,7 @@ protected slots:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    void focusOpenEditor();
+    void focusRefusedEditor();
     bool m_refused = false;
 };
 
