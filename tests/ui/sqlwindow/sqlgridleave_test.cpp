@@ -15,13 +15,8 @@ namespace {
 // Ten rows under keys 1..10, all of their columns editable.
 QString tenRows(SqlFormFixture &f)
 {
-    const QString t = f.createTable(
-        "gridleave", QStringLiteral("id integer primary key, name varchar(20), qty integer, note varchar(20)"));
-    QStringList rows;
-    for (int id = 1; id <= 10; ++id)
-        rows << QStringLiteral("(%1, 'n%1', %1, 'x')").arg(id);
-    f.exec(QStringLiteral("insert into %1 values %2").arg(t, rows.join(u',')));
-    f.run(QStringLiteral("select * from %1 order by id").arg(t));
+    const QString t = createPkTable(f, QStringLiteral("gridleave"));
+    showTenRows(f, t);
     f.form->activateWindow();
     f.grid()->setFocus();
     return t;

@@ -120,11 +120,7 @@ public:
         modalBoxes(m_prompts, f, {}, close);
         f.form->DropChanges();
         f.exec(QStringLiteral("delete from %1").arg(t));
-        QStringList rows;
-        for (int id = 1; id <= 10; ++id)
-            rows << QStringLiteral("(%1, 'n%1', %1, 'x')").arg(id);
-        f.exec(QStringLiteral("insert into %1 values %2").arg(t, rows.join(u',')));
-        f.run(QStringLiteral("select * from %1 order by id").arg(t));
+        showTenRows(f, t);
         f.form->activateWindow();
         if (!QTest::qWaitFor([this] { return f.form->isActiveWindow(); }, 2000))
             qWarning("the SQL window is not active");
@@ -424,8 +420,7 @@ private slots:
         QFETCH(double, seconds);
         ScriptedPrompts prompts;
         SqlFormFixture f(backend);
-        const QString t = f.createTable(
-            "gridwalk", QStringLiteral("id integer primary key, name varchar(20), qty integer, note varchar(20)"));
+        const QString t = createPkTable(f, QStringLiteral("gridwalk"));
         Walk walk(prompts, f, t);
         const auto run = testenv::runProperty(
             "SqlGridWalk." + backend.toStdString(), seconds,

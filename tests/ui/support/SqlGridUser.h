@@ -65,6 +65,24 @@ struct GridUser {
     bool together() const { return f.grid()->currentIndex().row() == f.ds()->CurrentRow(); }
 };
 
+// The grid's table of the walks and leave tests: pk(id integer primary key,
+// name, qty integer, note).
+inline QString createPkTable(SqlFormFixture &f, const QString &stem)
+{
+    return f.createTable(stem,
+                         QStringLiteral("id integer primary key, name varchar(20), qty integer, note varchar(20)"));
+}
+
+// Its rows (n, 'n<n>', n, 'x') under keys 1..10, shown in the grid.
+inline void showTenRows(SqlFormFixture &f, const QString &table)
+{
+    QStringList rows;
+    for (int id = 1; id <= 10; ++id)
+        rows << QStringLiteral("(%1, 'n%1', %1, 'x')").arg(id);
+    f.exec(QStringLiteral("insert into %1 values %2").arg(table, rows.join(u',')));
+    f.run(QStringLiteral("select * from %1 order by id").arg(table));
+}
+
 // How the window that had the focus gets it back when a box closes.
 enum class TBoxClose {
     FocusBack, // at once, as a window manager gives it back
