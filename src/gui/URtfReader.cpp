@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int MaxDepth = 256;
 constexpr int MaxWordLength = 32;
 constexpr int MaxDigits = 10;
 constexpr int DefaultHalfPoints = 24;
@@ -31,6 +30,7 @@ struct TCharState {
     bool Italic = false;
     bool Underline = false;
     int Color = 0;
+    bool operator==(const TCharState &) const = default;
 };
 
 struct TGroup {
@@ -38,6 +38,18 @@ struct TGroup {
     TCharState Char;
     Qt::Alignment Align = Qt::AlignLeft;
     int Uc = 1;
+    // In a skipped group: what its text is named as (a TUnshown), or -1
+    // when its text is no content of the document (names, ids, data).
+    int TextNames = -1;
+    bool InShape = false; // a shape, whose text box alone holds text
+    bool operator==(const TGroup &) const = default;
+};
+
+// The groups a document has opened, each run of equal ones kept once: any
+// depth reads right, and braces that change nothing cost no memory.
+struct TSavedGroup {
+    TGroup Group;
+    qsizetype Count = 1;
 };
 
 struct TFontEntry {
@@ -55,6 +67,25 @@ struct TPicture {
     int ScaleY = 100;
 };
 
+// Destinations a document holds its own data in (names, ids, alternative
+// forms of shown content), whose text is none the view drops.
+const QSet<QByteArray> &QuietDestinations()
+{
+    static const QSet<QByteArray> names{"panose",    "falt",        "fname",        "mmathPr",      "pgdsctbl",
+                                        "defchp",    "defpap",      "ud",           "nonesttables", "ftnsep",
+                                        "ftnsepc",   "aftnsep",     "aftnsepc",     "ftncn",        "aftncn",
+                                        "xmlopen",   "xmlclose",    "xmlattrname",  "xmlattrvalue", "datafield",
+                                        "fldtype",   "formfield",   "passwordhash", "userprops",    "oldcprops",
+                                        "oldpprops", "oldsprops",   "oldtprops",    "listpicture",  "wgrffmtfilter",
+                                        "blipuid",   "bkmkend",     "atnid",        "atnauthor",    "atnref",
+                                        "atndate",   "atnicn",      "atnparent",    "atntime",      "mhtmltag",
+                                        "htmltag",   "pnseclvl",    "keycode",      "background",   "objclass",
+                                        "objname",   "objalias",    "objsect",      "objtime",      "result",
+                                        "rsid",      "protusertbl", "pgptbl",       "ftnalt",       "followedhyperlink",
+                                        "shpinst",   "do"};
+    return names;
+}
+
 const QSet<QByteArray> &SkippedDestinations()
 {
     static const QSet<QByteArray> names{"stylesheet",   "info",      "header",
@@ -70,12 +101,13 @@ const QSet<QByteArray> &SkippedDestinations()
                                         "bkmkstart",    "bkmkend",   "template",
                                         "docvar",       "themedata", "colorschememapping",
                                         "latentstyles", "datastore", "xmlnstbl",
-                                        "rsidtbl",      "generator", "fldinst"};
+                                        "rsidtbl",      "generator", "fldinst",
+                                        "tcn"};
     return names;
 }
 
 // Content the document does not take, in the order a user is told of it.
-enum class TUnshown { Header, Footnote, Field, Table, Comment, Object, Picture, Bookmark, List, Count };
+enum class TUnshown { Header, Footnote, Field, Table, Comment, Object, Picture, Bookmark, List, TextBox, Other, Count };
 
 QString UnshownText(TUnshown u)
 {
@@ -89,6 +121,8 @@ QString UnshownText(TUnshown u)
     case TUnshown::Picture: return QStringLiteral("pictures other than PNG and JPEG");
     case TUnshown::Bookmark: return QStringLiteral("bookmarks");
     case TUnshown::List: return QStringLiteral("list numbers and bullets");
+    case TUnshown::TextBox: return QStringLiteral("text boxes");
+    case TUnshown::Other: return QStringLiteral("other text the view does not show");
     case TUnshown::Count: break;
     }
     return {};
@@ -105,6 +139,23 @@ int UnshownOf(const QByteArray &word)
         {"bkmkstart", TUnshown::Bookmark}, {"pntext", TUnshown::List}};
     const auto it = kinds.constFind(word);
     return it == kinds.cend() ? -1 : int(*it);
+}
+
+// What the text of a destination skipped from dest is named as, or -1.
+int TextNamesOf(const QByteArray &word, bool star, TDest dest)
+{
+    if (word == "xe" || word == "tc" || word == "tcn" || word == "txe" || word == "rxe")
+        return int(TUnshown::Other);
+    // Unknown destinations in the text: what they hold is not shown.
+    if (star && dest == TDest::Text && UnshownOf(word) < 0 && !SkippedDestinations().contains(word)
+        && !QuietDestinations().contains(word))
+        return int(TUnshown::Other);
+    return -1;
+}
+
+bool IsBlank(char16_t c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 int HexValue(char c)
@@ -164,9 +215,9 @@ private:
     qsizetype Pos = 0;
     QTextDocument *Doc;
     QTextCursor Cursor;
-    std::vector<TGroup> Stack;
+    std::vector<TSavedGroup> Stack;
+    qsizetype Depth = 0;
     TGroup Cur;
-    int Overflow = 0;
     bool StarPending = false;
     int SkipChars = 0;
     int CodePage = 1252;
@@ -189,11 +240,11 @@ private:
         FlushText();
         SkipChars = 0;
         StarPending = false;
-        if (Stack.size() >= MaxDepth) {
-            ++Overflow;
-            return;
-        }
-        Stack.push_back(Cur);
+        ++Depth;
+        if (!Stack.empty() && Stack.back().Group == Cur)
+            ++Stack.back().Count;
+        else
+            Stack.push_back(TSavedGroup{Cur});
     }
 
     void Pop()
@@ -201,17 +252,15 @@ private:
         FlushText();
         SkipChars = 0;
         StarPending = false;
-        if (Overflow > 0) {
-            --Overflow;
-            return;
-        }
         if (Stack.empty())
             return; // an unbalanced closing brace is ignored
         const TGroup closing = Cur;
-        if (Stack.size() == 1)
+        if (Depth == 1)
             BlockAlign = closing.Align; // the document's last paragraph keeps its alignment
-        Cur = Stack.back();
-        Stack.pop_back();
+        --Depth;
+        Cur = Stack.back().Group;
+        if (--Stack.back().Count == 0)
+            Stack.pop_back();
         if (closing.Dest == TDest::FontTable && Cur.Dest != TDest::Skip)
             FinishFont();
         if (closing.Dest == TDest::Picture && Cur.Dest != TDest::Picture && Cur.Dest != TDest::Skip)
@@ -308,12 +357,20 @@ private:
                 FinishColor();
             break;
         case TDest::Picture: PictureNibble(c); break;
-        case TDest::Skip: break;
+        case TDest::Skip: SkippedText(char16_t(uchar(c))); break;
         }
+    }
+
+    void SkippedText(char16_t c)
+    {
+        if (Cur.TextNames >= 0 && !IsBlank(c))
+            Unshown[Cur.TextNames] = true;
     }
 
     void TextChar(QChar ch)
     {
+        if (Cur.Dest == TDest::Skip && SkipChars == 0)
+            SkippedText(ch.unicode());
         if (Cur.Dest != TDest::Text)
             return;
         if (SkipChars > 0) {
@@ -440,11 +497,19 @@ private:
             Binary(p);
             return;
         }
-        if (Cur.Dest == TDest::Skip)
+        if (Cur.Dest == TDest::Skip) {
+            // A shape's words are its own but for its text box.
+            if (Cur.InShape && (w == "shptxt" || w == "dptxbxtext"))
+                Cur.TextNames = int(TUnshown::TextBox);
+            else if (w == "u") // what a skipped \uN stands for is text too
+                TextChar(QChar(char16_t(p < 0 ? p + 65536 : qMin(p, 65535))));
             return;
+        }
         if (SkippedDestinations().contains(w) || (star && w != "shppict" && w != "pict")) {
             if (const int u = UnshownOf(w); u >= 0)
                 Unshown[u] = true;
+            Cur.TextNames = TextNamesOf(w, star, Cur.Dest);
+            Cur.InShape = w == "shpinst" || w == "do";
             Cur.Dest = TDest::Skip;
             return;
         }

@@ -1,8 +1,9 @@
 #pragma once
 // Reads RTF into a QTextDocument: paragraphs with their alignment, fonts,
 // sizes, bold, italic, underline, text colours, \uN and \'hh characters,
-// PNG and JPEG pictures. The bytes may come from anywhere: every number,
-// length and nesting depth in them is bounded, and damaged input gives the
+// PNG and JPEG pictures. The bytes may come from anywhere: every number and
+// length in them is bounded, groups nest to any depth without recursion and
+// without memory for braces that change nothing, and damaged input gives the
 // text that could be read, never a crash.
 #include <QByteArray>
 #include <QString>

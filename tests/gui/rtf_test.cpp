@@ -140,6 +140,19 @@ private slots:
         row("huge uc", "{\\rtf1\\uc99999 \\u65 abcdefghijklmnopqrstuvwxyz}", "Aqrstuvwxyz");
         row("long control word", "{\\rtf1 a\\" + QByteArray(5000, 'x') + " b}", "ab");
         row("deep nesting", "{\\rtf1 " + QByteArray(100000, '{') + "x" + QByteArray(100000, '}') + "}", "x");
+        // Every depth restores what its group set: a skipped destination or a
+        // format ends with its group however deep.
+        for (const int depth : {200, 300, 100000}) {
+            const QByteArray open(depth, '{'), close(depth, '}');
+            QTest::newRow(qPrintable(QStringLiteral("skipped destination %1 levels deep").arg(depth)))
+                << "{\\rtf1 start" + open + "deep {\\*\\foo hidden} AFTER" + close + " TAIL\\par}"
+                << "startdeep  AFTER TAIL / ";
+            QTest::newRow(qPrintable(QStringLiteral("format %1 levels deep").arg(depth)))
+                << "{\\rtf1 a" + open + "{\\b b}c" + close + "d}"
+                << "a|b[b]|cd";
+        }
+        row("alternating formats deep",
+            "{\\rtf1 " + QByteArray("{\\b0{\\b").repeated(400) + " x" + QByteArray(800, '}') + "y}", "x[b]|y");
         row("leading blanks", "\r\n {\\rtf1 x}", "x");
         row("not rtf", "hello", "not read");
         row("empty", "", "not read");
@@ -180,6 +193,23 @@ private slots:
             << QByteArray("{\\rtf1{\\*\\annotation a}{\\object{\\*\\objdata 00}}{\\*\\bkmkstart b}"
                           "{\\pntext 1.}x}")
             << QStringList{"comments", "embedded objects", "bookmarks", "list numbers and bullets"};
+        QTest::newRow("a text box, its shape's properties and its old drawing object")
+            << QByteArray("{\\rtf1 x{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn fillColor}{\\sv 255}}"
+                          "{\\shptxt \\pard Text box words\\par}}{\\shprslt{\\*\\do\\dobxcolumn{\\dptxbx"
+                          "{\\dptxbxtext\\pard Text box words\\par}}}}}}")
+            << QStringList{"text boxes"};
+        QTest::newRow("a shape without text")
+            << QByteArray("{\\rtf1 x{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 20}}}}}") << QStringList();
+        QTest::newRow("unknown destinations holding text")
+            << QByteArray("{\\rtf1 x{\\*\\foo hidden}{\\xe index entry}}")
+            << QStringList{"other text the view does not show"};
+        QTest::newRow("unknown destination holding a character")
+            << QByteArray("{\\rtf1 x{\\*\\foo \\u955?}}") << QStringList{"other text the view does not show"};
+        QTest::newRow("unknown destinations without text, or holding data")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0{\\*\\panose 020b0604}{\\*\\unknownfontthing y}Arial;}}"
+                          "{\\*\\foo \\bar }{\\*\\wgrffmtfilter 2450}{\\*\\rsidtbl \\rsid1}{\\upr{a}{\\*\\ud{a}}}"
+                          "{\\pict\\pngblip{\\*\\blipuid 0a0b}00}{\\*\\bkmkend name}x}")
+            << QStringList{"pictures other than PNG and JPEG"};
         QTest::newRow("a metafile picture")
             << QByteArray("{\\rtf1{\\pict\\wmetafile8 0102}}") << QStringList{"pictures other than PNG and JPEG"};
         QTest::newRow("all of the issue's")
