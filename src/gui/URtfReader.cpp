@@ -13,6 +13,7 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,6 +33,11 @@ struct TCharState {
     int Color = 0;
     bool operator==(const TCharState &) const = default;
 };
+
+size_t qHash(const TCharState &c, size_t seed = 0)
+{
+    return qHashMulti(seed, c.Font, c.HalfPoints, c.Bold, c.Italic, c.Underline, c.Color);
+}
 
 struct TGroup {
     TDest Dest = TDest::Text;
@@ -180,15 +186,19 @@ bool IsDigit(char c)
 
 class TRtfParser {
 public:
-    TRtfParser(const QByteArray &in, QTextDocument *doc) : In(in), Doc(doc), Cursor(doc) {}
+    TRtfParser(const QByteArray &in, QTextDocument *doc, const TRtfLimits &limits)
+        : In(in), Doc(doc), Cursor(doc), Limits(limits)
+    {
+    }
 
     bool Unshown[int(TUnshown::Count)] = {};
+    bool Cut = false; // the document holds the start of the value only
 
     void Run()
     {
         // Inside an edit block the cursor does not lay out each insertion.
         Cursor.beginEditBlock();
-        while (Pos < In.size()) {
+        while (Pos < In.size() && !Cut) {
             const char c = In[Pos];
             if (c == '{') {
                 ++Pos;
@@ -206,7 +216,7 @@ public:
             }
         }
         FlushText();
-        Cursor.setBlockFormat(BlockFormat(BlockAlign));
+        SetBlockAlign(BlockAlign);
         Cursor.endEditBlock();
     }
 
@@ -215,6 +225,10 @@ private:
     qsizetype Pos = 0;
     QTextDocument *Doc;
     QTextCursor Cursor;
+    const TRtfLimits Limits;
+    qsizetype Chars = 0;                 // characters in the document
+    qsizetype Runs = 0;                  // its formatted runs, paragraphs and pictures
+    qsizetype ParChars = 0, ParRuns = 0; // the same in the paragraph being read
     std::vector<TSavedGroup> Stack;
     qsizetype Depth = 0;
     TGroup Cur;
@@ -234,6 +248,10 @@ private:
     QByteArray PendingBytes;
     QString PendingText;
     Qt::Alignment BlockAlign = Qt::AlignLeft;
+    std::optional<Qt::Alignment> MadeAlign; // the alignment the cursor's block has, once set
+    // One format object per state: the document finds a format it holds
+    // already by its cached hash, not by hashing a new one.
+    QHash<TCharState, QTextCharFormat> Formats;
 
     void Push()
     {
@@ -345,7 +363,10 @@ private:
             return;
         }
         switch (Cur.Dest) {
-        case TDest::Text: PendingBytes.append(c); break;
+        case TDest::Text:
+            PendingBytes.append(c);
+            CheckChars();
+            break;
         case TDest::FontTable:
             if (c == ';')
                 FinishFont();
@@ -379,6 +400,27 @@ private:
         }
         FlushBytes();
         PendingText.append(ch);
+        CheckChars();
+    }
+
+    static bool Over(qsizetype count, qsizetype limit) { return limit >= 0 && count > limit; }
+
+    void CheckChars()
+    {
+        const qsizetype pending = PendingBytes.size() + PendingText.size();
+        if (Over(Chars + pending, Limits.MaxChars) || Over(ParChars + pending, Limits.MaxParagraphChars))
+            Cut = true;
+    }
+
+    void Added(qsizetype chars, bool paragraphEnds = false)
+    {
+        Chars += chars;
+        ++Runs;
+        ParChars = paragraphEnds ? 0 : ParChars + chars;
+        ParRuns = paragraphEnds ? 0 : ParRuns + 1;
+        if (Over(Chars, Limits.MaxChars) || Over(Runs, Limits.MaxRuns) || Over(ParChars, Limits.MaxParagraphChars)
+            || Over(ParRuns, Limits.MaxParagraphRuns))
+            Cut = true;
     }
 
     void PictureNibble(char c)
@@ -415,11 +457,32 @@ private:
         if (PendingText.isEmpty())
             return;
         Cursor.insertText(PendingText, CharFormat());
+        Added(PendingText.size());
         PendingText.clear();
         BlockAlign = Cur.Align;
     }
 
-    QTextCharFormat CharFormat() const
+    void SetDefaultFont(int font)
+    {
+        DefaultFont = font;
+        Formats.clear();
+    }
+
+    void SetBlockAlign(Qt::Alignment align)
+    {
+        if (MadeAlign != align)
+            Cursor.setBlockFormat(BlockFormat(align));
+        MadeAlign = align;
+    }
+
+    QTextCharFormat CharFormat()
+    {
+        if (const auto it = Formats.constFind(Cur.Char); it != Formats.cend())
+            return *it;
+        return Formats.insert(Cur.Char, NewCharFormat()).value();
+    }
+
+    QTextCharFormat NewCharFormat() const
     {
         QTextCharFormat f;
         const QString family = Fonts.value(Cur.Char.Font >= 0 ? Cur.Char.Font : DefaultFont).Name;
@@ -447,6 +510,7 @@ private:
             const QString name = (TableText + DecodeCodePage(TableName, CodePage)).trimmed();
             if (!name.isEmpty() || !Fonts.contains(TableFont))
                 Fonts.insert(TableFont, TFontEntry{name, CodePageOfCharset(TableCharset)});
+            Formats.clear();
         }
         TableFont = -1;
         TableCharset = 0;
@@ -458,6 +522,7 @@ private:
     {
         Colors.append(Red < 0 && Green < 0 && Blue < 0 ? QColor()
                                                        : QColor(qMax(Red, 0), qMax(Green, 0), qMax(Blue, 0)));
+        Formats.clear();
         Red = Green = Blue = -1;
     }
 
@@ -479,6 +544,7 @@ private:
         if (pict.HeightGoal > 0)
             f.setHeight(pict.HeightGoal * pict.ScaleY / 100.0 / 15.0);
         Cursor.insertImage(f);
+        Added(1);
     }
 
     void Binary(int length)
@@ -583,7 +649,7 @@ private:
         else if (w == "ansicpg" && hasParam && p > 0)
             CodePage = p;
         else if (w == "deff")
-            DefaultFont = p;
+            SetDefaultFont(p);
         else if (w == "fonttbl")
             Cur.Dest = TDest::FontTable;
         else if (w == "colortbl")
@@ -637,8 +703,10 @@ private:
             if (Cur.Dest != TDest::Text)
                 return;
             FlushText();
-            Cursor.setBlockFormat(BlockFormat(Cur.Align));
+            SetBlockAlign(Cur.Align);
             Cursor.insertBlock(BlockFormat(Cur.Align), CharFormat());
+            Added(1, true);
+            MadeAlign = Cur.Align;
             BlockAlign = Cur.Align;
         } else if (w == "pard") {
             Cur.Align = Qt::AlignLeft;
@@ -658,8 +726,11 @@ private:
 
 } // namespace
 
-bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error, QStringList *unshown)
+bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error, QStringList *unshown, const TRtfLimits &limits,
+             bool *cut)
 {
+    if (cut)
+        *cut = false;
     if (unshown)
         unshown->clear();
     if (!doc)
@@ -677,8 +748,10 @@ bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error, QStringL
     // Reading is no edit: without the undo record it is several times faster.
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    TRtfParser parser(body, doc);
+    TRtfParser parser(body, doc, limits);
     parser.Run();
+    if (cut)
+        *cut = parser.Cut;
     doc->setUndoRedoEnabled(undo);
     for (int u = 0; unshown && u < int(TUnshown::Count); ++u)
         if (parser.Unshown[u])

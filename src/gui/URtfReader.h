@@ -11,8 +11,19 @@
 
 class QTextDocument;
 
+// What a document read is let grow to, so that building and laying it out
+// stays short (reading stops one character or run past it); -1 for no limit.
+struct TRtfLimits {
+    qsizetype MaxChars = -1; // characters
+    qsizetype MaxRuns = -1;  // runs of one format, paragraphs and pictures
+    qsizetype MaxParagraphChars = -1;
+    qsizetype MaxParagraphRuns = -1;
+};
+
 // Clears doc and fills it. False, with the reason in error, only when the
 // bytes are not RTF at all. *unshown, when given, names the content of the
 // value the document does not hold ("headers and footers", "footnotes"...):
-// writing the document back would drop it.
-bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error = nullptr, QStringList *unshown = nullptr);
+// writing the document back would drop it. Past a limit reading stops: the
+// document holds the start of the value, and *cut says so.
+bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error = nullptr, QStringList *unshown = nullptr,
+             const TRtfLimits &limits = {}, bool *cut = nullptr);

@@ -80,6 +80,8 @@ QImage Sample()
 
 } // namespace
 
+Q_DECLARE_METATYPE(TRtfLimits)
+
 class RtfTest : public QObject {
     Q_OBJECT
 private slots:
@@ -226,6 +228,38 @@ private slots:
         QStringList named{QStringLiteral("stale")};
         QVERIFY(ReadRtf(rtf, &doc, nullptr, &named));
         QCOMPARE(named, unshown);
+    }
+
+    // Past a limit reading stops: the document holds the value's start, up to
+    // one character or run past the limit.
+    void stopsAtTheLimits_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<TRtfLimits>("limits");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("cut");
+        const QByteArray runs = "{\\rtf1 a{\\b b}\\par c{\\b d}{\\i e}f}";
+        QTest::newRow("under every limit") << runs << TRtfLimits{7, 9, 4, 4} << "a|b[b] / c|d[b]|e[i]|f" << false;
+        QTest::newRow("characters") << QByteArray("{\\rtf1 abcdefghijklmnop}") << TRtfLimits{10, -1, -1, -1}
+                                    << "abcdefghijk" << true;
+        QTest::newRow("characters as \\u") << QByteArray("{\\rtf1 ab\\u955?\\u955?\\u955?\\u955?}")
+                                           << TRtfLimits{4, -1, -1, -1} << "ab\u03bb\u03bb\u03bb" << true;
+        QTest::newRow("runs and paragraphs") << runs << TRtfLimits{-1, 4, -1, -1} << "a|b[b] / c|d[b]" << true;
+        QTest::newRow("characters in a paragraph")
+            << QByteArray("{\\rtf1 ab\\par abcdef}") << TRtfLimits{-1, -1, 3, -1} << "ab / abcd" << true;
+        QTest::newRow("runs in a paragraph") << runs << TRtfLimits{-1, -1, -1, 2} << "a|b[b] / c|d[b]|e[i]" << true;
+    }
+    void stopsAtTheLimits()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(TRtfLimits, limits);
+        QFETCH(QString, expected);
+        QFETCH(bool, cut);
+        QTextDocument doc;
+        bool wasCut = !cut;
+        QVERIFY(ReadRtf(rtf, &doc, nullptr, nullptr, limits, &wasCut));
+        QCOMPARE(Describe(doc), expected);
+        QCOMPARE(wasCut, cut);
     }
 
     void notRtfSaysSo()

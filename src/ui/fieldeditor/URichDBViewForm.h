@@ -5,7 +5,10 @@
 // and locked, with a notice saying why.
 #include "ui/fieldeditor/UDBViewForm.h"
 
+#include <QByteArray>
 #include <QStringList>
+
+#include <optional>
 
 class QTextEdit;
 class TViewNotice;
@@ -35,7 +38,8 @@ private:
     QMetaObject::Connection m_changed;
     bool m_bound = false;
     bool m_writing = false;
-    QStringList m_unshown; // what the stored value holds that the view does not
+    QStringList m_unshown;               // what the stored value holds that the view does not
+    std::optional<QByteArray> m_written; // the value the view last wrote, while it shows that
 };
 
 void RegisterRichDBViewForm();

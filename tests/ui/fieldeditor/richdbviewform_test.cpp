@@ -6,6 +6,7 @@
 #include "gui/URtfReader.h"
 #include "gui/UScreenshot.h"
 #include "platform/dac/UniConnection.h"
+#include "platform/dac/UniQuery.h"
 #include "support/FieldViewFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -225,6 +227,68 @@ private slots:
                         &unshown));
         QVERIFY2(saved.toPlainText().endsWith(QStringLiteral("X")), qPrintable(saved.toPlainText()));
         QCOMPARE(unshown, QStringList());
+    }
+
+    // A value past what the view builds in well under a second opens at
+    // once with its start shown read-only and a notice; closing writes nothing.
+    void aValuePastTheLimitsShowsItsStartReadOnly_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}\n";
+        QByteArray document = head;
+        for (int i = 0; i < 60000; ++i)
+            document += "\\pard\\qc Paragraph " + QByteArray::number(i)
+                + " with {\\b bold}, {\\i italic}, {\\cf1 red} and caf\\'e9 \\u955?.\\par\n";
+        QTest::newRow("4.4 MB in 60,000 paragraphs") << document + "}";
+        const QByteArray words = QByteArray("lorem ipsum dolor sit amet ").repeated(400);
+        QTest::newRow("over 1,048,576 characters") << head + (words + "\\par\n").repeated(100) + "}";
+        QTest::newRow("over 150,000 paragraphs") << head + QByteArray("p\\par ").repeated(150001) + "}";
+        QTest::newRow("over 50,000 characters in a paragraph") << head + QByteArray("x").repeated(60000) + "}";
+        QTest::newRow("over 20,000 runs in a paragraph") << head + QByteArray("{\\b x} ").repeated(10001) + "}";
+    }
+    void aValuePastTheLimitsShowsItsStartReadOnly()
+    {
+        QFETCH(QByteArray, rtf);
+        TUniQuery q(m_f.conn.get());
+        q.SetSQL(QStringLiteral("insert into t (id, b) values (4, :b)"));
+        q.ParamByName(QStringLiteral("b")).SetAsBlob(rtf);
+        q.ExecSQL();
+        const auto drop = qScopeGuard([this] {
+            m_f.conn->ExecSQL(QStringLiteral("delete from t where id = 4"));
+            m_f.bind(QStringLiteral("select id, b from t"));
+        });
+        m_f.bind(QStringLiteral("select id, b from t where id = 4"));
+        ScriptedPrompts prompts; // no question may come
+        FieldEditorOn editor(m_f);
+        bool readOnly = false;
+        QString notice, shown, typed;
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            TRichDBViewForm *view = richView(editor);
+            QVERIFY(view);
+            readOnly = view->Editor()->isReadOnly();
+            notice = view->Notice()->isVisible() ? view->Notice()->text() : QString();
+            shown = view->Editor()->toPlainText();
+            view->Editor()->setFocus();
+            QTest::keyClicks(view->Editor(), "typed");
+            typed = view->Editor()->toPlainText();
+            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+                !folder.isEmpty() && QByteArray(QTest::currentDataTag()).startsWith("4.4 MB"))
+                SaveScreenshot(w, folder + QStringLiteral("/field-editor-rich-too-large.png"));
+        });
+        QVERIFY(readOnly);
+        QCOMPARE(notice,
+                 QStringLiteral("Too large to edit here: only its start is shown, read-only. The Rich view "
+                                "shows at most 1,048,576 characters and 150,000 paragraphs and runs of one "
+                                "format, 50,000 characters or 20,000 runs in one paragraph. The Hex view "
+                                "shows it whole."));
+        QTextDocument whole;
+        QVERIFY(ReadRtf(rtf, &whole));
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.size() < whole.toPlainText().size());
+        QVERIFY(whole.toPlainText().startsWith(shown));
+        QCOMPARE(typed, shown);
+        QCOMPARE(prompts->Calls.size(), 0);
+        QCOMPARE(m_f.stored(QStringLiteral("select b from t where id = 4")).toByteArray(), rtf);
     }
 
     // A result the data set cannot write (a view) locks the editor even
