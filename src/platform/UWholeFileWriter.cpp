@@ -15,7 +15,14 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef Q_OS_LINUX
+#include <sys/sendfile.h>
+#endif
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #endif
 
 namespace {
@@ -41,7 +48,26 @@ bool ReplaceFile(const QString &from, const QString &to, QString &reason)
 struct TTarget {
     enum Kind { Missing, File, Link, Folder, Special } kind = Missing;
     QFileDevice::Permissions permissions;
+    int error = 0; // why the name could not be looked at, when Missing (0: nothing there)
 };
+
+#ifndef Q_OS_WIN
+using P = QFileDevice;
+const std::pair<mode_t, P::Permission> PermissionBits[] = {
+    {S_IRUSR, P::ReadOwner}, {S_IWUSR, P::WriteOwner}, {S_IXUSR, P::ExeOwner},
+    {S_IRGRP, P::ReadGroup}, {S_IWGRP, P::WriteGroup}, {S_IXGRP, P::ExeGroup},
+    {S_IROTH, P::ReadOther}, {S_IWOTH, P::WriteOther}, {S_IXOTH, P::ExeOther},
+};
+
+mode_t ModeOf(QFileDevice::Permissions permissions)
+{
+    mode_t out = 0;
+    for (const auto &[mode, permission] : PermissionBits)
+        if (permissions & permission)
+            out |= mode;
+    return out;
+}
+#endif
 
 // What is at the name, the name itself and not where a link points: one
 // status call.
@@ -61,8 +87,10 @@ TTarget LookAt(const QString &fileName)
     out.permissions = info.permissions();
 #else
     struct stat st;
-    if (::lstat(QFile::encodeName(fileName).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(fileName).constData(), &st) != 0) {
+        out.error = errno == ENOENT ? 0 : errno;
         return out;
+    }
     if (S_ISLNK(st.st_mode))
         out.kind = TTarget::Link;
     else if (S_ISDIR(st.st_mode))
@@ -71,17 +99,29 @@ TTarget LookAt(const QString &fileName)
         out.kind = TTarget::File;
     else
         out.kind = TTarget::Special;
-    using P = QFileDevice;
-    const std::pair<mode_t, P::Permission> bits[] = {
-        {S_IRUSR, P::ReadOwner}, {S_IWUSR, P::WriteOwner}, {S_IXUSR, P::ExeOwner},
-        {S_IRGRP, P::ReadGroup}, {S_IWGRP, P::WriteGroup}, {S_IXGRP, P::ExeGroup},
-        {S_IROTH, P::ReadOther}, {S_IWOTH, P::WriteOther}, {S_IXOTH, P::ExeOther},
-    };
-    for (const auto &[mode, permission] : bits)
+    for (const auto &[mode, permission] : PermissionBits)
         if (st.st_mode & mode)
             out.permissions |= permission;
 #endif
     return out;
+}
+
+// Whether the folder takes new names only and lets none be renamed or removed
+// (append-only): a hidden temporary file could never be removed from it.
+bool IsAppendOnlyFolder(const QString &folder)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+    ::close(fd);
+    return appendOnly;
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
 }
 
 // Where a chain of links ends, the last name even when nothing is there.
@@ -139,24 +179,18 @@ void TWholeFileWriter::Open()
     m_replacesFile = false;
     m_identity.reset();
     m_target = m_rules.followLink ? LinkEnd(m_fileName) : m_fileName;
-    // Most targets are new: created exclusively under their own name, with no
-    // look at the name first. An existing name, a symbolic link included
-    // (dangling or not), makes the exclusive create fail and is never followed.
-    m_file.setFileName(m_target);
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        m_mode = TMode::Created;
-        return;
-    }
-    const int createError = errno;
-    const QString createReason = m_file.errorString();
-    m_file.setFileName(QString());
-    // The one look at what is there.
+    // The one look at what is there. A new file is written under a hidden
+    // name too, so that nothing under the target's name is ever part of a
+    // file, even when the program is killed. A symbolic link at the name is
+    // replaced, never followed.
     const TTarget target = LookAt(m_target);
     switch (target.kind) {
     case TTarget::Missing:
-        // The create failed for a reason of its own (a missing folder, a name too long).
-        errno = createError;
-        Fail(QStringLiteral("Cannot create"), createReason);
+        if (target.error) { // a name too long, a folder that cannot be searched
+            errno = target.error;
+            Fail(QStringLiteral("Cannot create"), qt_error_string(target.error));
+        }
+        break;
     case TTarget::Folder: errno = EISDIR; Fail(QStringLiteral("Cannot create"), qt_error_string(EISDIR));
     case TTarget::Special: OpenInPlace(); return;
     case TTarget::File:
@@ -165,7 +199,42 @@ void TWholeFileWriter::Open()
         break;
     case TTarget::Link: break;
     }
+    if (IsAppendOnlyFolder(QFileInfo(m_target).absolutePath())) {
+        OpenInAppendOnlyFolder(target.kind != TTarget::Missing);
+        return;
+    }
     OpenTemporary();
+}
+
+void TWholeFileWriter::OpenInAppendOnlyFolder(bool replaces)
+{
+    // Nothing in such a folder can be renamed or removed: a file there can
+    // only be added, and no hidden file may be left behind.
+    if (replaces) {
+        errno = EPERM;
+        Fail(QStringLiteral("Cannot write"),
+             QStringLiteral("The folder is append-only: a file in it can not be replaced"));
+    }
+#ifdef Q_OS_LINUX
+    // A file without a name, given the target's name once whole.
+    const int fd = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
+                          O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        if (m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            m_mode = TMode::Unnamed;
+            return;
+        }
+        ::close(fd);
+    }
+#endif
+    // The file system has no nameless files: the file is made under its own name.
+    m_file.setFileName(m_target);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        const QString reason = m_file.errorString();
+        m_file.setFileName(QString()); // not ours: Discard must not remove it
+        Fail(QStringLiteral("Cannot create"), reason);
+    }
+    m_mode = TMode::Created;
 }
 
 void TWholeFileWriter::OpenInPlace()
@@ -241,13 +310,20 @@ void TWholeFileWriter::Commit()
     if (!m_file.flush())
         Fail(QStringLiteral("Cannot write"), m_file.errorString());
     // The new file keeps the access rights of the one it replaces.
-    if (m_rules.permissions && m_mode != TMode::InPlace) {
+    if (m_rules.permissions && m_mode == TMode::Unnamed) {
+#ifndef Q_OS_WIN
+        if (::fchmod(m_file.handle(), ModeOf(*m_rules.permissions)) != 0)
+            Fail(QStringLiteral("Cannot write"), qt_error_string(errno));
+#endif
+    } else if (m_rules.permissions && m_mode != TMode::InPlace) {
         if (!m_file.setPermissions(*m_rules.permissions))
             Fail(QStringLiteral("Cannot write"), m_file.errorString());
     } else if (m_mode == TMode::Temporary && m_replacesFile)
         m_file.setPermissions(m_oldPermissions);
     // From the open file: the name is not looked up again.
     const std::optional<TFileIdentity> identity = FileIdentityOf(m_file.handle(), true);
+    if (m_mode == TMode::Unnamed)
+        return CommitUnnamed(identity);
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
         Fail(QStringLiteral("Cannot write"), m_file.errorString());
@@ -260,6 +336,54 @@ void TWholeFileWriter::Commit()
     // Done: nothing is left for Discard to remove.
     m_file.setFileName(QString());
     m_mode = TMode::None;
+}
+
+void TWholeFileWriter::CommitUnnamed(const std::optional<TFileIdentity> &identity)
+{
+#ifdef Q_OS_LINUX
+    const QByteArray target = QFile::encodeName(m_target);
+    const int fd = m_file.handle();
+    bool linked = ::linkat(fd, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0;
+    if (!linked && errno != EEXIST) // naming an open file by its descriptor may need rights
+        linked = ::linkat(AT_FDCWD, QByteArrayLiteral("/proc/self/fd/").append(QByteArray::number(fd)).constData(),
+                          AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW)
+            == 0;
+    if (!linked && errno == EEXIST)
+        Fail(QStringLiteral("Cannot write"),
+             QStringLiteral("The folder is append-only and a file of that name came meanwhile"));
+    if (!linked) {
+        // No way to name it: the bytes are copied to a file made under the
+        // target's name (only here can a crash leave part of a file).
+        const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0)
+            Fail(QStringLiteral("Cannot create"), qt_error_string(errno));
+        off_t at = 0;
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        int error = size < 0 ? errno : 0;
+        while (!error && at < size) {
+            const ssize_t n = ::sendfile(out, fd, &at, size_t(size - at));
+            if (n <= 0)
+                error = n < 0 ? errno : EIO;
+        }
+        if (::close(out) != 0 && !error)
+            error = errno;
+        if (error) {
+            ::unlink(target.constData());
+            errno = error;
+            Fail(QStringLiteral("Cannot write"), qt_error_string(error));
+        }
+        m_file.close();
+        m_file.setFileName(QString());
+        m_mode = TMode::None;
+        return; // another file than the open one: its identity is looked up by name
+    }
+    m_file.close();
+    m_identity = identity;
+    m_file.setFileName(QString());
+    m_mode = TMode::None;
+#else
+    Q_UNUSED(identity);
+#endif
 }
 
 void TWholeFileWriter::Discard()

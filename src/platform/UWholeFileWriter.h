@@ -1,9 +1,10 @@
 #pragma once
-// Writes a file that appears whole or not at all. A file that does not exist
-// yet is created exclusively under its own name and removed again when the
-// write fails or is abandoned. A file already at the target stays untouched
-// until the new one is complete: the bytes go to a hidden temporary file in
-// the target's folder, which replaces it only once every byte is written. A
+// Writes a file that appears whole or not at all, also when the program is
+// killed part-way: the bytes go to a hidden temporary file in the target's
+// folder, which takes the target's name only once every byte is written (a
+// file already there stays untouched until then). In an append-only folder,
+// where nothing can be renamed or removed, a new file is written without a
+// name and named once whole, and an existing file is not replaced. A
 // target that exists and is no regular file (a device, a pipe) is written in
 // place (a pipe only while a program reads it: one without a reader fails
 // at once instead of waiting); a symbolic link is replaced, not followed,
@@ -76,10 +77,13 @@ private:
     void CheckWritable();
     void OpenTemporary();
     void OpenInPlace();
+    void OpenInAppendOnlyFolder(bool replaces);
+    void CommitUnnamed(const std::optional<TFileIdentity> &identity);
 
     enum class TMode {
         None,      // nothing open
         Created,   // a new file under the target's own name, removed on failure
+        Unnamed,   // a file without a name, named at Commit
         Temporary, // a hidden file that replaces the target at Commit
         InPlace,   // a device or pipe, written as it is and never removed
     };

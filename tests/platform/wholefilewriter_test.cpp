@@ -12,6 +12,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -81,6 +83,71 @@ TEST(WholeFileWriter, AnAbandonedOrFailedWriteLeavesNothingAndTheOldFileAsItWas)
     EXPECT_THROW(TWholeFileWriter::Save(dir + "/folder.bin", "x"), EInOutError);
     EXPECT_TRUE(QFileInfo(dir + "/folder.bin").isDir());
     EXPECT_EQ(fileTree(dir), (QMap<QString, QByteArray>{{"kept.bin", "old"}}));
+}
+
+// Until Commit nothing is under the target's name, a new file's included: a
+// program killed part-way leaves no part of a file that looks written.
+TEST(WholeFileWriter, NothingIsUnderTheTargetsNameUntilTheFileIsWhole)
+{
+    const QString dir = testenv::makeTempDir("whole");
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a file replaced" : "a new file");
+        const QString target = dir + (existing ? "/old.bin" : "/new.bin");
+        if (existing)
+            testenv::writeFile(target, "old");
+        TWholeFileWriter w(target);
+        w.Open();
+        w.Write(testenv::randomBytes(100000, 1));
+        EXPECT_EQ(QFileInfo::exists(target), existing);
+        EXPECT_EQ(readFile(target), existing ? QByteArray("old") : QByteArray());
+        EXPECT_NE(w.WorkingName(), target);
+        w.Commit();
+        EXPECT_EQ(readFile(target), testenv::randomBytes(100000, 1));
+    }
+    EXPECT_EQ(fileTree(dir).keys(), (QStringList{"new.bin", "old.bin"}));
+}
+
+// Sets or clears a folder's append-only flag; false where the file system or
+// the user cannot.
+static bool setAppendOnly(const QString &folder, bool on)
+{
+    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        close(fd);
+    return done;
+}
+
+// In an append-only folder nothing can be renamed or removed: a new file is
+// still written whole, an existing one is refused untouched, and no hidden
+// temporary file is ever left there.
+TEST(WholeFileWriter, AnAppendOnlyFolderGetsNoHiddenFiles)
+{
+    const QString dir = testenv::makeTempDir("appendonly");
+    testenv::writeFile(dir + "/old.bin", "old");
+    if (!setAppendOnly(dir, true))
+        GTEST_SKIP() << "no append-only folder can be made here (needs root and a file system that has the flag)";
+    const QByteArray value = testenv::randomBytes(200000, 2);
+    EXPECT_NO_THROW(TWholeFileWriter::Save(dir + "/new.bin", value));
+    try {
+        TWholeFileWriter::Save(dir + "/old.bin", "new");
+        ADD_FAILURE() << "an existing file was replaced in an append-only folder";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.message(),
+                  "Cannot write file \"" + dir
+                      + "/old.bin\". The folder is append-only: a file in it can not be replaced");
+    }
+    {
+        TWholeFileWriter w(dir + "/abandoned.bin");
+        w.Open();
+        w.Write("never committed");
+    }
+    const QMap<QString, QByteArray> tree = fileTree(dir);
+    setAppendOnly(dir, false);
+    EXPECT_EQ(tree, (QMap<QString, QByteArray>{{"new.bin", value}, {"old.bin", "old"}}));
 }
 
 // A symbolic link at the name is replaced: a value never lands where the
