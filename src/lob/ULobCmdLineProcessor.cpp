@@ -126,8 +126,8 @@ void TLobCmdLineProcessor::RunTask()
     std::unique_ptr<TSessionExecutor> executor(factory->CreateExecutor(TaskFile));
     executor->SetSession(session.get());
     executor->SetOutputer(outputer.get());
-    // From here SIGINT and SIGTERM stop the run after its current record.
-    const TStopSignals stopSignals;
+    // From here SIGINT, SIGTERM and SIGHUP stop the run after its current record.
+    TStopSignals::Install();
     try {
         if (!executor->Execute()) {
             SetFailed();

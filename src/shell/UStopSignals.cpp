@@ -7,35 +7,39 @@ namespace {
 volatile std::sig_atomic_t g_received = 0;
 
 #ifndef _WIN32
-struct sigaction g_oldInt, g_oldTerm;
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void Record(int signal)
 {
-    g_received = signal;
+    if (!g_received) {
+        g_received = signal;
+        return;
+    }
+    // The second: the signal's own action ends the program once this
+    // handler returns (the signal is held back until then).
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
 }
 #endif
 
 }
 
-TStopSignals::TStopSignals()
+void TStopSignals::Install()
 {
     g_received = 0;
 #ifndef _WIN32
     struct sigaction action {};
     action.sa_handler = &Record;
+    // One handler at a time: a second signal waits for the first's record.
     sigemptyset(&action.sa_mask);
-    // Calls under way go on; the second signal finds the default action back.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigaction(SIGINT, &action, &g_oldInt);
-    sigaction(SIGTERM, &action, &g_oldTerm);
-#endif
-}
-
-TStopSignals::~TStopSignals()
-{
-#ifndef _WIN32
-    sigaction(SIGINT, &g_oldInt, nullptr);
-    sigaction(SIGTERM, &g_oldTerm, nullptr);
+    for (const int signal : StopSignals)
+        sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART; // calls under way go on
+    for (const int signal : StopSignals)
+        sigaction(signal, &action, nullptr);
 #endif
 }
 

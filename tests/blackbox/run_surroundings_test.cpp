@@ -71,7 +71,8 @@ TEST(RunSurroundings, ServerNoticesGoIntoTheLog)
     EXPECT_TRUE(text.contains("WARNING:  careful now")) << text.toStdString();
 }
 
-// SIGTERM (a shutdown) or SIGINT (Ctrl+C) during an import or an export:
+// SIGTERM (a shutdown), SIGINT (Ctrl+C) or SIGHUP (a closed terminal or ssh
+// session) during an import or an export:
 // the run stops after the record under way and says so, with the summary of
 // what it kept, exit 1. An import keeps what it stored; an export leaves
 // only whole files.
@@ -91,6 +92,8 @@ TEST(RunSurroundings, ASignalStopsTheRunAfterTheCurrentRecord)
         {"SIGTERM during an import", SIGTERM, true, "QMYSQL", testenv::mariadb(), myLogon("quorvane", "quorvane"),
          "longblob", "create trigger %1_t before insert on %1 for each row set @%1 = sleep(0.01)"},
         {"SIGINT during an export", SIGINT, false, "QPSQL", testenv::postgres(), pgLogon(), "bytea",
+         "select name, content, pg_sleep(0.01) from %1 order by name"},
+        {"SIGHUP during an export", SIGHUP, false, "QPSQL", testenv::postgres(), pgLogon(), "bytea",
          "select name, content, pg_sleep(0.01) from %1 order by name"},
     };
     for (const auto &c : cases) {
