@@ -4,7 +4,12 @@
 #include "platform/dac/UniConnection.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -46,6 +51,54 @@ TDatabaseFiles::TDatabaseFiles(TUniConnection *connection)
 }
 
 bool TDatabaseFiles::Holds(const QString &path) const
+{
+    if (HoldsName(path))
+        return true;
+#ifndef Q_OS_WIN
+    // Another name of one of its files has more than one link: only then
+    // are the database's files looked at.
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2)
+        return false;
+    return IsOneOf({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+#else
+    return false;
+#endif
+}
+
+bool TDatabaseFiles::TakesAppendsAt(const QString &path) const
+{
+    if (const std::optional<TFileIdentity> file = FileIdentityOf(path); file && IsOneOf(*file))
+        return true;
+    // Not there yet: the name where the links end is the one created.
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return HoldsName(info.filePath());
+}
+
+bool TDatabaseFiles::IsOneOf(const TFileIdentity &file) const
+{
+    if (!m_files.File.isEmpty()) {
+        if (FileIdentityOf(m_files.File) == file)
+            return true;
+        for (const QString &suffix : m_files.FileSuffixes)
+            if (FileIdentityOf(m_files.File + suffix) == file)
+                return true;
+    }
+    if (!m_files.Folder.isEmpty()) {
+        QDirIterator it(m_files.Folder, QDir::Files | QDir::Hidden);
+        while (it.hasNext()) {
+            const QString name = it.next();
+            if (m_files.FolderSuffixes.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive)
+                && FileIdentityOf(name) == file)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TDatabaseFiles::HoldsName(const QString &path) const
 {
     const QString name = QFileInfo(path).fileName();
     if (!m_files.File.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "db/USSHConnection.h"
 #include "db/USqlExecutor.h"
 #include "lob/UConvertOutputer.h"
+#include "lob/UDatabaseFiles.h"
 #include "lob/UIterativeConverter.h"
 #include "lob/ULogConvertOutputer.h"
 #include "lob/USessionExecutor.h"
@@ -19,12 +20,17 @@
 #include "shell/UStopSignals.h"
 
 #include <QFileInfo>
+#include <cstdio>
 #include <memory>
 
 bool TLobCmdLineProcessor::Process()
 {
     TaskFile = ParamValue(QStringLiteral("task")).trimmed();
     if (!Logon()) {
+        SetFailed();
+        return false;
+    }
+    if (LogFileIsTheDatabases()) {
         SetFailed();
         return false;
     }
@@ -70,6 +76,23 @@ void TLobCmdLineProcessor::LogTunnelFailure(const QString &logged)
     const QString error = tunnel ? tunnel->LastChannelError() : QString();
     if (!error.isEmpty() && !logged.contains(error))
         Logger()->LogError(QStringLiteral("SSH tunnel: ") + error);
+}
+
+bool TLobCmdLineProcessor::LogFileIsTheDatabases()
+{
+    // Lines appended to a table's or a journal's file would damage the
+    // database: refused before the first line, as an export's file is.
+    if (LogFile().isEmpty() || !DBFactory)
+        return false;
+    const TDatabaseFiles files(DBFactory->GetConnection());
+    if (!files.TakesAppendsAt(LogFile()))
+        return false;
+    const QString text = QStringLiteral("Quorvane: the log file \"%1\" is a file of the database %2 and is not "
+                                        "written; nothing was run.\n")
+                             .arg(LogFile(), files.Name());
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    return true;
 }
 
 bool TLobCmdLineProcessor::HasDBParams() const

@@ -32,6 +32,8 @@ private:
     // Follows a logged failure (logged: its text) with the SSH tunnel's own
     // failure, when it had one: the database client only saw its connection end.
     void LogTunnelFailure(const QString &logged);
+    // The log file is one of the database's files: said on standard error.
+    bool LogFileIsTheDatabases();
     // Rolls back a transaction the script began and left open, and raises.
     static void RollBackUnfinishedTransaction(TUniConnection *connection);
 };

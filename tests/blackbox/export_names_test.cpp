@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QVariant>
+#include <unistd.h>
 
 using namespace blackbox;
 using namespace cmdline;
@@ -134,6 +135,24 @@ TEST(ExportNames, ARowNamedLikeTheDatabaseDoesNotReplaceIt)
         EXPECT_EQ(lines.filter("The file \"" + dir + "/" + file + "\" is a file of the database being read").size(), 1)
             << file << "\n"
             << lines.join('\n').toStdString();
+}
+
+// A file of the export folder that is the database under another name (a
+// hard link) is not replaced by a row named like it either.
+TEST(ExportNames, ARowNamedLikeAHardLinkToTheDatabaseDoesNotReplaceIt)
+{
+    const QString dir = testenv::makeTempDir("dblink"), out = dir + "/out", log = dir + "/run.log";
+    const QString db = MakeDatabase(dir, {{"copy", "x", "1"}, {"other", "x", "2"}});
+    QDir().mkpath(out);
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(out + "/copy.bin").constData()), 0);
+    const QByteArray before = readFile(db);
+    const RunResult r = runTask({}, MakeTask(dir, db, out, {}), log);
+    const QStringList lines = logLines(log);
+    EXPECT_EQ(r.exitCode, 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(readFile(db), before);
+    EXPECT_EQ(fileTree(out), (QMap<QString, QByteArray>{{"copy.bin", before}, {"other.bin", "2"}}));
+    EXPECT_EQ(lines.filter("The file \"" + out + "/copy.bin\" is a file of the database being read").size(), 1)
+        << lines.join('\n').toStdString();
 }
 
 TEST(ExportNames, TheExtensionIsCleanedAsTheNameAndAnEmptyOneAddsNoDot)

@@ -178,3 +178,52 @@ TEST(RunSurroundings, ASignalStopsTheRunAfterTheCurrentRecord)
         q.exec("drop table " + table);
     }
 }
+
+// logfile= naming one of the database's own files (the SQLite file, a journal
+// that is not there yet, a DBF table, also through a hard or symbolic link)
+// is refused before anything runs: exit 1, the file named on standard error,
+// the database's files as they were and the script not run.
+TEST(RunSurroundings, ALogFileThatIsOneOfTheDatabasesFilesIsRefused)
+{
+    const QString dir = testenv::makeTempDir("logdb"), other = testenv::makeTempDir("logdbother");
+    const QString db = dir + "/data.db", dbf = testenv::makeTempDir("logdbf");
+    const QStringList sqlite{"source_db_type=SQLite", "sqlite_database=" + db};
+    const QStringList dbase{"source_db_type=DBF", "dbf_database=" + dbf, "dbf_format=dfFoxPro2"};
+    writeFile(db, {});
+    ASSERT_EQ(runSql(sqlite, dir, "create table t (n int);", dir + "/make.log").exitCode, 0);
+    ASSERT_EQ(runSql(dbase, dir, "create table t (n int);", dir + "/make.log").exitCode, 0);
+    ASSERT_TRUE(QFileInfo::exists(dbf + "/t.dbf"));
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(other + "/hard.log").constData()), 0);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(dbf + "/t.dbf").constData(), QFile::encodeName(other + "/table.log").constData()), 0);
+    ASSERT_TRUE(QFile::link(db, other + "/soft.log"));
+    ASSERT_TRUE(QFile::link(db + "-journal", other + "/journal.log"));
+    const struct {
+        const char *what;
+        QStringList logon;
+        QString log;
+    } cases[] = {
+        {"the SQLite file", sqlite, db},
+        {"its journal, not there yet", sqlite, db + "-journal"},
+        {"its write-ahead log, not there yet", sqlite, db + "-wal"},
+        {"a hard link to it", sqlite, other + "/hard.log"},
+        {"a symbolic link to it", sqlite, other + "/soft.log"},
+        {"a symbolic link to its journal", sqlite, other + "/journal.log"},
+        {"a DBF table", dbase, dbf + "/t.dbf"},
+        {"a DBF table not there yet", dbase, dbf + "/new.dbf"},
+        {"a hard link to a DBF table", dbase, other + "/table.log"},
+    };
+    const QMap<QString, QByteArray> before = fileTree(dir), beforeDbf = fileTree(dbf);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString script = other + "/s.sql";
+        writeFile(script, "create table ran (n int);");
+        const RunResult r = runQuorvane(QStringList(c.logon) << "sql=" + script << "logfile=" + c.log);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(QString::fromLocal8Bit(r.err).startsWith("Quorvane: the log file \"" + c.log
+                                                             + "\" is a file of the database "))
+            << r.err.constData();
+        EXPECT_EQ(fileTree(dir), before);
+        EXPECT_EQ(fileTree(dbf), beforeDbf);
+    }
+}
