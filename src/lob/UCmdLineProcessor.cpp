@@ -25,11 +25,13 @@ public:
     }
 };
 
-// With a log file, nothing may go to standard error: Qt's own messages are
-// routed too. Its warnings ("QSqlQuery::exec: database not open" after a
-// lost connection) only echo a failure the run reports itself: they go to
-// the in-memory global log. Critical and fatal ones are errors of the run.
+// Standard error takes the run's errors only (the log file, when there is
+// one, everything): Qt's own messages are routed too. Its warnings
+// ("QSqlQuery::exec: database not open" after a lost connection) only echo a
+// failure the run reports itself: they go to the in-memory global log.
+// Critical and fatal ones are errors of the run.
 TLogger *g_qtMessageLogger = nullptr;
+bool g_noticesToLogFile = false;
 QtMessageHandler g_previousQtHandler = nullptr;
 
 void RouteQtMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
@@ -47,14 +49,18 @@ void RouteQtMessage(QtMsgType type, const QMessageLogContext &, const QString &t
     }
 }
 
-// The servers' notices are lines of the run's log, not of standard error.
+// The servers' notices are lines of the run's log, not of standard error:
+// without a log file they are kept in the in-memory global log.
 void RouteNotice(const QString &text)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!g_qtMessageLogger || (app && QThread::currentThread() != app->thread()))
         return;
     try {
-        g_qtMessageLogger->LogInfo(text);
+        if (g_noticesToLogFile)
+            g_qtMessageLogger->LogInfo(text);
+        else
+            TLog::GlobalLogger()->LogInfo(text);
     } catch (...) {
         // Called from the client library: the failed write shows at the run's next line.
     }
@@ -136,7 +142,9 @@ bool TCmdLineProcessor::ParseParams(const QStringList &arguments)
         m_errorAppender = std::make_unique<TStdErrLogAppender>();
         m_errorAppender->UseErrorLevel();
         m_logger->AddAppender(m_errorAppender.get());
-    } else if (!m_routesQtMessages) {
+    }
+    g_noticesToLogFile = !m_logFile.isEmpty();
+    if (!m_routesQtMessages) {
         g_qtMessageLogger = m_logger;
         g_previousQtHandler = qInstallMessageHandler(RouteQtMessage);
         dac::SetNoticeSink(RouteNotice);

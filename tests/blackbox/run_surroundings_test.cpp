@@ -58,7 +58,8 @@ TEST(RunSurroundings, ALogFileThatIsAPipe)
 
 // PostgreSQL's notices (a NOTICE or WARNING the server sends, such as the
 // one before it shuts down) go into the log when there is one: nothing
-// else reaches standard error then.
+// else reaches standard error then. Without one they stay off standard
+// error, which takes the run's errors.
 TEST(RunSurroundings, ServerNoticesGoIntoTheLog)
 {
     const QString dir = testenv::makeTempDir("notices"), log = dir + "/run.log";
@@ -69,6 +70,17 @@ TEST(RunSurroundings, ServerNoticesGoIntoTheLog)
     EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
     EXPECT_TRUE(text.contains("NOTICE:  hello from the server")) << text.toStdString();
     EXPECT_TRUE(text.contains("WARNING:  careful now")) << text.toStdString();
+
+    // Without a log file standard error takes the run's errors alone.
+    const QString script = dir + "/notices.sql";
+    writeFile(script,
+              "do $$ begin raise notice 'hello from the server'; raise warning 'careful now'; end $$;\n"
+              "select 1/0;\n");
+    const RunResult bare = runQuorvane(pgLogon() << "sql=" + script);
+    const QString err = QString::fromLocal8Bit(bare.err);
+    EXPECT_EQ(bare.exitCode, 1) << bare.err.constData();
+    EXPECT_FALSE(err.contains("hello from the server") || err.contains("careful now")) << bare.err.constData();
+    EXPECT_TRUE(err.contains("division by zero")) << bare.err.constData();
 }
 
 // SIGTERM (a shutdown), SIGINT (Ctrl+C) or SIGHUP (a closed terminal or ssh
