@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -72,6 +73,15 @@ qint64 Utf8Size(const QString &text)
 QString NotRegular(const QString &path)
 {
     return QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path));
+}
+
+// The bare std::bad_alloc says neither which file nor how large.
+QString OutOfMemory(const QString &path)
+{
+    return QStringLiteral("The file \"%1\" (%2 bytes) does not fit in the memory the program can take; it is not "
+                          "stored.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(QFileInfo(path).size());
 }
 
 QString ChangedWhileRead(const QString &path)
@@ -492,7 +502,7 @@ void TLobImporter::ImportRecord(int index, bool late)
         if (IsRunFatal(e))
             throw; // not this file's fault: the loop stops and says what is stored
         RaiseIfConnectionBroken(e);
-        const QString message = MessageOf(e);
+        const QString message = dynamic_cast<const std::bad_alloc *>(&e) ? OutOfMemory(path) : MessageOf(e);
         if (late) {
             LateError(index, message);
             return;

@@ -48,7 +48,8 @@ bool ReplaceFile(const QString &from, const QString &to, QString &reason)
 struct TTarget {
     enum Kind { Missing, File, Link, Folder, Special } kind = Missing;
     QFileDevice::Permissions permissions;
-    int error = 0; // why the name could not be looked at, when Missing (0: nothing there)
+    int error = 0;       // why the name could not be looked at, when Missing (0: nothing there)
+    bool socket = false; // a Special that no program can open
 };
 
 #ifndef Q_OS_WIN
@@ -99,6 +100,7 @@ TTarget LookAt(const QString &fileName)
         out.kind = TTarget::File;
     else
         out.kind = TTarget::Special;
+    out.socket = S_ISSOCK(st.st_mode);
     for (const auto &[mode, permission] : PermissionBits)
         if (st.st_mode & mode)
             out.permissions |= permission;
@@ -192,7 +194,14 @@ void TWholeFileWriter::Open()
         }
         break;
     case TTarget::Folder: errno = EISDIR; Fail(QStringLiteral("Cannot create"), qt_error_string(EISDIR));
-    case TTarget::Special: OpenInPlace(); return;
+    case TTarget::Special:
+        if (target.socket) {
+            errno = ENXIO;
+            Fail(QStringLiteral("Cannot write"),
+                 QStringLiteral("A socket is at that name; a socket can not be opened as a file"));
+        }
+        OpenInPlace();
+        return;
     case TTarget::File:
         m_replacesFile = true;
         m_oldPermissions = target.permissions;

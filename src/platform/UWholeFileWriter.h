@@ -7,7 +7,8 @@
 // name and named once whole, and an existing file is not replaced. A
 // target that exists and is no regular file (a device, a pipe) is written in
 // place (a pipe only while a program reads it: one without a reader fails
-// at once instead of waiting); a symbolic link is replaced, not followed,
+// at once instead of waiting; a socket fails as one); a symbolic link is
+// replaced, not followed,
 // unless the rules say so. The one way this program saves a whole file.
 #include "platform/UFileIdentity.h"
 
