@@ -1,11 +1,12 @@
-// Pictures of the SQL window with a large-object result and of the field
-// editor on one of its cells. scripts/screenshots.sh saves them to
+// Pictures of the SQL window with a large-object result, with a refused
+// value in its grid, and of the field editor on one of its cells. scripts/screenshots.sh saves them to
 // docs/screenshots; under ctest they go to a temporary folder.
 #include "gui/UScreenshot.h"
 #include "lob/UQuorvane.h"
 #include "support/MainFormFixture.h"
 #include "support/ScreenshotFolder.h"
 #include "support/SqlFormFixture.h"
+#include "support/SqlGridUser.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
 #include "ui/dialogs/UAppSettings.h"
@@ -75,6 +76,36 @@ private slots:
             "delete from pictures;"));
         QTest::qWait(20);
         SaveScreenshot(f.form.get(), m_folder + QStringLiteral("/sql-script-error.png"));
+    }
+
+    // A typed value that does not convert, refused on Return: the row in
+    // edit, the text still in its editor.
+    void aRefusedValueInItsEditor()
+    {
+        ScriptedPrompts prompts;
+        SqlFormFixture f(QStringLiteral("SQLite"));
+        modalBoxes(prompts, f);
+        const QString t = createPkTable(f, QStringLiteral("shotpk"));
+        f.form->resize(702, 495);
+        showTenRows(f, t);
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f.grid()->setFocus();
+        GridUser u{f};
+        u.click(4, 1);
+        u.key(Qt::Key_F2);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("A10"));
+        u.key(Qt::Key_Tab);
+        u.key(Qt::Key_A, Qt::ControlModifier);
+        u.type(QStringLiteral("abc"));
+        prompts->Expect(TPromptKind::Error);
+        u.key(Qt::Key_Return);
+        QVERIFY(u.editor() && u.editor()->hasFocus());
+        QTest::qWait(20);
+        SaveScreenshot(f.form.get(), m_folder + QStringLiteral("/sql-grid-refused-value.png"));
+        QVERIFY(!QImage(m_folder + QStringLiteral("/sql-grid-refused-value.png")).isNull());
+        f.form->DropChanges();
     }
 
     void mainWindowWithAQueryTab()
