@@ -5,6 +5,7 @@
 #include "support/TestFiles.h"
 
 #include <QJsonDocument>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -40,6 +41,26 @@ QJsonDocument pythonJson(const QString &code, const QStringList &args = {});
 // Python source that defines dump(path): the records of a DBF file read by
 // dbfread as JSON (bytes as {"b64": ...}, dates as ISO text).
 QString dbfreadDumpCode();
+
+// One field of a table written by hand.
+struct Field {
+    QByteArray name;
+    char type;
+    int length;
+    int decimals = 0;
+    quint8 flags = 0;     // Visual FoxPro field flags
+    qint32 nextValue = 0; // Visual FoxPro autoincrement
+    quint8 step = 0;
+};
+
+// A table file as another program writes it: version, fields and records
+// (the bytes after each record's deletion flag). dBase 7 (0x04 / 0x8C) gets
+// 48-byte descriptors and its language driver name.
+QByteArray tableFile(quint8 version, const QList<Field> &fields, const QList<QByteArray> &records,
+                     quint8 languageDriver = 0x03);
+
+// An empty memo file: dBase (.dbt, 512-byte blocks) or FoxPro (.fpt, 64).
+QByteArray emptyMemo(bool foxPro);
 
 using testenv::readFile;
 using testenv::writeFile;

@@ -30,79 +30,9 @@ QString fileIn(const QString &dir, const QString &name)
     return QDir(dir).filePath(name);
 }
 
-// One field of a table written by hand.
-struct Field {
-    QByteArray name;
-    char type;
-    int length;
-    int decimals = 0;
-    quint8 flags = 0;     // Visual FoxPro field flags
-    qint32 nextValue = 0; // Visual FoxPro autoincrement
-    quint8 step = 0;
-};
-
-// A table file as another program writes it: version, fields and records
-// (the bytes after each record's deletion flag). dBase 7 (0x04 / 0x8C) gets
-// 48-byte descriptors and its language driver name.
-QByteArray tableFile(quint8 version, const QList<Field> &fields, const QList<QByteArray> &records,
-                     quint8 languageDriver = 0x03)
-{
-    const bool dbase7 = version == 0x04 || version == 0x8C;
-    const bool vfp = version == 0x30 || version == 0x31 || version == 0x32;
-    const int descSize = dbase7 ? 48 : 32, descStart = dbase7 ? 68 : 32;
-    const int headerLength = descStart + descSize * int(fields.size()) + 1 + (vfp ? 263 : 0);
-    int recordLength = 1;
-    for (const Field &f : fields)
-        recordLength += f.length;
-    QByteArray h(headerLength, '\0');
-    h[0] = char(version);
-    h[1] = char(124);
-    h[2] = 1;
-    h[3] = 2;
-    qToLittleEndian<quint32>(quint32(records.size()), h.data() + 4);
-    qToLittleEndian<quint16>(quint16(headerLength), h.data() + 8);
-    qToLittleEndian<quint16>(quint16(recordLength), h.data() + 10);
-    h[29] = char(languageDriver);
-    if (dbase7)
-        memcpy(h.data() + 32, "DBWINUS0", 8);
-    int offset = 1;
-    for (int i = 0; i < fields.size(); ++i) {
-        const Field &f = fields[i];
-        char *d = h.data() + descStart + descSize * i;
-        memcpy(d, f.name.constData(), size_t(f.name.size()));
-        d[dbase7 ? 32 : 11] = f.type;
-        d[dbase7 ? 33 : 16] = char(f.length);
-        d[dbase7 ? 34 : 17] = char(f.decimals);
-        if (vfp) {
-            qToLittleEndian<quint32>(quint32(offset), d + 12);
-            d[18] = char(f.flags);
-            qToLittleEndian<qint32>(f.nextValue, d + 19);
-            d[23] = char(f.step);
-        }
-        offset += f.length;
-    }
-    h[descStart + descSize * int(fields.size())] = 0x0D;
-    QByteArray body;
-    for (const QByteArray &r : records) {
-        EXPECT_EQ(r.size() + 1, recordLength);
-        body += ' ' + r;
-    }
-    return h + body + '\x1A';
-}
-
-// An empty memo file: dBase (.dbt, 512-byte blocks) or FoxPro (.fpt, 64).
-QByteArray emptyMemo(bool foxPro)
-{
-    QByteArray m(512, '\0');
-    if (foxPro) {
-        qToBigEndian<quint32>(8, m.data());
-        qToBigEndian<quint16>(64, m.data() + 6);
-    } else {
-        qToLittleEndian<quint32>(1, m.data());
-        qToLittleEndian<quint16>(512, m.data() + 20);
-    }
-    return m;
-}
+using dbftest::emptyMemo;
+using dbftest::Field;
+using dbftest::tableFile;
 
 struct Layout {
     const char *label;
