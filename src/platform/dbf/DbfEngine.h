@@ -8,8 +8,8 @@
 //   I  INTEGER         Y  CURRENCY        T  DATETIME       B (Visual FoxPro)  DOUBLE
 // The rowid of a table is the record number. Deleted records are not shown;
 // DELETE marks records deleted. Memo values come back as they were written:
-// text as text, a blob byte for byte (see README.md for how a dBase memo,
-// which has no text/binary mark, tells them apart).
+// text as text, a blob byte for byte, except where a dBase memo, which has no
+// text/binary mark, reads bytes as text (see README.md).
 //
 // Statements SQLite would run on its own in-memory database instead of on
 // the files are taken over (CREATE TABLE writes a new .dbf file) or refused

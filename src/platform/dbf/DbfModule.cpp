@@ -453,9 +453,14 @@ bool sameValue(const QVariant &a, const QVariant &b)
 }
 
 // Whether column i of the record already holds the value (a memo that cannot
-// be read holds none).
+// be read holds none). A memo is read for it only up to a size: a large file
+// updated by an import is not held twice more to find that it changed.
 bool holdsValue(DbfTable &t, const QByteArray &rec, int i, const QVariant &value)
 {
+    const qsizetype compareLimit = 8 * 1024 * 1024;
+    if (t.isMemoColumn(i)
+        && (value.typeId() == QMetaType::QString ? value.toString().size() : value.toByteArray().size()) > compareLimit)
+        return false;
     try {
         return sameValue(t.value(rec.constData(), i), value);
     } catch (const Exception &) {
