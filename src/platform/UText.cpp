@@ -67,8 +67,9 @@ QString DecodeColumnText(QByteArrayView bytes, TColumnText kind)
 {
     QString text;
     if (kind == TColumnText::Utf16) {
+        // The mark is sliced off: a U+FEFF or U+FFFE after it is a letter.
         QStringDecoder decoder(IsUtf16LE(bytes) ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                               QStringDecoder::Flag::Stateless);
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         text = decoder.decode(bytes.sliced(2));
     } else {
         QStringDecoder decoder(QStringDecoder::Utf8,

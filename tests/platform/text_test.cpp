@@ -49,6 +49,12 @@ TEST(Text, BytesInATextColumn)
          TColumnText::Utf16, QStringLiteral("a")},
         {QByteArray("\xFE\xFF\0a", 4), TColumnText::Utf16, QStringLiteral("a")},
         {QByteArray("\xFF\xFE", 2), TColumnText::Utf16, QStringLiteral("")},
+        // After the mark, U+FEFF and U+FFFE are letters of the text, not another mark.
+        {QByteArray("\xFF\xFE\xFF\xFE"
+                    "a\0",
+                    6),
+         TColumnText::Utf16, QStringLiteral("\uFEFFa")},
+        {QByteArray("\xFE\xFF\xFF\xFE", 4), TColumnText::Utf16, QString(QChar(0xFFFE))},
         {"caf\xE9", TColumnText::None, QString()},
     };
     for (const auto &c : cases) {
