@@ -52,9 +52,24 @@ TColumnType SqliteDeclaredType(const QString &declared, bool wide);
 // (the database named prepared it).
 QString NoRowsRefusal(const QString &database);
 
-// The first function of a PostgreSQL plan (EXPLAIN (VERBOSE, FORMAT JSON))
-// that acts on the server past a read-only transaction: writes server files,
-// ends or signals sessions, keeps replication slots, reloads the settings...
-// Empty when the plan calls none of them.
-QString PgServerReachingCall(const QByteArray &planJson);
+// A PostgreSQL session as the check of a statement's calls uses it (libpq
+// or psqlODBC). Each raises EDatabaseError with the server's message.
+class TPgSession {
+public:
+    virtual ~TPgSession() = default;
+    virtual void Exec(const QString &sql) = 0;
+    // set_config(name, value, false) and current_setting(name).
+    virtual void Set(const QString &name, const QString &value) = 0;
+    virtual QString Get(const QString &name) = 0;
+};
+
+// Why a PostgreSQL statement (one the server prepared alone, with `columns`
+// columns) is not run: it calls a built-in that may act past a read-only
+// transaction or runs SQL of its own (each named), or the server can not name
+// its calls. Empty when it may run. The connection leaves its read-only state
+// for the check as `pause` says and takes it again (raises when it cannot).
+QString CheckPgCalls(TPgSession &session, const TReadOnlyPause &pause, const QString &sql, int columns);
+// The refusal the check's answer gives (the setting qv.export_calls): a
+// missing or unreadable answer refuses.
+QString PgCallsRefusal(const QString &answer);
 }

@@ -40,6 +40,15 @@ private:
     QStringList m_lines;
 };
 
+// While a read is held read-only (TReadOnlyGuard): the statements that leave
+// that state for a moment, bring the connection back after a failure there,
+// and take the state again. PostgreSQL names a statement's calls through a
+// temporary view, which a read-only transaction refuses; nothing of the
+// statement runs meanwhile.
+struct TReadOnlyPause {
+    QStringList Leave, Recover, Resume;
+};
+
 enum class TProviderKind { Unknown, SQLite, PostgreSQL, MySQL, ODBC, SQLServer, Access, Oracle, DB2, DBF };
 
 class TUniConnection : public TObject {
@@ -151,6 +160,8 @@ public:
     // results (PostgreSQL drops their unread rows, MySQL refuses the next
     // statement), so such results of the other queries are read into memory first.
     void keepPendingResults(const TUniQuery *except = nullptr);
+    void SetReadOnlyPause(TReadOnlyPause pause) { m_readOnlyPause = std::move(pause); }
+    const TReadOnlyPause &ReadOnlyPause() const { return m_readOnlyPause; }
 
 private:
     void openSqlite(QSqlDatabase &db, bool inMemory);
@@ -170,4 +181,5 @@ private:
     bool m_inTransaction = false;
     const TUniKind *m_kind = &TUniKind::Of(TProviderKind::Unknown);
     QList<TUniQuery *> m_queries;
+    TReadOnlyPause m_readOnlyPause;
 };

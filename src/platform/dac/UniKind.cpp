@@ -143,16 +143,17 @@ public:
     {
         // A result still being read keeps the connection busy: read it first.
         connection.keepPendingResults();
-        if (PQtransactionStatus(connection.PostgresHandle()) == PQTRANS_IDLE) {
-            steps.Run(QStringLiteral("BEGIN TRANSACTION READ ONLY"), QStringLiteral("ROLLBACK"));
-            return;
-        }
-        // Inside the user's transaction: read-only up to the savepoint, which
-        // gives the transaction back as it was.
+        if (PQtransactionStatus(connection.PostgresHandle()) == PQTRANS_IDLE)
+            steps.Run(QStringLiteral("BEGIN"), QStringLiteral("ROLLBACK"));
+        // Read-only inside a savepoint, which gives the transaction back as it
+        // was, and which the check of a statement's calls leaves for a moment.
         steps.Run(QStringLiteral("SAVEPOINT qv_export_read_only"),
                   QStringLiteral("RELEASE SAVEPOINT qv_export_read_only"));
-        steps.Run(QStringLiteral("SET LOCAL transaction_read_only = on"),
-                  QStringLiteral("ROLLBACK TO SAVEPOINT qv_export_read_only"));
+        const QString readOnly = QStringLiteral("SET LOCAL transaction_read_only = on");
+        const QString back = QStringLiteral("ROLLBACK TO SAVEPOINT qv_export_read_only");
+        steps.Run(readOnly, back);
+        connection.SetReadOnlyPause({{back}, {back}, {readOnly}});
+        steps.AtEnd([&connection] { connection.SetReadOnlyPause({}); });
     }
     TNameCase NameCase() const override { return TNameCase::QuotedKept; }
     TValueLimit ValueLimit(TUniConnection &) const override { return PostgresMessageLimit(); }
@@ -231,7 +232,7 @@ public:
     TValueLimit ValueLimit(TUniConnection &) const override { return PostgresMessageLimit(); }
 
 protected:
-    void BeginBackEnd(TUniConnection &, TReadOnlySteps &steps) const override
+    void BeginBackEnd(TUniConnection &connection, TReadOnlySteps &steps) const override
     {
         const QString previous = steps.Value(QStringLiteral("SHOW default_transaction_read_only"));
         steps.Run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"),
@@ -240,6 +241,11 @@ protected:
         // Off here means a transaction of the user's is open, and it writes.
         if (steps.Value(QStringLiteral("SHOW transaction_read_only")) != u"on")
             steps.RefuseOpenTransaction();
+        // Each statement is a transaction of its own here.
+        connection.SetReadOnlyPause({{QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")},
+                                     {},
+                                     {QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")}});
+        steps.AtEnd([&connection] { connection.SetReadOnlyPause({}); });
     }
 };
 

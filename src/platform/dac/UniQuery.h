@@ -344,7 +344,8 @@ private:
     void executeOneOdbc();
     // Raises when the prepared PostgreSQL statement calls a function that
     // reaches past its read-only transaction (the server's plan of it says).
-    void checkPgPlan(pg_conn *pg, const QByteArray &sql);
+    // PostgreSQL: the functions the statement calls, before anything of it runs.
+    void checkPgCalls();
     void endSqliteAuthorizer();
     // Reads the Qt driver's result of the statement just run into the fields.
     void openDriverResult();
@@ -396,6 +397,7 @@ private:
     qsizetype m_bufferPos = 0;
     bool m_buffered = false;
     bool m_countKnown = false;
+    bool m_callsChecked = false; // the count of a statement whose calls were checked
     qint64 m_count = 0;
     QString m_countError;
 };

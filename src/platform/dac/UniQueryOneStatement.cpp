@@ -6,9 +6,6 @@
 #include "platform/dac/DacOdbcStatement.h"
 #include "platform/dac/UniQuery.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -19,146 +16,77 @@
 
 namespace {
 
-// Built-in PostgreSQL functions a read-only transaction lets act on the
-// server or on other sessions.
-bool ReachesPastReadOnly(const QString &name)
-{
-    static const QStringList names = {
-        QStringLiteral("lo_export"),
-        QStringLiteral("lo_import"),
-        QStringLiteral("lo_unlink"),
-        QStringLiteral("lo_create"),
-        QStringLiteral("lo_creat"),
-        QStringLiteral("lo_from_bytea"),
-        QStringLiteral("lo_put"),
-        QStringLiteral("pg_terminate_backend"),
-        QStringLiteral("pg_cancel_backend"),
-        QStringLiteral("pg_reload_conf"),
-        QStringLiteral("pg_rotate_logfile"),
-        QStringLiteral("pg_switch_wal"),
-        QStringLiteral("pg_switch_xlog"),
-        QStringLiteral("pg_create_restore_point"),
-        QStringLiteral("pg_promote"),
-        QStringLiteral("pg_wal_replay_pause"),
-        QStringLiteral("pg_wal_replay_resume"),
-        QStringLiteral("pg_backup_start"),
-        QStringLiteral("pg_backup_stop"),
-        QStringLiteral("pg_start_backup"),
-        QStringLiteral("pg_stop_backup"),
-        QStringLiteral("pg_create_physical_replication_slot"),
-        QStringLiteral("pg_create_logical_replication_slot"),
-        QStringLiteral("pg_drop_replication_slot"),
-        QStringLiteral("pg_copy_physical_replication_slot"),
-        QStringLiteral("pg_copy_logical_replication_slot"),
-        QStringLiteral("pg_replication_slot_advance"),
-        QStringLiteral("pg_logical_slot_get_changes"),
-        QStringLiteral("pg_logical_slot_get_binary_changes"),
-        QStringLiteral("pg_logical_emit_message"),
-        QStringLiteral("pg_replication_origin_create"),
-        QStringLiteral("pg_replication_origin_drop"),
-        QStringLiteral("pg_file_write"),
-        QStringLiteral("pg_file_rename"),
-        QStringLiteral("pg_file_unlink"),
-        QStringLiteral("pg_file_sync"),
-        QStringLiteral("pg_log_backend_memory_contexts"),
-        QStringLiteral("pg_stat_reset"),
-        QStringLiteral("pg_stat_reset_shared"),
-        QStringLiteral("pg_stat_reset_single_table_counters"),
-        QStringLiteral("pg_stat_reset_single_function_counters"),
-        QStringLiteral("pg_stat_reset_slru"),
-        QStringLiteral("pg_stat_reset_replication_slot"),
-        QStringLiteral("pg_notify"),
-        QStringLiteral("set_config"),
-        QStringLiteral("pg_advisory_lock"),
-        QStringLiteral("pg_advisory_lock_shared"),
-        QStringLiteral("pg_try_advisory_lock"),
-        QStringLiteral("pg_try_advisory_lock_shared"),
-    };
-    // dblink runs statements on a connection of its own.
-    return names.contains(name) || name.startsWith(QLatin1String("dblink"));
-}
-
 bool IsNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c == u'$';
 }
 
-// The functions an expression of the server's plan calls: a name right
-// before "(", outside the plan's '...' constants ("..." names are names).
-QString RefusedCallIn(const QString &expr)
-{
-    const qsizetype n = expr.size();
-    QString name;
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = expr.at(i);
-        if (c == u'\'') {
-            // E'..' constants escape with a backslash.
-            const bool escapes = i > 0 && (expr.at(i - 1) == u'E' || expr.at(i - 1) == u'e');
-            for (++i; i < n; ++i) {
-                if (escapes && expr.at(i) == u'\\') {
-                    ++i;
-                } else if (expr.at(i) == u'\'') {
-                    if (i + 1 < n && expr.at(i + 1) == u'\'')
-                        ++i;
-                    else
-                        break;
-                }
-            }
-            ++i;
-            name.clear();
-        } else if (c == u'"') {
-            name.clear();
-            for (++i; i < n; ++i) {
-                if (expr.at(i) == u'"') {
-                    if (i + 1 < n && expr.at(i + 1) == u'"')
-                        ++i;
-                    else
-                        break;
-                }
-                name += expr.at(i);
-            }
-            ++i;
-        } else if (IsNameChar(c)) {
-            const qsizetype start = i;
-            while (i < n && IsNameChar(expr.at(i)))
-                ++i;
-            name = expr.mid(start, i - start).toLower();
-        } else if (c == u'(') {
-            if (ReachesPastReadOnly(name))
-                return name;
-            name.clear();
-            ++i;
-        } else {
-            if (!c.isSpace())
-                name.clear();
-            ++i;
+// The check of a statement's calls through libpq.
+class TLibpqSession : public dac::TPgSession {
+public:
+    explicit TLibpqSession(pg_conn *pg) : m_pg(pg) {}
+    void Exec(const QString &sql) override { PQclear(run(sql.toUtf8(), {})); }
+    void Set(const QString &name, const QString &value) override
+    {
+        PQclear(run("select set_config($1, $2, false)", {name.toUtf8(), value.toUtf8()}));
+    }
+    QString Get(const QString &name) override
+    {
+        PGresult *res = run("select current_setting($1)", {name.toUtf8()});
+        const QString value = PQntuples(res) == 1 ? QString::fromUtf8(PQgetvalue(res, 0, 0)) : QString();
+        PQclear(res);
+        return value;
+    }
+
+private:
+    PGresult *run(const QByteArray &sql, const QList<QByteArray> &params)
+    {
+        QList<const char *> values;
+        for (const QByteArray &p : params)
+            values << p.constData();
+        PGresult *res =
+            PQexecParams(m_pg, sql.constData(), int(values.size()), nullptr, values.constData(), nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(res);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const QString error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            PQclear(res);
+            throw EDatabaseError(error.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)).trimmed() : error);
         }
+        return res;
     }
-    return QString();
-}
+    pg_conn *m_pg;
+};
 
-QString RefusedCallInJson(const QJsonValue &value)
-{
-    if (value.isString())
-        return RefusedCallIn(value.toString());
-    if (value.isArray()) {
-        for (const QJsonValue &item : value.toArray())
-            if (const QString found = RefusedCallInJson(item); !found.isEmpty())
-                return found;
-    } else if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            if (const QString found = RefusedCallInJson(it.value()); !found.isEmpty())
-                return found;
+// ...and through psqlODBC.
+class TOdbcPgSession : public dac::TPgSession {
+public:
+    explicit TOdbcPgSession(void *hdbc) : m_hdbc(hdbc) {}
+    void Exec(const QString &sql) override { dac::TOdbcStatement(m_hdbc, sql, false).Execute({}); }
+    void Set(const QString &name, const QString &value) override
+    {
+        dac::TOdbcStatement(m_hdbc, QStringLiteral("select set_config(?, ?, false)")).Execute({name, value});
     }
-    return QString();
-}
+    QString Get(const QString &name) override
+    {
+        dac::TOdbcStatement get(m_hdbc, QStringLiteral("select current_setting(?)"));
+        get.Execute({name});
+        const QList<QVariantList> rows = get.TakeRows();
+        return rows.size() == 1 ? rows.first().value(0).toString() : QString();
+    }
 
-QString ServerCallRefusal(const QString &function)
+private:
+    void *m_hdbc;
+};
+
+// How the check leaves the read-only state: a read-only guard says; inside a
+// transaction of the user's, a savepoint of its own gives it back as it was.
+TReadOnlyPause CallsCheckPause(const TUniConnection &connection, bool inTransaction)
 {
-    return QStringLiteral("The statement calls %1(), which acts on the database server past a read-only "
-                          "transaction, and was not run: an export only reads.")
-        .arg(function);
+    if (!connection.ReadOnlyPause().Leave.isEmpty() || !inTransaction)
+        return connection.ReadOnlyPause();
+    return {{QStringLiteral("SAVEPOINT qv_export_calls")},
+            {QStringLiteral("ROLLBACK TO SAVEPOINT qv_export_calls")},
+            {QStringLiteral("RELEASE SAVEPOINT qv_export_calls")}};
 }
 
 // Whether the text's first word is one of these: nothing may stand before
@@ -252,15 +180,13 @@ QString dac::NoRowsRefusal(const QString &database)
         + OneReadingStatementRule;
 }
 
-QString dac::PgServerReachingCall(const QByteArray &planJson)
-{
-    return RefusedCallInJson(QJsonDocument::fromJson(planJson).array());
-}
-
 void TUniQuery::executeOneStatement()
 {
     m_countKnown = false;
     m_countError.clear();
+    const bool callsChecked = std::exchange(m_callsChecked, false);
+    if (m_connection->ProviderKind() == TProviderKind::PostgreSQL && !callsChecked)
+        checkPgCalls();
     if (m_options.QueryRecCount)
         countOneStatement();
     switch (m_connection->ProviderKind()) {
@@ -294,6 +220,7 @@ void TUniQuery::countOneStatement()
             m_connection->ExecSQL(QStringLiteral("SAVEPOINT qv_count"));
         TUniQuery count(m_connection);
         count.Options().OneReadingStatement = true;
+        count.m_callsChecked = true; // those of the statement, and count()
         count.SetSQL(QStringLiteral("select count(*) from (\n") + inner + QStringLiteral("\n) qv_count"));
         count.Execute();
         if (count.IsQuery() && !count.Eof()) {
@@ -312,25 +239,34 @@ void TUniQuery::countOneStatement()
         m_connection->ExecSQL(QStringLiteral("RELEASE SAVEPOINT qv_count"));
 }
 
-void TUniQuery::checkPgPlan(pg_conn *pg, const QByteArray &sql)
+void TUniQuery::checkPgCalls()
 {
-    // The server's plan names the functions it calls, also those of SQL
-    // functions it inlines; a function's own body is not seen.
-    const QByteArray explain = "EXPLAIN (VERBOSE, FORMAT JSON)\n" + sql;
-    PGresult *res = PQexecParams(pg, explain.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-        const QString error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-        raise(QStringLiteral("PostgreSQL can not show its plan of the statement, so the functions it calls can not "
-                             "be checked, and it was not run (an export runs a select, VALUES or TABLE): ")
-              + error);
-    }
-    QByteArray json;
-    for (int row = 0; row < PQntuples(res); ++row)
-        json += PQgetvalue(res, row, 0);
-    PQclear(res);
-    if (const QString called = dac::PgServerReachingCall(json); !called.isEmpty())
-        raise(ServerCallRefusal(called));
+    pg_conn *pg = m_connection->PostgresHandle();
+    if (!pg)
+        raise(QStringLiteral("The PostgreSQL connection is not open"));
+    m_connection->keepPendingResults(this);
+    // Prepared alone first: one statement, and its columns.
+    const QByteArray sql = m_sql.toUtf8();
+    PGresult *prepared = PQprepare(pg, "", sql.constData(), 0, nullptr);
+    const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+    const QString prepareError = QString::fromUtf8(PQresultErrorMessage(prepared)).trimmed();
+    PQclear(prepared);
+    if (!ok)
+        raise(prepareError.isEmpty() ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : prepareError);
+    PGresult *described = PQdescribePrepared(pg, "");
+    const bool describedOk = PQresultStatus(described) == PGRES_COMMAND_OK;
+    const QString describeError = QString::fromUtf8(PQresultErrorMessage(described)).trimmed();
+    const int columns = describedOk ? PQnfields(described) : 0;
+    PQclear(described);
+    if (!describedOk)
+        raise(describeError);
+    // COPY, ANALYZE and the like describe no rows.
+    if (columns == 0)
+        raise(dac::NoRowsRefusal(QStringLiteral("PostgreSQL")));
+    TLibpqSession session(pg);
+    const TReadOnlyPause pause = CallsCheckPause(*m_connection, PQtransactionStatus(pg) == PQTRANS_INTRANS);
+    if (const QString refusal = dac::CheckPgCalls(session, pause, m_sql, columns); !refusal.isEmpty())
+        raise(refusal);
 }
 
 void TUniQuery::executeOneMysql()
@@ -481,16 +417,15 @@ void TUniQuery::executeOneOdbc()
                              "to run any other statement."));
     // psqlODBC splits a text into statements itself and runs each: the
     // server opens it as one cursor first, which it refuses for several.
-    if (dialect == TSqlDialect::PostgreSQL) {
+    const bool postgres = dialect == TSqlDialect::PostgreSQL;
+    if (postgres) {
         dac::TOdbcStatement set(hdbc, QStringLiteral("select set_config('qv.export_sql', ?, false)"));
         set.Execute({QVariant(text)});
-        dac::TOdbcStatement check(
-            hdbc,
-            QStringLiteral("DO $qv$ DECLARE c refcursor; plan text; BEGIN "
-                           "OPEN c FOR EXECUTE current_setting('qv.export_sql'); CLOSE c; "
-                           "EXECUTE 'EXPLAIN (VERBOSE, FORMAT JSON) ' || current_setting('qv.export_sql') INTO plan; "
-                           "PERFORM set_config('qv.export_plan', plan, false); END $qv$"),
-            false);
+        dac::TOdbcStatement check(hdbc,
+                                  QStringLiteral("DO $qv$ DECLARE c refcursor; BEGIN "
+                                                 "OPEN c FOR EXECUTE current_setting('qv.export_sql'); CLOSE c; "
+                                                 "END $qv$"),
+                                  false);
         try {
             check.Execute({});
         } catch (const EDatabaseError &e) {
@@ -500,12 +435,6 @@ void TUniQuery::executeOneOdbc()
                       .arg(e.message().simplified())
                   + OneReadingStatementRule);
         }
-        dac::TOdbcStatement plan(hdbc, QStringLiteral("select current_setting('qv.export_plan')"), false);
-        plan.Execute({});
-        const QList<QVariantList> rows = plan.TakeRows();
-        const QByteArray json = rows.isEmpty() ? QByteArray() : rows.first().value(0).toString().toUtf8();
-        if (const QString called = dac::PgServerReachingCall(json); !called.isEmpty())
-            raise(ServerCallRefusal(called));
     }
     m_odbc = std::make_unique<dac::TOdbcStatement>(hdbc, text, true);
     m_prepared = true;
@@ -513,6 +442,16 @@ void TUniQuery::executeOneOdbc()
     if (m_odbc->PreparedColumnCount() == 0 && !call) {
         m_odbc.reset();
         raise(dac::NoRowsRefusal(QStringLiteral("The ODBC driver")));
+    }
+    if (postgres) {
+        // The columns name the view that names the statement's calls.
+        const int columns = m_odbc->PreparedColumnCount();
+        TOdbcPgSession session(hdbc);
+        const QString refusal = dac::CheckPgCalls(session, CallsCheckPause(*m_connection, false), text, columns);
+        if (!refusal.isEmpty()) {
+            m_odbc.reset();
+            raise(refusal);
+        }
     }
     if (dialect == TSqlDialect::MySQL && !call) {
         try {

@@ -302,20 +302,6 @@ bool TUniQuery::startPgStream(bool oneStatement)
             PQclear(described);
             raise(dac::NoRowsRefusal(QStringLiteral("PostgreSQL")));
         }
-        try {
-            checkPgPlan(pg, sql); // replaces the unnamed statement
-        } catch (...) {
-            PQclear(described);
-            throw;
-        }
-        PGresult *again = PQprepare(pg, "", sql.constData(), 0, nullptr);
-        const bool preparedAgain = PQresultStatus(again) == PGRES_COMMAND_OK;
-        const QString error = QString::fromUtf8(PQresultErrorMessage(again)).trimmed();
-        PQclear(again);
-        if (!preparedAgain) {
-            PQclear(described);
-            raise(error);
-        }
     }
     // A reader that keeps sizes only (the grid) asks the server for them:
     // the values stay there. libpq would also keep a buffer as large as
