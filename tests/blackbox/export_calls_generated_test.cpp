@@ -32,6 +32,8 @@ struct Position {
 
 const Position positions[] = {
     {"select list", "", "select name, content, %C as qv_x from %T", true},
+    {"select list, a column of type void", "", "select name, content, pg_sleep(0 * %C) as pause from %T ;", true},
+    {"select list, a column of type record", "", "select name, content, row(%C, 1) as r from %T", true},
     {"where", "", "select name, content from %T where %C > 0", true},
     {"join on", "", "select t.name, t.content from %T t join %T u on u.name = t.name and %C > 0"},
     {"group by", "", "select name, content from %T group by name, content, %C", true},

@@ -30,7 +30,13 @@ BEGIN
     FROM generate_series(1, current_setting('qv.export_columns')::int) n;
   BEGIN
     -- The text is one statement (the server prepared it alone), and so is the view.
-    EXECUTE 'CREATE TEMP VIEW qv_export_calls (' || cols || E') AS\n' || current_setting('qv.export_sql');
+    BEGIN
+      EXECUTE 'CREATE TEMP VIEW qv_export_calls (' || cols || E') AS\n' || current_setting('qv.export_sql');
+    EXCEPTION WHEN invalid_table_definition THEN
+      -- A column of a pseudo-type (void, record): the statement as a sub-query.
+      EXECUTE E'CREATE TEMP VIEW qv_export_calls AS SELECT 1 FROM (\n'
+        || regexp_replace(current_setting('qv.export_sql'), '[\s;]+$', '') || E'\n) qv_export_query';
+    END;
     trees := ARRAY(SELECT ev_action::text FROM pg_rewrite WHERE ev_class = 'pg_temp.qv_export_calls'::regclass);
     WHILE i <= cardinality(trees) LOOP
       tree := trees[i];
@@ -123,8 +129,7 @@ QString CannotName(const QString &why)
 {
     return QStringLiteral("PostgreSQL can not take the statement as a view, which names every function it calls "
                           "(%1), so its calls can not be checked, and it was not run: an export runs one read-only "
-                          "select, VALUES or TABLE (a column of a pseudo-type such as record must be cast, to text "
-                          "for one).")
+                          "select, VALUES or TABLE.")
         .arg(why.simplified());
 }
 
