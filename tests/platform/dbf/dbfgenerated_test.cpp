@@ -352,7 +352,7 @@ print(json.dumps(out))
 TEST(DbfGenerated, DbfreadReadsTheSameValues)
 {
     QV_CHECK_PROPERTY(
-        2.5,
+        2,
         [] {
             const Layout &l = *rc::gen::elementOf(kLayouts);
             RC_PRE(l.version != 0x8C);
@@ -399,7 +399,7 @@ TEST(DbfGenerated, DbfreadReadsTheSameValues)
 TEST(DbfGenerated, ImportedFilesReadBackAsTheirBytes)
 {
     QV_CHECK_PROPERTY(
-        2.5,
+        2,
         [] {
             const Layout &l = *rc::gen::elementOf(kLayouts);
             const bool update = *rc::gen::arbitrary<bool>();
