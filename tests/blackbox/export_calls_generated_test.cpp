@@ -59,6 +59,16 @@ const Position positions[] = {
     {"function default argument", "create function %N(v int default %C) returns int language sql as 'select 1'",
      "select name, content from %T where %N() = 1"},
     {"domain check", "create domain %N as int check (value > -%C)", "select name, content, 1::%N as d from %T"},
+    {"SQL function body", "create function %N() returns int language sql begin atomic select %C; end",
+     "select name, content, %N() as f from %T"},
+    {"operator",
+     "create schema %N; create function %N.f(a int, b int) returns int language sql begin atomic select a + b + %C; "
+     "end; create operator %N.### (function = %N.f, leftarg = int, rightarg = int)",
+     "select name, content from %T where 1 operator(%N.###) 2 > 0"},
+    {"cast",
+     "create schema %N; create type %N.t as (v int); create function %N.f(int) returns %N.t language sql begin "
+     "atomic select row(%C)::%N.t; end; create cast (int as %N.t) with function %N.f(int)",
+     "select name, content, (2::%N.t).v as c from %T"},
     {"view", "create view %N as select %C as x", "select name, content from %T, %N"},
     {"query_to_xml", "",
      "select name, content from %T where length(query_to_xml($q$select %C$q$, true, true, '')::text) > 0", false,
@@ -245,9 +255,8 @@ public:
         if (setupTemplate.isEmpty())
             return true;
         const QString sql = Fill(setupTemplate, {{"%N", name}, {"%C", expression}});
-        m_objects << (sql.startsWith("create function")     ? "function " + name
-                          : sql.startsWith("create domain") ? "domain " + name
-                                                            : "view " + name);
+        const QString kind = sql.section(u' ', 1, 1); // function, domain, schema or view
+        m_objects << kind + " " + name;
         return exec(sql);
     }
     ServerSeen state()
