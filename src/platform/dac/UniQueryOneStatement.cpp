@@ -24,7 +24,7 @@ bool IsNameChar(QChar c)
 // The check of a statement's calls through libpq.
 class TLibpqSession : public dac::TPgSession {
 public:
-    explicit TLibpqSession(pg_conn *pg) : m_pg(pg) {}
+    TLibpqSession(pg_conn *pg, const TUniConnection *connection) : m_pg(pg), m_connection(connection) {}
     void Exec(const QString &sql) override { PQclear(run(sql.toUtf8(), {})); }
     void Set(const QString &name, const QString &value) override
     {
@@ -49,12 +49,16 @@ private:
         const ExecStatusType status = PQresultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             const QString error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            const QString state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
             PQclear(res);
-            throw EDatabaseError(error.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)).trimmed() : error);
+            // A lost link ends the run, not only this check.
+            dac::RaiseDatabaseError(error.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)).trimmed() : error, state,
+                                    m_connection);
         }
         return res;
     }
     pg_conn *m_pg;
+    const TUniConnection *m_connection;
 };
 
 // ...and through psqlODBC.
@@ -263,7 +267,7 @@ void TUniQuery::checkPgCalls()
     // COPY, ANALYZE and the like describe no rows.
     if (columns == 0)
         raise(dac::NoRowsRefusal(QStringLiteral("PostgreSQL")));
-    TLibpqSession session(pg);
+    TLibpqSession session(pg, m_connection);
     const TReadOnlyPause pause = CallsCheckPause(*m_connection, PQtransactionStatus(pg) == PQTRANS_INTRANS);
     if (const QString refusal = dac::CheckPgCalls(session, pause, m_sql, columns); !refusal.isEmpty())
         raise(refusal);
