@@ -146,6 +146,13 @@ void TUniParam::LoadFromFile(const QString &fileName, TFieldType blobType)
     }
 }
 
+namespace {
+bool startsWithMark(const QString &text)
+{
+    return text.startsWith(QChar(0xFEFF)) || text.startsWith(QChar(0xFFFE));
+}
+}
+
 QVariant TUniParam::boundValue(TProviderKind provider) const
 {
     const bool sqlite = provider == TProviderKind::SQLite || provider == TProviderKind::DBF;
@@ -189,9 +196,10 @@ QVariant TUniParam::boundValue(TProviderKind provider) const
                     .arg(m_name));
         }
         const QString text = m_value.toString();
-        // SQLite drops a byte-order mark at the start of text bound as UTF-16:
-        // such a value goes in as its UTF-8 bytes, unchanged.
-        if (sqlite && text.startsWith(QChar(0xFEFF)))
+        // SQLite takes a byte-order mark at the start of text bound as UTF-16
+        // for one: it drops U+FEFF, and at U+FFFE swaps the bytes of every
+        // letter after it. Such a value goes in as its UTF-8 bytes, unchanged.
+        if (sqlite && startsWithMark(text))
             return text.toUtf8();
         return text;
     }
@@ -220,7 +228,7 @@ QVariant TUniParam::boundValue(TProviderKind provider) const
     }
     if (m_type == ftDate && m_value.typeId() == QMetaType::QDateTime)
         return m_value.toDateTime().date();
-    if (sqlite && m_value.typeId() == QMetaType::QString && m_value.toString().startsWith(QChar(0xFEFF)))
+    if (sqlite && m_value.typeId() == QMetaType::QString && startsWithMark(m_value.toString()))
         return m_value.toString().toUtf8();
     return m_value;
 }

@@ -649,6 +649,17 @@ TEST(DacParams, TextLargeObjectsLoadAsUtf8OrUtf16AndOtherTypesAreRefused)
     p.LoadFromBytes(QByteArray("\xC3\x28", 2), ftMemo);
     EXPECT_EQ(p.boundValue(TProviderKind::SQLite).toByteArray(), QByteArray("\xC3\x28", 2));
     EXPECT_THROW(p.boundValue(TProviderKind::PostgreSQL), EDatabaseError);
+    // Text that SQLite would read as starting with a byte-order mark goes to
+    // it (and to DBF tables) as its UTF-8 bytes: a UTF-16 file whose first
+    // letter is U+FFFE, text beginning with U+FEFF.
+    p.LoadFromBytes(QByteArray("\xFE\xFF\xFF\xFE\0a", 6), ftMemo);
+    EXPECT_EQ(p.boundValue(TProviderKind::DBF),
+              QVariant(QByteArray("\xEF\xBF\xBE"
+                                  "a")));
+    p.SetAsMemo(QStringLiteral("\uFEFFb"));
+    EXPECT_EQ(p.boundValue(TProviderKind::SQLite),
+              QVariant(QByteArray("\xEF\xBB\xBF"
+                                  "b")));
     try {
         p.LoadFromBytes(QByteArray("1"), ftString);
         FAIL();

@@ -461,11 +461,7 @@ TEST(DbfGenerated, ImportedFilesReadBackAsTheirBytes)
                 if (want.startsWith("\xFF\xFE") || want.startsWith("\xFE\xFF")) {
                     QStringDecoder utf16(want.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
                                                                      : QStringDecoder::Utf16BE);
-                    const QString text = utf16.decode(QByteArrayView(want).sliced(2));
-                    // Lost before the engine sees it: a leading U+FEFF or U+FFFE after the mark.
-                    if (text.startsWith(QChar(0xFEFF)) || text.startsWith(QChar(0xFFFE)))
-                        continue;
-                    want = text.toUtf8();
+                    want = QString(utf16.decode(QByteArrayView(want).sliced(2))).toUtf8();
                 }
                 RC_ASSERT(back == want || readAsText);
             }
