@@ -26,3 +26,9 @@ void ReportCommandError(const QString &title, const QString &message)
     }
     Prompt()->Message(QApplication::activeWindow(), TPromptKind::Error, caption, message);
 }
+
+void TellCommandRefusal(const QString &title, const QString &message)
+{
+    Prompt()->Message(QApplication::activeWindow(), TPromptKind::Warning,
+                      title.isEmpty() ? QStringLiteral("Quorvane") : title, message);
+}

@@ -3,7 +3,8 @@
 // and std::exception stop there and go to the error handler, so none crosses
 // the event loop. A silent abort (EAbort) is dropped. The default handler shows
 // the message in an error box through the prompt service; the interactive
-// program installs one that also logs it (InstallCommandErrorHandler).
+// program installs one that also logs it (InstallCommandErrorHandler). A
+// refusal (ERefusal) is no error: it is told in a warning box, whatever the handler.
 #include "platform/Exceptions.h"
 
 #include <QObject>
@@ -17,6 +18,8 @@ using TCommandErrorHandler = std::function<void(const QString &title, const QStr
 void SetCommandErrorHandler(TCommandErrorHandler handler);
 // Hands a failure to the installed handler; an empty title reads "Error".
 void ReportCommandError(const QString &title, const QString &message);
+// Tells a refusal in a warning box; an empty title reads "Quorvane".
+void TellCommandRefusal(const QString &title, const QString &message);
 
 // Runs the command; false when it failed (the failure was reported).
 template <class F>
@@ -26,6 +29,8 @@ bool Guard(F &&command, const QString &title = QString())
         std::forward<F>(command)();
         return true;
     } catch (const EAbort &) {
+    } catch (const ERefusal &e) {
+        TellCommandRefusal(title, e.message());
     } catch (const Exception &e) {
         ReportCommandError(title, e.message());
     } catch (const std::exception &e) {

@@ -56,6 +56,9 @@ QString runFileDialog(QWidget *parent, QFileDialog::AcceptMode mode, const QStri
 void TQtPromptService::Message(QWidget *parent, TPromptKind kind, const QString &title, const QString &text)
 {
     QMessageBox box(iconOf(kind), title, text, QMessageBox::Ok, ownerOr(parent));
+    // Messages name what the user typed ("<p>", a file name): shown as they
+    // are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -65,6 +68,7 @@ QMessageBox::StandardButton TQtPromptService::Question(QWidget *parent, const QS
                                                        QMessageBox::Icon icon)
 {
     QMessageBox box(icon, title, text, buttons, ownerOr(parent));
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

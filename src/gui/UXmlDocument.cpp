@@ -12,11 +12,6 @@
 
 namespace {
 
-struct TByteWriter : pugi::xml_writer {
-    QByteArray Out;
-    void write(const void *data, size_t size) override { Out.append(static_cast<const char *>(data), qsizetype(size)); }
-};
-
 bool IsText(pugi::xml_node n)
 {
     return n.type() == pugi::node_pcdata;
@@ -243,6 +238,23 @@ QString WithReferences(const QString &markup, const std::function<bool(char32_t)
     return out;
 }
 
+// Why a conforming reader does not take the value as one well-formed
+// document, or empty. utf8 is the value decoded (empty when it was not).
+QString ReaderFault(const QByteArray &bytes, pugi::xml_encoding encoding, const QByteArray &utf8)
+{
+    QString text;
+    if (encoding == pugi::encoding_utf8 && utf8 == bytes) {
+        QStringDecoder decode(QStringConverter::Utf8);
+        text = decode(bytes);
+        if (decode.hasError())
+            return QStringLiteral("its bytes are not valid UTF-8");
+    } else {
+        text = QString::fromUtf8(utf8);
+    }
+    const TXmlReaderFault fault = ReadAsXmlDocument(text);
+    return fault.Ok() ? QString() : fault.Described();
+}
+
 } // namespace
 
 bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
@@ -277,7 +289,8 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
     }
     Encoding = r.encoding;
     Codec = codec;
-    SettleHeldValues(Doc, &EntityNames);
+    Settle(Doc);
+    NotWellFormed = ReaderFault(bytes, encoding, utf8);
     Bom = bytes.startsWith("\xef\xbb\xbf") || bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
     return true;
 }
@@ -343,6 +356,8 @@ void TXmlDocument::Clear()
     Codec.clear();
     HeldChars.clear();
     EntityNames.clear();
+    SingleQuotes.clear();
+    NotWellFormed.clear();
     Bom = false;
     Source.clear();
     Runs.clear();
@@ -482,10 +497,30 @@ bool TXmlDocument::ReadableFits(pugi::xml_node node) const
 QByteArray TXmlDocument::NodeText(pugi::xml_node node) const
 {
     if (Output == TXmlOutput::Readable && ReadableFits(node))
-        return PrintIndented(node);
-    TByteWriter w;
-    node.print(w, "", XmlFormatFlags | pugi::format_raw, pugi::encoding_utf8);
-    return WithHeldSource(std::move(w.Out));
+        return PrintIndented(node, SingleQuotes);
+    return WithHeldSource(PrintCompact(node, SingleQuotes));
+}
+
+void TXmlDocument::SetSingleQuoted(pugi::xml_attribute a, bool on)
+{
+    if (on)
+        SingleQuotes.insert(a.internal_object());
+    else
+        SingleQuotes.remove(a.internal_object());
+}
+
+QString TXmlDocument::Prolog() const
+{
+    QByteArray prolog;
+    for (pugi::xml_node n = Doc.first_child(); n && n.type() != pugi::node_element; n = n.next_sibling())
+        if (n.type() == pugi::node_declaration || n.type() == pugi::node_doctype)
+            prolog += PrintCompact(n, SingleQuotes);
+    return QString::fromUtf8(prolog);
+}
+
+TXmlReaderFault TXmlDocument::CheckWhole(pugi::xml_node skip) const
+{
+    return ReadAsXmlDocument(QString::fromUtf8(WithHeldSource(PrintCompact(Doc, SingleQuotes, skip))));
 }
 
 TXmlNodeKind KindOf(pugi::xml_node node)

@@ -3,6 +3,7 @@
 // comments, processing instructions, the declaration and DOCTYPE, so a
 // document can be edited and written back without reshuffling it.
 #include "gui/UXmlNesting.h"
+#include "gui/UXmlReaderCheck.h"
 #include "gui/UXmlText.h"
 
 #include <QByteArray>
@@ -39,7 +40,14 @@ public:
     static constexpr int TreeDepth = 500;
     static constexpr int NodeDepth = TreeDepth + 1;
     // Reads the bytes; an empty or malformed value leaves the document empty.
+    // A value the editor can read but a conforming reader does not take as
+    // one well-formed document (text after the root, a second root, a bare
+    // "&") is read all the same, for showing, with Fault() saying why.
     bool Load(const QByteArray &bytes, QString *error = nullptr);
+    // Why the value read is no well-formed document; empty when it is one.
+    // Such a document is never written back: what the view cannot hold
+    // (text around the root) would be lost or changed.
+    const QString &Fault() const { return NotWellFormed; }
     void Clear();
     bool IsEmpty() const { return !Doc.first_child(); }
     // Compact: as one run; readable: indented with CR LF line ends. In the
@@ -72,8 +80,17 @@ public:
     // Entities the document declares or refers to: "&name;" typed into a
     // value stays a reference to one of them.
     const TXmlEntityNames &Entities() const { return EntityNames; }
-    // Settles the values of a parsed subtree before it joins the document.
-    void Settle(pugi::xml_node top) { SettleHeldValues(top, &EntityNames); }
+    // Settles the values of a subtree right after it was parsed into the document.
+    void Settle(pugi::xml_node top) { SettleHeldValues(top, &EntityNames, &SingleQuotes); }
+    // A new attribute is written between double quotes; a moved one keeps its quotes.
+    bool SingleQuoted(pugi::xml_attribute a) const { return SingleQuotes.contains(a.internal_object()); }
+    void SetSingleQuoted(pugi::xml_attribute a, bool on);
+    // What comes before the root element that a reader of an element's
+    // source needs: the declaration and the DOCTYPE with its entities.
+    QString Prolog() const;
+    // The document as it would be written (without skip and what is below
+    // it, when given), read by a conforming reader.
+    TXmlReaderFault CheckWhole(pugi::xml_node skip = {}) const;
 
 private:
     pugi::xml_document Doc;
@@ -84,6 +101,8 @@ private:
     QByteArray Codec;
     mutable QHash<char32_t, bool> HeldChars;
     TXmlEntityNames EntityNames;
+    TXmlQuotes SingleQuotes;
+    QString NotWellFormed;
     // Deep content: the stand-ins are processing instructions named Marker,
     // their value the index of a run of Source.
     QByteArray Source;

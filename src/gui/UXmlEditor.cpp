@@ -88,7 +88,7 @@ void TXmlEditor::Edited()
 
 bool TXmlEditor::Change(const std::function<bool()> &edit)
 {
-    if (Locked || !Loaded || !edit())
+    if (ReadOnly() || !Loaded || !edit())
         return false;
     Edited();
     return true;
@@ -231,7 +231,7 @@ bool TXmlEditor::AddAttribute()
     return Change([&] {
         if (!Current || Current.type() != pugi::node_element)
             return false;
-        Current.append_attribute("attribute");
+        Document.SetSingleQuoted(Current.append_attribute("attribute"), false);
         // The new row is the one a user goes on with (naming it, deleting it).
         AttrIndex = 0;
         for (pugi::xml_attribute a = Current.first_attribute(); a.next_attribute(); a = a.next_attribute())
@@ -257,17 +257,26 @@ bool TXmlEditor::DeleteAttribute()
 bool TXmlEditor::MoveAttribute(int step)
 {
     return Change([&] {
-        std::vector<std::pair<QByteArray, QByteArray>> list;
+        struct TKept {
+            QByteArray name, value;
+            bool single;
+        };
+        std::vector<TKept> list;
         for (pugi::xml_attribute a = Current.first_attribute(); a; a = a.next_attribute())
-            list.emplace_back(a.name(), a.value());
+            list.push_back({a.name(), a.value(), Document.SingleQuoted(a)});
         const int to = AttrIndex + (step < 0 ? -1 : 1);
         if (!Current || AttrIndex < 0 || AttrIndex >= int(list.size()) || to < 0 || to >= int(list.size()))
             return false;
         std::swap(list[size_t(AttrIndex)], list[size_t(to)]);
         // pugixml cannot reorder attributes: they are written again in the new order.
+        for (pugi::xml_attribute a = Current.first_attribute(); a; a = a.next_attribute())
+            Document.SetSingleQuoted(a, false);
         Current.remove_attributes();
-        for (const auto &[name, value] : list)
-            Current.append_attribute(name.constData()).set_value(value.constData());
+        for (const TKept &kept : list) {
+            pugi::xml_attribute a = Current.append_attribute(kept.name.constData());
+            a.set_value(kept.value.constData());
+            Document.SetSingleQuoted(a, kept.single);
+        }
         AttrIndex = to;
         Attributes->Reset();
         return true;
@@ -377,34 +386,54 @@ bool TXmlEditor::SetStylesheet(const QString &entry, QString *message)
 
 bool TXmlEditor::ApplySource(const QString &text, QString *message)
 {
+    const auto refuse = [message](const QString &why) {
+        if (message)
+            *message = why;
+        return false;
+    };
     return Change([&] {
         if (!Current || Current.type() != pugi::node_element)
             return false;
+        const QString notOne = QStringLiteral("The source is not one well-formed element");
+        // A conforming reader judges it, knowing the entities the document declares.
+        const TXmlReaderFault fault = ReadAsXmlFragment(Document.Prolog(), text);
         pugi::xml_document probe;
         const QByteArray bytes = Utf8(text);
         const pugi::xml_parse_result parsed =
             probe.load_buffer(bytes.constData(), size_t(bytes.size()), XmlFragmentParseFlags, pugi::encoding_utf8);
         const pugi::xml_node element = probe.first_child();
-        if (!parsed || !element || element.type() != pugi::node_element || element.next_sibling()) {
-            if (message) {
-                *message = QStringLiteral("The source is not one well-formed element");
-                *message += parsed ? QStringLiteral(".")
-                                   : QStringLiteral(": %1 at offset %2.")
-                                         .arg(QString::fromUtf8(parsed.description()))
-                                         .arg(parsed.offset);
-            }
-            return false;
-        }
-        if (const QString refused = Document.CheckEncoding(element); !refused.isEmpty()) {
-            if (message)
-                *message = refused;
-            return false;
-        }
-        Document.Settle(probe);
+        if (!parsed && !fault.Ok())
+            return refuse(notOne + QStringLiteral(": ") + fault.Described() + '.');
+        if (!parsed || !element || element.type() != pugi::node_element || element.next_sibling())
+            return refuse(notOne + '.');
+        if (const QString refused = Document.CheckEncoding(element); !refused.isEmpty())
+            return refuse(refused);
+        if (!fault.Ok())
+            return refuse(notOne + QStringLiteral(": ") + fault.Described() + '.');
+        // Parsed into the document itself: its values stay where they were
+        // read, which tells the quotes of its attributes (see Settle).
         pugi::xml_node parent = Current.parent();
-        const pugi::xml_node replacement = parent.insert_copy_before(element, Current);
+        const pugi::xml_node last = parent.last_child();
+        if (!parent.append_buffer(bytes.constData(), size_t(bytes.size()), XmlFragmentParseFlags, pugi::encoding_utf8))
+            return refuse(notOne + '.');
+        pugi::xml_node added;
+        for (pugi::xml_node n = last ? last.next_sibling() : parent.first_child(); n;) {
+            const pugi::xml_node next = n.next_sibling();
+            if (!added && n.type() == pugi::node_element)
+                added = n;
+            else
+                RemoveTree(n); // the blanks around the element
+            n = next;
+        }
+        parent.insert_move_before(added, Current);
+        Document.Settle(added);
+        if (const TXmlReaderFault fault = Document.CheckWhole(Current); !fault.Ok()) {
+            RemoveTree(added);
+            return refuse(QStringLiteral("The source cannot be applied: the document would not be well-formed: ")
+                          + fault.Described() + '.');
+        }
         RemoveTree(Current);
-        SetCurrentNode(replacement);
+        SetCurrentNode(added);
         Rebuild();
         return true;
     });

@@ -28,9 +28,10 @@ public:
     QByteArray Save() const { return Document.Save(); }
     TXmlDocument &Doc() { return Document; }
 
-    // A value that may not change: the models take no edits and every
-    // command does nothing.
-    bool ReadOnly() const { return Locked; }
+    // A value that may not change, or that is not one well-formed document
+    // (see TXmlDocument::Fault): the models take no edits and every command
+    // does nothing.
+    bool ReadOnly() const { return Locked || !Document.Fault().isEmpty(); }
     void SetReadOnly(bool on);
 
     TXmlTreeModel *TreeModel() const { return Tree; }
@@ -72,7 +73,8 @@ public:
     bool SetDocumentComment(const QString &text, QString *message = nullptr);
     QString StylesheetPreset() const;
     bool SetStylesheet(const QString &entry, QString *message = nullptr);
-    // The source memo: applied only when the text is one well-formed element.
+    // The source memo: applied only when a conforming reader takes the text
+    // as one well-formed element in the document, and the document with it.
     bool ApplySource(const QString &text, QString *message = nullptr);
 
     // Edits made through the models report here.

@@ -56,7 +56,8 @@ qsizetype ReferenceEnd(const QString &s, qsizetype from, qsizetype limit)
 
 struct TSettler : pugi::xml_tree_walker {
     TXmlEntityNames *Names;
-    explicit TSettler(TXmlEntityNames *names) : Names(names) {}
+    TXmlQuotes *Singles;
+    TSettler(TXmlEntityNames *names, TXmlQuotes *singles) : Names(names), Singles(singles) {}
     bool for_each(pugi::xml_node &n) override
     {
         Settle(n);
@@ -72,8 +73,10 @@ struct TSettler : pugi::xml_tree_walker {
             Referenced(n.value());
         }
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-            if (std::strchr(a.value(), '"'))
-                a.set_value(QByteArray(a.value()).replace("\"", "&quot;").constData());
+            // A value just parsed lies in the parsed text, right after its
+            // opening quote (values are read as they stand, not unescaped).
+            if (a.value()[-1] == '\'')
+                Singles->insert(a.internal_object());
             Referenced(a.value());
         }
     }
@@ -92,10 +95,10 @@ struct TSettler : pugi::xml_tree_walker {
     }
 };
 
-struct TWriter : pugi::xml_writer {
-    QByteArray Out;
-    void write(const void *data, size_t size) override { Out.append(static_cast<const char *>(data), qsizetype(size)); }
-};
+void Indent(QByteArray &out, int depth)
+{
+    out.append(qsizetype(depth) * 2, ' ');
+}
 
 bool HoldsText(pugi::xml_node n)
 {
@@ -111,22 +114,93 @@ bool Opens(pugi::xml_node n)
     return n.type() == pugi::node_element && n.first_child() && !HoldsText(n);
 }
 
-void Indent(QByteArray &out, int depth)
+bool IsBlank(const char *s)
 {
-    out.append(qsizetype(depth) * 2, ' ');
+    for (; *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n')
+            return false;
+    return true;
+}
+
+void Attributes(QByteArray &out, pugi::xml_node n, const TXmlQuotes &singles)
+{
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const char *value = a.value();
+        const bool single = singles.contains(a.internal_object()) && !std::strchr(value, '\'');
+        out += ' ';
+        out += a.name();
+        out += single ? "='" : "=\"";
+        if (!single && std::strchr(value, '"'))
+            out += QByteArray(value).replace("\"", "&quot;");
+        else
+            out += value;
+        out += single ? '\'' : '"';
+    }
+}
+
+// A node's start: all of it for anything but an element with children.
+void Open(QByteArray &out, pugi::xml_node n, const TXmlQuotes &singles)
+{
+    switch (n.type()) {
+    case pugi::node_element:
+        out += '<';
+        out += n.name();
+        Attributes(out, n, singles);
+        out += n.first_child() ? ">" : "/>";
+        break;
+    case pugi::node_pcdata: out += n.value(); break;
+    case pugi::node_cdata:
+        out += "<![CDATA[";
+        out += QByteArray(n.value()).replace("]]>", "]]]]><![CDATA[>");
+        out += "]]>";
+        break;
+    case pugi::node_comment:
+        out += "<!--";
+        out += n.value();
+        out += "-->";
+        break;
+    case pugi::node_pi:
+        out += "<?";
+        out += n.name();
+        if (*n.value()) {
+            out += ' ';
+            out += n.value();
+        }
+        out += "?>";
+        break;
+    case pugi::node_declaration:
+        out += "<?";
+        out += n.name();
+        Attributes(out, n, singles);
+        out += "?>";
+        break;
+    case pugi::node_doctype:
+        out += "<!DOCTYPE";
+        if (*n.value()) {
+            out += ' ';
+            out += n.value();
+        }
+        out += '>';
+        break;
+    default: break;
+    }
+}
+
+void Close(QByteArray &out, pugi::xml_node n)
+{
+    out += "</";
+    out += n.name();
+    out += '>';
 }
 
 // A node on a line of its own, its content as it stands.
-void Line(TWriter &w, pugi::xml_node n, int depth)
+void Line(QByteArray &out, pugi::xml_node n, int depth, const TXmlQuotes &singles)
 {
-    Indent(w.Out, depth);
-    // A leaf or an element holding one text looks as the indented output
-    // of the XML library writes it; anything else is written compact.
-    const bool simple = !n.first_child() || n.first_child() == n.last_child();
-    n.print(w, "", XmlFormatFlags | (simple ? pugi::format_indent : pugi::format_raw), pugi::encoding_utf8, 0);
-    if (w.Out.endsWith('\n'))
-        w.Out.chop(1);
-    w.Out += "\r\n";
+    Indent(out, depth);
+    out += PrintCompact(n, singles);
+    if (n.type() == pugi::node_element && !n.first_child())
+        out.insert(out.size() - 2, ' '); // an empty element on its own line ends in " />"
+    out += "\r\n";
 }
 
 } // namespace
@@ -203,26 +277,60 @@ QString WithLfLineEnds(QString text)
     return text;
 }
 
-void SettleHeldValues(pugi::xml_node top, TXmlEntityNames *names)
+void SettleHeldValues(pugi::xml_node top, TXmlEntityNames *names, TXmlQuotes *singles)
 {
-    TSettler settler(names);
+    TSettler settler(names, singles);
     settler.Settle(top);
     top.traverse(settler);
 }
 
-QByteArray PrintIndented(pugi::xml_node top)
+QByteArray PrintCompact(pugi::xml_node top, const TXmlQuotes &singles, pugi::xml_node skip)
 {
-    TWriter w;
+    QByteArray out;
+    // A loop, not recursion: the value decides how deep it nests.
+    pugi::xml_node n = top.type() == pugi::node_document ? top.first_child() : top;
+    const pugi::xml_node end = top.type() == pugi::node_document ? top : top.parent();
+    while (n) {
+        if (n != skip) {
+            Open(out, n, singles);
+            if (n.type() == pugi::node_element && n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+        }
+        for (;;) {
+            if (n == top)
+                return out;
+            if (n.next_sibling()) {
+                n = n.next_sibling();
+                break;
+            }
+            n = n.parent();
+            if (n == end)
+                return out;
+            Close(out, n);
+        }
+    }
+    return out;
+}
+
+QByteArray PrintIndented(pugi::xml_node top, const TXmlQuotes &singles)
+{
+    QByteArray out;
     const bool document = top.type() == pugi::node_document;
     pugi::xml_node n = document ? top.first_child() : top;
     int depth = 0;
     const auto tag = [&](pugi::xml_node e, bool start) {
-        Indent(w.Out, depth);
-        w.Out += start ? "<" : "</";
-        w.Out += e.name();
-        for (pugi::xml_attribute a = e.first_attribute(); a && start; a = a.next_attribute())
-            w.Out += QByteArray(" ") + a.name() + "=\"" + a.value() + '"';
-        w.Out += ">\r\n";
+        Indent(out, depth);
+        if (start) {
+            out += '<';
+            out += e.name();
+            Attributes(out, e, singles);
+            out += ">\r\n";
+        } else {
+            Close(out, e);
+            out += "\r\n";
+        }
     };
     while (n) {
         if (Opens(n)) {
@@ -231,10 +339,12 @@ QByteArray PrintIndented(pugi::xml_node top)
             ++depth;
             continue;
         }
-        Line(w, n, depth);
+        // Blanks around the root are the lines themselves here.
+        if (!(document && n.parent() == top && n.type() == pugi::node_pcdata && IsBlank(n.value())))
+            Line(out, n, depth, singles);
         for (;;) {
             if (n == top)
-                return w.Out;
+                return out;
             if (n.next_sibling()) {
                 n = n.next_sibling();
                 break;
@@ -242,9 +352,9 @@ QByteArray PrintIndented(pugi::xml_node top)
             n = n.parent();
             --depth;
             if (n == top && document)
-                return w.Out;
+                return out;
             tag(n, false);
         }
     }
-    return w.Out;
+    return out;
 }

@@ -13,12 +13,16 @@
 // in "<b>big</b> <i>world</i>"); values read as they stand.
 constexpr unsigned XmlFragmentParseFlags =
     pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
-constexpr unsigned XmlParseFlags = XmlFragmentParseFlags | pugi::parse_declaration | pugi::parse_doctype;
-// Held values are written as they stand.
-constexpr unsigned XmlFormatFlags = pugi::format_no_declaration | pugi::format_no_escapes;
+// A document read as a fragment keeps the blanks between its declaration,
+// DOCTYPE and root element (and any text around the root, which makes it no
+// document: a conforming reader says so, see UXmlReaderCheck.h).
+constexpr unsigned XmlParseFlags =
+    XmlFragmentParseFlags | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_fragment;
 
 // The general entities a document declares or refers to.
 using TXmlEntityNames = QSet<QByteArray>;
+// Attributes read between single quotes (their nodes), written so again.
+using TXmlQuotes = QSet<const void *>;
 
 enum class TXmlValueKind { Text, Attribute };
 
@@ -33,11 +37,15 @@ QString ReadHeld(const char *held, TXmlValueKind kind);
 QByteArray ToHeld(const QString &text, TXmlValueKind kind, const TXmlEntityNames &entities);
 // Line ends as a reader sees them, for comments, CDATA and the like.
 QString WithLfLineEnds(QString text);
-// After parsing: attribute values are written between double quotes, so a
-// quote one holds (read between single quotes) becomes a reference; the
-// entities declared and referred to are added to *names.
-void SettleHeldValues(pugi::xml_node top, TXmlEntityNames *names);
+// Right after parsing, while the values still lie in the parsed text: the
+// attributes read between single quotes are added to *singles, the entities
+// declared and referred to to *names.
+void SettleHeldValues(pugi::xml_node top, TXmlEntityNames *names, TXmlQuotes *singles);
+// As one run: every node as it is held, attributes between the quotes they
+// were read in (double quotes for new ones, or when the value holds a single
+// quote). skip, when given, is left out with everything below it.
+QByteArray PrintCompact(pugi::xml_node top, const TXmlQuotes &singles, pugi::xml_node skip = {});
 // Readable output: elements holding only elements and the like are indented,
 // one child a line, with CR LF line ends; an element that holds text is
 // written as it stands, so no blank is added to or taken from its content.
-QByteArray PrintIndented(pugi::xml_node top);
+QByteArray PrintIndented(pugi::xml_node top, const TXmlQuotes &singles);

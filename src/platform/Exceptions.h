@@ -27,6 +27,15 @@ public:
     QString className() const override { return QStringLiteral("EAbort"); }
 };
 
+// A command refused for a reason the user can act on (bytes that are not
+// text, source that is not well-formed): told in a warning box, not handed
+// to the error report as a fault of the program.
+class ERefusal : public Exception {
+public:
+    using Exception::Exception;
+    QString className() const override { return QStringLiteral("ERefusal"); }
+};
+
 // File errors (open, read, write, create).
 class EInOutError : public Exception {
 public:

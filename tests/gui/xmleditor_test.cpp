@@ -605,11 +605,99 @@ private slots:
         for (const char *bad : {"", "<c x=\"2\"", "<c/><d/>", "text", "<c><d></c>"})
             QVERIFY2(!f.Editor.ApplySource(QString::fromUtf8(bad), &message), bad);
         QCOMPARE(message,
-                 QStringLiteral("The source is not one well-formed element: Start-end tags mismatch at offset 8."));
+                 QStringLiteral("The source is not one well-formed element: Opening and ending tag mismatch "
+                                "(line 1, column 10)."));
         QCOMPARE(f.Changed.count(), 0);
         QVERIFY(f.Editor.ApplySource(QStringLiteral("<c y=\"3\"><e/></c>")));
         QCOMPARE(f.Editor.Save(), QByteArray("<a><b>1</b><c y=\"3\"><e/></c></a>"));
         QCOMPARE(Rows(f.Editor.AttributeModel()), QStringList{"Y=3"});
+    }
+
+    // A conforming reader judges typed source, in the document's context:
+    // what it refuses leaves the document as it was, byte for byte.
+    void sourceAConformingReaderRefusesIsNotApplied_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("why"); // empty: applied
+        const QByteArray plain = "<r><t>x</t></r>";
+        const QByteArray declared = "<!DOCTYPE r [<!ENTITY co \"C\">]>\n<r><t>x</t></r>";
+        QTest::newRow("bare &") << plain << "<t>a & b</t>"
+                                << "Expected '#' or '[a-zA-Z]', but got ' ' (line 1, column 7)";
+        QTest::newRow("]]> in text") << plain << "<t>x]]>y</t>"
+                                     << "Sequence ']]>' not allowed in content (line 1, column 7)";
+        QTest::newRow("< in an attribute") << plain << "<t a=\"x<y\">z</t>"
+                                           << "Unexpected '<' (line 1, column 8)";
+        QTest::newRow("NUL reference") << plain << "<t>&#0;</t>"
+                                       << "Invalid character reference (line 1, column 7)";
+        QTest::newRow("surrogate reference") << plain << "<t>&#xD800;</t>"
+                                             << "Invalid character reference (line 1, column 11)";
+        QTest::newRow("undeclared entity") << plain << "<t>&nope;</t>"
+                                           << "Entity 'nope' not declared (line 1, column 9)";
+        QTest::newRow("entity another document declares") << declared << "<t>&nope;</t>"
+                                                          << "Entity 'nope' not declared (line 1, column 9)";
+        QTest::newRow("twice the same attribute") << plain << "<t a='1' a='2'/>"
+                                                  << "Attribute 'a' redefined (line 1, column 16)";
+        QTest::newRow("declared entity") << declared << "<t>&co;</t>"
+                                         << "";
+        QTest::newRow("character references") << plain << "<t a='&#x41;'>&#65;&#x1F600;&amp;</t>"
+                                              << "";
+    }
+    void sourceAConformingReaderRefusesIsNotApplied()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, source);
+        QFETCH(QString, why);
+        TFixture f(xml);
+        auto *tree = f.Editor.TreeModel();
+        const QModelIndex r = tree->index(tree->rowCount() - 1, 0);
+        f.Select(tree->index(0, 0, r));
+        QString message;
+        const bool applied = f.Editor.ApplySource(source, &message);
+        if (why.isEmpty()) {
+            QVERIFY2(applied, qPrintable(message));
+            QByteArray expected = xml;
+            QCOMPARE(f.Editor.Save(), expected.replace("<t>x</t>", source.toUtf8()));
+            return;
+        }
+        QVERIFY(!applied);
+        QCOMPARE(message, "The source is not one well-formed element: " + why + '.');
+        QCOMPARE(f.Editor.Save(), xml);
+        QCOMPARE(f.Changed.count(), 0);
+    }
+
+    // What a conforming reader does not take as one document is shown and
+    // never changed: an edit would lose what lies around the root.
+    void aValueThatIsNotOneDocumentIsReadOnly_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("text after the root")
+            << QByteArray("<r><t>x</t></r>TRAILING") << "Extra content at end of document (line 1, column 16)";
+        QTest::newRow("a second root") << QByteArray("<r><t>x</t></r><s/>")
+                                       << "Extra content at end of document (line 1, column 19)";
+        QTest::newRow("text before the root")
+            << QByteArray("T<r><t>x</t></r>") << "Start tag expected (line 1, column 1)";
+        QTest::newRow("bare &") << QByteArray("<r><t>a & b</t></r>")
+                                << "Expected '#' or '[a-zA-Z]', but got ' ' (line 1, column 10)";
+        QTest::newRow("not UTF-8") << QByteArray("<r><t>\xe9</t></r>") << "its bytes are not valid UTF-8";
+    }
+    void aValueThatIsNotOneDocumentIsReadOnly()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, fault);
+        TFixture f(xml);
+        QVERIFY(f.Editor.IsLoaded());
+        QCOMPARE(f.Editor.Doc().Fault(), fault);
+        QVERIFY(f.Editor.ReadOnly());
+        auto *tree = f.Editor.TreeModel();
+        const QModelIndex t = tree->index(0, 1, tree->index(0, 0));
+        QVERIFY(!(tree->flags(t) & Qt::ItemIsEditable));
+        QVERIFY(!tree->setData(t, QStringLiteral("y")));
+        f.Select(t.siblingAtColumn(0));
+        QVERIFY(!f.Editor.ApplySource(QStringLiteral("<t>y</t>")));
+        QVERIFY(!f.Editor.AddAttribute());
+        QCOMPARE(f.Changed.count(), 0);
     }
 
     void emptyOrMalformedValueClearsEverything_data()
@@ -862,9 +950,12 @@ private slots:
             << QByteArray("<r><a k=\"1\t2\n3\r\n4\">v</a><t>x</t></r>") << QByteArray();
         QTest::newRow("CR LF in text and comments")
             << QByteArray("<r>\r\n<a>1\r\n2\r3</a><!--c\r\nd--><t>x</t></r>") << QByteArray();
-        QTest::newRow("quote in a single-quoted attribute")
-            << QByteArray("<r><a k='say \"hi\"' l='&apos;'/><t>x</t></r>")
-            << QByteArray("<r><a k=\"say &quot;hi&quot;\" l=\"&apos;\"/><t>x</t></r>");
+        QTest::newRow("quotes as read") << QByteArray("<r><a k='say \"hi\"' l='&apos;' m=\"'\"/><t>x</t></r>")
+                                        << QByteArray();
+        QTest::newRow("blanks between declaration, DOCTYPE and root")
+            << QByteArray("<?xml version='1.0' encoding=\"UTF-8\"?>\r\n<!DOCTYPE r [<!ENTITY e 'x'>]>\n\n<!--c-->\t"
+                          "<r a='1' b=\"2\"><t>x</t></r>\n")
+            << QByteArray();
         QTest::newRow("references kept as written")
             << QByteArray("<r><a k=\"&#x41;&gt;\">&#65;&#x42;&gt;]]&gt;&quot;</a><t>x</t></r>") << QByteArray();
         QTest::newRow("element holding only a blank") << QByteArray("<r><a> </a><a>\t</a><t>x</t></r>") << QByteArray();
@@ -907,8 +998,7 @@ private slots:
         const QModelIndex r = tree->index(1, 0);
         QVERIFY(tree->setData(tree->index(2, 1, r), QStringLiteral("y")));
         QString expected = text;
-        expected.replace(QStringLiteral("<t>x</t>"), QStringLiteral("<t>y</t>"))
-            .replace(QStringLiteral("k='\"'"), QStringLiteral("k=\"&quot;\""));
+        expected.replace(QStringLiteral("<t>x</t>"), QStringLiteral("<t>y</t>"));
         QCOMPARE(f.Editor.Save(), utf16(expected));
     }
 
@@ -943,8 +1033,10 @@ private slots:
     void ampersandsWithoutSemicolonsInALongValue()
     {
         const QString typed = QStringLiteral("&").repeated(300000);
-        TFixture f("<!DOCTYPE r [<!ENTITY co \"C\">]><r>" + QByteArray("&amp").repeated(300000) + "</r>");
-        QCOMPARE(f.Editor.TreeModel()->index(1, 1).data().toString(), QStringLiteral("&amp").repeated(300000));
+        TFixture read("<!DOCTYPE r [<!ENTITY co \"C\">]><r>" + QByteArray("&amp").repeated(300000) + "</r>");
+        QCOMPARE(read.Editor.TreeModel()->index(1, 1).data().toString(), QStringLiteral("&amp").repeated(300000));
+        QVERIFY(read.Editor.ReadOnly()); // no document: shown, never written
+        TFixture f("<!DOCTYPE r [<!ENTITY co \"C\">]><r>x</r>");
         QVERIFY(f.Editor.TreeModel()->setData(f.Editor.TreeModel()->index(1, 1), typed));
         QVERIFY(f.Editor.Save().endsWith("<r>" + QByteArray("&amp;").repeated(300000) + "</r>"));
     }

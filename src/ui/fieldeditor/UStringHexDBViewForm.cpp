@@ -26,8 +26,8 @@ void TStringHexDBViewForm::CheckEditIsText() const
         return;
     const QByteArray bytes = HexEditor()->Data();
     if (!IsValidUtf8Text(bytes))
-        throw EConvertError(QStringLiteral("The Hex tab holds bytes that are not valid UTF-8 text, which a text value "
-                                           "cannot hold as they are: correct them or undo the edit."));
+        throw ERefusal(QStringLiteral("The Hex tab holds bytes that are not valid UTF-8 text, which a text value "
+                                      "cannot hold as they are: correct them or undo the edit."));
 }
 
 void TStringHexDBViewForm::ApplyChanges()

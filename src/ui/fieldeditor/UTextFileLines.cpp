@@ -11,8 +11,8 @@ bool SaveFieldTextToFile(QWidget *view, TFieldDataLink *link, const QString &fil
     // Bytes that are not UTF-8 would be written as replacement characters.
     if (const QVariant value = link->Value(); value.typeId() == QMetaType::QByteArray) {
         if (!IsValidUtf8Text(value.toByteArray()))
-            throw EInOutError(QStringLiteral("The value is not UTF-8 text: saved as text its bytes would be changed. "
-                                             "The Hex tab saves them unchanged."));
+            throw ERefusal(QStringLiteral("The value is not UTF-8 text: saved as text its bytes would be changed. "
+                                          "The Hex tab saves them unchanged."));
     }
     return SaveTextToChosenFile(view, link->AsText(), filter);
 }

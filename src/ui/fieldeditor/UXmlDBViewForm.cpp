@@ -7,6 +7,7 @@
 #include "gui/UXmlEditor.h"
 #include "gui/UXmlModels.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
+#include "ui/fieldeditor/UViewNotice.h"
 
 #include <QAction>
 #include <QFocusEvent>
@@ -65,7 +66,7 @@ TLimitedTextEdit *NewSourcePane()
 
 TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     : TDBViewForm(parent), m_editor(new TXmlEditor(this)), stXmlTree(new QTreeView), stAttributes(new QTableView),
-      mmXMLSource(NewSourcePane())
+      mmXMLSource(NewSourcePane()), m_notice(new TViewNotice)
 {
     setWindowTitle(QStringLiteral("Xml"));
     buildActions();
@@ -187,7 +188,8 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(mnuMain);
-    layout->addWidget(splitter);
+    layout->addWidget(m_notice);
+    layout->addWidget(splitter, 1);
 
     connect(stXmlTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { treeCurrentChanged(current); });
@@ -338,6 +340,7 @@ void TXmlDBViewForm::UnbindField()
     disconnect(m_changed);
     m_editor->Load(QByteArray());
     m_loadError.clear();
+    m_notice->Say(QString());
     showSource();
 }
 
@@ -364,6 +367,13 @@ void TXmlDBViewForm::loadValue()
     else
         m_loadError.clear();
     m_lossWarned = false;
+    const QString fault = m_editor->Doc().Fault();
+    if (!fault.isEmpty())
+        lock(true); // written back, it would lose or change what the view cannot hold
+    m_notice->Say(fault.isEmpty() ? QString()
+                                  : QStringLiteral("This value is not one well-formed XML document (%1), so it is "
+                                                   "shown read-only.")
+                                        .arg(fault));
     stXmlTree->expandToDepth(0);
     showSource();
 }
@@ -389,6 +399,17 @@ void TXmlDBViewForm::writeBack()
     const auto done = qScopeGuard([this] { m_updating = false; });
     // Edits are refused before they reach a place the encoding cannot hold;
     // should one get there all the same, the user hears of it before the write.
+    if (const TXmlReaderFault fault = m_editor->Doc().CheckWhole(); !fault.Ok()) {
+        // Each edit is checked before it is made; should one get through
+        // all the same, it is not stored, and the view shows the value again.
+        const QString message = QStringLiteral("The edit is not written: the document would not be well-formed: %1.")
+                                    .arg(fault.Described());
+        QTimer::singleShot(0, this, [this, message] {
+            tell(message);
+            loadValue();
+        });
+        return;
+    }
     bool lost = false;
     const QByteArray bytes = m_editor->Doc().Save(&lost);
     if (lost && !m_lossWarned) {

@@ -17,6 +17,7 @@ class QTableView;
 class QToolButton;
 class QTreeView;
 class TXmlEditor;
+class TViewNotice;
 
 class TXmlDBViewForm : public TDBViewForm {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     QTreeView *Tree() const { return stXmlTree; }
     QTableView *AttributeList() const { return stAttributes; }
     QPlainTextEdit *Source() const { return mmXMLSource; }
+    // Why the value is shown read-only; hidden when it is not.
+    TViewNotice *Notice() const { return m_notice; }
 
     QAction *acElementUp, *acElementDown, *acElementInsertBefore, *acElementInsertAfter, *acElementInsertSub,
         *acCommentInsert, *acElementDelete, *acAttributeAdd, *acAttributeDelete, *acAttributeUp, *acAttributeDown,
@@ -70,6 +73,7 @@ private:
     QTreeView *stXmlTree;
     QTableView *stAttributes;
     QPlainTextEdit *mmXMLSource;
+    TViewNotice *m_notice;
     QMetaObject::Connection m_changed;
     bool m_updating = false;
     bool m_sourceShown = false;

@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <stdexcept>
 
 class GuiGroundworkTest : public QObject {
@@ -145,6 +147,49 @@ private slots:
         TExceptionStat::EndCapture();
         QVERIFY(prompts->Unexpected.isEmpty());
         QCOMPARE(reports, QStringList{"disk full"});
+    }
+
+    // A refusal the user can act on is a warning box, whatever handler the
+    // program installed; a genuine failure still goes to the report.
+    void aRefusalIsAWarningNotAnErrorReport()
+    {
+        InstallCommandErrorHandler();
+        QStringList reports;
+        SetExceptionReportHandler([&](const QString &m) { reports << m; });
+        TScopedScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Warning);
+        QVERIFY(!Guard([] { throw ERefusal("Correct the value."); }));
+        QVERIFY(!Guard([] { throw EConvertError("disk full"); }));
+        SetCommandErrorHandler({});
+        SetExceptionReportHandler({});
+        QVERIFY(prompts->Unexpected.isEmpty());
+        QCOMPARE(prompts->Calls.size(), 1);
+        QCOMPARE(prompts->Last().title, QStringLiteral("Quorvane"));
+        QCOMPARE(prompts->Last().text, QStringLiteral("Correct the value."));
+        QCOMPARE(reports, QStringList{"disk full"});
+    }
+
+    // The real boxes show a message as it is written: a name such as "<p>"
+    // in it is no markup.
+    void theBoxesShowTheirTextAsItIs()
+    {
+        TQtPromptService boxes;
+        const QString text = QStringLiteral("The text of <p> is split by <b>the</b> elements inside it.");
+        QStringList shown;
+        const auto look = [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            shown << QString::number(label->textFormat()) + ':' + label->text();
+            box->done(QMessageBox::Ok);
+        };
+        QTimer::singleShot(0, look);
+        boxes.Message(nullptr, TPromptKind::Warning, QStringLiteral("Quorvane"), text);
+        QTimer::singleShot(0, look);
+        boxes.Question(nullptr, QStringLiteral("Quorvane"), text, QMessageBox::Ok, QMessageBox::Ok);
+        const QString plain = QString::number(Qt::PlainText) + ':' + text;
+        QCOMPARE(shown, (QStringList{plain, plain}));
     }
 
     void busyCursorIsRestoredOnEveryPath()

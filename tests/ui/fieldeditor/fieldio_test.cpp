@@ -298,7 +298,7 @@ private slots:
                                 "e"));
         f.run(QStringLiteral("select * from %1 order by id").arg(t));
         const QString out = QDir(f.dir).filePath(QStringLiteral("out.txt"));
-        prompts->Expect(TPromptKind::Error);
+        prompts->Expect(TPromptKind::Warning); // a refusal, not an error report
         prompts->ExpectText(TPromptKind::SaveFile, out);
         prompts->Expect(TPromptKind::Information);
         for (int row : {0, 1})
@@ -385,10 +385,11 @@ private slots:
         const QString refused = QStringLiteral(
             "The Hex tab holds bytes that are not valid UTF-8 text, which a text value cannot hold as they are: "
             "correct them or undo the edit.");
-        prompts->Expect(TPromptKind::Error); // Next
-        prompts->Expect(TPromptKind::Error); // Save
-        prompts->Expect(TPromptKind::Error); // the Text tab
-        prompts->Expect(TPromptKind::Error); // closing
+        // Refusals, told in warning boxes, not error reports.
+        prompts->Expect(TPromptKind::Warning); // Next
+        prompts->Expect(TPromptKind::Warning); // Save
+        prompts->Expect(TPromptKind::Warning); // the Text tab
+        prompts->Expect(TPromptKind::Warning); // closing
         QByteArray kept;
         QString tab;
         int recNo = 0;
@@ -526,7 +527,7 @@ private slots:
         const QString t = f.createTable("strhexclose", QStringLiteral("id integer primary key, v varchar(20)"));
         f.exec(QStringLiteral("insert into %1 values (1, 'ab')").arg(t));
         f.run(QStringLiteral("select * from %1").arg(t));
-        prompts->Expect(TPromptKind::Error);
+        prompts->Expect(TPromptKind::Warning);
         prompts->ExpectQuestion(QMessageBox::No);
         f.withEditor(
             f.form->StringCellEditor,
