@@ -370,10 +370,10 @@ void TXmlDBViewForm::loadValue()
     const QString fault = m_editor->Doc().Fault();
     if (!fault.isEmpty())
         lock(true); // written back, it would lose or change what the view cannot hold
-    m_notice->Say(fault.isEmpty() ? QString()
-                                  : QStringLiteral("This value is not one well-formed XML document (%1), so it is "
-                                                   "shown read-only.")
-                                        .arg(fault));
+    m_notice->Say(
+        fault.isEmpty()
+            ? QString()
+            : QStringLiteral("This value is not one well-formed XML document: %1. It is shown read-only.").arg(fault));
     stXmlTree->expandToDepth(0);
     showSource();
 }

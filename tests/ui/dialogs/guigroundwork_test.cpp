@@ -182,6 +182,9 @@ private slots:
             auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label);
             shown << QString::number(label->textFormat()) + ':' + label->text();
+            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+                !folder.isEmpty() && shown.size() == 1)
+                SaveScreenshot(box, folder + QStringLiteral("/message-box-plain-text.png"));
             box->done(QMessageBox::Ok);
         };
         QTimer::singleShot(0, look);

@@ -735,8 +735,8 @@ private slots:
         });
         QVERIFY(noticeShown);
         QCOMPARE(notice,
-                 QStringLiteral("This value is not one well-formed XML document (Extra content at end of "
-                                "document (line 1, column 24)), so it is shown read-only."));
+                 QStringLiteral("This value is not one well-formed XML document: Extra content at end of "
+                                "document (line 1, column 24). It is shown read-only."));
         QVERIFY(!editable);
         QVERIFY(sourceReadOnly);
         QVERIFY(!deleteEnabled);

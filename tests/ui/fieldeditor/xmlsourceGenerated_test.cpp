@@ -77,8 +77,8 @@ TCase GenerateCase()
     c.Prefix += Pieces({"<!--p-->", "<?pp d?>", "\n"}, 2);
     c.Prefix += "<r";
     std::vector<const char *> attributes{" a=\"1\"", " b='2'", " c=\"x'y\"", " d='x\"y'", " e=\"&amp;&#65;\""};
-    std::vector<const char *> content{"<e>text</e>",      "<e k='v'/>", "<!--c-->",  "<?pi data?>",
-                                      "<![CDATA[<raw>&]]>", "t &amp; &#x41; ", "\n  ", "<e a=\"1\" b='&lt;'>w</e>"};
+    std::vector<const char *> content{"<e>text</e>",        "<e k='v'/>",      "<!--c-->", "<?pi data?>",
+                                      "<![CDATA[<raw>&]]>", "t &amp; &#x41; ", "\n  ",     "<e a=\"1\" b='&lt;'>w</e>"};
     if (dtd) {
         attributes.push_back(" f='&co;'");
         content.push_back("<e>&co;</e>");
@@ -94,13 +94,32 @@ TCase GenerateCase()
 
     // The source: an element t holding markup of every kind, some of it
     // not well-formed anywhere or not in this document.
-    std::vector<const char *> inside{"y",          "&amp;",    "&#65;",      "&#x1F600;",      "<![CDATA[a<b&]]>",
-                                     "<!--k-->",   "<?q z?>",  "<u/>",       "<u a='1' b=\"2\">w</u>", "'\"",
-                                     ">",          "&co;",     "&",          "<",              "]]>",
-                                     "&#0;",       "&#xD800;", "&nope;",     "<!--a--b-->",    "<?xml x?>",
-                                     "<u>",        "</u>",     "&#xFFFE;",   "&e2;"};
-    const std::vector<const char *> tagged{" a=\"1\"", " b='x\"y'", " c=\"&co;\"", " d=\"x<y\"", " f=\"a&b\"",
-                                           " g='1' g='2'", " h=\"&#10;\""};
+    std::vector<const char *> inside{"y",
+                                     "&amp;",
+                                     "&#65;",
+                                     "&#x1F600;",
+                                     "<![CDATA[a<b&]]>",
+                                     "<!--k-->",
+                                     "<?q z?>",
+                                     "<u/>",
+                                     "<u a='1' b=\"2\">w</u>",
+                                     "'\"",
+                                     ">",
+                                     "&co;",
+                                     "&",
+                                     "<",
+                                     "]]>",
+                                     "&#0;",
+                                     "&#xD800;",
+                                     "&nope;",
+                                     "<!--a--b-->",
+                                     "<?xml x?>",
+                                     "<u>",
+                                     "</u>",
+                                     "&#xFFFE;",
+                                     "&e2;"};
+    const std::vector<const char *> tagged{" a=\"1\"",   " b='x\"y'",    " c=\"&co;\"", " d=\"x<y\"",
+                                           " f=\"a&b\"", " g='1' g='2'", " h=\"&#10;\""};
     QByteArray source = "<t";
     for (int i = *rc::gen::inRange(0, 3); i > 0; --i)
         source += Pick(tagged);
@@ -177,8 +196,8 @@ private slots:
             const TCase c = GenerateCase();
             const QByteArray original = c.Original();
             RC_ASSERT(expatFault(original).isEmpty());
-            m_f.conn->ExecSQL(QStringLiteral("update t set b = X'%1' where id = 1")
-                                  .arg(QString::fromLatin1(original.toHex())));
+            m_f.conn->ExecSQL(
+                QStringLiteral("update t set b = X'%1' where id = 1").arg(QString::fromLatin1(original.toHex())));
             m_f.ds->Close();
             m_f.ds->SetSQL(QStringLiteral("select id, b from t"));
             m_f.ds->Open();
@@ -196,8 +215,8 @@ private slots:
             const QByteArray now = stored();
             RC_LOG() << "document: " << original.toStdString() << "\nsource: " << c.Source.toStdString()
                      << "\nexpat on the document with it: " << together.toStdString()
-                     << "\nstored: " << now.toStdString() << "\nprompts: "
-                     << prompts->Unexpected.join(QStringLiteral(" | ")).toStdString() << '\n';
+                     << "\nstored: " << now.toStdString()
+                     << "\nprompts: " << prompts->Unexpected.join(QStringLiteral(" | ")).toStdString() << '\n';
             RC_ASSERT(prompts->Unexpected.isEmpty());
             RC_ASSERT(prompts->Pending() == 0);
             RC_ASSERT(expatFault(now).isEmpty());
