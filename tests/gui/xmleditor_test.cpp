@@ -608,7 +608,8 @@ private slots:
                  QStringLiteral("The source is not one well-formed element: Opening and ending tag mismatch "
                                 "(line 1, column 10)."));
         QCOMPARE(f.Changed.count(), 0);
-        QVERIFY(f.Editor.ApplySource(QStringLiteral("<c y=\"3\"><e/></c>")));
+        // The blanks around the element in the pane are no part of it.
+        QVERIFY(f.Editor.ApplySource(QStringLiteral("\n  <c y=\"3\"><e/></c>\n")));
         QCOMPARE(f.Editor.Save(), QByteArray("<a><b>1</b><c y=\"3\"><e/></c></a>"));
         QCOMPARE(Rows(f.Editor.AttributeModel()), QStringList{"Y=3"});
     }
