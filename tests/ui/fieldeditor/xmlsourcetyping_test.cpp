@@ -235,4 +235,4 @@ private slots:
 };
 
 QV_UI_TEST_MAIN(XmlSourceGeneratedTest)
-#include "xmlsourceGenerated_test.moc"
+#include "xmlsourcetyping_test.moc"
