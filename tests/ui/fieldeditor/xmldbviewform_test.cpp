@@ -707,6 +707,32 @@ private slots:
         }
     }
 
+    // Whatever edit would leave a document the conforming reader refuses is
+    // not stored: a name the editor's own check lets through (newer XML name
+    // rules) is told, and the view shows the value again.
+    void anEditTheReaderRefusesIsNotStored()
+    {
+        ScriptedPrompts prompts;
+        prompts->Expect(TPromptKind::Warning);
+        QStringList after;
+        m_f.ds->SetRecNo(8);
+        FieldEditorOn editor(m_f);
+        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
+            activate(w);
+            TXmlDBViewForm *view = xmlPage(editor, w);
+            auto *tree = view->Tree()->model();
+            typeInto(view->Tree(), tree->index(0, 0, tree->index(0, 0)), QStringLiteral("t\u20ac"));
+            QTRY_COMPARE(prompts->Calls.size(), 1);
+            after = rows(view->Tree()->model(), view->Tree()->model()->index(0, 0));
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QCOMPARE(prompts->Last().text,
+                 QStringLiteral("The edit is not written: the document would not be "
+                                "well-formed: Invalid XML name (line 1, column 7)."));
+        QCOMPARE(after, QStringList{"T=x"});
+        QCOMPARE(stored(8), Plain);
+    }
+
     // Text after the root: the value is no document, and the view says so,
     // shows it locked and never writes it.
     void aValueThatIsNotOneDocumentIsShownReadOnly()
