@@ -59,9 +59,11 @@ void TRichDBViewForm::BindField(TFieldDataLink *link)
     TDBViewForm::BindField(link);
     m_bound = link != nullptr;
     if (link)
-        m_changed = connect(link, &TFieldDataLink::dataChanged, this, [this] {
+        m_changed = connect(link, &TFieldDataLink::dataChanged, this, [this, link] {
             // The value this view wrote, posted, is the document shown.
-            if (!m_writing && !(m_written.has_value() && DataLink()->AsBytes() == *m_written))
+            const bool own =
+                m_written.has_value() && link->Active() && !link->IsNull() && link->AsBytes() == *m_written;
+            if (!m_writing && !own)
                 showValue();
         });
     showValue();

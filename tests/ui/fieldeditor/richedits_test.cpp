@@ -170,7 +170,7 @@ private slots:
     }
     void cleanupTestCase() { m_f.window.reset(); }
 
-    void anEditWithYesLosesNoTextUnnamed()
+    void anEditWithYesLosesNoTextUnnamedGenerated()
     {
         const auto run = testenv::runProperty(
             "RichEditGeneratedTest", 8,
@@ -198,4 +198,4 @@ private slots:
 };
 
 QV_UI_TEST_MAIN(RichEditGeneratedTest)
-#include "richeditGenerated_test.moc"
+#include "richedits_test.moc"
