@@ -227,7 +227,7 @@ void TWholeFileWriter::OpenInAppendOnlyFolder(bool replaces)
 #ifdef Q_OS_LINUX
     // A file without a name, given the target's name once whole.
     const int fd = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
-                          O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+                          O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); // read again by a copy
     if (fd >= 0) {
         if (m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             m_mode = TMode::Unnamed;
