@@ -9,7 +9,7 @@ mkdir -p docs/screenshots
 for t in "$BUILD"/ui_*screenshots_test; do
   QV_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=offscreen "$t"
 done
-for t in richdbviewform imagedbviewform pdfdbviewform xmldbviewform; do
+for t in richdbviewform imagedbviewform pdfdbviewform xmldbviewform xmlviewwellformed; do
   QV_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=offscreen "$BUILD/ui_${t}_test" >/dev/null
 done
 ls docs/screenshots

@@ -13,6 +13,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
+#include "support/XmlViewUser.h"
 #include "ui/fieldeditor/UCommonFieldEditForm.h"
 #include "ui/fieldeditor/UDBViewFormSelector.h"
 #include "ui/fieldeditor/UTessaly.h"
@@ -43,11 +44,6 @@ class XmlDBViewFormTest : public QObject {
     static constexpr int DeepLevels = 100000;
     static inline const QByteArray Mixed = "<a p=\"1\" q=\"2\"><!--note--><b>1</b></a>";
     // References, blanks and line ends a careless writer would change.
-    static inline const QByteArray Plain = "<r><t>x</t></r>";
-    static inline const QByteArray Trailing = "<r><t>x</t><u>y</u></r>TRAILING";
-    // Quotes and the blanks between the declaration, DOCTYPE and root.
-    static inline const QByteArray Prolog =
-        "<?xml version='1.0'?>\n<!DOCTYPE r>\n\n<r a='1' b=\"2\"><t k='v'>x</t></r>\n";
     static inline const QByteArray Untouched =
         "<!DOCTYPE r [<!ENTITY co \"Company Ltd\">]><r><a>&co; and more</a><p>Hello <b>big</b> <i>world</i></p>"
         "<c k=\"1&#9;2&#10;3\">x&#13;\r\ny</c><t>x</t></r>";
@@ -55,26 +51,6 @@ class XmlDBViewFormTest : public QObject {
     QByteArray stored(int id)
     {
         return m_f.stored(QStringLiteral("select b from t where id = %1").arg(id)).toByteArray();
-    }
-    // The window active, as a user's is: focus moves only then.
-    static void activate(QWidget *w)
-    {
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-    }
-    // F2 on the cell, the text typed over its content, Enter.
-    static void typeInto(QAbstractItemView *view, const QModelIndex &cell, const QString &text)
-    {
-        view->setFocus(Qt::OtherFocusReason);
-        view->setCurrentIndex(cell);
-        QTest::keyClick(view, Qt::Key_F2);
-        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        QVERIFY(editor);
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        for (const QChar c : text) // as a keyboard that has the key sends it
-            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
     }
     // Element b (the root's second child) selected, and the focus in its
     // source pane as a click puts it there.
@@ -112,11 +88,6 @@ class XmlDBViewFormTest : public QObject {
             body(xmlPage(editor, w), w);
         });
     }
-    static TXmlDBViewForm *xmlPage(TFieldEditor &editor, TCommonFieldEditForm *w)
-    {
-        w->pgcData->setCurrentIndex(editor.Selector()->IndexOfFormClass(ViewClass::Xml));
-        return qobject_cast<TXmlDBViewForm *>(editor.Selector()->GetActiveForm());
-    }
     // A menu as "text/enabled" per item, "-" for a separator, submenus in brackets.
     static QStringList items(const QMenu *menu)
     {
@@ -132,14 +103,6 @@ class XmlDBViewFormTest : public QObject {
         }
         return out;
     }
-    static QStringList rows(const QAbstractItemModel *m, const QModelIndex &parent = {})
-    {
-        QStringList out;
-        for (int r = 0; r < m->rowCount(parent); ++r)
-            out << m->index(r, 0, parent).data().toString() + '=' + m->index(r, 1, parent).data().toString();
-        return out;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -158,8 +121,6 @@ private slots:
             QStringLiteral("insert into t (id, b) values (6, cast('%1' as blob))").arg(QString::fromLatin1(deep)));
         m_f.conn->ExecSQL(
             QStringLiteral("insert into t (id, b) values (7, cast('%1' as blob))").arg(QString::fromUtf8(Untouched)));
-        for (int id : {8, 9, 10})
-            m_f.conn->ExecSQL(QStringLiteral("insert into t (id, b) values (%1, null)").arg(id));
         m_f.bind();
     }
     void cleanupTestCase() { m_f.window.reset(); }
@@ -167,10 +128,6 @@ private slots:
     {
         m_f.conn->ExecSQL(
             QStringLiteral("update t set b = cast('%1' as blob) where id = 5").arg(QString::fromUtf8(Mixed)));
-        for (const auto &[id, value] : {std::pair{8, Plain}, std::pair{9, Trailing}, std::pair{10, Prolog}})
-            m_f.conn->ExecSQL(QStringLiteral("update t set b = cast('%1' as blob) where id = %2")
-                                  .arg(QString::fromUtf8(value).replace('\'', QStringLiteral("''")))
-                                  .arg(id));
         m_f.ds->Close();
         m_f.ds->SetSQL(QStringLiteral("select id, b from t order by id"));
         m_f.ds->Open();
@@ -656,139 +613,6 @@ private slots:
 
     // A read-only editor takes no edit in the trees, the source pane or a
     // command; the same editor used again on a value that may change does.
-    // Source typed into the pane, Ctrl+Return, Escape: stored only when a
-    // conforming reader takes it (with Yes), else refused and kept in the pane.
-    void typedSourceIsStoredOnlyWhenWellFormed_data()
-    {
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<QByteArray>("expected"); // empty: refused
-        for (const char *bad : {"<t>a & b</t>", "<t>x]]>y</t>", "<t a=\"x<y\">z</t>", "<t>&#0;</t>", "<t>&#xD800;</t>",
-                                "<t>&nope;</t>", "<zz"})
-            QTest::newRow(bad) << QString::fromUtf8(bad) << QByteArray();
-        QTest::newRow("references and single quotes")
-            << "<t a='1'>&amp;&#65;</t>" << QByteArray("<r><t a='1'>&amp;&#65;</t></r>");
-    }
-    void typedSourceIsStoredOnlyWhenWellFormed()
-    {
-        QFETCH(QString, source);
-        QFETCH(QByteArray, expected);
-        ScriptedPrompts prompts;
-        if (expected.isEmpty()) {
-            prompts->Expect(TPromptKind::Warning); // Ctrl+Return
-            prompts->Expect(TPromptKind::Warning); // closing: the typed source is still refused
-        } else
-            prompts->ExpectQuestion(QMessageBox::Yes);
-        QString kept;
-        m_f.ds->SetRecNo(8);
-        FieldEditorOn editor(m_f);
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
-            auto *tree = view->Tree()->model();
-            view->Tree()->setCurrentIndex(tree->index(0, 0, tree->index(0, 0)));
-            QPlainTextEdit *pane = view->Source();
-            pane->setFocus(Qt::MouseFocusReason);
-            pane->selectAll();
-            QTest::keyClicks(pane, source);
-            QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
-            kept = pane->toPlainText();
-            QTest::keyClick(w, Qt::Key_Escape);
-        });
-        QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join('\n')));
-        QCOMPARE(prompts->Pending(), 0);
-        QCOMPARE(prompts->Calls.size(), expected.isEmpty() ? 2 : 1);
-        QCOMPARE(kept, source);
-        if (expected.isEmpty()) {
-            QVERIFY2(prompts->Last().text.startsWith(QStringLiteral("The source is not one well-formed element: ")),
-                     qPrintable(prompts->Last().text));
-            QCOMPARE(stored(8), Plain);
-        } else {
-            QCOMPARE(stored(8), expected);
-        }
-    }
-
-    // Whatever edit would leave a document the conforming reader refuses is
-    // not stored: a name the editor's own check lets through (newer XML name
-    // rules) is told, and the view shows the value again.
-    void anEditTheReaderRefusesIsNotStored()
-    {
-        ScriptedPrompts prompts;
-        prompts->Expect(TPromptKind::Warning);
-        QStringList after;
-        m_f.ds->SetRecNo(8);
-        FieldEditorOn editor(m_f);
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
-            auto *tree = view->Tree()->model();
-            typeInto(view->Tree(), tree->index(0, 0, tree->index(0, 0)), QStringLiteral("t\u20ac"));
-            QTRY_COMPARE(prompts->Calls.size(), 1);
-            after = rows(view->Tree()->model(), view->Tree()->model()->index(0, 0));
-            QTest::keyClick(w, Qt::Key_Escape);
-        });
-        QCOMPARE(prompts->Last().text,
-                 QStringLiteral("The edit is not written: the document would not be "
-                                "well-formed: Invalid XML name (line 1, column 7)."));
-        QCOMPARE(after, QStringList{"T=x"});
-        QCOMPARE(stored(8), Plain);
-    }
-
-    // Text after the root: the value is no document, and the view says so,
-    // shows it locked and never writes it.
-    void aValueThatIsNotOneDocumentIsShownReadOnly()
-    {
-        ScriptedPrompts prompts; // no question on closing
-        QString notice;
-        bool noticeShown = false, editable = true, sourceReadOnly = false, deleteEnabled = true;
-        m_f.ds->SetRecNo(9);
-        FieldEditorOn editor(m_f);
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
-            auto *label = view->findChild<QLabel *>(QStringLiteral("lblNotice"));
-            noticeShown = label && label->isVisible();
-            notice = label ? label->text() : QString();
-            auto *tree = view->Tree()->model();
-            const QModelIndex t = tree->index(0, 1, tree->index(0, 0));
-            editable = tree->flags(t) & Qt::ItemIsEditable;
-            tree->setData(t, QStringLiteral("z"));
-            view->Tree()->setCurrentIndex(t.siblingAtColumn(0));
-            sourceReadOnly = view->Source()->isReadOnly();
-            deleteEnabled = view->acElementDelete->isEnabled();
-            if (const QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !folder.isEmpty())
-                SaveScreenshot(w, folder + QStringLiteral("/field-editor-xml-not-one-document.png"));
-            QTest::keyClick(w, Qt::Key_Escape);
-        });
-        QVERIFY(noticeShown);
-        QCOMPARE(notice,
-                 QStringLiteral("This value is not one well-formed XML document: Extra content at end of "
-                                "document (line 1, column 24). It is shown read-only."));
-        QVERIFY(!editable);
-        QVERIFY(sourceReadOnly);
-        QVERIFY(!deleteEnabled);
-        QVERIFY(prompts->Unexpected.isEmpty());
-        QCOMPARE(prompts->Calls.size(), 0);
-        QCOMPARE(stored(9), Trailing);
-    }
-
-    // An edit keeps the quotes of attributes and the blanks around the root.
-    void anEditKeepsQuotesAndTheBlanksAroundTheRoot()
-    {
-        ScriptedPrompts prompts;
-        prompts->ExpectQuestion(QMessageBox::Yes);
-        m_f.ds->SetRecNo(10);
-        FieldEditorOn editor(m_f);
-        whileEditorOpen(&editor, [&](TCommonFieldEditForm *w) {
-            activate(w);
-            TXmlDBViewForm *view = xmlPage(editor, w);
-            auto *tree = view->Tree()->model();
-            const QModelIndex r = tree->index(tree->rowCount() - 1, 0);
-            typeInto(view->Tree(), tree->index(0, 1, r), QStringLiteral("y"));
-        });
-        QByteArray expected = Prolog;
-        QCOMPARE(stored(10), expected.replace(">x<", ">y<"));
-    }
-
     void aReadOnlyValueTakesNoEdit()
     {
         ScriptedPrompts prompts; // nothing to ask on closing
