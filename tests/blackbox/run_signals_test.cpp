@@ -61,7 +61,7 @@ QMap<QString, QByteArray> VisibleFiles(const QString &folder)
 }
 
 // SIGTERM then SIGINT, SIGHUP then SIGTERM, ...: the first asks the run to
-// stop after the record under way (each row takes half a second to come), the
+// stop after the record under way (each row takes a second to come), the
 // second, whichever it is, ends the program at once by its own action.
 TEST(RunSignals, AnySecondStopSignalEndsTheProgramAtOnce)
 {
@@ -72,7 +72,7 @@ TEST(RunSignals, AnySecondStopSignalEndsTheProgramAtOnce)
     QSqlQuery q(check.db);
     ASSERT_TRUE(q.exec("create table " + table + " (name varchar(40), content bytea)"));
     QMap<QString, QByteArray> values;
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= 4; ++i)
         values[QString("f%1").arg(i, 2, 10, QChar('0'))] = randomBytes(5000, quint32(i));
     q.prepare("insert into " + table + " values (?, ?)");
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -93,7 +93,7 @@ TEST(RunSignals, AnySecondStopSignalEndsTheProgramAtOnce)
                        {"NameField", "name"},
                        {"ExtType", "1"},
                        {"Ext", "bin"},
-                       {"Query", "select name, content, pg_sleep(0.5) from " + table + " order by name"}});
+                       {"Query", "select name, content, pg_sleep(1) from " + table + " order by name"}});
         QProcess p;
         p.setProgram(QV_BINARY);
         p.setArguments(pgLogon() << "task=" + task << "logfile=" + log);
@@ -103,7 +103,7 @@ TEST(RunSignals, AnySecondStopSignalEndsTheProgramAtOnce)
             QThread::msleep(20);
         ASSERT_EQ(p.state(), QProcess::Running) << logLines(log).join('\n').toStdString();
         ::kill(pid_t(p.processId()), pair[0]);
-        QThread::msleep(100); // the record under way has most of its half second to go
+        QThread::msleep(100); // the record under way has most of its second to go
         ::kill(pid_t(p.processId()), pair[1]);
         ASSERT_TRUE(p.waitForFinished(60000));
         const std::string shown = logLines(log).join('\n').toStdString();
