@@ -66,46 +66,47 @@ TValueLimit MysqlPacketLimit(TUniConnection &connection)
     return limit;
 }
 
-// Answers each question for a kind that has nothing to do there: a server
-// whose files are not ours, no value limit known, names ignore case.
-class TQuietKind : public TUniKind {
-public:
-    using TUniKind::TUniKind;
-    bool InTransaction(TUniConnection &) const override { return false; } // cannot tell
-    TDatabaseLocation Files(TUniConnection &) const override { return {}; }
-    TNameCase NameCase() const override { return TNameCase::Ignored; }
-    TValueLimit ValueLimit(TUniConnection &) const override { return {}; }
-    bool CutsLongValuesUnlessStrict() const override { return false; }
-};
+const QStringList kSqliteCompanions = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-class TSqliteKind : public TQuietKind {
+bool SqliteInTransaction(TUniConnection &connection)
+{
+    sqlite3 *db = connection.SqliteHandle();
+    return db && sqlite3_get_autocommit(db) == 0;
+}
+
+void BeginSqliteReadOnly(TReadOnlySteps &steps)
+{
+    // Past the DBF statement hook: its tables are SQLite's virtual tables.
+    steps.OnSqliteHandle();
+    BeginQueryOnly(steps);
+}
+
+class TSqliteKind : public TUniKind {
 public:
-    explicit TSqliteKind(const QString &name) : TQuietKind(name, TSqlDialect::SQLite) {}
-    bool InTransaction(TUniConnection &connection) const override
-    {
-        sqlite3 *db = connection.SqliteHandle();
-        return db && sqlite3_get_autocommit(db) == 0;
-    }
-    void BeginReadOnly(TUniConnection &, TReadOnlySteps &steps) const override
-    {
-        // Past the DBF statement hook: its tables are SQLite's virtual tables.
-        steps.OnSqliteHandle();
-        BeginQueryOnly(steps);
-    }
+    TSqliteKind() : TUniKind(QStringLiteral("SQLite"), TSqlDialect::SQLite) {}
+    bool InTransaction(TUniConnection &connection) const override { return SqliteInTransaction(connection); }
+    void BeginReadOnly(TUniConnection &, TReadOnlySteps &steps) const override { BeginSqliteReadOnly(steps); }
     TDatabaseLocation Files(TUniConnection &connection) const override
     {
         TDatabaseLocation files;
         const char *file = connection.SqliteHandle() ? sqlite3_db_filename(connection.SqliteHandle(), "main") : nullptr;
         if (file && *file)
             files.File = QFileInfo(QString::fromUtf8(file)).canonicalFilePath();
-        files.FileSuffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+        files.FileSuffixes = kSqliteCompanions;
         return files;
     }
+    TNameCase NameCase() const override { return TNameCase::Ignored; }
+    // Qt's driver binds text as UTF-16 and bytes as they are; SQLite's own
+    // limit refuses a larger value with a message of its own.
+    TValueLimit ValueLimit(TUniConnection &) const override { return {}; }
+    bool CutsLongValuesUnlessStrict() const override { return false; }
 };
 
-class TDbfKind : public TSqliteKind {
+class TDbfKind : public TUniKind {
 public:
-    TDbfKind() : TSqliteKind(QStringLiteral("DBF")) {}
+    TDbfKind() : TUniKind(QStringLiteral("DBF"), TSqlDialect::SQLite) {}
+    bool InTransaction(TUniConnection &connection) const override { return SqliteInTransaction(connection); }
+    void BeginReadOnly(TUniConnection &, TReadOnlySteps &steps) const override { BeginSqliteReadOnly(steps); }
     TDatabaseLocation Files(TUniConnection &connection) const override
     {
         TDatabaseLocation files;
@@ -113,6 +114,7 @@ public:
         files.FolderSuffixes = {QStringLiteral("dbf"), QStringLiteral("dbt"), QStringLiteral("fpt")};
         return files;
     }
+    TNameCase NameCase() const override { return TNameCase::Ignored; }
     TValueLimit ValueLimit(TUniConnection &connection) const override
     {
         // Values reach the DBF engine through SQLite, which takes none over
@@ -125,11 +127,12 @@ public:
         limit.PerValue = true;
         return limit;
     }
+    bool CutsLongValuesUnlessStrict() const override { return false; }
 };
 
-class TPostgresKind : public TQuietKind {
+class TPostgresKind : public TUniKind {
 public:
-    TPostgresKind() : TQuietKind(QStringLiteral("PostgreSQL"), TSqlDialect::PostgreSQL) {}
+    TPostgresKind() : TUniKind(QStringLiteral("PostgreSQL"), TSqlDialect::PostgreSQL) {}
     bool InTransaction(TUniConnection &connection) const override
     {
         pg_conn *pg = connection.PostgresHandle();
@@ -155,13 +158,15 @@ public:
         connection.SetReadOnlyPause({{back}, {back}, {readOnly}});
         steps.AtEnd([&connection] { connection.SetReadOnlyPause({}); });
     }
+    TDatabaseLocation Files(TUniConnection &) const override { return {}; } // the server's, not ours
     TNameCase NameCase() const override { return TNameCase::QuotedKept; }
     TValueLimit ValueLimit(TUniConnection &) const override { return PostgresMessageLimit(); }
+    bool CutsLongValuesUnlessStrict() const override { return false; }
 };
 
-class TMysqlKind : public TQuietKind {
+class TMysqlKind : public TUniKind {
 public:
-    TMysqlKind() : TQuietKind(QStringLiteral("MySQL"), TSqlDialect::MySQL) {}
+    TMysqlKind() : TUniKind(QStringLiteral("MySQL"), TSqlDialect::MySQL) {}
     bool InTransaction(TUniConnection &connection) const override
     {
         st_mysql *my = connection.MysqlHandle();
@@ -172,51 +177,69 @@ public:
         connection.keepPendingResults();
         BeginMysqlReadOnly(InTransaction(connection), steps);
     }
+    TDatabaseLocation Files(TUniConnection &) const override { return {}; } // the server's, not ours
+    // Table names may follow the file system's case (lower_case_table_names);
+    // column names never keep it.
+    TNameCase NameCase() const override { return TNameCase::Ignored; }
     TValueLimit ValueLimit(TUniConnection &connection) const override { return MysqlPacketLimit(connection); }
     bool CutsLongValuesUnlessStrict() const override { return true; }
 };
 
 // Oracle and DB2 through their own clients: no transaction state is read,
 // and no read-only read is known, so an export or merge reads nothing.
-class TServerKind : public TQuietKind {
+class TServerKind : public TUniKind {
 public:
-    TServerKind(const QString &name, TSqlDialect dialect) : TQuietKind(name, dialect) {}
+    using TUniKind::TUniKind;
+    bool InTransaction(TUniConnection &) const override { return false; } // cannot tell
     void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &) const override
     {
         throw EDatabaseError(QStringLiteral("A %1 connection can not be made read-only, so nothing is read on it")
                                  .arg(connection.ProviderName()));
     }
+    TDatabaseLocation Files(TUniConnection &) const override { return {}; } // the server's, not ours
     TNameCase NameCase() const override { return TNameCase::QuotedKept; }
+    TValueLimit ValueLimit(TUniConnection &) const override { return {}; } // not asked of these clients
+    bool CutsLongValuesUnlessStrict() const override { return false; }
 };
 
-// Any ODBC data source: the connection's access mode, which most drivers take
-// as a hint only; the back ends known here are also told in their own words.
-class TOdbcKind : public TQuietKind {
+// The connection's access mode, which most ODBC drivers take as a hint only;
+// the back ends known here are also told in their own words (then).
+void BeginOdbcReadOnly(TUniConnection &connection, TReadOnlySteps &steps, const std::function<void()> &then = nullptr)
+{
+    const auto h = static_cast<SQLHDBC>(connection.OdbcHandle());
+    if (!h)
+        return;
+    SQLULEN mode = SQL_MODE_READ_WRITE;
+    if (SQL_SUCCEEDED(SQLGetConnectAttr(h, SQL_ATTR_ACCESS_MODE, &mode, 0, nullptr))
+        && SQL_SUCCEEDED(
+            SQLSetConnectAttr(h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0)))
+        steps.AtEnd([h, mode] {
+            if (!SQL_SUCCEEDED(SQLSetConnectAttr(h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(mode), 0)))
+                throw EDatabaseError(QStringLiteral("the ODBC access mode could not be set back to read-write"));
+        });
+    if (then)
+        then();
+}
+
+// An ODBC data source (also SQL Server and Access through their drivers)
+// whose database is none of those known here.
+class TOdbcKind : public TUniKind {
 public:
-    using TQuietKind::TQuietKind;
+    using TUniKind::TUniKind;
+    bool InTransaction(TUniConnection &) const override { return false; } // cannot tell
     void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &steps) const override
     {
-        const auto h = static_cast<SQLHDBC>(connection.OdbcHandle());
-        if (!h)
-            return;
-        SQLULEN mode = SQL_MODE_READ_WRITE;
-        if (SQL_SUCCEEDED(SQLGetConnectAttr(h, SQL_ATTR_ACCESS_MODE, &mode, 0, nullptr))
-            && SQL_SUCCEEDED(
-                SQLSetConnectAttr(h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0)))
-            steps.AtEnd([h, mode] {
-                if (!SQL_SUCCEEDED(SQLSetConnectAttr(h, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(mode), 0)))
-                    throw EDatabaseError(QStringLiteral("the ODBC access mode could not be set back to read-write"));
-            });
-        BeginBackEnd(connection, steps);
+        BeginOdbcReadOnly(connection, steps);
     }
-
-protected:
-    virtual void BeginBackEnd(TUniConnection &, TReadOnlySteps &) const {}
+    TDatabaseLocation Files(TUniConnection &) const override { return {}; } // not known
+    TNameCase NameCase() const override { return TNameCase::Ignored; }
+    TValueLimit ValueLimit(TUniConnection &) const override { return {}; } // not known
+    bool CutsLongValuesUnlessStrict() const override { return false; }
 };
 
-class TOdbcPostgresKind : public TOdbcKind {
+class TOdbcPostgresKind : public TUniKind {
 public:
-    TOdbcPostgresKind() : TOdbcKind(QStringLiteral("ODBC (PostgreSQL)"), TSqlDialect::PostgreSQL) {}
+    TOdbcPostgresKind() : TUniKind(QStringLiteral("ODBC (PostgreSQL)"), TSqlDialect::PostgreSQL) {}
     bool InTransaction(TUniConnection &connection) const override
     {
         try {
@@ -227,31 +250,33 @@ public:
             return false;
         }
     }
+    void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &steps) const override
+    {
+        BeginOdbcReadOnly(connection, steps, [&] {
+            const QString previous = steps.Value(QStringLiteral("SHOW default_transaction_read_only"));
+            steps.Run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"),
+                      QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ")
+                          + (previous == u"on" ? QStringLiteral("ONLY") : QStringLiteral("WRITE")));
+            // Off here means a transaction of the user's is open, and it writes.
+            if (steps.Value(QStringLiteral("SHOW transaction_read_only")) != u"on")
+                steps.RefuseOpenTransaction();
+            // Each statement is a transaction of its own here.
+            connection.SetReadOnlyPause({{QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")},
+                                         {},
+                                         {QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")}});
+            steps.AtEnd([&connection] { connection.SetReadOnlyPause({}); });
+        });
+    }
+    TDatabaseLocation Files(TUniConnection &) const override { return {}; } // the server's, not ours
     TNameCase NameCase() const override { return TNameCase::QuotedKept; }
     // psqlODBC sends a statement's values in one message, as libpq does.
     TValueLimit ValueLimit(TUniConnection &) const override { return PostgresMessageLimit(); }
-
-protected:
-    void BeginBackEnd(TUniConnection &connection, TReadOnlySteps &steps) const override
-    {
-        const QString previous = steps.Value(QStringLiteral("SHOW default_transaction_read_only"));
-        steps.Run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"),
-                  QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ")
-                      + (previous == u"on" ? QStringLiteral("ONLY") : QStringLiteral("WRITE")));
-        // Off here means a transaction of the user's is open, and it writes.
-        if (steps.Value(QStringLiteral("SHOW transaction_read_only")) != u"on")
-            steps.RefuseOpenTransaction();
-        // Each statement is a transaction of its own here.
-        connection.SetReadOnlyPause({{QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")},
-                                     {},
-                                     {QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")}});
-        steps.AtEnd([&connection] { connection.SetReadOnlyPause({}); });
-    }
+    bool CutsLongValuesUnlessStrict() const override { return false; }
 };
 
-class TOdbcMysqlKind : public TOdbcKind {
+class TOdbcMysqlKind : public TUniKind {
 public:
-    TOdbcMysqlKind() : TOdbcKind(QStringLiteral("ODBC (MySQL/MariaDB)"), TSqlDialect::MySQL) {}
+    TOdbcMysqlKind() : TUniKind(QStringLiteral("ODBC (MySQL/MariaDB)"), TSqlDialect::MySQL) {}
     bool InTransaction(TUniConnection &connection) const override
     {
         try {
@@ -260,20 +285,20 @@ public:
             return false;
         }
     }
-    bool CutsLongValuesUnlessStrict() const override { return true; }
+    void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &steps) const override
+    {
+        BeginOdbcReadOnly(connection, steps, [&] { BeginMysqlReadOnly(InTransaction(connection), steps); });
+    }
+    TDatabaseLocation Files(TUniConnection &) const override { return {}; } // the server's, not ours
+    TNameCase NameCase() const override { return TNameCase::Ignored; }
     // The connector sends a statement's values in one packet, as the client library does.
     TValueLimit ValueLimit(TUniConnection &connection) const override { return MysqlPacketLimit(connection); }
-
-protected:
-    void BeginBackEnd(TUniConnection &connection, TReadOnlySteps &steps) const override
-    {
-        BeginMysqlReadOnly(InTransaction(connection), steps);
-    }
+    bool CutsLongValuesUnlessStrict() const override { return true; }
 };
 
-class TOdbcSqliteKind : public TOdbcKind {
+class TOdbcSqliteKind : public TUniKind {
 public:
-    TOdbcSqliteKind() : TOdbcKind(QStringLiteral("ODBC (SQLite)"), TSqlDialect::SQLite) {}
+    TOdbcSqliteKind() : TUniKind(QStringLiteral("ODBC (SQLite)"), TSqlDialect::SQLite) {}
     bool InTransaction(TUniConnection &connection) const override
     {
         // The driver has no question for it: a second BEGIN tells.
@@ -288,10 +313,14 @@ public:
         }
         return false;
     }
+    void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &steps) const override
+    {
+        BeginOdbcReadOnly(connection, steps, [&] { BeginQueryOnly(steps); });
+    }
     TDatabaseLocation Files(TUniConnection &connection) const override
     {
         TDatabaseLocation files;
-        files.FileSuffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+        files.FileSuffixes = kSqliteCompanions;
         // A SQLite data source names its file only when asked.
         try {
             const QString file = FirstValue(connection,
@@ -304,52 +333,35 @@ public:
         }
         return files;
     }
+    TNameCase NameCase() const override { return TNameCase::Ignored; }
+    TValueLimit ValueLimit(TUniConnection &) const override { return {}; } // the driver binds as SQLite's does
+    bool CutsLongValuesUnlessStrict() const override { return false; }
+};
 
-protected:
-    void BeginBackEnd(TUniConnection &, TReadOnlySteps &steps) const override { BeginQueryOnly(steps); }
+// A provider this program does not know: every question raises, naming it.
+class TUnknownKind : public TUniKind {
+public:
+    TUnknownKind() : TUniKind(QStringLiteral("unknown"), TSqlDialect::Generic) {}
+    bool InTransaction(TUniConnection &) const override { Unanswered("whether a transaction is open"); }
+    void BeginReadOnly(TUniConnection &, TReadOnlySteps &) const override { Unanswered("how to read without writing"); }
+    TDatabaseLocation Files(TUniConnection &) const override { Unanswered("which files hold the database"); }
+    TNameCase NameCase() const override { Unanswered("how names compare"); }
+    TValueLimit ValueLimit(TUniConnection &) const override { Unanswered("how large a value can be"); }
+    bool CutsLongValuesUnlessStrict() const override { Unanswered("whether a value too long for its column is cut"); }
+
+private:
+    [[noreturn]] void Unanswered(const char *question) const
+    {
+        throw EDatabaseError(
+            QStringLiteral("The database kind \"%1\" does not tell %2.").arg(Name(), QLatin1String(question)));
+    }
 };
 
 }
 
-void TUniKind::Unanswered(const char *question) const
-{
-    throw EDatabaseError(
-        QStringLiteral("The database kind \"%1\" does not tell %2.").arg(m_name, QLatin1String(question)));
-}
-
-bool TUniKind::InTransaction(TUniConnection &) const
-{
-    Unanswered("whether a transaction is open");
-}
-
-void TUniKind::BeginReadOnly(TUniConnection &, TReadOnlySteps &) const
-{
-    Unanswered("how to read without writing");
-}
-
-TDatabaseLocation TUniKind::Files(TUniConnection &) const
-{
-    Unanswered("which files hold the database");
-}
-
-TNameCase TUniKind::NameCase() const
-{
-    Unanswered("how names compare");
-}
-
-TValueLimit TUniKind::ValueLimit(TUniConnection &) const
-{
-    Unanswered("how large a value can be");
-}
-
-bool TUniKind::CutsLongValuesUnlessStrict() const
-{
-    Unanswered("whether a value too long for its column is cut");
-}
-
 const TUniKind &TUniKind::Of(TProviderKind provider)
 {
-    static const TSqliteKind sqlite(QStringLiteral("SQLite"));
+    static const TSqliteKind sqlite;
     static const TDbfKind dbf;
     static const TPostgresKind postgres;
     static const TMysqlKind mysql;
@@ -358,7 +370,7 @@ const TUniKind &TUniKind::Of(TProviderKind provider)
     static const TOdbcKind access(QStringLiteral("Access"), TSqlDialect::Access);
     static const TServerKind oracle(QStringLiteral("Oracle"), TSqlDialect::Oracle);
     static const TServerKind db2(QStringLiteral("DB2"), TSqlDialect::DB2);
-    static const TUniKind unknown(QStringLiteral("unknown"), TSqlDialect::Generic);
+    static const TUnknownKind unknown;
     switch (provider) {
     case TProviderKind::SQLite: return sqlite;
     case TProviderKind::DBF: return dbf;

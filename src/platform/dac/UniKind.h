@@ -2,8 +2,8 @@
 // What a database kind must answer, in one place: a connection picks its
 // kind once (ODBC: by the database behind the data source, asked at connect)
 // and every caller asks the kind instead of looking at handles or names.
-// A kind that does not answer a question raises, naming itself and the
-// question; kinds that deliberately do nothing say so in their answer.
+// Kinds that deliberately do nothing say so in their answer; the unknown
+// kind raises, naming the question.
 #include "platform/dac/UniSqlText.h"
 
 #include <QString>
@@ -62,24 +62,24 @@ public:
     // The rules a script is split by.
     TSqlDialect ScriptDialect() const { return m_scriptDialect; }
 
+    // Every kind answers each question itself (a kind that leaves one out
+    // does not compile); only the unknown kind raises.
+
     // Whether the engine holds a transaction open, also one a statement began.
-    virtual bool InTransaction(TUniConnection &connection) const;
+    virtual bool InTransaction(TUniConnection &connection) const = 0;
     // Makes the database refuse every change until steps end the read.
-    virtual void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &steps) const;
-    virtual TDatabaseLocation Files(TUniConnection &connection) const;
-    virtual TNameCase NameCase() const;
-    virtual TValueLimit ValueLimit(TUniConnection &connection) const;
+    virtual void BeginReadOnly(TUniConnection &connection, TReadOnlySteps &steps) const = 0;
+    virtual TDatabaseLocation Files(TUniConnection &connection) const = 0;
+    virtual TNameCase NameCase() const = 0;
+    virtual TValueLimit ValueLimit(TUniConnection &connection) const = 0;
     // Whether a value too long for its column is stored cut, with a warning,
     // unless the session's sql_mode is strict (MySQL/MariaDB).
-    virtual bool CutsLongValuesUnlessStrict() const;
+    virtual bool CutsLongValuesUnlessStrict() const = 0;
 
     // The kind of a provider before connecting (ODBC: its back end unknown).
     static const TUniKind &Of(TProviderKind provider);
     // The kind behind an open ODBC connection, by the name its driver gives the database.
     static const TUniKind &OfOdbcDatabase(const QString &dbmsName);
-
-protected:
-    [[noreturn]] void Unanswered(const char *question) const;
 
 private:
     QString m_name;
