@@ -1,6 +1,7 @@
 #include "platform/dbf/DbfEngine.h"
 
 #include "platform/Exceptions.h"
+#include "platform/dac/UniSqlText.h"
 #include "platform/dbf/DbfModule.h"
 
 #include <QDir>
@@ -39,6 +40,20 @@ bool tableExists(sqlite3 *db, const QString &name)
 }
 
 // ---- a small tokenizer for the DDL the engine takes over -------------------
+// Quotes and comments are read by the one SQL reader with SQLite's rules.
+
+const TSqlRules kSqliteRules = TSqlRules::Of(TSqlDialect::SQLite);
+
+// SQLite's blanks; any other character outside ASCII is part of a name there.
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() > 127;
+}
 
 struct Token {
     enum Kind { Word, Quoted, Number, String, Punct, End } kind = End;
@@ -51,98 +66,77 @@ struct Token {
     bool isName() const { return kind == Word || kind == Quoted; }
 };
 
+// The quoted text or name from i to end (just past its closing quote).
+Token quotedToken(const QString &sql, qsizetype i, qsizetype end)
+{
+    const QChar open = sql[i];
+    const QChar close = open == u'[' ? QChar(u']') : open;
+    QString text = sql.mid(i + 1, end - i - 2);
+    if (close != u']')
+        text.replace(QString(2, close), QString(close));
+    // Unclosed: no closing quote, or the last one was half of a doubled pair.
+    if (end - i < 2 || sql[end - 1] != close || (close != u']' && sql.mid(i + 1, end - i - 2).count(close) % 2 != 0))
+        throw EDatabaseError(QStringLiteral("Cannot read the statement: a quote is not closed"));
+    Token t;
+    t.kind = open == u'\'' ? Token::String : Token::Quoted;
+    t.text = text;
+    return t;
+}
+
 QList<Token> tokenize(const QString &sql)
 {
     QList<Token> out;
     const qsizetype n = sql.size();
     qsizetype i = 0;
-    auto fail = [&](const QString &what) {
-        throw EDatabaseError(QStringLiteral("Cannot read the statement: %1").arg(what));
-    };
     while (i < n) {
         const QChar c = sql[i];
-        if (c.isSpace()) {
+        if (isBlank(c)) {
             ++i;
             continue;
         }
-        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+        if (const qsizetype skipped = SqlSkipNonCode(sql, i, kSqliteRules); skipped != i) {
+            if (!SqlCommentAt(sql, i, kSqliteRules))
+                out.append(quotedToken(sql, i, skipped));
+            i = skipped;
             continue;
         }
         Token t;
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[') || c == QLatin1Char('\'')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            QString text;
-            qsizetype j = i + 1;
-            for (;;) {
-                if (j >= n)
-                    fail(QStringLiteral("a quote is not closed"));
-                if (sql[j] == close) {
-                    if (close != QLatin1Char(']') && j + 1 < n && sql[j + 1] == close) {
-                        text += close;
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                text += sql[j++];
-            }
-            t.kind = c == QLatin1Char('\'') ? Token::String : Token::Quoted;
-            t.text = text;
-            i = j + 1;
-        } else if (c.isLetter() || c == QLatin1Char('_') || c.unicode() > 127) {
-            qsizetype j = i;
-            while (j < n
-                   && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')
-                       || sql[j].unicode() > 127))
+        qsizetype j = i + 1;
+        if (c.isLetter() || c == u'_' || c.unicode() > 127) {
+            while (j < n && isWordChar(sql[j]))
                 ++j;
             t.kind = Token::Word;
-            t.text = sql.mid(i, j - i);
-            i = j;
         } else if (c.isDigit()) {
-            qsizetype j = i;
-            while (j < n && (sql[j].isDigit() || sql[j] == QLatin1Char('.')))
+            while (j < n && (sql[j].isDigit() || sql[j] == u'.'))
                 ++j;
             t.kind = Token::Number;
-            t.text = sql.mid(i, j - i);
-            i = j;
         } else {
             t.kind = Token::Punct;
-            t.text = QString(c);
-            ++i;
         }
+        t.text = sql.mid(i, j - i);
+        i = j;
         out.append(t);
     }
     out.append(Token());
     return out;
 }
 
-// The first keyword of a statement, upper-cased, past blanks and comments.
+// The first keyword of a statement, upper-cased, past blanks, comments and
+// the empty statements SQLite passes over (";").
 QString firstWord(const QString &sql)
 {
     qsizetype i = 0;
     const qsizetype n = sql.size();
-    for (;;) {
-        while (i < n && sql[i].isSpace())
+    while (i < n) {
+        if (isBlank(sql[i]) || sql[i] == u';')
             ++i;
-        if (i + 1 < n && sql[i] == QLatin1Char('-') && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (i + 1 < n && sql[i] == QLatin1Char('/') && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else {
+        else if (SqlCommentAt(sql, i, kSqliteRules))
+            i = SqlSkipNonCode(sql, i, kSqliteRules);
+        else
             break;
-        }
     }
     qsizetype j = i;
-    while (j < n && sql[j].isLetter())
+    while (j < n && isWordChar(sql[j]))
         ++j;
     return sql.mid(i, j - i).toUpper();
 }
@@ -580,6 +574,8 @@ bool DbfEngine::executeSpecial(sqlite3 *db, const QString &sql)
         return false;
     const QList<Token> tk = tokenize(sql);
     qsizetype pos = 0;
+    while (tk[pos].isPunct(';'))
+        ++pos;
     if (tk[pos].is("ROLLBACK")) {
         if (state->writtenInTransaction && !sqlite3_get_autocommit(db))
             throw EDatabaseError(

@@ -402,6 +402,46 @@ TEST(DbfEngine, UnsupportedStatementsFailClearly)
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from scratch")).toLongLong(), 1);
 }
 
+// CREATE TABLE is read as SQLite reads it: its quotes, comments, blanks and
+// empty statements. A statement SQLite refuses leaves no file.
+TEST(DbfEngine, CreateTableIsReadAsSQLiteReadsIt)
+{
+    struct Case {
+        QString sql;
+        const char *columns; // of the new table "t", or empty when refused
+        const char *error = "";
+    };
+    const Case cases[] = {
+        {QStringLiteral(";create table t (A Integer)"), "A"},
+        {QStringLiteral(" ; ;\n create table t (A Integer)"), "A"},
+        {QStringLiteral("create table [t] ([A] Integer, `B` Integer, \"Q\"\"T\" Integer, `B``C` Integer)"),
+         "A,B,Q\"T,B`C"},
+        {QStringLiteral("create table t (A Integer, -- a ) comment\n B /* , C Integer */ Integer) -- end"), "A,B"},
+        {QStringLiteral("/* x */ create -- y\n table t (A Varchar(5))"), "A"},
+        {QStringLiteral("create\u00a0table t (A Integer)"), "", "syntax error"},
+        {QStringLiteral("create table t (A\u00a0Integer)"), "", "needs a type"},
+        {QStringLiteral("create table \"t (A Integer)"), "", "quote is not closed"},
+        {QStringLiteral("create table \"t\"\" (A Integer)"), "", "quote is not closed"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.sql.toStdString());
+        const QString dir = testenv::makeTempDir(QStringLiteral("dbfread"));
+        Conn c(dir, Format::DBase4);
+        const QString error = testenv::errorOf([&] { c.exec(k.sql); });
+        if (*k.columns) {
+            EXPECT_EQ(error.toStdString(), "");
+            QStringList names;
+            for (const auto &r : c.query(QStringLiteral("select name from pragma_table_info('t')")))
+                names << r[0].toString();
+            EXPECT_EQ(names.join(u',').toStdString(), k.columns);
+            EXPECT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("t.dbf"))));
+        } else {
+            EXPECT_NE(error.indexOf(QLatin1String(k.error)), -1) << error.toStdString();
+            EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
+        }
+    }
+}
+
 // Bad values fail with the column named and change nothing.
 TEST(DbfEngine, BadValuesAreRefusedAndNothingIsWritten)
 {
