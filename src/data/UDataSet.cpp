@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
+#include "platform/dac/UniScript.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -116,7 +117,7 @@ void TDataSet::Open()
     Close();
     if (!m_connection)
         throw EDatabaseError(QStringLiteral("No connection"));
-    const TSelectSource source = ParseSelectSource(m_sql, m_connection->Dialect());
+    const TSelectSource source = ParseSelectSource(m_sql, SessionSqlRules(*m_connection));
     bool writable = false;
     try {
         writable = m_target.Resolve(m_connection, source);

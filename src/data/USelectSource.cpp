@@ -18,91 +18,90 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'$';
 }
 
-// Reads up to the closing quote; a doubled quote stands for one.
-qsizetype readQuoted(const QString &s, qsizetype i, QChar close, bool backslash, QString *out)
+// Whether the quote or comment the one reader skipped from i to end is
+// closed: one left open runs on over text added after it.
+bool closedAt(const QString &s, qsizetype i, qsizetype end, const TSqlRules &rules)
 {
-    for (++i; i < s.size(); ++i) {
-        if (backslash && s[i] == u'\\' && i + 1 < s.size()) {
-            if (out)
-                *out += s[i + 1];
-            ++i;
-            continue;
-        }
-        if (s[i] == close) {
-            if (close != u']' && i + 1 < s.size() && s[i + 1] == close) {
-                if (out)
-                    *out += close;
-                ++i;
-                continue;
-            }
-            return i + 1;
-        }
-        if (out)
-            *out += s[i];
-    }
-    return -1;
+    if (end < s.size())
+        return true;
+    const QString longer = s + QStringLiteral("\n ");
+    return SqlSkipNonCode(longer, i, rules) <= s.size() + 1; // a line comment stops at the added line end
 }
 
-// Tokens outside comments; an empty list when a quote or comment is left open.
-QList<Token> tokenize(const QString &s, TSqlDialect dialect)
+// The name inside a quoted name: a doubled closing quote stands for one.
+QString unquoted(QStringView quoted)
+{
+    const QChar close = quoted.front() == u'[' ? QChar(u']') : quoted.front();
+    QString name = quoted.mid(1, quoted.size() - 2).toString();
+    if (close != u']')
+        name.replace(QString(2, close), QString(close));
+    return name;
+}
+
+// The length of MySQL's executable comment opener at i ("/*!", "/*M!"),
+// 0 if none; -1 for one that names a server version (whether it runs is
+// the server's to say).
+qsizetype executableOpener(const QString &s, qsizetype i, const TSqlRules &rules)
+{
+    if (rules.dialect != TSqlDialect::MySQL || SqlCommentAt(s, i, rules))
+        return 0;
+    const QStringView rest = QStringView(s).mid(i);
+    const qsizetype length = rest.startsWith(u"/*!") ? 3 : rest.startsWith(u"/*M!") ? 4 : 0;
+    if (length > 0 && length < rest.size() && rest[length].isDigit())
+        return -1;
+    return length;
+}
+
+// Tokens of the code, read by the one SQL reader under the session's rules;
+// an empty list when a quote or comment is left open or the text cannot be
+// read for sure.
+QList<Token> tokenize(const QString &s, const TSqlRules &rules)
 {
     QList<Token> tokens;
     int depth = 0;
-    const bool mysql = dialect == TSqlDialect::MySQL;
+    bool inExecutable = false;
     for (qsizetype i = 0; i < s.size();) {
         const QChar c = s[i];
         if (c.isSpace()) {
             ++i;
             continue;
         }
-        if ((c == u'-' && s.mid(i, 2) == u"--") || (mysql && c == u'#')) {
-            while (i < s.size() && s[i] != u'\n')
-                ++i;
-            continue;
-        }
-        if (c == u'/' && s.mid(i, 2) == u"/*") {
-            const qsizetype e = s.indexOf(QStringLiteral("*/"), i + 2);
-            if (e < 0)
-                return {};
-            i = e + 2;
+        const qsizetype opener = executableOpener(s, i, rules);
+        if (opener < 0)
+            return {};
+        if (opener > 0 || (inExecutable && QStringView(s).mid(i).startsWith(u"*/"))) {
+            inExecutable = opener > 0;
+            i += opener > 0 ? opener : 2;
             continue;
         }
         Token t;
         t.pos = i;
-        qsizetype next = i + 1;
-        if (c == u'\'') {
-            t.kind = Token::Literal;
-            next = readQuoted(s, i, u'\'', mysql, nullptr);
-        } else if (c == u'"' || c == u'`' || (c == u'[' && dialect != TSqlDialect::PostgreSQL)) {
-            t.kind = Token::Quoted;
-            next = readQuoted(s, i, c == u'[' ? QChar(u']') : c, false, &t.text);
-        } else if (c == u'$' && dialect == TSqlDialect::PostgreSQL) {
-            const qsizetype tagEnd = s.indexOf(u'$', i + 1);
-            const QString tag = tagEnd > i ? s.mid(i, tagEnd - i + 1) : QString();
-            bool plainTag = !tag.isEmpty();
-            for (qsizetype k = 1; plainTag && k + 1 < tag.size(); ++k)
-                plainTag = isWordChar(tag[k]);
-            if (plainTag) {
-                t.kind = Token::Literal;
-                const qsizetype close = s.indexOf(tag, tagEnd + 1);
-                next = close < 0 ? -1 : close + tag.size();
-            } else {
-                t.kind = Token::Symbol;
-                t.text = c;
+        qsizetype next = SqlSkipNonCode(s, i, rules);
+        if (next != i) {
+            if (!closedAt(s, i, next, rules))
+                return {};
+            if (SqlCommentAt(s, i, rules)) {
+                i = next;
+                continue;
             }
+            const bool name =
+                c == u'`' || c == u'[' || (c == u'"' && (rules.dialect != TSqlDialect::MySQL || rules.ansiQuotes));
+            t.kind = name ? Token::Quoted : Token::Literal;
+            if (name)
+                t.text = unquoted(QStringView(s).mid(i, next - i));
         } else if (isWordChar(c)) {
             t.kind = Token::Word;
+            ++next;
             while (next < s.size() && isWordChar(s[next]))
                 ++next;
             t.text = s.mid(i, next - i);
         } else {
             t.kind = Token::Symbol;
             t.text = c;
+            ++next;
             if (c == u')')
                 --depth;
         }
-        if (next < 0)
-            return {};
         t.end = next;
         t.depth = depth;
         if (t.kind == Token::Symbol && c == u'(')
@@ -110,7 +109,7 @@ QList<Token> tokenize(const QString &s, TSqlDialect dialect)
         tokens << t;
         i = next;
     }
-    return tokens;
+    return inExecutable ? QList<Token>() : tokens;
 }
 
 bool isWord(const Token &t, const char *word)
@@ -210,10 +209,10 @@ TSelectItem readItem(const QList<Token> &tk, qsizetype first, qsizetype last)
 
 } // namespace
 
-TSelectSource ParseSelectSource(const QString &sql, TSqlDialect dialect)
+TSelectSource ParseSelectSource(const QString &sql, const TSqlRules &rules)
 {
     TSelectSource src;
-    const QList<Token> tk = tokenize(sql, dialect);
+    const QList<Token> tk = tokenize(sql, rules);
     if (tk.isEmpty() || !isWord(tk[0], "select"))
         return src;
     qsizetype i = 1;

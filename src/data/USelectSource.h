@@ -34,4 +34,5 @@ struct TSelectSource {
     QString withExtraColumns(const QString &sql, const QStringList &expressions) const;
 };
 
-TSelectSource ParseSelectSource(const QString &sql, TSqlDialect dialect);
+// Reads the text as the session does (its quoting and escaping rules).
+TSelectSource ParseSelectSource(const QString &sql, const TSqlRules &rules);

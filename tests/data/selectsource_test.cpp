@@ -10,6 +10,9 @@ struct SourceCase {
     bool simple;
     const char *schema;
     const char *table;
+    // MySQL sql_mode.
+    bool ansiQuotes = false;
+    bool backslashEscapes = true;
 };
 
 void PrintTo(const SourceCase &c, std::ostream *os)
@@ -22,7 +25,10 @@ class SelectSourceTest : public ::testing::TestWithParam<SourceCase> {};
 TEST_P(SelectSourceTest, FindsTheOneTableOrRefuses)
 {
     const SourceCase &c = GetParam();
-    const TSelectSource s = ParseSelectSource(QString::fromUtf8(c.sql), c.dialect);
+    TSqlRules rules = TSqlRules::Of(c.dialect);
+    rules.ansiQuotes = c.ansiQuotes;
+    rules.backslashEscapes = c.backslashEscapes;
+    const TSelectSource s = ParseSelectSource(QString::fromUtf8(c.sql), rules);
     EXPECT_EQ(s.simple, c.simple) << c.sql;
     if (c.simple) {
         EXPECT_EQ(s.schema, QString::fromUtf8(c.schema)) << c.sql;
@@ -55,6 +61,23 @@ const SourceCase kCases[] = {
     {"select a from t where b = 'unclosed", TSqlDialect::Generic, false, "", ""},
     {"select a from generate_series(1, 3) a", TSqlDialect::PostgreSQL, false, "", ""},
     {"select a from t where b = $$ union $$", TSqlDialect::PostgreSQL, true, "", "t"},
+    // The table the database reads, under each database's quoting.
+    {"select * from /*! b */ a", TSqlDialect::MySQL, true, "", "b"},
+    {"select * from /*M! b */ a", TSqlDialect::MySQL, true, "", "b"},
+    {"select * from /*!50000 b */ a", TSqlDialect::MySQL, false, "", ""},
+    {"select * from /*! b a", TSqlDialect::MySQL, false, "", ""},
+    {"select * from a /* x /* nested */ y */", TSqlDialect::PostgreSQL, true, "", "a"},
+    {"select * from a /* x /* nested */ from b */", TSqlDialect::PostgreSQL, true, "", "a"},
+    {"select * from a /* x /* nested */", TSqlDialect::PostgreSQL, false, "", ""},
+    {"select E'\\'' as q, * from t", TSqlDialect::PostgreSQL, true, "", "t"},
+    {"select e'\\'' as q, * from t where x = E'\\\\'", TSqlDialect::PostgreSQL, true, "", "t"},
+    {"select * from \"odd\"", TSqlDialect::MySQL, true, "", "odd", true},
+    {"select * from \"odd\"", TSqlDialect::MySQL, false, "", ""},
+    {"select 'a\\' as x, b from t", TSqlDialect::MySQL, true, "", "t", false, false},
+    {"select 'a\\' as x, b from t", TSqlDialect::MySQL, false, "", ""},
+    {"select \"\\\" from u\" from t", TSqlDialect::MySQL, true, "", "t"},
+    {"select \"a\\\" from t", TSqlDialect::MySQL, true, "", "t", false, false},
+    {"select `a``b` from `c``d`", TSqlDialect::MySQL, true, "", "c`d"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SelectSourceTest, ::testing::ValuesIn(kCases));
@@ -63,7 +86,7 @@ TEST(SelectSourceItems, NamesColumnsAliasesAndExpressions)
 {
     const TSelectSource s =
         ParseSelectSource(QStringLiteral("select *, id, t.name as n, \"Odd Col\" other, upper(name) as u, 'x' from t"),
-                          TSqlDialect::PostgreSQL);
+                          TSqlRules::Of(TSqlDialect::PostgreSQL));
     ASSERT_TRUE(s.simple);
     ASSERT_EQ(s.items.size(), 6);
     EXPECT_EQ(s.items[0].kind, TSelectItem::Star);
@@ -81,7 +104,7 @@ TEST(SelectSourceItems, NamesColumnsAliasesAndExpressions)
 TEST(SelectSourceItems, ExtraColumnsGoBeforeTheTopLevelFrom)
 {
     const QString sql = QStringLiteral("select (select 1 from u) as x, a from t where a in (select a from v)");
-    const TSelectSource s = ParseSelectSource(sql, TSqlDialect::Generic);
+    const TSelectSource s = ParseSelectSource(sql, TSqlRules::Of(TSqlDialect::Generic));
     ASSERT_TRUE(s.simple);
     EXPECT_EQ(s.withExtraColumns(sql, {QStringLiteral("\"id\"")}),
               QStringLiteral("select (select 1 from u) as x, a , \"id\" from t where a in (select a from v)"));

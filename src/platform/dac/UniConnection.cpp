@@ -238,21 +238,6 @@ TProviderKind TUniConnection::ProviderKind() const
     return m_providerKind;
 }
 
-TSqlDialect TUniConnection::Dialect() const
-{
-    switch (ProviderKind()) {
-    case TProviderKind::SQLite:
-    case TProviderKind::DBF: return TSqlDialect::SQLite;
-    case TProviderKind::PostgreSQL: return TSqlDialect::PostgreSQL;
-    case TProviderKind::MySQL: return TSqlDialect::MySQL;
-    case TProviderKind::SQLServer: return TSqlDialect::SQLServer;
-    case TProviderKind::Access: return TSqlDialect::Access;
-    case TProviderKind::Oracle: return TSqlDialect::Oracle;
-    case TProviderKind::DB2: return TSqlDialect::DB2;
-    default: return TSqlDialect::Generic;
-    }
-}
-
 namespace {
 // The name the driver gives the database behind an ODBC connection.
 QString odbcDbmsName(void *handle)

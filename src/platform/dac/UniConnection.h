@@ -64,12 +64,12 @@ public:
     QString ProviderName() const { return m_providerName; }
     void SetProviderName(const QString &name);
     TProviderKind ProviderKind() const;
-    TSqlDialect Dialect() const;
     // What this kind of database answers (UniKind.h): chosen by the provider,
     // and through ODBC by the database behind the data source at connect.
     const TUniKind &Kind() const { return *m_kind; }
-    // The rules a script is split by: through ODBC those of the database
-    // behind the data source (PostgreSQL, MySQL/MariaDB, SQLite), when known.
+    // The rules every SQL text is read by (parameters, scripts, the grid's
+    // select): through ODBC those of the database behind the data source
+    // (PostgreSQL, MySQL/MariaDB, SQLite), when known.
     TSqlDialect ScriptDialect() const { return Kind().ScriptDialect(); }
 
     QString Server() const { return m_server; }

@@ -59,7 +59,7 @@ void TUniQuery::SetSQL(const QString &sql)
 {
     releaseStatement();
     m_sql = sql;
-    m_parsed = ParseSqlParams(sql, m_connection ? m_connection->Dialect() : TSqlDialect::Generic);
+    m_parsed = ParseSqlParams(sql, m_connection ? m_connection->ScriptDialect() : TSqlDialect::Generic);
     m_params.rebuild(m_parsed.names);
 }
 

@@ -50,6 +50,13 @@ TSqlRules odbcSessionRules(const TUniConnection &connection, TSqlRules rules)
     return rules;
 }
 
+// Session settings an ODBC back end is asked for in its own words.
+bool asksOdbcSession(const TUniConnection &connection)
+{
+    return connection.ProviderKind() == TProviderKind::ODBC
+        && (connection.ScriptDialect() == TSqlDialect::MySQL || connection.ScriptDialect() == TSqlDialect::PostgreSQL);
+}
+
 // Text for libpq in pieces of bounded size, cut between characters.
 bool putCopyData(PGconn *pg, QStringView data)
 {
@@ -199,6 +206,12 @@ QStringList TUniScript::Statements() const
     return SplitSqlScript(m_sql, m_connection ? m_connection->ScriptDialect() : TSqlDialect::Generic);
 }
 
+TSqlRules SessionSqlRules(const TUniConnection &connection)
+{
+    const TSqlRules rules = sessionRules(connection);
+    return asksOdbcSession(connection) ? odbcSessionRules(connection, rules) : rules;
+}
+
 void TUniScript::runStatement(const QString &statement, const TSqlRules &rules, TSqlScriptReader &reader,
                               TUniQuery &query)
 {
@@ -236,9 +249,7 @@ void TUniScript::Execute()
         query->SetConnection(m_connection);
     TSqlScriptReader reader(m_sql, m_connection->ScriptDialect());
     QString statement;
-    const bool askOdbc = m_connection->ProviderKind() == TProviderKind::ODBC
-        && (m_connection->ScriptDialect() == TSqlDialect::MySQL
-            || m_connection->ScriptDialect() == TSqlDialect::PostgreSQL);
+    const bool askOdbc = asksOdbcSession(*m_connection);
     TSqlRules odbcRules = askOdbc ? odbcSessionRules(*m_connection, sessionRules(*m_connection)) : TSqlRules();
     for (;;) {
         const TSqlRules rules = askOdbc ? odbcRules : sessionRules(*m_connection);

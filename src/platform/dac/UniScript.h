@@ -9,6 +9,10 @@
 
 #include <functional>
 
+// How the session reads SQL text now (its quoting and escaping settings),
+// asked of the session itself, through ODBC in its back end's words.
+TSqlRules SessionSqlRules(const TUniConnection &connection);
+
 enum TErrorAction { eaAbort, eaFail, eaException, eaContinue };
 
 class TUniScript : public TObject {
