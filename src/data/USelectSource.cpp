@@ -212,6 +212,7 @@ TSelectItem readItem(const QList<Token> &tk, qsizetype first, qsizetype last)
 TSelectSource ParseSelectSource(const QString &sql, const TSqlRules &rules)
 {
     TSelectSource src;
+    src.sql = sql;
     const QList<Token> tk = tokenize(sql, rules);
     if (tk.isEmpty() || !isWord(tk[0], "select"))
         return src;

@@ -20,6 +20,8 @@ struct TSelectItem {
 
 struct TSelectSource {
     bool simple = false;
+    // The select text read.
+    QString sql;
     // The table as written (schema part optional), quotes removed.
     QString schema;
     QString table;

@@ -4,6 +4,7 @@
 #include "db/UDBObjectFactory.h"
 #include "db/UMysqlStrictMode.h"
 #include "platform/Exceptions.h"
+#include "platform/dac/DacResultOrigin.h"
 #include "platform/dac/UniMetaData.h"
 #include "platform/dac/UniQuery.h"
 
@@ -75,6 +76,8 @@ bool TUpdateTarget::Resolve(TUniConnection *connection, const TSelectSource &sou
     m_helper->SetConnection(connection);
     if (!readTableName(source))
         return false;
+    if (!readByTheDatabaseFromItOnly())
+        return fail(QStringLiteral("The result does not come from one table"));
     readColumns();
     if (m_columns.isEmpty())
         return fail(QStringLiteral("Table %1 not found").arg(source.tableText));
@@ -141,6 +144,21 @@ bool TUpdateTarget::readTableName(const TSelectSource &source)
         m_hasRowId =
             !q.Fields()[1].AsString().simplified().contains(QStringLiteral("without rowid"), Qt::CaseInsensitive);
         return true;
+    }
+    return true;
+}
+
+bool TUpdateTarget::readByTheDatabaseFromItOnly() const
+{
+    const std::optional<QList<TColumnOrigin>> origins = DescribeResultOrigins(*m_connection, m_source.sql);
+    if (!origins)
+        return true;
+    for (const TColumnOrigin &origin : *origins) {
+        if (origin.table.isEmpty())
+            continue; // computed
+        if (origin.table.compare(m_table, Qt::CaseInsensitive) != 0
+            || (!m_schema.isEmpty() && origin.schema.compare(m_schema, Qt::CaseInsensitive) != 0))
+            return false;
     }
     return true;
 }

@@ -74,6 +74,9 @@ public:
 private:
     bool fail(const QString &reason);
     bool readTableName(const TSelectSource &source);
+    // Whether the database reads no result column from another table than
+    // the one found (true where it cannot tell).
+    bool readByTheDatabaseFromItOnly() const;
     void readColumns();
     void chooseKey();
     QString quote(const QString &name) const;

@@ -740,3 +740,18 @@ TEST(DacOdbcSqlite, BinaryDeclaredColumnsReadAndWriteBytes)
     EXPECT_EQ(check.Fields()[0].AsString(), QStringLiteral("blob 0100FE blob 0100FE"));
     conn->ExecSQL(QStringLiteral("drop table %1").arg(table));
 }
+
+// A query reads its parameters as a script of the database behind the data
+// source reads its text: a ":" inside a dollar-quoted body is text there.
+TEST(DacOdbcPostgres, ParametersAreReadByTheBackEndsRules)
+{
+    const std::unique_ptr<TUniConnection> conn = testenv::connect(testenv::backend("OdbcPostgres"), QString());
+    TUniQuery q(conn.get());
+    q.SetSQL(QStringLiteral("select $$:x$$ as v, :y as w"));
+    ASSERT_EQ(q.Params().Count(), 1);
+    EXPECT_EQ(q.Params()[0].Name(), QStringLiteral("y"));
+    q.ParamByName(QStringLiteral("y")).SetAsString(QStringLiteral("bound"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("v")).AsString(), QStringLiteral(":x"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("w")).AsString(), QStringLiteral("bound"));
+}
