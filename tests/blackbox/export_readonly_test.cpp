@@ -113,6 +113,10 @@ TEST(ExportReadOnly, TheDatabaseRefusesWhatTheStatementCheckCannotSee)
         {"a procedure that updates", "M", "call %1_w()"},
         {"a function that reads", "P", "select name, content from %1_r()", true},
         {"a procedure that reads", "M", "call %1_r()", true},
+        {"a procedure that reads, after a comment", "M", "/* note */ call %1_r()", true},
+        {"a procedure that updates, after a comment", "M", "/* note */ call %1_w()"},
+        // Whether the server runs it depends on its version: not taken for a call.
+        {"a procedure that reads, inside an executable comment", "M", "/*!99999 call %1_r() */ do 1"},
         // Its row count fails (the comment swallows the count's closing bracket) and must not end the reading.
         {"a select with a comment after its semicolon", "PM", "select name, content from %1; -- the end", true},
         // SQLite prepares one statement: a comment after the ";" is no second one.

@@ -5,6 +5,7 @@
 #include "platform/dac/DacInternal.h"
 #include "platform/dac/DacOdbcStatement.h"
 #include "platform/dac/UniQuery.h"
+#include "platform/dac/UniSqlText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -113,10 +114,19 @@ bool StartsWithWord(const QString &sql, std::initializer_list<QLatin1StringView>
     return false;
 }
 
-// A CALL's result sets are known only once the procedure runs.
-bool StartsWithCall(const QString &sql)
+// A CALL's result sets are known only once the procedure runs. MySQL's
+// comments may stand before it, read as the server reads them; an executable
+// one ("/*!") may hold anything, so after it the text is no CALL here.
+bool StartsWithCall(const QString &sql, TSqlDialect dialect)
 {
-    return StartsWithWord(sql, {QLatin1StringView("call")});
+    if (dialect != TSqlDialect::MySQL)
+        return StartsWithWord(sql, {QLatin1StringView("call")});
+    const TSqlRules rules = TSqlRules::Of(dialect);
+    qsizetype i = 0;
+    const auto blank = [&](qsizetype at) { return sql.at(at).unicode() < 128 && sql.at(at).isSpace(); };
+    while (i < sql.size() && (blank(i) || SqlCommentAt(sql, i, rules)))
+        i = blank(i) ? i + 1 : SqlSkipNonCode(sql, i, rules);
+    return StartsWithWord(sql.mid(i), {QLatin1StringView("call")});
 }
 
 // SQLite: what the statement may do while it is prepared.
@@ -293,7 +303,7 @@ void TUniQuery::executeOneMysql()
     if (mysql_stmt_prepare(stmt, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
         stmtError(stmt);
     // SELECT ... INTO OUTFILE and statements that are no query have no columns.
-    const bool call = StartsWithCall(m_sql);
+    const bool call = StartsWithCall(m_sql, TSqlDialect::MySQL);
     const bool rows = mysql_stmt_field_count(stmt) > 0 || call;
     mysql_stmt_close(stmt);
     if (!rows)
@@ -442,7 +452,7 @@ void TUniQuery::executeOneOdbc()
     }
     m_odbc = std::make_unique<dac::TOdbcStatement>(hdbc, text, true);
     m_prepared = true;
-    const bool call = StartsWithCall(text);
+    const bool call = StartsWithCall(text, dialect);
     if (m_odbc->PreparedColumnCount() == 0 && !call) {
         m_odbc.reset();
         raise(dac::NoRowsRefusal(QStringLiteral("The ODBC driver")));
