@@ -156,8 +156,10 @@ bool TUpdateTarget::readByTheDatabaseFromItOnly() const
     for (const TColumnOrigin &origin : *origins) {
         if (origin.table.isEmpty())
             continue; // computed
+        // Some drivers leave the schema out (the MariaDB connector names a database a catalog).
         if (origin.table.compare(m_table, Qt::CaseInsensitive) != 0
-            || (!m_schema.isEmpty() && origin.schema.compare(m_schema, Qt::CaseInsensitive) != 0))
+            || (!m_schema.isEmpty() && !origin.schema.isEmpty()
+                && origin.schema.compare(m_schema, Qt::CaseInsensitive) != 0))
             return false;
     }
     return true;

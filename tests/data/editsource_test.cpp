@@ -95,6 +95,18 @@ TEST_P(EditSourceTest, NestedCommentsAndEscapeStringsReadAsTheServerReadsThem)
     }
 }
 
+TEST_P(EditSourceTest, AQualifiedNameIsTheSameTable)
+{
+    if (server() == 'S')
+        GTEST_SKIP() << "a server's schema";
+    if (odbc() && server() == 'M')
+        GTEST_SKIP() << "the MariaDB connector's catalog takes no schema (a database is its catalog)";
+    const QString t = oneRow(QStringLiteral("qual"));
+    const QString schema = server() == 'P' ? QStringLiteral("public") : QStringLiteral("quorvane_test");
+    editName(QStringLiteral("select * from %1.%2").arg(schema, t));
+    EXPECT_EQ(nameIn(t), QStringLiteral("edited"));
+}
+
 TEST_P(EditSourceTest, ResultsThroughAViewOrAJoinAreReadOnly)
 {
     const QString t = oneRow(QStringLiteral("base"));

@@ -154,6 +154,22 @@ int TOdbcStatement::PreparedColumnCount() const
     return columns;
 }
 
+QList<std::pair<QString, QString>> TOdbcStatement::PreparedBaseTables() const
+{
+    auto attribute = [this](int column, SQLUSMALLINT field) {
+        SQLWCHAR buffer[512] = {0};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLColAttributeW(static_cast<SQLHSTMT>(m_stmt), SQLUSMALLINT(column), field, buffer,
+                                            sizeof(buffer) - sizeof(SQLWCHAR), &length, nullptr)))
+            return QString();
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer));
+    };
+    QList<std::pair<QString, QString>> tables;
+    for (int c = 1; c <= PreparedColumnCount(); ++c)
+        tables.append({attribute(c, SQL_DESC_SCHEMA_NAME), attribute(c, SQL_DESC_BASE_TABLE_NAME)});
+    return tables;
+}
+
 void TOdbcStatement::fail(const QString &what) const
 {
     QString states;

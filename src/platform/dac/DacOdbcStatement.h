@@ -43,6 +43,10 @@ public:
     // Columns of the prepared statement's result as the driver describes it
     // before it runs (0: none, or not told).
     int PreparedColumnCount() const;
+    // The schema and base table of each column of the prepared statement's
+    // result, as the driver tells them (SQL_DESC_SCHEMA_NAME,
+    // SQL_DESC_BASE_TABLE_NAME); empty where it does not.
+    QList<std::pair<QString, QString>> PreparedBaseTables() const;
     bool HasResult() const { return !m_columns.isEmpty(); }
     // Columns described as the Qt driver would (sql type, length, Qt type).
     const QList<QSqlField> &Columns() const { return m_columns; }

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/dac/DacFailure.h"
+#include "platform/dac/DacOdbcStatement.h"
 #include "platform/dac/UniConnection.h"
 
 #include <QScopeGuard>
@@ -90,6 +91,22 @@ QList<TColumnOrigin> mysqlOrigins(TUniConnection &connection, MYSQL *my, const Q
     return origins;
 }
 
+// Drivers that cannot tell leave every base table empty.
+std::optional<QList<TColumnOrigin>> odbcOrigins(TUniConnection &connection, void *hdbc, const QString &sql)
+{
+    connection.keepPendingResults();
+    const dac::TOdbcStatement statement(hdbc, sql);
+    QList<TColumnOrigin> origins;
+    bool told = false;
+    for (const auto &[schema, table] : statement.PreparedBaseTables()) {
+        origins << TColumnOrigin{schema, table};
+        told = told || !table.isEmpty();
+    }
+    if (!told)
+        return std::nullopt;
+    return origins;
+}
+
 } // namespace
 
 std::optional<QList<TColumnOrigin>> DescribeResultOrigins(TUniConnection &connection, const QString &sql)
@@ -100,5 +117,7 @@ std::optional<QList<TColumnOrigin>> DescribeResultOrigins(TUniConnection &connec
         return postgresOrigins(connection, pg, sql);
     if (MYSQL *my = connection.MysqlHandle())
         return mysqlOrigins(connection, my, sql);
+    if (void *hdbc = connection.OdbcHandle())
+        return odbcOrigins(connection, hdbc, sql);
     return std::nullopt;
 }

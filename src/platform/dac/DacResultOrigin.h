@@ -15,7 +15,7 @@ struct TColumnOrigin {
     QString table;
 };
 
-// One origin per result column; nullopt where the database cannot tell
-// (ODBC, servers without such a description). Raises EDatabaseError with the
+// One origin per result column; nullopt where the database cannot tell (an
+// ODBC driver that gives no base tables). Raises EDatabaseError with the
 // database's message when it refuses the text.
 std::optional<QList<TColumnOrigin>> DescribeResultOrigins(TUniConnection &connection, const QString &sql);
