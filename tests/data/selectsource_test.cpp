@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Property.h"
+
 namespace {
 
 struct SourceCase {
@@ -108,6 +110,79 @@ TEST(SelectSourceItems, ExtraColumnsGoBeforeTheTopLevelFrom)
     ASSERT_TRUE(s.simple);
     EXPECT_EQ(s.withExtraColumns(sql, {QStringLiteral("\"id\"")}),
               QStringLiteral("select (select 1 from u) as x, a , \"id\" from t where a in (select a from v)"));
+}
+
+// Any table name quoted as the database quotes it, behind string literals
+// and comments of any content, is the one the text names.
+struct Quoting {
+    const char *label;
+    TSqlRules rules;
+    QChar open, close;
+    bool backslashInStrings;
+    std::vector<QString> separators;
+};
+
+TSqlRules mysqlRules(bool ansi, bool backslash)
+{
+    TSqlRules r = TSqlRules::Of(TSqlDialect::MySQL);
+    r.ansiQuotes = ansi;
+    r.backslashEscapes = backslash;
+    return r;
+}
+
+std::vector<QString> with(std::vector<QString> list, const QString &more)
+{
+    list.push_back(more);
+    return list;
+}
+
+QString quoted(const QString &text, QChar open, QChar close, bool backslash)
+{
+    QString body = text;
+    if (backslash)
+        body.replace(u'\\', QStringLiteral("\\\\"));
+    if (open != u'[')
+        body.replace(close, QString(2, close));
+    return open + body + close;
+}
+
+TEST(SelectSourceGenerated, AQuotedTableBehindLiteralsAndCommentsIsTheOneNamed)
+{
+    const std::vector<QString> common = {QStringLiteral(" "), QStringLiteral("\n"), QStringLiteral(" /* from x; ' */ "),
+                                         QStringLiteral(" -- from y ' \n")};
+    const Quoting quotings[] = {
+        {"generic", TSqlRules::Of(TSqlDialect::Generic), u'"', u'"', false, common},
+        {"sqlite", TSqlRules::Of(TSqlDialect::SQLite), u'[', u']', false, common},
+        {"postgres", TSqlRules::Of(TSqlDialect::PostgreSQL), u'"', u'"', false,
+         with(common, QStringLiteral(" /* a /* from b */ ' */ "))},
+        {"mysql", mysqlRules(false, true), u'`', u'`', true, with(common, QStringLiteral(" # from z\n"))},
+        {"mysql ansi", mysqlRules(true, false), u'"', u'"', false, common},
+    };
+    QV_CHECK_PROPERTY(3, [&] {
+        const Quoting &q = *rc::gen::elementOf(std::vector<Quoting>(std::begin(quotings), std::end(quotings)));
+        const auto text = [](int min) {
+            const std::string chars = "ab '\"`[\\;*/-#";
+            const auto picked = *rc::gen::container<std::vector<char>>(rc::gen::elementOf(chars));
+            QString s = QString::fromLatin1(QByteArray(picked.data(), qsizetype(picked.size())));
+            return s.size() < min ? s + QStringLiteral("t") : s;
+        };
+        QString name = text(1);
+        if (q.open == u'[')
+            name.remove(u']');
+        if (name.isEmpty())
+            name = QStringLiteral("t");
+        const QString value = text(0);
+        const auto sep = [&] { return *rc::gen::elementOf(q.separators); };
+        const QString literal = quoted(value, u'\'', u'\'', q.backslashInStrings);
+        const QString sql = QStringLiteral("select ") + literal + QStringLiteral(" as v,") + sep()
+            + QStringLiteral("id") + sep() + QStringLiteral("from") + sep() + quoted(name, q.open, q.close, false)
+            + sep() + QStringLiteral("where id <> ") + literal + sep();
+        RC_TAG(q.label);
+        RC_LOG() << sql.toStdString() << "\n";
+        const TSelectSource s = ParseSelectSource(sql, q.rules);
+        RC_ASSERT(s.simple);
+        RC_ASSERT(s.table == name);
+    });
 }
 
 }
