@@ -498,6 +498,21 @@ void createTable(ConnectionState *state, const QList<Token> &tk, qsizetype pos)
     }
 }
 
+// The table of the folder SQLite would drop for sql, as its authorizer names
+// it while the statement is prepared; empty for any other statement. A
+// statement that does not prepare fails again, with its message, when it runs.
+QString tableToDrop(ConnectionState *state, const QString &sql)
+{
+    QString name;
+    state->dropProbe = &name;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_prepare_v2(state->db, text.constData(), int(text.size()), &st, nullptr);
+    sqlite3_finalize(st);
+    state->dropProbe = nullptr;
+    return name;
+}
+
 }
 
 void DbfEngine::attach(sqlite3 *db, const QString &folder, Format createFormat)
@@ -572,6 +587,13 @@ bool DbfEngine::executeSpecial(sqlite3 *db, const QString &sql)
     ConnectionState *state = stateOf(db);
     if (!state)
         return false;
+    if (first == QLatin1String("DROP")) {
+        // SQLite reports a failed drop of a virtual table without its reason:
+        // the checks are made here first, with it (the drop makes them again).
+        if (DbfTable *t = state->tables.value(tableToDrop(state, sql).toLower()))
+            t->checkDroppable();
+        return false;
+    }
     const QList<Token> tk = tokenize(sql);
     qsizetype pos = 0;
     while (tk[pos].isPunct(';'))
@@ -601,19 +623,6 @@ bool DbfEngine::executeSpecial(sqlite3 *db, const QString &sql)
         if (tk[pos].is("VIRTUAL"))
             throw EDatabaseError(
                 QStringLiteral("CREATE VIRTUAL TABLE is not supported on a DBF folder; use CREATE TABLE"));
-        return false;
-    }
-    if (tk[pos].is("DROP")) {
-        // SQLite reports a failed drop of a virtual table without its reason:
-        // the checks are made here first, with it (the drop makes them again).
-        if (!tk[++pos].is("TABLE"))
-            return false;
-        if (tk[pos + 1].is("IF") && tk[pos + 2].is("EXISTS"))
-            pos += 2;
-        if (tk[pos + 1].is("main") && tk[pos + 2].isPunct('.'))
-            pos += 2;
-        if (DbfTable *t = tk[pos + 1].isName() ? state->tables.value(tk[pos + 1].text.toLower()) : nullptr)
-            t->checkDroppable();
         return false;
     }
     if (tk[pos].is("ALTER"))

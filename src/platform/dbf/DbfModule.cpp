@@ -592,11 +592,16 @@ void destroyState(void *p)
 
 // Objects created in the in-memory schema would vanish with the connection:
 // only the engine may create tables there (as views on the files).
-int guard(void *p, int action, const char *a, const char *, const char *, const char *)
+int guard(void *p, int action, const char *a, const char *, const char *schema, const char *)
 {
     auto *state = static_cast<ConnectionState *>(p);
     if (state->internal)
         return SQLITE_OK;
+    if (state->dropProbe) {
+        if (action == SQLITE_DROP_VTABLE && a && schema && qstrcmp(schema, "main") == 0)
+            *state->dropProbe = QString::fromUtf8(a);
+        return SQLITE_OK;
+    }
     QString what;
     if (action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT) {
         const QString op = QString::fromUtf8(a ? a : "").toUpper();

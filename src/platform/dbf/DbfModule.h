@@ -24,6 +24,9 @@ struct ConnectionState {
     };
     QList<Refused> refused;            // the same, apart
     QHash<QString, DbfTable *> tables; // the presented tables by lower-case name
+    // While set, the guard only notes the table of "main" a statement being
+    // prepared would drop.
+    QString *dropProbe = nullptr;
 };
 
 // Registers the module (idempotent per connection) and the guard that keeps

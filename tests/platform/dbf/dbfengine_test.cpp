@@ -639,6 +639,13 @@ TEST(DbfEngine, TableWithIndexFileIsReadOnly)
     const std::string m = testenv::errorOf([&] { c.exec(QStringLiteral("insert into ix values (2)")); }).toStdString();
     EXPECT_NE(m.find("IX.CDX"), std::string::npos) << m;
     EXPECT_EQ(dbftest::readFile(path), bytes);
+    // Dropped by any spelling SQLite reads as this table, it says why not.
+    for (const char *drop : {"drop table ix", "drop table \"main\".\"ix\"", "drop table if exists [IX]",
+                             "/* c */ drop table main . `ix`", "drop table \"MAIN\".ix"}) {
+        const std::string e = testenv::errorOf([&] { c.exec(QLatin1String(drop)); }).toStdString();
+        EXPECT_NE(e.find("IX.CDX"), std::string::npos) << drop << " -> " << e;
+    }
+    EXPECT_EQ(dbftest::readFile(path), bytes);
 }
 
 // Opening: missing folder, upper-case file names, files that are not DBF.
