@@ -289,7 +289,8 @@ bool TXmlDocument::Load(const QByteArray &bytes, QString *error)
     }
     Encoding = r.encoding;
     Codec = codec;
-    Settle(Doc);
+    if (!held)
+        Settle(Doc, utf8); // an encoding the parser alone knows leaves it empty: no layout is read
     NotWellFormed = ReaderFault(bytes, encoding, utf8);
     Bom = bytes.startsWith("\xef\xbb\xbf") || bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff");
     return true;
@@ -316,6 +317,7 @@ bool TXmlDocument::LoadWithDeepRuns(const QByteArray &bytes, const QVector<TXmlD
     Source = bytes;
     Runs = runs;
     Marker = marker;
+    Settle(Doc, cut);
     return true;
 }
 
@@ -356,7 +358,7 @@ void TXmlDocument::Clear()
     Codec.clear();
     HeldChars.clear();
     EntityNames.clear();
-    SingleQuotes.clear();
+    Marks.Clear();
     NotWellFormed.clear();
     Bom = false;
     Source.clear();
@@ -497,16 +499,14 @@ bool TXmlDocument::ReadableFits(pugi::xml_node node) const
 QByteArray TXmlDocument::NodeText(pugi::xml_node node) const
 {
     if (Output == TXmlOutput::Readable && ReadableFits(node))
-        return PrintIndented(node, SingleQuotes);
-    return WithHeldSource(PrintCompact(node, SingleQuotes));
+        return PrintIndented(node, Marks);
+    return WithHeldSource(PrintCompact(node, Marks));
 }
 
-void TXmlDocument::SetSingleQuoted(pugi::xml_attribute a, bool on)
+void TXmlDocument::Settle(pugi::xml_node top, const QByteArray &text)
 {
-    if (on)
-        SingleQuotes.insert(a.internal_object());
-    else
-        SingleQuotes.remove(a.internal_object());
+    Marks.Capture(top, text); // first: it forgets what the nodes' places held before
+    SettleHeldValues(top, &EntityNames, &Marks.Singles);
 }
 
 QString TXmlDocument::Prolog() const
@@ -514,13 +514,13 @@ QString TXmlDocument::Prolog() const
     QByteArray prolog;
     for (pugi::xml_node n = Doc.first_child(); n && n.type() != pugi::node_element; n = n.next_sibling())
         if (n.type() == pugi::node_declaration || n.type() == pugi::node_doctype)
-            prolog += PrintCompact(n, SingleQuotes);
+            prolog += PrintCompact(n, Marks);
     return QString::fromUtf8(prolog);
 }
 
 TXmlReaderFault TXmlDocument::CheckWhole(pugi::xml_node skip) const
 {
-    return ReadAsXmlDocument(QString::fromUtf8(WithHeldSource(PrintCompact(Doc, SingleQuotes, skip))));
+    return ReadAsXmlDocument(QString::fromUtf8(WithHeldSource(PrintCompact(Doc, Marks, skip))));
 }
 
 TXmlNodeKind KindOf(pugi::xml_node node)

@@ -81,10 +81,11 @@ public:
     // value stays a reference to one of them.
     const TXmlEntityNames &Entities() const { return EntityNames; }
     // Settles the values of a subtree right after it was parsed into the document.
-    void Settle(pugi::xml_node top) { SettleHeldValues(top, &EntityNames, &SingleQuotes); }
-    // A new attribute is written between double quotes; a moved one keeps its quotes.
-    bool SingleQuoted(pugi::xml_attribute a) const { return SingleQuotes.contains(a.internal_object()); }
-    void SetSingleQuoted(pugi::xml_attribute a, bool on);
+    // text is what it was parsed from, in UTF-8: the layout of its tags is kept.
+    void Settle(pugi::xml_node top, const QByteArray &text);
+    // How tags were written as read: a new node or attribute is forgotten
+    // there, so it is written the writer's way; a moved attribute keeps its own.
+    TXmlLayout &Layout() { return Marks; }
     // What comes before the root element that a reader of an element's
     // source needs: the declaration and the DOCTYPE with its entities.
     QString Prolog() const;
@@ -101,7 +102,7 @@ private:
     QByteArray Codec;
     mutable QHash<char32_t, bool> HeldChars;
     TXmlEntityNames EntityNames;
-    TXmlQuotes SingleQuotes;
+    TXmlLayout Marks;
     QString NotWellFormed;
     // Deep content: the stand-ins are processing instructions named Marker,
     // their value the index of a run of Source.

@@ -188,6 +188,7 @@ bool TXmlEditor::InsertElement(TXmlInsertPlace place, QString *message)
             added = place == TXmlInsertPlace::Before ? parent.insert_child_before(pugi::node_element, Current)
                                                      : parent.insert_child_after(pugi::node_element, Current);
         }
+        Document.Layout().Forget(added);
         added.set_name("element");
         Rebuild();
         return true;
@@ -231,7 +232,7 @@ bool TXmlEditor::AddAttribute()
     return Change([&] {
         if (!Current || Current.type() != pugi::node_element)
             return false;
-        Document.SetSingleQuoted(Current.append_attribute("attribute"), false);
+        Document.Layout().Forget(Current.append_attribute("attribute"));
         // The new row is the one a user goes on with (naming it, deleting it).
         AttrIndex = 0;
         for (pugi::xml_attribute a = Current.first_attribute(); a.next_attribute(); a = a.next_attribute())
@@ -260,22 +261,30 @@ bool TXmlEditor::MoveAttribute(int step)
         struct TKept {
             QByteArray name, value;
             bool single;
+            TXmlAttributeLayout layout;
         };
+        TXmlLayout &layout = Document.Layout();
         std::vector<TKept> list;
-        for (pugi::xml_attribute a = Current.first_attribute(); a; a = a.next_attribute())
-            list.push_back({a.name(), a.value(), Document.SingleQuoted(a)});
+        for (pugi::xml_attribute a = Current.first_attribute(); a; a = a.next_attribute()) {
+            const TXmlAttributeLayout *read = layout.Attribute(a);
+            list.push_back({a.name(), a.value(), layout.Singles.contains(a.internal_object()),
+                            read ? *read : TXmlAttributeLayout()});
+        }
         const int to = AttrIndex + (step < 0 ? -1 : 1);
         if (!Current || AttrIndex < 0 || AttrIndex >= int(list.size()) || to < 0 || to >= int(list.size()))
             return false;
         std::swap(list[size_t(AttrIndex)], list[size_t(to)]);
         // pugixml cannot reorder attributes: they are written again in the new order.
         for (pugi::xml_attribute a = Current.first_attribute(); a; a = a.next_attribute())
-            Document.SetSingleQuoted(a, false);
+            layout.Forget(a);
         Current.remove_attributes();
         for (const TKept &kept : list) {
             pugi::xml_attribute a = Current.append_attribute(kept.name.constData());
             a.set_value(kept.value.constData());
-            Document.SetSingleQuoted(a, kept.single);
+            if (kept.single)
+                layout.Singles.insert(a.internal_object());
+            if (kept.layout.Lead != " " || kept.layout.Equals != "=")
+                layout.Attributes.insert(a.internal_object(), kept.layout);
         }
         AttrIndex = to;
         Attributes->Reset();
@@ -295,9 +304,11 @@ pugi::xml_node TXmlEditor::PrologInsertPoint(pugi::xml_node_type type)
 {
     pugi::xml_node root = Document.Root();
     const pugi::xml_node first = root.first_child();
-    if (first.type() == pugi::node_declaration)
-        return root.insert_child_after(type, first);
-    return root.prepend_child(type); // stays in the prolog, before the root element
+    // Stays in the prolog, before the root element.
+    const pugi::xml_node added =
+        first.type() == pugi::node_declaration ? root.insert_child_after(type, first) : root.prepend_child(type);
+    Document.Layout().Forget(added);
+    return added;
 }
 
 bool TXmlEditor::SetDocumentComment(const QString &text, QString *message)
@@ -426,7 +437,7 @@ bool TXmlEditor::ApplySource(const QString &text, QString *message)
             n = next;
         }
         parent.insert_move_before(added, Current);
-        Document.Settle(added);
+        Document.Settle(added, bytes);
         if (const TXmlReaderFault fault = Document.CheckWhole(Current); !fault.Ok()) {
             RemoveTree(added);
             return refuse(QStringLiteral("The source cannot be applied: the document would not be well-formed: ")

@@ -122,14 +122,16 @@ bool IsBlank(const char *s)
     return true;
 }
 
-void Attributes(QByteArray &out, pugi::xml_node n, const TXmlQuotes &singles)
+void Attributes(QByteArray &out, pugi::xml_node n, const TXmlLayout &layout)
 {
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
         const char *value = a.value();
-        const bool single = singles.contains(a.internal_object()) && !std::strchr(value, '\'');
-        out += ' ';
+        const bool single = layout.Singles.contains(a.internal_object()) && !std::strchr(value, '\'');
+        const TXmlAttributeLayout *read = layout.Attribute(a);
+        out += read ? read->Lead : QByteArrayLiteral(" ");
         out += a.name();
-        out += single ? "='" : "=\"";
+        out += read ? read->Equals : QByteArrayLiteral("=");
+        out += single ? '\'' : '"';
         if (!single && std::strchr(value, '"'))
             out += QByteArray(value).replace("\"", "&quot;");
         else
@@ -138,16 +140,39 @@ void Attributes(QByteArray &out, pugi::xml_node n, const TXmlQuotes &singles)
     }
 }
 
+// The blanks between a PI's name (or "<!DOCTYPE") and its value.
+QByteArray Gap(pugi::xml_node n, const TXmlTagLayout *tag)
+{
+    if (tag && tag->GapRead && (!tag->Gap.isEmpty() || !*n.value()))
+        return tag->Gap;
+    return *n.value() ? QByteArrayLiteral(" ") : QByteArray();
+}
+
+void StartTag(QByteArray &out, pugi::xml_node n, const TXmlLayout &layout)
+{
+    const TXmlTagLayout *tag = layout.Tag(n);
+    out += '<';
+    out += n.name();
+    Attributes(out, n, layout);
+    if (tag)
+        out += tag->Tail;
+    if (n.first_child()) {
+        out += '>';
+    } else if (tag && tag->EndTag) {
+        out += "></";
+        out += n.name();
+        out += tag->EndTail;
+        out += '>';
+    } else {
+        out += "/>";
+    }
+}
+
 // A node's start: all of it for anything but an element with children.
-void Open(QByteArray &out, pugi::xml_node n, const TXmlQuotes &singles)
+void Open(QByteArray &out, pugi::xml_node n, const TXmlLayout &layout)
 {
     switch (n.type()) {
-    case pugi::node_element:
-        out += '<';
-        out += n.name();
-        Attributes(out, n, singles);
-        out += n.first_child() ? ">" : "/>";
-        break;
+    case pugi::node_element: StartTag(out, n, layout); break;
     case pugi::node_pcdata: out += n.value(); break;
     case pugi::node_cdata:
         out += "<![CDATA[";
@@ -162,44 +187,46 @@ void Open(QByteArray &out, pugi::xml_node n, const TXmlQuotes &singles)
     case pugi::node_pi:
         out += "<?";
         out += n.name();
-        if (*n.value()) {
-            out += ' ';
-            out += n.value();
-        }
+        out += Gap(n, layout.Tag(n));
+        out += n.value();
         out += "?>";
         break;
     case pugi::node_declaration:
         out += "<?";
         out += n.name();
-        Attributes(out, n, singles);
+        Attributes(out, n, layout);
+        if (const TXmlTagLayout *tag = layout.Tag(n))
+            out += tag->Tail;
         out += "?>";
         break;
     case pugi::node_doctype:
         out += "<!DOCTYPE";
-        if (*n.value()) {
-            out += ' ';
-            out += n.value();
-        }
+        out += Gap(n, layout.Tag(n));
+        out += n.value();
         out += '>';
         break;
     default: break;
     }
 }
 
-void Close(QByteArray &out, pugi::xml_node n)
+void Close(QByteArray &out, pugi::xml_node n, const TXmlLayout &layout)
 {
     out += "</";
     out += n.name();
+    if (const TXmlTagLayout *tag = layout.Tag(n))
+        out += tag->EndTail;
     out += '>';
 }
 
 // A node on a line of its own, its content as it stands.
-void Line(QByteArray &out, pugi::xml_node n, int depth, const TXmlQuotes &singles)
+void Line(QByteArray &out, pugi::xml_node n, int depth, const TXmlLayout &layout)
 {
     Indent(out, depth);
-    out += PrintCompact(n, singles);
-    if (n.type() == pugi::node_element && !n.first_child())
-        out.insert(out.size() - 2, ' '); // an empty element on its own line ends in " />"
+    const QByteArray line = PrintCompact(n, layout);
+    out += line;
+    // An empty element on its own line ends in " />", unless it was read with blanks there.
+    if (line.endsWith("/>") && n.type() == pugi::node_element && !std::strchr(" \t\r\n", line.at(line.size() - 3)))
+        out.insert(out.size() - 2, ' ');
     out += "\r\n";
 }
 
@@ -284,7 +311,7 @@ void SettleHeldValues(pugi::xml_node top, TXmlEntityNames *names, TXmlQuotes *si
     top.traverse(settler);
 }
 
-QByteArray PrintCompact(pugi::xml_node top, const TXmlQuotes &singles, pugi::xml_node skip)
+QByteArray PrintCompact(pugi::xml_node top, const TXmlLayout &layout, pugi::xml_node skip)
 {
     QByteArray out;
     // A loop, not recursion: the value decides how deep it nests.
@@ -292,7 +319,7 @@ QByteArray PrintCompact(pugi::xml_node top, const TXmlQuotes &singles, pugi::xml
     const pugi::xml_node end = top.type() == pugi::node_document ? top : top.parent();
     while (n) {
         if (n != skip) {
-            Open(out, n, singles);
+            Open(out, n, layout);
             if (n.type() == pugi::node_element && n.first_child()) {
                 n = n.first_child();
                 continue;
@@ -308,13 +335,13 @@ QByteArray PrintCompact(pugi::xml_node top, const TXmlQuotes &singles, pugi::xml
             n = n.parent();
             if (n == end)
                 return out;
-            Close(out, n);
+            Close(out, n, layout);
         }
     }
     return out;
 }
 
-QByteArray PrintIndented(pugi::xml_node top, const TXmlQuotes &singles)
+QByteArray PrintIndented(pugi::xml_node top, const TXmlLayout &layout)
 {
     QByteArray out;
     const bool document = top.type() == pugi::node_document;
@@ -325,10 +352,12 @@ QByteArray PrintIndented(pugi::xml_node top, const TXmlQuotes &singles)
         if (start) {
             out += '<';
             out += e.name();
-            Attributes(out, e, singles);
+            Attributes(out, e, layout);
+            if (const TXmlTagLayout *read = layout.Tag(e))
+                out += read->Tail;
             out += ">\r\n";
         } else {
-            Close(out, e);
+            Close(out, e, layout);
             out += "\r\n";
         }
     };
@@ -341,7 +370,7 @@ QByteArray PrintIndented(pugi::xml_node top, const TXmlQuotes &singles)
         }
         // Blanks around the root are the lines themselves here.
         if (!(document && n.parent() == top && n.type() == pugi::node_pcdata && IsBlank(n.value())))
-            Line(out, n, depth, singles);
+            Line(out, n, depth, layout);
         for (;;) {
             if (n == top)
                 return out;

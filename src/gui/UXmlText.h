@@ -3,6 +3,8 @@
 // and entity references, line ends and blanks stay as they were, so a value
 // nobody edits is written back unchanged. These turn a held value into what
 // an XML reader sees, and typed text into a held value.
+#include "gui/UXmlLayout.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -21,9 +23,6 @@ constexpr unsigned XmlParseFlags =
 
 // The general entities a document declares or refers to.
 using TXmlEntityNames = QSet<QByteArray>;
-// Attributes read between single quotes (their nodes), written so again.
-using TXmlQuotes = QSet<const void *>;
-
 enum class TXmlValueKind { Text, Attribute };
 
 // As a reader sees it: line ends as LF (in an attribute, tabs and line ends
@@ -41,11 +40,11 @@ QString WithLfLineEnds(QString text);
 // attributes read between single quotes are added to *singles, the entities
 // declared and referred to to *names.
 void SettleHeldValues(pugi::xml_node top, TXmlEntityNames *names, TXmlQuotes *singles);
-// As one run: every node as it is held, attributes between the quotes they
-// were read in (double quotes for new ones, or when the value holds a single
-// quote). skip, when given, is left out with everything below it.
-QByteArray PrintCompact(pugi::xml_node top, const TXmlQuotes &singles, pugi::xml_node skip = {});
+// As one run: every node as it is held, its tags laid out as read (see
+// UXmlLayout.h; double quotes for new attributes, or when the value holds a
+// single quote). skip, when given, is left out with everything below it.
+QByteArray PrintCompact(pugi::xml_node top, const TXmlLayout &layout, pugi::xml_node skip = {});
 // Readable output: elements holding only elements and the like are indented,
 // one child a line, with CR LF line ends; an element that holds text is
 // written as it stands, so no blank is added to or taken from its content.
-QByteArray PrintIndented(pugi::xml_node top, const TXmlQuotes &singles);
+QByteArray PrintIndented(pugi::xml_node top, const TXmlLayout &layout);

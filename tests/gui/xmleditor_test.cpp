@@ -880,6 +880,73 @@ private slots:
         QTest::newRow("windows-1252") << QByteArray(
             "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><a>\x80&#13;</a> <b/><t>x</t></r>")
                                       << QByteArray();
+        QTest::newRow("empty elements and end tags as read")
+            << QByteArray("<r><u></u><v/><w ></w ><a><b></b\n></a\t><t>x</t></r>") << QByteArray();
+        QTest::newRow("blanks inside tags")
+            << QByteArray("<r><a  x=\"1\" >k</a><b\n x=\"1\"/><c x = '2'\ty=\"3\"\r\n/><t>x</t></r>") << QByteArray();
+        QTest::newRow("blanks inside PIs and the declaration")
+            << QByteArray("<?xml version=\"1.0\"  encoding=\"UTF-8\" ?><?pi   data ?><r><?q\n?><?s \t?><t>x</t></r>")
+            << QByteArray();
+        QTest::newRow("blank after DOCTYPE, markup in its subset")
+            << QByteArray("<!DOCTYPE\n r [<!-- it's --><!ENTITY e '<x a=\"1\">'>]><r><e  k='1'/><t>x</t></r>")
+            << QByteArray();
+        QTest::newRow("Latin-1 with blanks inside tags")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><r><a  k=\"\xe9\" ></a><t>x</t></r>")
+            << QByteArray();
+    }
+
+    // An edit of an element keeps what it did not concern of its tags.
+    void anEditKeepsTheTagsLayoutItDidNotConcern_data()
+    {
+        QTest::addColumn<QByteArray>("xml"); // its element t is edited
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray t = "<r><t  a=\"1\"\n b='2' ></t ></r>";
+        QTest::newRow("attribute value") << t << "value" << QByteArray("<r><t  a=\"9\"\n b='2' ></t ></r>");
+        QTest::newRow("attribute name") << t << "attribute name" << QByteArray("<r><t  z=\"1\"\n b='2' ></t ></r>");
+        QTest::newRow("element name") << t << "name" << QByteArray("<r><s  a=\"1\"\n b='2' ></s ></r>");
+        QTest::newRow("attribute added") << t << "add"
+                                         << QByteArray("<r><t  a=\"1\"\n b='2' attribute=\"\" ></t ></r>");
+        QTest::newRow("attribute moved") << t << "move" << QByteArray("<r><t\n b='2'  a=\"1\" ></t ></r>");
+        QTest::newRow("text set and taken") << t << "text" << QByteArray("<r><t  a=\"1\"\n b='2' ></t ></r>");
+        QTest::newRow("PI value") << QByteArray("<r><?t\n  old ?><t/></r>") << "pi"
+                                  << QByteArray("<r><?t\n  new?><t/></r>");
+        QTest::newRow("source applied as typed")
+            << QByteArray("<r><t/></r>") << "source" << QByteArray("<r><t\tk = 'v' ><u></u ></t\n></r>");
+        QTest::newRow("element inserted beside") << QByteArray("<r><u></u><t  a='1' /></r>") << "insert"
+                                                 << QByteArray("<r><u></u><element/><t  a='1' /></r>");
+    }
+    void anEditKeepsTheTagsLayoutItDidNotConcern()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, edit);
+        QFETCH(QByteArray, expected);
+        TFixture f(xml);
+        QCOMPARE(f.Editor.Save(), xml);
+        const pugi::xml_node r = f.Editor.Doc().RootElement();
+        const pugi::xml_node t = r.child("t");
+        f.Editor.SetCurrentNode(t);
+        if (edit == "value")
+            QVERIFY(SetValue(t.first_attribute(), QStringLiteral("9")));
+        else if (edit == "attribute name")
+            QVERIFY(t.first_attribute().set_name("z"));
+        else if (edit == "name")
+            QVERIFY(SetName(t, QStringLiteral("s")));
+        else if (edit == "add")
+            QVERIFY(f.Editor.AddAttribute());
+        else if (edit == "move") {
+            f.Editor.SetAttributeRow(0);
+            QVERIFY(f.Editor.MoveAttribute(1));
+        } else if (edit == "text") {
+            QVERIFY(SetValue(t, QStringLiteral("w")));
+            QVERIFY(SetValue(t, QString()));
+        } else if (edit == "pi")
+            QVERIFY(SetValue(r.first_child(), QStringLiteral("new")));
+        else if (edit == "source")
+            QVERIFY(f.Editor.ApplySource(QString::fromUtf8(expected.mid(3, expected.size() - 7))));
+        else if (edit == "insert")
+            QVERIFY(f.Editor.InsertElement(TXmlInsertPlace::Before));
+        QCOMPARE(f.Editor.Save(), expected);
     }
     void anEditLeavesTheRestOfTheDocumentAsItWas()
     {

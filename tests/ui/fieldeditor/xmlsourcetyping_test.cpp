@@ -61,24 +61,40 @@ QByteArray Pieces(const std::vector<const char *> &from, int most)
 }
 
 // A well-formed document whose parts the editor writes back as they were
-// read: quotes, references, blanks, CDATA, comments and PIs.
+// read: quotes, references, blanks (inside tags too), empty elements with
+// end tags, CDATA, comments and PIs.
 TCase GenerateCase()
 {
     const bool dtd = *rc::gen::arbitrary<bool>();
     const std::vector<const char *> blanks{"", "\n", "\r\n", "\n\n", " \t"};
     TCase c;
-    c.Prefix += Pick<const char *>({"", "<?xml version=\"1.0\"?>", "<?xml version='1.0' encoding='UTF-8'?>"});
+    c.Prefix += Pick<const char *>(
+        {"", "<?xml version=\"1.0\"?>", "<?xml version='1.0' encoding='UTF-8'?>", "<?xml  version = \"1.0\"\n ?>"});
     c.Prefix += Pick(blanks);
     if (dtd) {
         c.Prefix += Pick<const char *>(
-            {"<!DOCTYPE r [<!ENTITY co \"C&amp;o\">]>", "<!DOCTYPE r [\n<!ENTITY co 'C'>\n<!ENTITY e2 \"x\">\n]>"});
+            {"<!DOCTYPE r [<!ENTITY co \"C&amp;o\">]>", "<!DOCTYPE r [\n<!ENTITY co 'C'>\n<!ENTITY e2 \"x\">\n]>",
+             "<!DOCTYPE\tr [<!-- it's <e> --><!ENTITY co 'C>'><!ENTITY e2 \"x\"><!ENTITY e3 '<e a=\"1\"/>'>]>"});
         c.Prefix += Pick(blanks);
     }
-    c.Prefix += Pieces({"<!--p-->", "<?pp d?>", "\n"}, 2);
+    c.Prefix += Pieces({"<!--p-->", "<?pp d?>", "\n", "<?pp\n d ?>"}, 2);
     c.Prefix += "<r";
-    std::vector<const char *> attributes{" a=\"1\"", " b='2'", " c=\"x'y\"", " d='x\"y'", " e=\"&amp;&#65;\""};
-    std::vector<const char *> content{"<e>text</e>",        "<e k='v'/>",      "<!--c-->", "<?pi data?>",
-                                      "<![CDATA[<raw>&]]>", "t &amp; &#x41; ", "\n  ",     "<e a=\"1\" b='&lt;'>w</e>"};
+    std::vector<const char *> attributes{" a=\"1\"", " b='2'", " c=\"x'y\"", "\n d = 'x\"y'", "  e=\"&amp;&#65;\""};
+    std::vector<const char *> content{"<e>text</e>",
+                                      "<e k='v'/>",
+                                      "<!--c-->",
+                                      "<?pi data?>",
+                                      "<![CDATA[<raw>&]]>",
+                                      "t &amp; &#x41; ",
+                                      "\n  ",
+                                      "<e a=\"1\" b='&lt;'>w</e>",
+                                      "<u></u>",
+                                      "<u ></u\n>",
+                                      "<e  k='v' />",
+                                      "<e\n a=\"1\"\tb = '2'\r\n>w</e >",
+                                      "<?pi   data ?>",
+                                      "<?pi?>",
+                                      "<?pi\t?>"};
     if (dtd) {
         attributes.push_back(" f='&co;'");
         content.push_back("<e>&co;</e>");
@@ -86,10 +102,10 @@ TCase GenerateCase()
     for (const char *a : attributes)
         if (*rc::gen::inRange(0, 3) == 0)
             c.Prefix += a;
-    c.Prefix += '>';
+    c.Prefix += Pick<const char *>({">", " >", "\r\n>"});
     c.Prefix += Pieces(content, 3);
     c.Suffix += Pieces(content, 3);
-    c.Suffix += "</r>";
+    c.Suffix += Pick<const char *>({"</r>", "</r\n>"});
     c.Suffix += Pick(blanks);
 
     // The source: an element t holding markup of every kind, some of it
@@ -103,6 +119,9 @@ TCase GenerateCase()
                                      "<?q z?>",
                                      "<u/>",
                                      "<u a='1' b=\"2\">w</u>",
+                                     "<u></u >",
+                                     "<u\ta = '1'\n/>",
+                                     "<?q\n z ?>",
                                      "'\"",
                                      ">",
                                      "&co;",
@@ -118,8 +137,8 @@ TCase GenerateCase()
                                      "</u>",
                                      "&#xFFFE;",
                                      "&e2;"};
-    const std::vector<const char *> tagged{" a=\"1\"",   " b='x\"y'",    " c=\"&co;\"", " d=\"x<y\"",
-                                           " f=\"a&b\"", " g='1' g='2'", " h=\"&#10;\""};
+    const std::vector<const char *> tagged{" a=\"1\"",   " b='x\"y'",    " c=\"&co;\"",  " d=\"x<y\"",
+                                           " f=\"a&b\"", " g='1' g='2'", " h=\"&#10;\"", "\n i = 'z' "};
     QByteArray source = "<t";
     for (int i = *rc::gen::inRange(0, 3); i > 0; --i)
         source += Pick(tagged);
@@ -227,6 +246,8 @@ private slots:
             RC_ASSERT(now != original);
             RC_ASSERT(now.startsWith(c.Prefix + "<t"));
             RC_ASSERT(now.endsWith(c.Suffix));
+            // The element as typed, its tags' blanks too.
+            RC_ASSERT(now == c.Prefix + c.Source.toUtf8() + c.Suffix);
         });
         if (!run.ok)
             QFAIL(run.report.c_str());
