@@ -114,6 +114,16 @@ void expectStoredAsLogged(const StopLine &stop, const QStringList &files, const 
     EXPECT_EQ(stored, sure);
 }
 
+// The checking connection's own session id. The server may still show its
+// last statement (which names the table) for a moment after answering it,
+// so the killer must pass it over.
+QString ownSession(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(sql) && q.next()) << q.lastError().text().toStdString();
+    return q.value(0).toString();
+}
+
 // Ends the import's session from the server side once it has been running a
 // while (so that a batch has been committed and the next one is open).
 class SessionKiller {
@@ -221,8 +231,9 @@ TEST(FatalConditions, PostgresSessionEndedByTheServer)
     {
         SessionKiller killer(
             "QPSQL", testenv::postgres(),
-            "select pid from pg_stat_activity where state = 'active' and pid <> pg_backend_pid() and query like '%"
-                + table + "%' and query not like '%pg_stat_activity%'",
+            "select pid from pg_stat_activity where state = 'active' and pid <> pg_backend_pid() and pid <> "
+                + ownSession(check.db, "select pg_backend_pid()") + " and query like '%" + table
+                + "%' and query not like '%pg_stat_activity%'",
             "select pg_terminate_backend(%1)");
         r = runTask(pgLogon(), importTask(dir, {}, table, folder), log);
         killer.finish();
@@ -272,11 +283,11 @@ TEST(FatalConditions, MariaDbConnectionKilled)
         RunResult r;
         {
             // The import's connection shows the trigger's statement while a row is stored.
-            SessionKiller killer(
-                "QMYSQL", testenv::mariadb(),
-                "select id from information_schema.processlist where id <> connection_id() and info like '%" + marker
-                    + "%' and info not like '%processlist%'",
-                "kill connection %1");
+            SessionKiller killer("QMYSQL", testenv::mariadb(),
+                                 "select id from information_schema.processlist where id <> connection_id() and id <> "
+                                     + ownSession(check.db, "select connection_id()") + " and info like '%" + marker
+                                     + "%' and info not like '%processlist%'",
+                                 "kill connection %1");
             r = runTask(c.logon, importTask(dir, {}, table, folder), log);
             killer.finish();
             ASSERT_TRUE(killer.killed()) << "the connection was not killed during the run: "

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,21 @@ private:
         linger l{1, 0}; // close with a reset, as a killed peer's host does
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
         ::close(fd);
+    }
+
+    // A send cut short by a signal goes on; only a broken peer ends it.
+    static bool sendAll(int fd, const char *data, size_t size)
+    {
+        while (size > 0) {
+            const auto n = ::send(fd, data, size, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= size_t(n);
+        }
+        return true;
     }
 
     void run()
@@ -127,11 +143,14 @@ private:
                     if ((side == 0) == (m_direction == Up)) {
                         moved += n;
                         if (m_cutAfter > 0 && moved > m_cutAfter) {
+                            // Told before the break: the program may see it
+                            // and exit before this thread runs again.
+                            m_didCut = true;
                             cutNow = true;
                             break;
                         }
                     }
-                    if (::send(to, buffer.data(), size_t(n), MSG_NOSIGNAL) != n) {
+                    if (!sendAll(to, buffer.data(), size_t(n))) {
                         closed[i] = true;
                         break;
                     }
@@ -144,8 +163,6 @@ private:
                     pairs.erase(pairs.begin() + long(i));
                 }
             }
-            if (cutNow)
-                m_didCut = true;
         }
         for (const Pair &p : pairs) {
             ::close(p.client);
