@@ -327,19 +327,8 @@ void TLobImporter::CheckBoundSize(const QString &path, qint64 size, const TUniPa
 
 void TLobImporter::ReadTableTransactions()
 {
-    m_transactionalTable = true;
-    if (Connection()->ProviderKind() != TProviderKind::MySQL)
-        return;
-    TUniQuery q(Connection());
-    q.SetSQL(QStringLiteral("select e.transactions from information_schema.tables t join information_schema.engines e "
-                            "on e.engine = t.engine where t.table_schema = coalesce(nullif(:s, ''), database()) "
-                            "and t.table_name = :t"));
-    q.ParamByName(QStringLiteral("s")).SetAsString(m_importSession->Schema);
-    q.ParamByName(QStringLiteral("t")).SetAsString(m_importSession->Table);
-    q.Open();
-    // A view or an engine not listed: batches as for any table.
-    m_transactionalTable = q.Eof() || q.Fields()[0].AsString().compare(QStringLiteral("NO"), Qt::CaseInsensitive) != 0;
-    q.Close();
+    m_batchesInTransaction =
+        Connection()->Kind().BatchesInTransaction(*Connection(), m_importSession->Schema, m_importSession->Table);
 }
 
 void TLobImporter::MakeMysqlStrict()
@@ -590,7 +579,7 @@ void TLobImporter::TextLobValue(TLobDirectStatement::Param &param) const
         param.kind = TLobDirectStatement::Param::Text;
         return;
     }
-    if (Connection()->ProviderKind() != TProviderKind::SQLite)
+    if (!Connection()->Kind().TextColumnTakesRawBytes())
         throw EDatabaseError(
             QStringLiteral("The file is not valid UTF-8 or UTF-16 text and cannot be stored in a text column"));
 }

@@ -176,7 +176,7 @@ private:
     int m_lostLast = -1;
     bool m_lostUnsure = false;
     double m_batchStartTick = 0;
-    bool m_transactionalTable = true;
+    bool m_batchesInTransaction = false;
     qint64 m_valueLimit = -1;
     QString m_valueLimitText;                 // how the limit reads in a refusal, %1 its bytes
     bool m_limitPerValue = false;             // DBF: SQLite's limit of one value, text as UTF-16

@@ -18,16 +18,7 @@ using namespace lobimport;
 
 bool TLobImporter::UsesBatches() const
 {
-    // Batches where the server's transaction behaviour is known. Behind an
-    // ODBC data source it is not (some drivers keep their own savepoints, some
-    // servers drop the whole transaction on an error): there each row commits
-    // on its own, which loses nothing.
-    switch (Connection()->ProviderKind()) {
-    case TProviderKind::SQLite:
-    case TProviderKind::PostgreSQL: return true;
-    case TProviderKind::MySQL: return m_transactionalTable;
-    default: return false;
-    }
+    return m_batchesInTransaction;
 }
 
 void TLobImporter::StartBatch()
@@ -37,8 +28,7 @@ void TLobImporter::StartBatch()
     m_ownTransaction = UsesBatches() && !conn->InTransaction();
     if (m_ownTransaction)
         conn->StartTransaction();
-    // A failed statement spoils a PostgreSQL transaction: each row gets a savepoint.
-    m_useSavepoints = conn->InTransaction() && conn->ProviderKind() == TProviderKind::PostgreSQL;
+    m_useSavepoints = conn->InTransaction() && conn->Kind().FailedStatementSpoilsTransaction();
     // Queued rows keep their own savepoints, one per chunk of rows.
     m_queued = m_useSavepoints && m_direct && m_direct->CanQueue() && !m_checkRowsPerName && !m_checkLooseNames;
     m_savepointOpen = false;
@@ -82,8 +72,7 @@ void TLobImporter::CommitBatch()
         m_lostFirst = FirstUncommitted();
         m_lostLast = m_batchRows.empty() ? m_lostFirst : *std::max_element(m_batchRows.begin(), m_batchRows.end());
         // A server may have carried the commit out just before the connection broke.
-        const TProviderKind kind = conn->ProviderKind();
-        m_lostUnsure = IsRunFatal(e) && kind != TProviderKind::SQLite && kind != TProviderKind::DBF;
+        m_lostUnsure = IsRunFatal(e) && conn->Kind().CommitMayBeLostInFlight();
         m_batchRows.clear();
         try {
             conn->Rollback();
@@ -167,7 +156,7 @@ QString TLobImporter::SettleAfterFatal()
         // tables, whose failed write took its record back).
         m_committedRows = Status().ProcessedCount;
         first = RecordIndex();
-        eachRowAlone = conn->ProviderKind() != TProviderKind::DBF;
+        eachRowAlone = !conn->Kind().FailedWriteTakesRecordBack();
     }
     m_savepointOpen = false;
     Status().ProcessedCount = m_committedRows;

@@ -570,10 +570,10 @@ TEST(LobImporterFiles, AFileRemovedDuringTheRunFailsAloneAndTheRestIsStored)
     EXPECT_EQ(q.Fields()[0].AsInteger(), 2);
 }
 
-TEST(LobImporterFiles, ATransactionTheCallerOpenedStaysTheCallers)
+static void CallerTransactionStaysTheCallers(const Backend &backend)
 {
     const QString dir = testenv::makeTempDir(QStringLiteral("own"));
-    auto conn = Connect(testenv::backend("PostgreSQL"), dir); // per-row savepoints inside it
+    auto conn = Connect(backend, dir);
     const QString table = testenv::uniqueName(QStringLiteral("imp"));
     conn->ExecSQL(QStringLiteral("create table %1 (id integer primary key, data bytea)").arg(table));
     conn->ExecSQL(QStringLiteral("insert into %1 (id) values (2)").arg(table));
@@ -601,10 +601,20 @@ TEST(LobImporterFiles, ATransactionTheCallerOpenedStaysTheCallers)
         q.Open();
         return q.Fields()[0].AsInteger();
     };
-    auto other = Connect(testenv::backend("PostgreSQL"), dir);
+    auto other = Connect(backend, dir);
     EXPECT_EQ(count(conn.get()), 3);
     EXPECT_EQ(count(other.get()), 1) << "nothing committed behind the caller's back";
     conn->Rollback();
     EXPECT_EQ(count(conn.get()), 1);
     conn->ExecSQL(QStringLiteral("drop table ") + table);
+}
+
+// A failed row spoils a PostgreSQL transaction, also behind ODBC: each row
+// keeps a savepoint of its own.
+TEST(LobImporterFiles, ATransactionTheCallerOpenedStaysTheCallers)
+{
+    for (const char *backend : {"PostgreSQL", "OdbcPostgres"}) {
+        SCOPED_TRACE(backend);
+        CallerTransactionStaysTheCallers(testenv::backend(backend));
+    }
 }

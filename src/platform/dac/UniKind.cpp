@@ -66,6 +66,20 @@ TValueLimit MysqlPacketLimit(TUniConnection &connection)
     return limit;
 }
 
+// A table whose engine keeps no transaction (MyISAM) takes each row at once.
+bool MysqlTableTransactional(TUniConnection &connection, const QString &schema, const QString &table)
+{
+    TUniQuery q(&connection);
+    q.SetSQL(QStringLiteral("select e.transactions from information_schema.tables t join information_schema.engines e "
+                            "on e.engine = t.engine where t.table_schema = coalesce(nullif(:s, ''), database()) "
+                            "and t.table_name = :t"));
+    q.ParamByName(QStringLiteral("s")).SetAsString(schema);
+    q.ParamByName(QStringLiteral("t")).SetAsString(table);
+    q.Open();
+    // A view or an engine not listed: batches as for any table.
+    return q.Eof() || q.Fields()[0].AsString().compare(QStringLiteral("NO"), Qt::CaseInsensitive) != 0;
+}
+
 const QStringList kSqliteCompanions = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
 bool SqliteInTransaction(TUniConnection &connection)
@@ -100,6 +114,11 @@ public:
     // limit refuses a larger value with a message of its own.
     TValueLimit ValueLimit(TUniConnection &) const override { return {}; }
     bool CutsLongValuesUnlessStrict() const override { return false; }
+    bool BatchesInTransaction(TUniConnection &, const QString &, const QString &) const override { return true; }
+    bool FailedStatementSpoilsTransaction() const override { return false; }
+    bool CommitMayBeLostInFlight() const override { return false; } // a file, not a connection
+    bool FailedWriteTakesRecordBack() const override { return false; }
+    bool TextColumnTakesRawBytes() const override { return true; } // a value keeps its bytes whatever its type
 };
 
 class TDbfKind : public TUniKind {
@@ -128,6 +147,12 @@ public:
         return limit;
     }
     bool CutsLongValuesUnlessStrict() const override { return false; }
+    // Each row commits on its own: the tables' engine keeps no transaction.
+    bool BatchesInTransaction(TUniConnection &, const QString &, const QString &) const override { return false; }
+    bool FailedStatementSpoilsTransaction() const override { return false; }
+    bool CommitMayBeLostInFlight() const override { return false; } // a file, not a connection
+    bool FailedWriteTakesRecordBack() const override { return true; }
+    bool TextColumnTakesRawBytes() const override { return false; }
 };
 
 class TPostgresKind : public TUniKind {
@@ -162,6 +187,11 @@ public:
     TNameCase NameCase() const override { return TNameCase::QuotedKept; }
     TValueLimit ValueLimit(TUniConnection &) const override { return PostgresMessageLimit(); }
     bool CutsLongValuesUnlessStrict() const override { return false; }
+    bool BatchesInTransaction(TUniConnection &, const QString &, const QString &) const override { return true; }
+    bool FailedStatementSpoilsTransaction() const override { return true; }
+    bool CommitMayBeLostInFlight() const override { return true; }
+    bool FailedWriteTakesRecordBack() const override { return false; }
+    bool TextColumnTakesRawBytes() const override { return false; }
 };
 
 class TMysqlKind : public TUniKind {
@@ -183,6 +213,14 @@ public:
     TNameCase NameCase() const override { return TNameCase::Ignored; }
     TValueLimit ValueLimit(TUniConnection &connection) const override { return MysqlPacketLimit(connection); }
     bool CutsLongValuesUnlessStrict() const override { return true; }
+    bool BatchesInTransaction(TUniConnection &connection, const QString &schema, const QString &table) const override
+    {
+        return MysqlTableTransactional(connection, schema, table);
+    }
+    bool FailedStatementSpoilsTransaction() const override { return false; }
+    bool CommitMayBeLostInFlight() const override { return true; }
+    bool FailedWriteTakesRecordBack() const override { return false; }
+    bool TextColumnTakesRawBytes() const override { return false; }
 };
 
 // Oracle and DB2 through their own clients: no transaction state is read,
@@ -200,6 +238,11 @@ public:
     TNameCase NameCase() const override { return TNameCase::QuotedKept; }
     TValueLimit ValueLimit(TUniConnection &) const override { return {}; } // not asked of these clients
     bool CutsLongValuesUnlessStrict() const override { return false; }
+    bool BatchesInTransaction(TUniConnection &, const QString &, const QString &) const override { return false; }
+    bool FailedStatementSpoilsTransaction() const override { return false; }
+    bool CommitMayBeLostInFlight() const override { return true; }
+    bool FailedWriteTakesRecordBack() const override { return false; }
+    bool TextColumnTakesRawBytes() const override { return false; }
 };
 
 // The connection's access mode, which most ODBC drivers take as a hint only;
@@ -235,6 +278,13 @@ public:
     TNameCase NameCase() const override { return TNameCase::Ignored; }
     TValueLimit ValueLimit(TUniConnection &) const override { return {}; } // not known
     bool CutsLongValuesUnlessStrict() const override { return false; }
+    // Not known behind ODBC (some drivers keep their own savepoints, some
+    // servers drop the whole transaction on an error): each row commits alone.
+    bool BatchesInTransaction(TUniConnection &, const QString &, const QString &) const override { return false; }
+    bool FailedStatementSpoilsTransaction() const override { return false; }
+    bool CommitMayBeLostInFlight() const override { return true; }
+    bool FailedWriteTakesRecordBack() const override { return false; }
+    bool TextColumnTakesRawBytes() const override { return false; }
 };
 
 class TOdbcPostgresKind : public TUniKind {
@@ -272,6 +322,12 @@ public:
     // psqlODBC sends a statement's values in one message, as libpq does.
     TValueLimit ValueLimit(TUniConnection &) const override { return PostgresMessageLimit(); }
     bool CutsLongValuesUnlessStrict() const override { return false; }
+    bool BatchesInTransaction(TUniConnection &, const QString &, const QString &) const override { return false; }
+    // psqlODBC rolls a failed statement back by itself (its default rollback level).
+    bool FailedStatementSpoilsTransaction() const override { return false; }
+    bool CommitMayBeLostInFlight() const override { return true; }
+    bool FailedWriteTakesRecordBack() const override { return false; }
+    bool TextColumnTakesRawBytes() const override { return false; }
 };
 
 class TOdbcMysqlKind : public TUniKind {
@@ -294,6 +350,11 @@ public:
     // The connector sends a statement's values in one packet, as the client library does.
     TValueLimit ValueLimit(TUniConnection &connection) const override { return MysqlPacketLimit(connection); }
     bool CutsLongValuesUnlessStrict() const override { return true; }
+    bool BatchesInTransaction(TUniConnection &, const QString &, const QString &) const override { return false; }
+    bool FailedStatementSpoilsTransaction() const override { return false; }
+    bool CommitMayBeLostInFlight() const override { return true; }
+    bool FailedWriteTakesRecordBack() const override { return false; }
+    bool TextColumnTakesRawBytes() const override { return false; }
 };
 
 class TOdbcSqliteKind : public TUniKind {
@@ -336,6 +397,12 @@ public:
     TNameCase NameCase() const override { return TNameCase::Ignored; }
     TValueLimit ValueLimit(TUniConnection &) const override { return {}; } // the driver binds as SQLite's does
     bool CutsLongValuesUnlessStrict() const override { return false; }
+    bool BatchesInTransaction(TUniConnection &, const QString &, const QString &) const override { return false; }
+    bool FailedStatementSpoilsTransaction() const override { return false; }
+    // The file is the database; the driver binds text as characters.
+    bool CommitMayBeLostInFlight() const override { return false; }
+    bool FailedWriteTakesRecordBack() const override { return false; }
+    bool TextColumnTakesRawBytes() const override { return false; }
 };
 
 // A provider this program does not know: every question raises, naming it.
@@ -348,6 +415,17 @@ public:
     TNameCase NameCase() const override { Unanswered("how names compare"); }
     TValueLimit ValueLimit(TUniConnection &) const override { Unanswered("how large a value can be"); }
     bool CutsLongValuesUnlessStrict() const override { Unanswered("whether a value too long for its column is cut"); }
+    bool BatchesInTransaction(TUniConnection &, const QString &, const QString &) const override
+    {
+        Unanswered("whether rows can be committed in batches");
+    }
+    bool FailedStatementSpoilsTransaction() const override
+    {
+        Unanswered("whether a failed statement spoils the transaction");
+    }
+    bool CommitMayBeLostInFlight() const override { Unanswered("whether a broken commit may still be carried out"); }
+    bool FailedWriteTakesRecordBack() const override { Unanswered("whether a failed write takes its record back"); }
+    bool TextColumnTakesRawBytes() const override { Unanswered("whether a text column takes raw bytes"); }
 
 private:
     [[noreturn]] void Unanswered(const char *question) const

@@ -75,6 +75,19 @@ public:
     // Whether a value too long for its column is stored cut, with a warning,
     // unless the session's sql_mode is strict (MySQL/MariaDB).
     virtual bool CutsLongValuesUnlessStrict() const = 0;
+    // Whether rows written to a table may be committed in batches: the engine
+    // keeps the table's changes in a transaction (schema empty: the current one).
+    virtual bool BatchesInTransaction(TUniConnection &connection, const QString &schema,
+                                      const QString &table) const = 0;
+    // Whether a failed statement spoils the open transaction, so that each
+    // row needs a savepoint of its own.
+    virtual bool FailedStatementSpoilsTransaction() const = 0;
+    // Whether a commit whose connection broke may still have been carried out.
+    virtual bool CommitMayBeLostInFlight() const = 0;
+    // Whether a failed write takes its record back, so no part of it is stored.
+    virtual bool FailedWriteTakesRecordBack() const = 0;
+    // Whether a text column stores bytes that are not valid text as they are.
+    virtual bool TextColumnTakesRawBytes() const = 0;
 
     // The kind of a provider before connecting (ODBC: its back end unknown).
     static const TUniKind &Of(TProviderKind provider);

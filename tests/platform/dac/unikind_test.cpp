@@ -156,6 +156,11 @@ TEST(UniKind, AKindWithoutAnAnswerSaysSo)
     expectRefusal([&] { kind.NameCase(); }, "names");
     expectRefusal([&] { kind.ValueLimit(connection); }, "value");
     expectRefusal([&] { kind.CutsLongValuesUnlessStrict(); }, "too long");
+    expectRefusal([&] { kind.BatchesInTransaction(connection, QString(), QStringLiteral("t")); }, "batches");
+    expectRefusal([&] { kind.FailedStatementSpoilsTransaction(); }, "spoils");
+    expectRefusal([&] { kind.CommitMayBeLostInFlight(); }, "broken commit");
+    expectRefusal([&] { kind.FailedWriteTakesRecordBack(); }, "record back");
+    expectRefusal([&] { kind.TextColumnTakesRawBytes(); }, "raw bytes");
     EXPECT_EQ(connection.ScriptDialect(), TSqlDialect::Generic);
 }
 
