@@ -353,8 +353,10 @@ void TXmlDBViewForm::SaveFieldToFile()
 
 void TXmlDBViewForm::ApplyChanges()
 {
-    if (m_sourceDirty)
-        applySource();
+    // Called when the value is left (the editor closed, another record or
+    // tab): source refused before goes unsaid, its box said so.
+    if (m_sourceDirty && mmXMLSource->toPlainText() != m_refused)
+        applySource(true);
 }
 
 void TXmlDBViewForm::loadValue()
@@ -511,6 +513,7 @@ void TXmlDBViewForm::showSource()
     mmXMLSource->setPlainText(text);
     m_sourceShown = false;
     m_sourceDirty = false;
+    m_refused.reset();
     mmXMLSource->setReadOnly(!editable || m_editor->ReadOnly());
 }
 
@@ -523,12 +526,18 @@ void TXmlDBViewForm::sourceEdited()
         m_sourceDirty = true;
 }
 
-bool TXmlDBViewForm::applySource()
+bool TXmlDBViewForm::applySource(bool leaving)
 {
     QString message;
-    if (!m_editor->ApplySource(mmXMLSource->toPlainText(), &message)) {
+    const QString typed = mmXMLSource->toPlainText();
+    if (!m_editor->ApplySource(typed, &message)) {
         // The typed text stays in the pane to be mended; the document is unchanged.
-        tell(message.isEmpty() ? QStringLiteral("The source cannot be applied: no element is selected.") : message);
+        m_refused = typed;
+        tell((message.isEmpty() ? QStringLiteral("The source cannot be applied: no element is selected.") : message)
+             + '\n'
+             + (leaving ? QStringLiteral("The typed source is dropped.")
+                        : QStringLiteral("The typed source stays in the pane until you mend it; leaving the value "
+                                         "(closing the editor, another record or tab) drops it.")));
         return false;
     }
     showSource();

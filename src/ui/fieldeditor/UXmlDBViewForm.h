@@ -7,6 +7,7 @@
 #include "ui/fieldeditor/UDBViewForm.h"
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -59,8 +60,9 @@ private:
     void showSource();
     void sourceEdited();
     // Applies the typed source to the current element; false, with a
-    // message, when it is not one well-formed element.
-    bool applySource();
+    // message that ends in what becomes of the typed text (dropped when the
+    // value is being left), when it is not one well-formed element.
+    bool applySource(bool leaving = false);
     void tell(const QString &message);
     void restoreCurrent();
     void showAttributeRow();
@@ -81,6 +83,7 @@ private:
     // Set while the click that took the focus from the pane, whose source
     // was refused, goes on to the tree: it keeps the box from coming twice.
     bool m_refusedOnLeaving = false;
+    std::optional<QString> m_refused; // the source in the pane whose refusal was told
     bool m_reselecting = false;
     QString m_loadError; // why the value could not be read
     bool m_lossWarned = false;

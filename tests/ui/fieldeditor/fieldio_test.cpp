@@ -495,8 +495,7 @@ private slots:
         const QString out = QDir(f.dir).filePath(QStringLiteral("out.xml"));
         prompts->ExpectText(TPromptKind::SaveFile, out);
         prompts->Expect(TPromptKind::Information);
-        prompts->Expect(TPromptKind::Warning); // the broken source is not saved
-        prompts->Expect(TPromptKind::Warning); // nor taken on closing
+        prompts->Expect(TPromptKind::Warning); // the broken source is not saved; closing drops it, as this box says
         prompts->ExpectQuestion(QMessageBox::No);
         f.withEditor(
             f.form->LobCellEditor,

@@ -515,8 +515,7 @@ private slots:
         QFETCH(QString, pane);
         ScriptedPrompts prompts;
         if (broken) {
-            prompts->Expect(TPromptKind::Warning);
-            prompts->Expect(TPromptKind::Warning); // closing drops the text, with a word
+            prompts->Expect(TPromptKind::Warning); // closing says no more: this box said it drops the text
         } else if (command == "menu" || command == "keys")
             prompts->ExpectText(TPromptKind::InputText, QStringLiteral("by hand"));
         if (!broken)
@@ -558,10 +557,63 @@ private slots:
         QCOMPARE(editing, !broken);
         QCOMPARE(told, broken || command == "menu" || command == "keys" ? 1 : 0);
         QCOMPARE(stored(5), after);
-        if (broken)
+        if (broken) {
             QVERIFY2(
                 prompts->Calls.at(0).text.startsWith(QStringLiteral("The source is not one well-formed element: ")),
                 qPrintable(prompts->Calls.at(0).text));
+            QCOMPARE(prompts->Calls.size(), 1);
+        }
+    }
+
+    // Typed source the editor closes on is dropped, with one box that says
+    // so: a refusal told before says what leaving does and is not told again;
+    // source not tried yet is refused on closing, saying it is dropped.
+    void sourceLeftInThePaneIsDroppedWithOneWord_data()
+    {
+        QTest::addColumn<QString>("steps"); // e: k="1" applied; r: cut short, Ctrl+Return; c: cut short; a: "x" typed
+        QTest::addColumn<QStringList>("boxes"); // how each box ends, in order
+        QTest::addColumn<QByteArray>("after");
+        const QString kept = QStringLiteral("leaving the value (closing the editor, another record or tab) drops it.");
+        const QString dropped = QStringLiteral("The typed source is dropped.");
+        QTest::newRow("refused, then closed") << "r" << QStringList{kept} << Mixed;
+        QTest::newRow("never tried, closed") << "c" << QStringList{dropped} << Mixed;
+        QTest::newRow("refused, typed on, closed") << "ra" << QStringList{kept, dropped} << Mixed;
+        QTest::newRow("an edit applied, then refused source")
+            << "er" << QStringList{kept, QStringLiteral("Save Changes?")}
+            << QByteArray("<a p=\"1\" q=\"2\"><!--note--><b k=\"1\">1</b></a>");
+    }
+    void sourceLeftInThePaneIsDroppedWithOneWord()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, boxes);
+        QFETCH(QByteArray, after);
+        ScriptedPrompts prompts;
+        for (const QString &box : boxes)
+            if (box.endsWith('?'))
+                prompts->ExpectQuestion(QMessageBox::Yes);
+            else
+                prompts->Expect(TPromptKind::Warning);
+        QString pane;
+        onMixed([&](TXmlDBViewForm *view, TCommonFieldEditForm *) {
+            QPlainTextEdit *source = sourceOfB(view);
+            for (const QChar step : steps) {
+                if (step == 'e')
+                    typeAfterName(source, QStringLiteral(" k=\"1\""));
+                else if (step == 'a')
+                    QTest::keyClicks(source, QStringLiteral("x"));
+                else
+                    cutShort(source);
+                if (step == 'e' || step == 'r')
+                    QTest::keyClick(source, Qt::Key_Return, Qt::ControlModifier);
+            }
+            pane = source->toPlainText();
+        });
+        QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join('\n')));
+        QCOMPARE(prompts->Calls.size(), boxes.size());
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            QVERIFY2(prompts->Calls.at(i).text.endsWith(boxes.at(i)), qPrintable(prompts->Calls.at(i).text));
+        QVERIFY(pane.endsWith(QStringLiteral("1</") + (steps.endsWith('a') ? QStringLiteral("x") : QString())));
+        QCOMPARE(stored(5), after);
     }
 
     // After the list is refilled, the attribute commands act on the row it

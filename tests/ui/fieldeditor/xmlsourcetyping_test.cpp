@@ -226,8 +226,7 @@ private slots:
             if (wellFormed) {
                 prompts->ExpectQuestion(QMessageBox::Yes); // "Save Changes?"
             } else {
-                prompts->Expect(TPromptKind::Warning); // Ctrl+Return
-                prompts->Expect(TPromptKind::Warning); // closing, the source still refused
+                prompts->Expect(TPromptKind::Warning); // Ctrl+Return; closing says no more
             }
             typeSource(c.Source);
             RC_ASSERT(!QTest::currentTestFailed());

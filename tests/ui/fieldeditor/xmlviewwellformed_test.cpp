@@ -67,8 +67,7 @@ private slots:
         QFETCH(QByteArray, expected);
         ScriptedPrompts prompts;
         if (expected.isEmpty()) {
-            prompts->Expect(TPromptKind::Warning); // Ctrl+Return
-            prompts->Expect(TPromptKind::Warning); // closing: the typed source is still refused
+            prompts->Expect(TPromptKind::Warning); // Ctrl+Return; closing says no more
         } else
             prompts->ExpectQuestion(QMessageBox::Yes);
         QString kept;
@@ -89,7 +88,7 @@ private slots:
         });
         QVERIFY2(prompts->Unexpected.isEmpty(), qPrintable(prompts->Unexpected.join('\n')));
         QCOMPARE(prompts->Pending(), 0);
-        QCOMPARE(prompts->Calls.size(), expected.isEmpty() ? 2 : 1);
+        QCOMPARE(prompts->Calls.size(), 1);
         QCOMPARE(kept, source);
         if (expected.isEmpty()) {
             QVERIFY2(prompts->Last().text.startsWith(QStringLiteral("The source is not one well-formed element: ")),
