@@ -70,12 +70,27 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Xml"));
     buildActions();
+    setUpTree();
+    setUpAttributeList();
+    setUpSourcePane();
+    buildMenus();
+    setIcons();
+    layOut();
+    wireViews();
+}
+
+void TXmlDBViewForm::setUpTree()
+{
     stXmlTree->setObjectName(QStringLiteral("stXmlTree"));
     stXmlTree->setAccessibleName(QStringLiteral("Elements"));
     stXmlTree->setModel(m_editor->TreeModel());
     stXmlTree->header()->resizeSection(0, 120);
     stXmlTree->setContextMenuPolicy(Qt::CustomContextMenu);
     stXmlTree->addAction(acElementDelete); // its Delete key works in the tree
+}
+
+void TXmlDBViewForm::setUpAttributeList()
+{
     stAttributes->setObjectName(QStringLiteral("stAttributes"));
     stAttributes->setAccessibleName(QStringLiteral("Attributes"));
     stAttributes->setModel(m_editor->AttributeModel());
@@ -85,6 +100,10 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     stAttributes->setSelectionBehavior(QAbstractItemView::SelectRows);
     stAttributes->setContextMenuPolicy(Qt::CustomContextMenu);
     stAttributes->addAction(acAttributeDelete);
+}
+
+void TXmlDBViewForm::setUpSourcePane()
+{
     mmXMLSource->setObjectName(QStringLiteral("mmXMLSource"));
     mmXMLSource->setAccessibleName(QStringLiteral("Element Source"));
     mmXMLSource->setToolTip(QStringLiteral("Typed source is applied when you leave the pane, or with Ctrl+Return."));
@@ -92,7 +111,10 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     mmXMLSource->setFont(QFont(QStringLiteral("Monospace")));
     mmXMLSource->installEventFilter(this);
     mmXMLSource->addAction(acApplySource);
+}
 
+void TXmlDBViewForm::buildMenus()
+{
     mnuMain = new QMenuBar(this);
     mnuMain->setObjectName(QStringLiteral("mnuMain"));
     QMenu *file = mnuMain->addMenu(QStringLiteral("&File"));
@@ -127,7 +149,10 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
             [this](const QPoint &at) { pmTree->popup(stXmlTree->viewport()->mapToGlobal(at)); });
     connect(stAttributes, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pmAttributes->popup(stAttributes->viewport()->mapToGlobal(at)); });
+}
 
+void TXmlDBViewForm::setIcons()
+{
     QStyle *style = this->style();
     acElementUp->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
     acElementDown->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
@@ -137,12 +162,15 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     acAttributeDelete->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
     acCommentInsert->setIcon(XmlKindIcon(int(TXmlNodeKind::Comment)));
     acAttributeAdd->setIcon(XmlKindIcon(AttributeKind));
+}
 
-    auto *elementBar = new QToolBar;
-    elementBar->setObjectName(QStringLiteral("tbarElement"));
-    elementBar->setIconSize(QSize(16, 16));
-    elementBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    elementBar->addActions({acElementUp, acElementDown});
+QToolBar *TXmlDBViewForm::newElementBar()
+{
+    auto *bar = new QToolBar;
+    bar->setObjectName(QStringLiteral("tbarElement"));
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->addActions({acElementUp, acElementDown});
     auto *add = tbElementAdd = new QToolButton;
     add->setObjectName(QStringLiteral("tbElementAdd"));
     add->setIcon(XmlKindIcon(int(TXmlNodeKind::Element)));
@@ -151,15 +179,23 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     add->setAccessibleName(QStringLiteral("Add Element"));
     add->setPopupMode(QToolButton::InstantPopup);
     add->setMenu(pmAddElement);
-    elementBar->addWidget(add);
-    elementBar->addActions({acCommentInsert, acElementDelete});
+    bar->addWidget(add);
+    bar->addActions({acCommentInsert, acElementDelete});
+    return bar;
+}
 
-    auto *attributeBar = new QToolBar;
-    attributeBar->setObjectName(QStringLiteral("tbarAttribute"));
-    attributeBar->setIconSize(QSize(16, 16));
-    attributeBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    attributeBar->addActions({acAttributeAdd, acAttributeDelete, acAttributeUp, acAttributeDown});
+QToolBar *TXmlDBViewForm::newAttributeBar()
+{
+    auto *bar = new QToolBar;
+    bar->setObjectName(QStringLiteral("tbarAttribute"));
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->addActions({acAttributeAdd, acAttributeDelete, acAttributeUp, acAttributeDown});
+    return bar;
+}
 
+void TXmlDBViewForm::layOut()
+{
     auto *left = new QWidget;
     left->setObjectName(QStringLiteral("pnLeft"));
     auto *l = new QVBoxLayout(left);
@@ -167,7 +203,7 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     auto *elements = new QLabel(QStringLiteral("Elements"));
     elements->setBuddy(stXmlTree);
     l->addWidget(elements);
-    l->addWidget(elementBar);
+    l->addWidget(newElementBar());
     l->addWidget(stXmlTree);
     auto *right = new QWidget;
     right->setObjectName(QStringLiteral("pnRight"));
@@ -179,7 +215,7 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     source->setBuddy(mmXMLSource);
     r->addWidget(attributes);
     r->addWidget(stAttributes, 1);
-    r->addWidget(attributeBar);
+    r->addWidget(newAttributeBar());
     r->addWidget(source);
     r->addWidget(mmXMLSource, 1);
     auto *splitter = new QSplitter;
@@ -190,7 +226,10 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget *parent)
     layout->setMenuBar(mnuMain);
     layout->addWidget(m_notice);
     layout->addWidget(splitter, 1);
+}
 
+void TXmlDBViewForm::wireViews()
+{
     connect(stXmlTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { treeCurrentChanged(current); });
     connect(stAttributes->selectionModel(), &QItemSelectionModel::currentChanged, this,

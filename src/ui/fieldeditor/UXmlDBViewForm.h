@@ -15,6 +15,7 @@ class QMenuBar;
 class QModelIndex;
 class QPlainTextEdit;
 class QTableView;
+class QToolBar;
 class QToolButton;
 class QTreeView;
 class TXmlEditor;
@@ -70,6 +71,17 @@ private:
     // Connects a command that changes the document.
     void editCommand(QAction *action, const std::function<void()> &command);
     void buildActions();
+    // The constructor's steps, in order: the panes, the menus, the icons,
+    // the layout, and the wiring of the views to the editor.
+    void setUpTree();
+    void setUpAttributeList();
+    void setUpSourcePane();
+    void buildMenus();
+    void setIcons();
+    QToolBar *newElementBar();
+    QToolBar *newAttributeBar();
+    void layOut();
+    void wireViews();
 
     TXmlEditor *m_editor;
     QTreeView *stXmlTree;
