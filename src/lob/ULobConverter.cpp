@@ -36,12 +36,20 @@ TUniConnection *TLobConverter::Connection() const
     return m_query->Connection();
 }
 
+QString TLobConverter::OutOfMemoryRow(int serial, const QString &message)
+{
+    return QStringLiteral("Serial: %1 does not fit in the memory the program can take (%2)").arg(serial).arg(message);
+}
+
 void TLobConverter::FetchNextRow()
 {
     SetRecordIndex(m_recordIndex + 1);
     m_rowReadError.clear();
     try {
         m_query->Next();
+    } catch (const EValueOutOfMemory &e) {
+        // The rows before it are whole; the rest of the select is lost with this one.
+        throw EFatalDatabaseError(OutOfMemoryRow(GetRecordNo(), e.message()));
     } catch (const Exception &e) {
         if (IsRunFatal(e))
             throw;

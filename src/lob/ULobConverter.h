@@ -34,6 +34,9 @@ protected:
     // naming it. A row that is too large to hold (out of memory while its
     // values are taken over) fails alone: see RowReadError.
     void FetchNextRow();
+    // The stop line's reason for a row the client library could not take into
+    // memory (the rows after it are lost with it).
+    static QString OutOfMemoryRow(int serial, const QString &message);
     // Why the current row could not be taken over; empty when it was.
     const QString &RowReadError() const { return m_rowReadError; }
     // True once the database ended the query with an error of the statement

@@ -189,6 +189,8 @@ void TLobExporter::ExecuteReading()
 {
     try {
         Query().Execute();
+    } catch (const EValueOutOfMemory &e) { // the first row is read with the statement
+        throw EDatabaseError(OutOfMemoryRow(1, e.message()) + QStringLiteral("; nothing is exported."));
     } catch (const Exception &e) {
         if (!m_readOnly.RefusedWrite())
             throw;

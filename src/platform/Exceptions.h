@@ -50,6 +50,13 @@ public:
     QString className() const override { return QStringLiteral("EDatabaseError"); }
 };
 
+// The program's memory (under its limit) could not hold a row the database
+// sent: the connection stands, but the rest of the statement's rows are lost.
+class EValueOutOfMemory : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // Marks a failure that no later record of a run can escape: the connection
 // is gone, the database or the disk is full or damaged, or the database
 // rolled the open transaction back by itself. A record loop stops at once on

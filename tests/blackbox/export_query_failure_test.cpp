@@ -149,3 +149,59 @@ TEST(ExportQueryFailure, AnErrorAfterTheRowsFailsTheRunAndTakesBackItsFiles)
         QSqlDatabase::removeDatabase(conn);
     }
 }
+
+// A PostgreSQL value larger than the memory the program may take (ulimit -v)
+// stops the run with a line that names its row; the files of the rows before
+// it are whole and stay.
+TEST(ExportQueryFailure, ARowOverTheMemoryLimitStopsTheRunNamingItAndKeepsTheFilesBefore)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own reservations do not fit under a memory limit";
+#else
+    const QString dir = testenv::makeTempDir("qnomem");
+    const QString table = testenv::uniqueName("qvnomem");
+    testenv::ScopedDatabase check("QPSQL", testenv::postgres());
+    ASSERT_TRUE(check.db.open()) << check.db.lastError().text().toStdString();
+    // 150 MB made by the server: libpq holds a row whole, twice.
+    ASSERT_TRUE(Exec(check.db, "create table " + table + " (name varchar(40), content bytea)"));
+    ASSERT_TRUE(Exec(check.db,
+                     "insert into " + table
+                         + " values ('a', '\\x01'), ('b', convert_to(repeat('b', 157286400), 'UTF8')), "
+                           "('c', '\\x03')"));
+    const struct {
+        const char *where;
+        int serial;
+        QMap<QString, QByteArray> kept;
+    } cases[] = {
+        {"", 2, {{"a.bin", "\x01"}}},
+        {"where name <> 'a' ", 1, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.serial);
+        const QString out = dir + "/" + testenv::uniqueName("out");
+        QDir().mkpath(out);
+        const QString task = dir + "/" + testenv::uniqueName("e") + ".elt";
+        writeIni(task,
+                 {"[Export]", "FromType=1",
+                  "Query=select name, content from " + table + " " + c.where + "order by name", "LobField=content",
+                  "NameField=name", "ExtType=1", "Ext=bin", "UnloadFolder=" + out});
+        const QString log = dir + "/" + testenv::uniqueName("l") + ".log";
+        RunOptions o;
+        o.launcher = {"sh", "-c", "ulimit -v 400000 && exec \"$@\"", "sh"};
+        const RunResult r = runTask(pgLogon(), task, log, o);
+        const QStringList lines = logLines(log);
+        const std::string shown = lines.join('\n').toStdString();
+        EXPECT_FALSE(r.crashed) << shown;
+        EXPECT_EQ(r.exitCode, 1) << shown;
+        const QString named =
+            QString("Serial: %1 does not fit in the memory the program can take (out of memory").arg(c.serial);
+        EXPECT_EQ(lines.filter(named).size(), 1) << shown;
+        if (c.serial > 1) {
+            EXPECT_EQ(lines.filter(QString("The run stopped: Serial: %1 does not fit").arg(c.serial)).size(), 1)
+                << shown;
+        }
+        EXPECT_EQ(fileTree(out), c.kept);
+    }
+    Exec(check.db, "drop table " + table);
+#endif
+}

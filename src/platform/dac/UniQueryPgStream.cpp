@@ -1,5 +1,6 @@
 // Forward-only PostgreSQL selects without parameters: rows read one at a
 // time on the libpq connection, bytea decoded straight into its bytes.
+#include "platform/Exceptions.h"
 #include "platform/dac/DacInternal.h"
 #include "platform/dac/UniQuery.h"
 
@@ -252,6 +253,14 @@ QByteArray pgSizesSql(const PGresult *described, const QList<bool> &sized, QByte
     return "select " + items.join(", ") + " from (\n" + sql + "\n) as qv_sized";
 }
 
+// A failed row that the server did not fail (no SQLSTATE) on a connection
+// that stands: libpq could not take the row into memory ("out of memory for
+// query result") and drops the rest of the result.
+bool pgOwnFailure(const PGresult *res, const PGconn *pg)
+{
+    return !PQresultErrorField(res, PG_DIAG_SQLSTATE) && PQstatus(pg) == CONNECTION_OK;
+}
+
 } // namespace
 
 bool TUniQuery::startPgStream(bool oneStatement)
@@ -352,8 +361,11 @@ bool TUniQuery::startPgStream(bool oneStatement)
     }
     if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
         const QString error = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(pg)).trimmed();
+        const bool outOfMemory = res && pgOwnFailure(res, pg);
         PQclear(res);
         endPgStream();
+        if (outOfMemory)
+            throw EValueOutOfMemory(error);
         raise(error.isEmpty() ? QStringLiteral("Unknown database error") : error);
     }
     // The first result holds the column descriptions (and the first row, if any).
@@ -398,10 +410,15 @@ bool TUniQuery::fetchPgRow(QVariantList &row, bool lend)
         return true;
     }
     QString error;
-    if (status != PGRES_TUPLES_OK)
+    bool outOfMemory = false;
+    if (status != PGRES_TUPLES_OK) {
         error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        outOfMemory = pgOwnFailure(res, m_pgConn);
+    }
     PQclear(res);
     endPgStream();
+    if (outOfMemory)
+        throw EValueOutOfMemory(error);
     if (!error.isEmpty())
         raise(error);
     return false;
