@@ -33,3 +33,13 @@ bool TUniSqlExecutor::Execute(const QString &sql)
     ReopenDBFConnection(m_script->Connection());
     return m_success;
 }
+
+bool TUniSqlExecutor::Execute(TSqlScriptSource source)
+{
+    m_success = true;
+    m_script->SetConnection(m_connection);
+    m_script->SetSource(std::move(source));
+    m_script->Execute();
+    ReopenDBFConnection(m_script->Connection());
+    return m_success;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Runs an SQL script; true on success, a failing statement raises.
 #include "platform/TObject.h"
+#include "platform/dac/UniSqlText.h"
 
 #include <QString>
 #include <memory>
@@ -24,6 +25,8 @@ public:
     TUniConnection *Connection() const { return m_connection; }
     // True, or raises the failing statement's message.
     bool Execute(const QString &sql) override;
+    // The same for a script read from source a piece at a time.
+    bool Execute(TSqlScriptSource source);
 
 private:
     std::unique_ptr<TUniScript> m_script;

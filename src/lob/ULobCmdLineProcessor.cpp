@@ -16,12 +16,38 @@
 #include "platform/dac/UniConnection.h"
 #include "shell/UFileUtil.h"
 #include "shell/ULog.h"
+#include "shell/ULogger.h"
 #include "shell/UMyIniFile.h"
 #include "shell/UStopSignals.h"
 
 #include <QFileInfo>
 #include <cstdio>
 #include <memory>
+
+namespace {
+// The script's text as one log entry, or for a large script as entries of
+// about a megabyte of whole lines each.
+void LogScriptText(TLogger &logger, const QString &fileName)
+{
+    constexpr qsizetype kEntry = 1 << 20;
+    TScriptFileReader reader(fileName);
+    QString held;
+    bool logged = false;
+    for (QString piece = reader.ReadPiece(); !piece.isEmpty(); piece = reader.ReadPiece()) {
+        held += piece;
+        const qsizetype lf = held.lastIndexOf(u'\n');
+        if (held.size() < kEntry || lf < 0)
+            continue;
+        // The entry's own line end stands for the script's last one.
+        const qsizetype cut = lf > 0 && held.at(lf - 1) == u'\r' ? lf - 1 : lf;
+        logger.LogInfo(WithCrLfLineEnds(held.left(cut)));
+        held.remove(0, lf + 1);
+        logged = true;
+    }
+    if (!logged || !held.isEmpty())
+        logger.LogInfo(WithCrLfLineEnds(held));
+}
+} // namespace
 
 bool TLobCmdLineProcessor::Process()
 {
@@ -188,12 +214,14 @@ void TLobCmdLineProcessor::RunSql()
         TUniSqlExecutor executor;
         try {
             executor.SetConnection(DBFactory->GetConnection());
-            // Run the script exactly as written (a literal keeps its own line
-            // ends; bytes that are not text stop the run); only the log copy
-            // gets CR LF so that each script line stays its own log line.
-            const QString text = LoadScriptFromFile(SqlFile);
-            Logger()->LogInfo(WithCrLfLineEnds(text));
-            executor.Execute(text);
+            // The script's bytes run as they stand, read a piece at a time so
+            // memory stays bounded by the largest statement. The file is read
+            // through first, so a NUL refuses it before anything runs; only
+            // the log copy gets CR LF so each script line is its own log line.
+            for (TScriptFileReader check(SqlFile); !check.ReadPiece().isEmpty();) {}
+            LogScriptText(*Logger(), SqlFile);
+            TScriptFileReader script(SqlFile);
+            executor.Execute([&script] { return script.ReadPiece(); });
             RollBackUnfinishedTransaction(executor.Connection());
         } catch (const Exception &e) {
             SetFailed();

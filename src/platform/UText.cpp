@@ -78,3 +78,121 @@ QString DecodeColumnText(QByteArrayView bytes, TColumnText kind)
     }
     return text.isNull() ? QStringLiteral("") : text;
 }
+
+namespace {
+
+// Length of the valid UTF-8 character at bytes[i] (2 to 4), or 0.
+int utf8CharLength(QByteArrayView bytes, qsizetype i)
+{
+    const uchar lead = uchar(bytes[i]);
+    int length = 0;
+    uchar low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // overlong
+        else if (lead == 0xED)
+            high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    const uchar second = uchar(bytes[i + 1]);
+    if (second < low || second > high)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if ((uchar(bytes[i + k]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+bool isRawByteUnit(QStringView text, qsizetype i)
+{
+    const char16_t u = text.at(i).unicode();
+    return u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !text.at(i - 1).isHighSurrogate());
+}
+
+} // namespace
+
+QString ScriptTextOf(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype plain = 0; // start of the run of valid text not copied yet
+    qsizetype i = 0;
+    const auto flush = [&](qsizetype end) {
+        // A mark is text here like any other character (fromUtf8 would drop one at a run's start).
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        if (end > plain)
+            text += decoder.decode(bytes.sliced(plain, end - plain));
+    };
+    while (i < bytes.size()) {
+        if (uchar(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (const int length = utf8CharLength(bytes, i)) {
+            i += length;
+            continue;
+        }
+        flush(i);
+        text += QChar(char16_t(0xDC00 + uchar(bytes[i])));
+        plain = ++i;
+    }
+    flush(i);
+    return text;
+}
+
+QByteArray ScriptBytesOf(QStringView text)
+{
+    if (FirstRawScriptByte(text) < 0)
+        return text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isRawByteUnit(text, i))
+            continue;
+        bytes += text.sliced(plain, i - plain).toUtf8();
+        bytes += char(text.at(i).unicode() - 0xDC00);
+        plain = i + 1;
+    }
+    bytes += text.sliced(plain).toUtf8();
+    return bytes;
+}
+
+qsizetype FirstRawScriptByte(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i).isLowSurrogate() && isRawByteUnit(text, i))
+            return i;
+    return -1;
+}
+
+qsizetype WholeUtf8Prefix(QByteArrayView bytes)
+{
+    // Back from the end to the last lead byte; keep it only when its character is whole.
+    qsizetype i = bytes.size();
+    for (int back = 0; back < 4 && i > 0; ++back) {
+        const uchar b = uchar(bytes[i - 1]);
+        if (b < 0x80)
+            return bytes.size();
+        if ((b & 0xC0) != 0x80) {
+            const qsizetype lead = i - 1;
+            const int want = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            return lead + want > bytes.size() ? lead : bytes.size();
+        }
+        --i;
+    }
+    return bytes.size();
+}

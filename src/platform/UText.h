@@ -21,3 +21,15 @@ enum class TColumnText {
 TColumnText ColumnTextOf(QByteArrayView bytes, const QString &subject, const QString &tail = QString());
 // The text of bytes ColumnTextOf took as Utf8 or Utf16; never null.
 QString DecodeColumnText(QByteArrayView bytes, TColumnText kind);
+
+// A script's bytes as text without losing any: UTF-8 where they are UTF-8,
+// and each byte that is not stands for itself as U+DC80..U+DCFF (a lone low
+// surrogate, which UTF-8 text never holds), so ScriptBytesOf gives back the
+// bytes exactly. A database's shell sends a script's bytes as they are.
+QString ScriptTextOf(QByteArrayView bytes);
+QByteArray ScriptBytesOf(QStringView text);
+// Where text holds the first byte that is not UTF-8, or -1.
+qsizetype FirstRawScriptByte(QStringView text);
+// The length of bytes' head that holds only whole UTF-8 characters: what is
+// cut off is at most the first bytes of one character (read the rest first).
+qsizetype WholeUtf8Prefix(QByteArrayView bytes);

@@ -27,18 +27,6 @@ QString extractFileExt(const QString &fileName)
     return dot > slash ? fileName.mid(dot) : QString();
 }
 
-// 1-based line of the position; CR LF, a lone CR and a lone LF each end a line.
-qsizetype lineNumberAt(const QString &text, qsizetype pos)
-{
-    qsizetype line = 1;
-    for (qsizetype i = 0; i < pos; ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text.at(i + 1) != u'\n')))
-            ++line;
-    }
-    return line;
-}
-
 QByteArray readWholeFile(const QString &fileName)
 {
     // A pipe or a device would keep the program waiting for data that may never come.
@@ -151,34 +139,120 @@ QString LoadValidTextFromFile(const QString &fileName)
     return text;
 }
 
+namespace {
+constexpr qint64 kScriptPiece = 1 << 20;
+
+// Line ends in text: CR LF, a lone CR and a lone LF each count once;
+// lastCr carries a CR at the end of the text before over to the next.
+qsizetype countLineEnds(QStringView text, bool &lastCr)
+{
+    qsizetype count = 0;
+    for (const QChar c : text) {
+        if (c == u'\n' && !lastCr)
+            ++count;
+        else if (c == u'\r')
+            ++count;
+        lastCr = c == u'\r';
+    }
+    return count;
+}
+
+void refuseUnreadable(const QFile &file, const QString &fileName)
+{
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(fileError(QStringLiteral("Cannot read file"), fileName, file.errorString()));
+}
+} // namespace
+
+TScriptFileReader::TScriptFileReader(const QString &fileName) : m_fileName(fileName)
+{
+    // A pipe or a device would keep the program waiting for data that may never come.
+    if (const QFileInfo info(fileName); info.exists() && !info.isFile() && !info.isDir())
+        throw EInOutError(
+            fileError(QStringLiteral("Cannot open file"), fileName, QStringLiteral("it is not a regular file")));
+    m_file = std::make_unique<QFile>(fileName);
+    if (!m_file->open(QIODevice::ReadOnly))
+        throw EInOutError(fileError(QStringLiteral("Cannot open file"), fileName, m_file->errorString()));
+}
+
+TScriptFileReader::~TScriptFileReader() = default;
+
+QString TScriptFileReader::decodeNext()
+{
+    if (!m_started) {
+        m_started = true;
+        const QByteArray head = m_file->peek(4);
+        refuseUnreadable(*m_file, m_fileName);
+        const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(head);
+        if (marked == QStringConverter::Utf8) {
+            m_file->skip(3);
+        } else if (marked) {
+            // UTF-16 and UTF-32 scripts are decoded whole, and must be valid throughout.
+            m_wide = true;
+            m_done = true;
+            const QByteArray bytes = m_file->readAll();
+            refuseUnreadable(*m_file, m_fileName);
+            const qsizetype mark =
+                (*marked == QStringConverter::Utf32LE || *marked == QStringConverter::Utf32BE) ? 4 : 2;
+            const QByteArrayView body = QByteArrayView(bytes).sliced(mark);
+            QStringDecoder dec(*marked, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            const QString text = dec.decode(body);
+            // The decoder lets a cut-off last character pass unflagged: encoding the
+            // text again must give the file's bytes back, and a lone surrogate is no
+            // character.
+            QStringEncoder back(*marked, QStringEncoder::Flag::Stateless);
+            if (dec.hasError() || !text.isValidUtf16() || QByteArray(back(text)) != body)
+                throw EInOutError(
+                    QStringLiteral("The file \"%1\" is not valid %2 text; save it as UTF-8 or with a byte-order mark")
+                        .arg(QDir::toNativeSeparators(m_fileName),
+                             QString::fromLatin1(QStringConverter::nameForEncoding(*marked))));
+            return text;
+        }
+    }
+    if (m_done)
+        return QString();
+    QByteArray bytes = m_carry + m_file->read(kScriptPiece);
+    refuseUnreadable(*m_file, m_fileName);
+    m_done = m_file->atEnd();
+    const qsizetype whole = m_done ? bytes.size() : WholeUtf8Prefix(bytes);
+    m_carry = bytes.mid(whole);
+    bytes.truncate(whole);
+    return ScriptTextOf(bytes);
+}
+
+void TScriptFileReader::refuseNul(const QString &piece, bool wide)
+{
+    // The database clients end a statement's text at a NUL: the script would
+    // run only up to it.
+    const qsizetype nul = piece.indexOf(QChar(0));
+    if (nul < 0) {
+        m_line += countLineEnds(piece, m_lastCr);
+        return;
+    }
+    const qsizetype line = m_line + countLineEnds(QStringView(piece).left(nul), m_lastCr);
+    throw EInOutError(
+        QStringLiteral("The script \"%1\" holds a NUL %2 at line %3")
+            .arg(QDir::toNativeSeparators(m_fileName), wide ? QStringLiteral("character") : QStringLiteral("byte"))
+            .arg(line));
+}
+
+QString TScriptFileReader::ReadPiece()
+{
+    for (;;) {
+        const bool ended = m_done;
+        const QString piece = decodeNext();
+        refuseNul(piece, m_wide);
+        if (!piece.isEmpty() || ended || m_done)
+            return piece;
+    }
+}
+
 QString LoadScriptFromFile(const QString &fileName)
 {
-    const QByteArray bytes = readWholeFile(fileName);
-    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
-    const QStringConverter::Encoding enc = marked.value_or(QStringConverter::Utf8);
-    qsizetype mark = 0;
-    if (marked)
-        mark = enc == QStringConverter::Utf8                                         ? 3
-            : (enc == QStringConverter::Utf32LE || enc == QStringConverter::Utf32BE) ? 4
-                                                                                     : 2;
-    const QByteArrayView body = QByteArrayView(bytes).sliced(mark);
-    QStringDecoder dec(enc, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = dec.decode(body);
-    // The decoder lets a cut-off last character pass unflagged: encoding the
-    // text again must give the file's bytes back, and a lone surrogate is no
-    // character.
-    QStringEncoder back(enc, QStringEncoder::Flag::Stateless);
-    if (dec.hasError() || !text.isValidUtf16() || QByteArray(back(text)) != body)
-        throw EInOutError(
-            QStringLiteral("The file \"%1\" is not valid %2 text; save it as UTF-8 or with a byte-order mark")
-                .arg(QDir::toNativeSeparators(fileName), QString::fromLatin1(QStringConverter::nameForEncoding(enc))));
-    // The database clients end a statement's text at a NUL: the script would
-    // run only up to it. Refused before anything runs, with its line.
-    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
-        throw EInOutError(QStringLiteral("The script \"%1\" holds a NUL %2 at line %3")
-                              .arg(QDir::toNativeSeparators(fileName),
-                                   enc == QStringConverter::Utf8 ? QStringLiteral("byte") : QStringLiteral("character"))
-                              .arg(lineNumberAt(text, nul)));
+    TScriptFileReader reader(fileName);
+    QString text;
+    for (QString piece = reader.ReadPiece(); !piece.isEmpty(); piece = reader.ReadPiece())
+        text += piece;
     return text;
 }
 

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
+class QFile;
+
 // Nothing for an empty name; otherwise creates or empties the file and writes
 // the text and CR LF in the locale's 8-bit encoding. Raises EInOutError.
 void SaveTextToFile(const QString &text, const QString &fileName);
@@ -22,12 +26,42 @@ void SaveWholeFile(const QString &fileName, const QByteArray &bytes);
 // The same, but raises EInOutError when the bytes are not valid text in that
 // encoding instead of replacing them (the text would not hold what the file does).
 QString LoadValidTextFromFile(const QString &fileName);
-// The whole text of a script exactly as written: line ends kept, a Unicode
-// signature honoured and removed, otherwise UTF-8. Raises EInOutError when the
-// file cannot be read, its bytes are not valid text in that encoding (a
-// script is never run with replacement characters in it) or it holds a NUL
-// (named with its line: a client would end the script's text there).
+// The whole text of a script exactly as its bytes stand: line ends kept, a
+// Unicode signature honoured and removed, otherwise UTF-8, where a byte that
+// is not UTF-8 stays itself (ScriptTextOf: a database's shell sends a
+// script's bytes as they are). Raises EInOutError when the file cannot be
+// read, the text after a UTF-16 or UTF-32 mark is not valid in that encoding,
+// or it holds a NUL (named with its line: a client would end the script's
+// text there).
 QString LoadScriptFromFile(const QString &fileName);
+
+// The same text a piece at a time (about a megabyte each), so a script of
+// any size is read in bounded memory; each piece is checked as it is read.
+class TScriptFileReader {
+public:
+    // Opens the file; raises EInOutError when it cannot be read.
+    explicit TScriptFileReader(const QString &fileName);
+    ~TScriptFileReader();
+    TScriptFileReader(const TScriptFileReader &) = delete;
+    TScriptFileReader &operator=(const TScriptFileReader &) = delete;
+
+    // The next piece of text; empty at the end of the file.
+    QString ReadPiece();
+
+private:
+    QString decodeNext();
+    void refuseNul(const QString &piece, bool wide);
+
+    QString m_fileName;
+    std::unique_ptr<QFile> m_file;
+    QByteArray m_carry; // the first bytes of a character cut at the end of a piece
+    bool m_started = false;
+    bool m_wide = false; // a UTF-16 or UTF-32 mark
+    bool m_done = false;
+    qsizetype m_line = 1;
+    bool m_lastCr = false;
+};
+
 // The low 32 bits of the file's size. Raises EInOutError for a missing file.
 qint32 GetFileSizeByName(const QString &fileName);
 // RemoveFileExt of the file-name part of the path.

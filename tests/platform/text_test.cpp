@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Property.h"
+
 TEST(Text, Utf8Validity)
 {
     // A character across the 64 KiB slice the check reads in, at each offset.
@@ -80,4 +82,29 @@ TEST(Text, BytesInATextColumn)
                       "it is refused");
         }
     }
+}
+
+// A script's bytes as text give back the same bytes, whatever they are:
+// UTF-8 reads as UTF-8 (a mark included), every other byte stands for
+// itself, and a piece cut where WholeUtf8Prefix says reads the same.
+TEST(Text, GeneratedScriptBytesComeBackExactly)
+{
+    QV_CHECK_PROPERTY(3, [] {
+        // Bytes drawn mostly from UTF-8 characters and their parts.
+        const auto parts = *rc::gen::container<std::vector<std::string>>(
+            rc::gen::oneOf(rc::gen::container<std::string>(rc::gen::arbitrary<char>()),
+                           rc::gen::element<std::string>("\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
+                                                         "\xED\xA0\x80", "\xC0\xAF", "\xE2\x82", "\xF4\x90\x80\x80",
+                                                         "\xDC", "a", "\r\n")));
+        QByteArray bytes;
+        for (const std::string &p : parts)
+            bytes += QByteArray::fromStdString(p);
+        const QString text = ScriptTextOf(bytes);
+        RC_ASSERT(ScriptBytesOf(text) == bytes);
+        RC_ASSERT((FirstRawScriptByte(text) < 0) == IsValidUtf8Text(bytes));
+        const qsizetype cut = *rc::gen::inRange<qsizetype>(0, bytes.size() + 1);
+        const qsizetype whole = WholeUtf8Prefix(bytes.left(cut));
+        RC_ASSERT(whole <= cut && cut - whole <= 3);
+        RC_ASSERT(ScriptTextOf(bytes.left(whole)) + ScriptTextOf(bytes.mid(whole)) == text);
+    });
 }

@@ -1,6 +1,8 @@
 // Loading a script file as written: line ends and text kept exactly, a
-// signature honoured, bytes that are not text in their encoding refused.
+// signature honoured, bytes that are not UTF-8 kept as themselves, text
+// after a UTF-16 mark that is not UTF-16 refused.
 #include "platform/Exceptions.h"
+#include "platform/UText.h"
 #include "shell/UFileUtil.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -49,10 +51,6 @@ TEST(ScriptFile, BytesThatAreNotTextAreRefused)
         const char *what;
         QByteArray bytes;
     } cases[] = {
-        {"Latin-1 letters",
-         "insert into t values ('Gr\xFC\xDF"
-         "e');"},
-        {"cut-off UTF-8 character at the end", "abc\xE2\x82"},
         {"UTF-16 with an odd byte count",
          QByteArray("\xFF\xFE"
                     "a\0b",
@@ -99,5 +97,67 @@ TEST(ScriptFile, NulIsRefusedWithItsLine)
             EXPECT_EQ(e.message(), QStringLiteral("The script \"%1\" holds a %2").arg(path, QLatin1String(c.where)))
                 << c.what;
         }
+    }
+}
+
+// Bytes that are not UTF-8 (a Latin-1 dump, binary values in a dump) stay
+// themselves: the text gives back the file's bytes exactly, also where the
+// file is read a piece at a time and a piece ends inside a character.
+TEST(ScriptFile, BytesThatAreNotUtf8StayThemselves)
+{
+    QByteArray big(1 << 20, 'a');
+    big[(1 << 20) - 1] = '\xE2'; // a character cut by the first piece's end ...
+    big += QByteArray("\x82\xAC", 2) + "b\xE9\xFF\xC3" + QByteArray(100, 'c') + "\xF0\x9F\x98\x80\xED\xA0\x80\r";
+    big += QByteArray(1 << 20, '\n') + "\xC3";
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"Latin-1 letters",
+         "insert into t values ('Gr\xFC\xDF"
+         "e');"},
+        {"cut-off UTF-8 character at the end", "abc\xE2\x82"},
+        {"every byte value but NUL",
+         [] {
+             QByteArray all;
+             for (int b = 1; b < 256; ++b)
+                 all += char(b);
+             return all;
+         }()},
+        {"UTF-8 mark, then Latin-1",
+         "\xEF\xBB\xBFGr\xFC\xDF"
+         "e"},
+        {"pieces cut inside characters", big},
+    };
+    for (const auto &c : cases) {
+        const QString path = write(c.bytes);
+        const QByteArray body = c.bytes.startsWith("\xEF\xBB\xBF") ? c.bytes.mid(3) : c.bytes;
+        EXPECT_EQ(ScriptBytesOf(LoadScriptFromFile(path)).toHex().left(400), body.toHex().left(400)) << c.what;
+        EXPECT_TRUE(ScriptBytesOf(LoadScriptFromFile(path)) == body) << c.what;
+        TScriptFileReader reader(path);
+        QString text;
+        int pieces = 0;
+        for (QString piece = reader.ReadPiece(); !piece.isEmpty(); piece = reader.ReadPiece(), ++pieces)
+            text += piece;
+        EXPECT_TRUE(text == ScriptTextOf(body)) << c.what;
+        EXPECT_EQ(pieces > 1, body.size() > (1 << 20)) << c.what;
+    }
+}
+
+// A NUL past the first piece is named with its line, counted over the
+// pieces (a CR LF cut between two pieces counts once).
+TEST(ScriptFile, NulInALaterPieceIsNamedWithItsLine)
+{
+    QByteArray bytes((1 << 20) - 1, 'a');
+    bytes += "\r\nb\n";
+    bytes[10] = '\r';
+    bytes += QByteArray("x\0", 2);
+    const QString path = write(bytes);
+    try {
+        TScriptFileReader reader(path);
+        while (!reader.ReadPiece().isEmpty()) {}
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The script \"%1\" holds a NUL byte at line 4").arg(path));
     }
 }

@@ -1,10 +1,12 @@
 #include "platform/dac/UniScript.h"
+#include "platform/UText.h"
 #include "platform/dac/DacFailure.h"
 #include "platform/dac/DacOdbcStatement.h"
 
 #include <functional>
 #include <libpq-fe.h>
 #include <mysql.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -57,7 +59,8 @@ bool asksOdbcSession(const TUniConnection &connection)
         && (connection.ScriptDialect() == TSqlDialect::MySQL || connection.ScriptDialect() == TSqlDialect::PostgreSQL);
 }
 
-// Text for libpq in pieces of bounded size, cut between characters.
+// Script text for libpq as the script's bytes, in pieces of bounded size
+// cut between characters.
 bool putCopyData(PGconn *pg, QStringView data)
 {
     constexpr qsizetype piece = 1 << 16;
@@ -66,7 +69,7 @@ bool putCopyData(PGconn *pg, QStringView data)
         qsizetype size = qMin(piece, data.size() - at);
         if (at + size < data.size() && data.at(at + size - 1).isHighSurrogate())
             ++size;
-        const QByteArray bytes = data.mid(at, size).toUtf8();
+        const QByteArray bytes = ScriptBytesOf(data.mid(at, size));
         if (PQputCopyData(pg, bytes.constData(), int(bytes.size())) != 1)
             return false;
         at += size;
@@ -77,11 +80,14 @@ bool putCopyData(PGconn *pg, QStringView data)
 // One statement on the PostgreSQL connection as psql runs it: every result
 // is read; COPY FROM STDIN takes the script's data lines, COPY TO STDOUT
 // rows and a select's rows are read and dropped a row at a time.
-void runPostgres(TUniConnection &connection, const QString &sql, const std::function<QStringView()> &copyData)
+void runPostgres(TUniConnection &connection, const QString &sql,
+                 const std::function<void(const TSqlScriptReader::TCopySink &)> &copyData)
 {
     PGconn *pg = connection.PostgresHandle();
     connection.keepPendingResults();
-    if (!PQsendQuery(pg, sql.toUtf8().constData()))
+    // The script's bytes as they stand: the session's client_encoding (which
+    // the script may set) says how the server reads them.
+    if (!PQsendQuery(pg, ScriptBytesOf(sql).constData()))
         dac::RaiseDatabaseError(QString::fromUtf8(PQerrorMessage(pg)).trimmed(), QString(), &connection);
     // Rows a select returns are dropped one at a time, not gathered whole first.
     PQsetSingleRowMode(pg);
@@ -89,8 +95,11 @@ void runPostgres(TUniConnection &connection, const QString &sql, const std::func
     while (PGresult *result = PQgetResult(pg)) {
         switch (PQresultStatus(result)) {
         case PGRES_COPY_IN:
-            if (!putCopyData(pg, copyData()))
-                error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+            // The data lines are read from the script (and passed over after a failure) in any case.
+            copyData([&](QStringView data) {
+                if (error.isEmpty() && !putCopyData(pg, data))
+                    error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+            });
             PQputCopyEnd(pg, error.isEmpty() ? nullptr : "the data could not be sent");
             break;
         case PGRES_COPY_OUT: {
@@ -134,7 +143,8 @@ void runMysql(TUniConnection &connection, const QString &sql)
                 mysql_free_result(more);
         dac::RaiseDatabaseError(message, code, &connection);
     };
-    const QByteArray text = sql.toUtf8();
+    // The script's bytes as they stand: the session's character set (SET NAMES) says how the server reads them.
+    const QByteArray text = ScriptBytesOf(sql);
     if (mysql_real_query(my, text.constData(), static_cast<unsigned long>(text.size())) != 0)
         raise();
     for (;;) {
@@ -153,6 +163,45 @@ void runMysql(TUniConnection &connection, const QString &sql)
         if (status < 0)
             break;
     }
+}
+
+// One statement on the SQLite connection as sqlite3 runs it, with the
+// script's bytes as they stand (sqlite3 keeps bytes that are not UTF-8 in
+// the text it stores).
+void runSqliteBytes(TUniConnection &connection, const QByteArray &sql)
+{
+    sqlite3 *db = connection.SqliteHandle();
+    const char *tail = sql.constData();
+    const char *const end = tail + sql.size();
+    while (tail < end) {
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &stmt, &tail);
+        if (rc == SQLITE_OK && stmt) {
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+        }
+        const QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK)
+            dac::RaiseDatabaseError(message, QString::number(rc), &connection);
+    }
+}
+
+// A statement holding bytes that are not UTF-8 goes only where the
+// database's own client would send those bytes as they stand; the drivers
+// that take text (ODBC, the Qt drivers) would change them.
+void refuseRawBytes(const QString &sql, int line, const QString &where)
+{
+    const qsizetype at = FirstRawScriptByte(sql);
+    if (at < 0)
+        return;
+    throw EDatabaseError(
+        QStringLiteral("line %1: the statement holds the byte 0x%2, which is not UTF-8 text; %3 takes a statement "
+                       "as text and would change it, so it is not run")
+            .arg(line + int(QStringView(sql).left(at).count(u'\n')))
+            .arg(sql.at(at).unicode() - 0xDC00, 2, 16, QChar(u'0'))
+            .arg(where));
 }
 
 bool hasCodeWord(const QString &sql, const TSqlRules &rules, QStringView word)
@@ -190,6 +239,38 @@ void refuseCopyOverOdbc(const QString &sql, const TSqlRules &rules)
                                  .arg(sql.left(200)));
 }
 
+// A script may set the session's encoding for its own bytes (a dump's SET
+// NAMES or client_encoding); the program's own statements after it are
+// UTF-8, so the encoding the session had is set again when the script ends.
+class TSessionEncoding {
+public:
+    explicit TSessionEncoding(TUniConnection &connection)
+        : m_pg(connection.PostgresHandle()), m_my(connection.MysqlHandle())
+    {
+        if (m_pg)
+            m_pgEncoding = PQclientEncoding(m_pg);
+        if (m_my)
+            m_myCharset = mysql_character_set_name(m_my);
+    }
+    ~TSessionEncoding()
+    {
+        if (m_pg && PQstatus(m_pg) == CONNECTION_OK
+            && (PQtransactionStatus(m_pg) == PQTRANS_IDLE || PQtransactionStatus(m_pg) == PQTRANS_INTRANS)
+            && m_pgEncoding >= 0 && PQclientEncoding(m_pg) != m_pgEncoding)
+            PQsetClientEncoding(m_pg, pg_encoding_to_char(m_pgEncoding));
+        if (m_my && !m_myCharset.isEmpty())
+            mysql_set_character_set(m_my, m_myCharset.constData());
+    }
+    TSessionEncoding(const TSessionEncoding &) = delete;
+    TSessionEncoding &operator=(const TSessionEncoding &) = delete;
+
+private:
+    PGconn *m_pg = nullptr;
+    MYSQL *m_my = nullptr;
+    int m_pgEncoding = -1;
+    QByteArray m_myCharset;
+};
+
 } // namespace
 
 TUniScript::TUniScript(TUniConnection *connection) : m_connection(connection) {}
@@ -219,9 +300,14 @@ void TUniScript::runStatement(const QString &statement, const TSqlRules &rules, 
     const TProviderKind kind = connection.ProviderKind();
     const TSqlDialect dialect = connection.ScriptDialect();
     if (!m_dataSet && connection.PostgresHandle())
-        return runPostgres(connection, statement, [&reader] { return reader.TakeCopyData(); });
+        return runPostgres(connection, statement,
+                           [&reader](const TSqlScriptReader::TCopySink &sink) { reader.TakeCopyData(sink); });
     if (!m_dataSet && connection.MysqlHandle())
         return runMysql(connection, statement);
+    if (!m_dataSet && kind == TProviderKind::SQLite && connection.SqliteHandle() && FirstRawScriptByte(statement) >= 0)
+        return runSqliteBytes(connection, ScriptBytesOf(statement));
+    refuseRawBytes(statement, reader.StatementLine(),
+                   kind == TProviderKind::ODBC ? QStringLiteral("ODBC") : QStringLiteral("this connection"));
     const bool odbc = kind == TProviderKind::ODBC;
     if (odbc && dialect == TSqlDialect::PostgreSQL)
         refuseCopyOverOdbc(statement, rules);
@@ -247,7 +333,9 @@ void TUniScript::Execute()
     TUniQuery *query = m_dataSet ? m_dataSet : &own;
     if (query->Connection() != m_connection)
         query->SetConnection(m_connection);
-    TSqlScriptReader reader(m_sql, m_connection->ScriptDialect());
+    TSqlScriptReader reader = m_source ? TSqlScriptReader(m_source, m_connection->ScriptDialect())
+                                       : TSqlScriptReader(m_sql, m_connection->ScriptDialect());
+    const TSessionEncoding encoding(*m_connection);
     QString statement;
     const bool askOdbc = asksOdbcSession(*m_connection);
     TSqlRules odbcRules = askOdbc ? odbcSessionRules(*m_connection, sessionRules(*m_connection)) : TSqlRules();

@@ -29,7 +29,14 @@ public:
     TUniConnection *Connection() const { return m_connection; }
     void SetConnection(TUniConnection *connection) { m_connection = connection; }
     QString SQLText() const { return m_sql; }
-    void SetSQL(const QString &sql) { m_sql = sql; }
+    void SetSQL(const QString &sql)
+    {
+        m_sql = sql;
+        m_source = nullptr;
+    }
+    // The script read from source a piece at a time instead of SQLText
+    // (Execute holds only the statement or COPY data being read).
+    void SetSource(TSqlScriptSource source) { m_source = std::move(source); }
     void AddSQL(const QString &line);
     // When set, statements run through this query, so a statement that
     // returns rows leaves them there (not owned).
@@ -50,6 +57,7 @@ private:
 
     TUniConnection *m_connection = nullptr;
     QString m_sql;
+    TSqlScriptSource m_source;
     TUniQuery *m_dataSet = nullptr;
     TErrorHandler m_onError;
     int m_executed = 0;

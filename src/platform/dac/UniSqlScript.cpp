@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace {
 
 bool isWordStart(QChar c)
@@ -134,17 +136,153 @@ bool isSeparatorLine(QStringView line)
     return t == u"/" || t.compare(u"GO", Qt::CaseInsensitive) == 0;
 }
 
+bool isCSpace(QChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// What sqlite3 makes of "--" and "/* */" in a line: the index past the
+// blanks and closed comments from i; -1 when a block comment stays open.
+qsizetype sqliteSkipBlank(QStringView line, qsizetype i)
+{
+    while (i < line.size()) {
+        if (isCSpace(line.at(i))) {
+            ++i;
+        } else if (line.mid(i).startsWith(u"--")) {
+            return line.size();
+        } else if (line.mid(i).startsWith(u"/*")) {
+            const qsizetype close = line.indexOf(u"*/", i + 2);
+            if (close < 0)
+                return -1;
+            i = close + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// sqlite3's separator line: "/" or "GO" (any case) after blanks, then only
+// blanks and closed comments.
+bool isSqliteSeparatorLine(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && isCSpace(line.at(i)))
+        ++i;
+    if (line.mid(i).startsWith(u"/"))
+        i += 1;
+    else if (line.mid(i, 2).compare(u"go", Qt::CaseInsensitive) == 0)
+        i += 2;
+    else
+        return false;
+    return sqliteSkipBlank(line, i) == line.size();
+}
+
+// Whether sqlite3 takes a separator line after `pending` (the lines read
+// since the last statement, each ended by LF) as the end of a statement: it
+// passes over leading lines of blanks and comments, joins the rest with LF
+// and asks whether the text with ";" added is complete.
+bool sqliteSeparatorEnds(QStringView pending)
+{
+    qsizetype at = 0;
+    while (at < pending.size()) {
+        qsizetype eol = pending.indexOf(u'\n', at);
+        if (eol < 0)
+            eol = pending.size();
+        if (sqliteSkipBlank(pending.mid(at, eol - at), 0) != eol - at)
+            break;
+        at = eol + 1;
+    }
+    if (at >= pending.size())
+        return true;
+    QStringView rest = pending.mid(at);
+    while (!rest.isEmpty() && isCSpace(rest.front()))
+        rest = rest.mid(1);
+    if (rest.endsWith(u'\n'))
+        rest.chop(1);
+    return sqliteComplete(rest.toString() + u';');
+}
+
 bool usesSeparatorLines(TSqlDialect dialect)
 {
     return dialect != TSqlDialect::PostgreSQL && dialect != TSqlDialect::MySQL;
 }
 
+// The most text a decision looks at past the character it stands on.
+constexpr qsizetype kMargin = 4096;
+
 } // namespace
 
-TSqlScriptReader::TSqlScriptReader(const QString &script, TSqlDialect dialect) : m_script(script), m_dialect(dialect) {}
+namespace {
+bool dropsCr(TSqlDialect dialect)
+{
+    return dialect == TSqlDialect::SQLite || dialect == TSqlDialect::MySQL;
+}
+} // namespace
+
+TSqlScriptReader::TSqlScriptReader(const QString &script, TSqlDialect dialect)
+    : m_dropCr(dropsCr(dialect)), m_script(script), m_dialect(dialect)
+{
+    if (m_dropCr)
+        m_script.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+TSqlScriptReader::TSqlScriptReader(TSqlScriptSource source, TSqlDialect dialect, qsizetype lookahead)
+    : m_source(std::move(source)), m_lookahead(qMax(lookahead, 2 * kMargin)), m_sourceDone(!m_source),
+      m_dropCr(dropsCr(dialect)), m_dialect(dialect)
+{
+}
+
+void TSqlScriptReader::fill(qsizetype want)
+{
+    while (!m_sourceDone && m_script.size() - m_pos < want) {
+        QString piece = m_source();
+        if (piece.isEmpty()) {
+            m_sourceDone = true;
+            if (m_heldCr)
+                m_script += u'\r';
+            m_heldCr = false;
+            break;
+        }
+        if (m_dropCr) {
+            if (m_heldCr)
+                piece.prepend(u'\r');
+            m_heldCr = piece.endsWith(u'\r');
+            if (m_heldCr)
+                piece.chop(1);
+            piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        }
+        m_script += piece;
+    }
+}
+
+void TSqlScriptReader::compact()
+{
+    // One character before m_pos stays: it tells whether m_pos starts a line.
+    const qsizetype drop = m_pos - 1;
+    if (drop < m_lookahead)
+        return;
+    lineOf(m_pos);
+    m_script.remove(0, drop);
+    m_pos -= drop;
+    m_lineAt -= drop;
+    m_afterLine = qMax<qsizetype>(0, m_afterLine - drop);
+    m_dropped += drop;
+}
+
+qsizetype TSqlScriptReader::lineEnd(qsizetype from)
+{
+    for (;;) {
+        const qsizetype nl = m_script.indexOf(u'\n', from);
+        if (nl >= 0 || m_sourceDone)
+            return nl;
+        fill(m_script.size() - m_pos + m_lookahead);
+    }
+}
 
 // The mariadb client's DELIMITER command: its first word is the new
-// terminator (in quotes it may hold blanks); what follows is not read.
+// terminator, up to a blank (a tab or a CR is part of it) or in quotes;
+// what follows is not read.
 bool TSqlScriptReader::takeDelimiterLine(qsizetype eol)
 {
     const QStringView line = QStringView(m_script).mid(m_pos, eol - m_pos);
@@ -152,13 +290,12 @@ bool TSqlScriptReader::takeDelimiterLine(qsizetype eol)
     while (i < line.size() && line.at(i).isSpace())
         ++i;
     static const QString word = QStringLiteral("delimiter");
-    // The client's first word of a line ends at a blank or a tab.
+    // The command's name ends at a blank, a tab or the end of the line.
     if (line.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0
-        || (i + word.size() < line.size() && line.at(i + word.size()) != u' ' && line.at(i + word.size()) != u'\t'
-            && line.mid(i + word.size()) != u"\r"))
+        || (i + word.size() < line.size() && !isCSpace(line.at(i + word.size()))))
         return false;
     i += word.size();
-    while (i < line.size() && line.at(i).isSpace())
+    while (i < line.size() && isCSpace(line.at(i)))
         ++i;
     QString delimiter;
     if (i < line.size() && (line.at(i) == u'\'' || line.at(i) == u'"' || line.at(i) == u'`')) {
@@ -167,7 +304,7 @@ bool TSqlScriptReader::takeDelimiterLine(qsizetype eol)
         delimiter = line.mid(i + 1, close < 0 ? -1 : close - i - 1).toString();
     } else {
         qsizetype j = i;
-        while (j < line.size() && !line.at(j).isSpace())
+        while (j < line.size() && line.at(j) != u' ')
             ++j;
         delimiter = line.mid(i, j - i).toString();
     }
@@ -185,11 +322,9 @@ bool TSqlScriptReader::takeDelimiterLine(qsizetype eol)
 
 int TSqlScriptReader::lineOf(qsizetype pos)
 {
-    if (pos < m_lineAt) {
-        m_lineAt = 0;
-        m_lineNo = 1;
-    }
-    m_lineNo += int(QStringView(m_script).mid(m_lineAt, pos - m_lineAt).count(u'\n'));
+    const QStringView between = QStringView(m_script).mid(qMin(pos, m_lineAt), qAbs(pos - m_lineAt));
+    const int lines = int(between.count(u'\n'));
+    m_lineNo += pos < m_lineAt ? -lines : lines;
     m_lineAt = pos;
     return m_lineNo;
 }
@@ -201,31 +336,53 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
     TSqlRules rules = given;
     rules.dialect = m_dialect;
     const QString &s = m_script;
-    const qsizetype n = s.size();
     const bool pg = m_dialect == TSqlDialect::PostgreSQL, sqlite = m_dialect == TSqlDialect::SQLite;
-    const Qt::CaseSensitivity delimiterCase = m_dialect == TSqlDialect::MySQL ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    while (m_pos < n) {
+    qsizetype want = m_lookahead;
+    for (;;) {
+        compact();
+        fill(want);
+        want = m_lookahead;
+        const qsizetype n = s.size();
+        if (m_pos >= n)
+            return false;
+        // Past this a decision may want text not read yet: read more and start the statement again.
+        const qsizetype safeEnd = m_sourceDone ? n : n - qMax(kMargin, m_delimiter.size() + 1);
+        bool more = false;
         qsizetype start = m_pos;
         PsqlState psql;
         BlockState blocks;
         bool blank = true; // nothing but blanks and comments so far
         qsizetype i = m_pos, end = -1, next = -1;
-        bool lineStart = i == 0 || s.at(i - 1) == u'\n';
+        bool lineStart = (i == 0 && m_dropped == 0) || (i > 0 && s.at(i - 1) == u'\n');
         while (i < n && end < 0) {
+            if (i >= safeEnd) {
+                more = true;
+                break;
+            }
             if (lineStart && !pg) {
                 lineStart = false;
                 qsizetype eol = s.indexOf(u'\n', i);
+                if (eol < 0 && !m_sourceDone) {
+                    more = true;
+                    break;
+                }
                 if (eol < 0)
                     eol = n;
-                if (usesSeparatorLines(m_dialect) && isSeparatorLine(QStringView(s).mid(i, eol - i))
-                    && (!sqlite || sqliteComplete(s.mid(start, i - start) + u';'))) {
+                const QStringView line = QStringView(s).mid(i, eol - i);
+                const bool separator = sqlite
+                    ? isSqliteSeparatorLine(line) && sqliteSeparatorEnds(QStringView(s).mid(start, i - start))
+                    : usesSeparatorLines(m_dialect) && isSeparatorLine(line);
+                if (separator) {
                     end = i;
                     next = eol < n ? eol + 1 : n;
                     break;
                 }
                 if (m_dialect == TSqlDialect::MySQL && blank) {
+                    const qsizetype statementStart = m_pos;
                     m_pos = i;
-                    if (takeDelimiterLine(eol)) {
+                    if (!takeDelimiterLine(eol)) {
+                        m_pos = statementStart;
+                    } else {
                         if (!m_error.isEmpty()) {
                             m_failed = true;
                             return false;
@@ -267,10 +424,14 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
                     qsizetype j = i + 1;
                     while (j < n && !s.at(j).isSpace())
                         ++j;
+                    const qsizetype eol = s.indexOf(u'\n', j);
+                    if (!m_sourceDone && (j >= safeEnd || eol < 0)) {
+                        more = true;
+                        break;
+                    }
                     const QStringView command = QStringView(s).mid(i, j - i);
                     if (blank && (command == u"\\restrict" || command == u"\\unrestrict")) {
                         // pg_dump's guard against meta-commands in its data: none run here anyway.
-                        const qsizetype eol = s.indexOf(u'\n', j);
                         start = i = eol < 0 ? n : eol + 1;
                         continue;
                     }
@@ -312,7 +473,8 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
                 blocks.block = blockKind(s.mid(start, stop - start), rules);
                 blocks.decided = true;
             }
-            if (QStringView(s).mid(i).startsWith(m_delimiter, delimiterCase)
+            // The mariadb client matches its delimiter exactly, case included.
+            if (QStringView(s).mid(i).startsWith(m_delimiter)
                 && (blocks.block == BlockKind::None || (blocks.block == BlockKind::Counted && blocks.depth <= 0)
                     || m_delimiter != u";")) {
                 end = i;
@@ -323,7 +485,7 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
             if (isWordStart(c)) {
                 qsizetype j = i;
                 while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == u'_' || s.at(j) == u'$')
-                       && !QStringView(s).mid(j).startsWith(m_delimiter, delimiterCase))
+                       && !QStringView(s).mid(j).startsWith(m_delimiter))
                     ++j;
                 blocks.word(s.mid(i, j - i).toUpper());
                 i = j;
@@ -332,49 +494,76 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
             blocks.prevWord.clear();
             ++i;
         }
+        if (end < 0 && !m_sourceDone)
+            more = true; // a quote or comment runs past the text held
+        if (more) {
+            // Read at least as much again as the statement holds so far: each statement is scanned a bounded
+            // number of times.
+            want = 2 * (n - m_pos) + m_lookahead;
+            continue;
+        }
         if (end < 0)
             end = next = n;
         m_pos = next;
         if (blank)
             continue;
-        const qsizetype nl = s.indexOf(u'\n', next);
-        m_afterLine = nl < 0 ? n : nl + 1;
-        const QStringView text = QStringView(s).mid(start, end - start);
         qsizetype first = start;
         while (first < end && s.at(first).isSpace())
             ++first;
         m_statementLine = lineOf(first);
-        statement = text.trimmed().toString();
+        statement = QStringView(s).mid(start, end - start).trimmed().toString();
+        const qsizetype nl = lineEnd(next);
+        m_afterLine = nl < 0 ? s.size() : nl + 1;
         return true;
     }
-    return false;
 }
 
-QStringView TSqlScriptReader::TakeCopyData()
+void TSqlScriptReader::TakeCopyData(const TCopySink &sink)
 {
-    const QString &s = m_script;
-    const qsizetype n = s.size(), from = qMax(m_afterLine, m_pos);
-    qsizetype dataEnd = n, resume = n, line = from;
-    while (line < n) {
-        const qsizetype nl = s.indexOf(u'\n', line);
-        const qsizetype eol = nl < 0 ? n : nl;
-        const QStringView text = QStringView(s).mid(line, eol - line);
-        if (text == u"\\." || text == u"\\.\r") {
-            dataEnd = line;
-            resume = nl < 0 ? n : nl + 1;
-            break;
-        }
-        line = nl < 0 ? n : nl + 1;
-    }
-    const bool restOfLineBlank = QStringView(s).mid(m_pos, from - m_pos).trimmed().isEmpty();
-    if (restOfLineBlank) {
-        m_pos = resume;
-        return QStringView(s).mid(from, dataEnd - from);
-    }
+    const qsizetype from = qMax(m_afterLine, m_pos);
     // Text after the COPY on its own line is read after the data, as psql does.
-    m_copyHold = s.mid(from, dataEnd - from);
-    m_script.remove(from, resume - from);
-    return m_copyHold;
+    QString hold = m_script.mid(m_pos, from - m_pos);
+    if (hold.trimmed().isEmpty())
+        hold.clear();
+    m_pos = from;
+    bool done = false;
+    while (!done) {
+        compact();
+        fill(m_lookahead);
+        const qsizetype n = m_script.size();
+        qsizetype line = m_pos;
+        while (line < n) {
+            const qsizetype nl = m_script.indexOf(u'\n', line);
+            if (nl < 0 && !m_sourceDone)
+                break; // a part of a line: the rest is read first
+            const qsizetype eol = nl < 0 ? n : nl;
+            const QStringView text = QStringView(m_script).mid(line, eol - line);
+            line = nl < 0 ? n : nl + 1;
+            if (text == u"\\." || text == u"\\.\r") {
+                done = true;
+                break;
+            }
+        }
+        if (line > m_pos)
+            sink(QStringView(m_script).mid(m_pos, line - m_pos));
+        else if (!m_sourceDone)
+            fill(n - m_pos + m_lookahead); // a line longer than the text held
+        m_pos = line;
+        done = done || (m_sourceDone && m_pos >= m_script.size());
+    }
+    if (!hold.isEmpty()) {
+        lineOf(m_pos);
+        m_script.insert(m_pos, hold);
+        m_lineAt = m_pos;
+        m_lineNo -= int(hold.count(u'\n'));
+    }
+    m_afterLine = m_pos;
+}
+
+QString TSqlScriptReader::Rest()
+{
+    fill(std::numeric_limits<qsizetype>::max() / 4);
+    return m_script.mid(m_pos);
 }
 
 QStringList SplitSqlScript(const QString &script, TSqlDialect dialect)
@@ -386,7 +575,7 @@ QStringList SplitSqlScript(const QString &script, TSqlDialect dialect)
     while (reader.Next(statement, rules))
         out << statement;
     // A line the shell would refuse: the server is given the rest as it stands.
-    const QString rest = reader.Rest().trimmed().toString();
+    const QString rest = reader.Rest().trimmed();
     if (!reader.Error().isEmpty() && !rest.isEmpty())
         out << rest;
     return out;

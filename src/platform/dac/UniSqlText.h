@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 enum class TSqlDialect { Generic, SQLite, PostgreSQL, MySQL, SQLServer, Oracle, DB2, Access };
 
 // What a session's settings change in the reading of its text.
@@ -51,15 +53,23 @@ struct TParsedSql {
 // ":" inside quotes or comments.
 TParsedSql ParseSqlParams(const QString &sql, TSqlDialect dialect = TSqlDialect::Generic);
 
+// A script's text a piece at a time, in order; an empty piece ends it.
+using TSqlScriptSource = std::function<QString()>;
+
 // Reads a script one statement at a time, as the database's own shell does:
 // psql (parentheses and BEGIN ATOMIC bodies keep their ";"), sqlite3 (a
 // statement ends where sqlite3_complete says so: trigger bodies), the
-// mariadb client (DELIMITER lines). Elsewhere ";" and separator lines ("GO",
-// "/" alone on a line) end a statement and routine bodies stay whole. The
-// rules may change between statements (the session's settings).
+// mariadb client (DELIMITER lines). sqlite3 and the mariadb client read a
+// script line by line and drop the CR of a CR LF line end, so those scripts
+// are read so here too. Elsewhere ";" and separator lines ("GO", "/" alone
+// on a line) end a statement and routine bodies stay whole. The rules may
+// change between statements (the session's settings). A script given by a
+// source is held only as far as the statement (or COPY data) being read.
 class TSqlScriptReader {
 public:
     TSqlScriptReader(const QString &script, TSqlDialect dialect);
+    // lookahead: how much text is held ahead of the statement being read.
+    TSqlScriptReader(TSqlScriptSource source, TSqlDialect dialect, qsizetype lookahead = qsizetype(1) << 20);
 
     // The next statement without its terminator; false at the end or on a
     // line the shell refuses (Error()). Empty statements and pure comments
@@ -68,20 +78,39 @@ public:
     // A line of the script the shell would refuse, naming it; empty if none.
     QString Error() const { return m_error; }
     // PostgreSQL's COPY ... FROM STDIN: the data lines that follow the line
-    // of the statement just read, up to a line "\." (taken, not returned) or
-    // the end of the script. The script goes on after them.
-    QStringView TakeCopyData();
+    // of the statement just read, given to sink a block of whole lines at a
+    // time, up to and with a line "\." (psql sends that line too, and the
+    // server checks it) or the end of the script. The script goes on after
+    // them.
+    using TCopySink = std::function<void(QStringView)>;
+    void TakeCopyData(const TCopySink &sink);
     // The 1-based line of the script where the last statement read starts.
     int StatementLine() const { return m_statementLine; }
 
     // The text not read yet.
-    QStringView Rest() const { return QStringView(m_script).mid(m_pos); }
+    QString Rest();
 
 private:
     bool takeDelimiterLine(qsizetype eol);
     int lineOf(qsizetype pos);
+    // Reads from the source until at least `want` characters follow m_pos
+    // (or the source ends).
+    void fill(qsizetype want);
+    // Lets go of the text before the statement being read.
+    void compact();
+    // The index of the next LF at or after from, reading more as needed; -1
+    // at the end of the script.
+    qsizetype lineEnd(qsizetype from);
 
+    TSqlScriptSource m_source;
+    qsizetype m_lookahead = qsizetype(1) << 20;
+    bool m_sourceDone = true;
+    // sqlite3 and the mariadb client: CR LF reads as LF.
+    bool m_dropCr = false;
+    bool m_heldCr = false; // a piece ended in CR: its LF may come next
     QString m_script;
+    // Characters dropped from the front of m_script so far.
+    qsizetype m_dropped = 0;
     TSqlDialect m_dialect;
     qsizetype m_pos = 0;
     // The line end after the last statement's terminator; COPY data starts there.
@@ -92,7 +121,6 @@ private:
     int m_statementLine = 0;
     qsizetype m_lineAt = 0;
     int m_lineNo = 1;
-    QString m_copyHold;
 };
 
 // Splits a script into statements as TSqlScriptReader reads it with the

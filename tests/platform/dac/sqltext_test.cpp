@@ -2,7 +2,10 @@
 
 #include "support/QtPrinters.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include "support/Property.h"
 
 namespace {
 
@@ -312,10 +315,12 @@ TEST(SqlText, ShellLinesAndCopyData)
         QStringList statements;
         QString data;
     } cases[] = {
-        {"copy t from stdin;\n1\tx\n2\ty;\n\\.\nselect 1;", {"copy t from stdin", "select 1"}, "1\tx\n2\ty;\n"},
+        // psql sends the "\." line too: the server checks it against the data's line ends.
+        {"copy t from stdin;\n1\tx\n2\ty;\n\\.\nselect 1;", {"copy t from stdin", "select 1"}, "1\tx\n2\ty;\n\\.\n"},
         {"copy t from stdin; select 2;\r\n1\r\n\\.\r\nselect 3;",
          {"copy t from stdin", "select 2", "select 3"},
-         "1\r\n"},
+         "1\r\n\\.\r\n"},
+        {"copy t from stdin;\n1\r\n\\.\nselect 3;", {"copy t from stdin", "select 3"}, "1\r\n\\.\n"},
         {"copy t from stdin;\n1\n", {"copy t from stdin"}, "1\n"},
     };
     for (const auto &c : cases) {
@@ -325,9 +330,134 @@ TEST(SqlText, ShellLinesAndCopyData)
         while (reader.Next(statement, pg)) {
             statements << statement;
             if (statement.startsWith("copy"))
-                data = reader.TakeCopyData().toString();
+                reader.TakeCopyData([&data](QStringView piece) { data += piece; });
         }
         EXPECT_EQ(statements, c.statements) << c.script;
         EXPECT_EQ(data, c.data) << c.script;
     }
+}
+
+// Lines as the mariadb client and sqlite3 read them: a CR LF line end is an
+// LF (in a literal too); the DELIMITER word runs up to a blank (a tab or a
+// lone CR is part of it) and matches exactly; sqlite3's separator line may
+// carry comments, and a "--" comment on the line before keeps it from ending
+// the statement.
+TEST(SqlText, LinesReadAsTheClientsReadThem)
+{
+    const struct {
+        const char *script;
+        TSqlDialect dialect;
+        QStringList statements;
+    } cases[] = {
+        {"insert into t values ('a\r\nb');\r\nselect 2;\r\n",
+         TSqlDialect::MySQL,
+         {"insert into t values ('a\nb')", "select 2"}},
+        {"insert into t values ('a\r\nb');\r\n", TSqlDialect::SQLite, {"insert into t values ('a\nb')"}},
+        {"insert into t values ('a\r\nb');\r\n", TSqlDialect::PostgreSQL, {"insert into t values ('a\r\nb')"}},
+        {"insert into t values ('a\rb');", TSqlDialect::MySQL, {"insert into t values ('a\rb')"}},
+        {"DELIMITER //\t\nselect 1//\nselect 2//\t\n", TSqlDialect::MySQL, {"select 1//\nselect 2"}},
+        {"DELIMITER //\r\nselect 1//\r\n", TSqlDialect::MySQL, {"select 1"}},
+        {"DELIMITER //\r\r\nselect 1//\nselect 2//\r\r\n", TSqlDialect::MySQL, {"select 1//\nselect 2"}},
+        {"DELIMITER // x\nselect 1//\n", TSqlDialect::MySQL, {"select 1"}},
+        {"Delimiter ab\nselect 1 AB\nselect 2 ab\n", TSqlDialect::MySQL, {"select 1 AB\nselect 2"}},
+        {"select 1\ngo -- note\nselect 2\n/ /* c */\n", TSqlDialect::SQLite, {"select 1", "select 2"}},
+        {"select 1 -- note\ngo\n", TSqlDialect::SQLite, {"select 1 -- note\ngo"}},
+        {"-- only a note\ngo\nselect 1;\n", TSqlDialect::SQLite, {"select 1"}},
+        {"select 1\ngo x\n", TSqlDialect::SQLite, {"select 1\ngo x"}},
+        {"select 1\ngo /* open\n*/;\n", TSqlDialect::SQLite, {"select 1\ngo /* open\n*/"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.script), c.dialect), c.statements) << c.script;
+}
+
+namespace {
+
+// What a reader makes of a script: statements, COPY data and a refusal.
+QStringList readThrough(TSqlScriptReader &reader, TSqlDialect dialect)
+{
+    const TSqlRules rules = TSqlRules::Of(dialect);
+    QStringList out;
+    QString statement;
+    while (reader.Next(statement, rules)) {
+        out << statement;
+        if (dialect == TSqlDialect::PostgreSQL && statement.startsWith(u"copy")) {
+            QString data;
+            reader.TakeCopyData([&data](QStringView piece) { data += piece; });
+            out << "data: " + data;
+        }
+    }
+    if (!reader.Error().isEmpty())
+        out << "error: " + reader.Error();
+    return out;
+}
+
+// Pieces of scripts that reach across a cut: long quotes and comments,
+// dollar quotes, routine bodies, delimiters, separator lines, COPY data and
+// every mix of line ends.
+QString scriptPiece(int kind, int size, TSqlDialect dialect)
+{
+    const QString filler(size, u'x');
+    const char *const eols[] = {"\n", "\r\n", "\r"};
+    const QString eol = QString::fromLatin1(eols[size % 3]);
+    switch (kind % 9) {
+    case 0: return "insert into t values ('" + filler + ";" + eol + "');" + eol;
+    case 1: return "/* " + filler + "; */ select 1;" + eol;
+    case 2: return "-- " + filler + ";" + eol + "select 2;" + eol;
+    case 3:
+        return dialect == TSqlDialect::PostgreSQL ? "select $q$" + filler + ";$q$;" + eol
+                                                  : "select \"" + filler + "\";" + eol;
+    case 4:
+        return dialect == TSqlDialect::MySQL
+            ? "DELIMITER //" + eol + "create procedure p() begin select '" + filler + "'; end//" + eol + "DELIMITER ;"
+                + eol
+            : "create trigger tr after insert on t begin select '" + filler + "'; end;" + eol;
+    case 5:
+        return dialect == TSqlDialect::PostgreSQL
+            ? "copy t from stdin;" + eol + filler + "\t1" + eol + "2\t" + filler.left(size / 2) + eol + "\\." + eol
+            : "select 5" + eol + "go -- " + filler + eol;
+    case 6: return "select '" + filler.left(size / 3) + "' ;  " + eol + eol;
+    case 7: return "select" + eol + "  " + filler.left(size / 2) + eol + ";" + eol;
+    default: return "create table t (a text);" + eol;
+    }
+}
+
+} // namespace
+
+// A script read a piece at a time, with little held ahead, reads exactly
+// as the whole text does, wherever the pieces are cut.
+TEST(SqlText, GeneratedScriptsReadTheSameInPieces)
+{
+    QV_CHECK_PROPERTY(4, [] {
+        const TSqlDialect dialect =
+            *rc::gen::element(TSqlDialect::PostgreSQL, TSqlDialect::MySQL, TSqlDialect::SQLite, TSqlDialect::Generic);
+        const auto parts = *rc::gen::container<std::vector<std::pair<int, int>>>(
+            rc::gen::pair(rc::gen::inRange(0, 9), rc::gen::inRange(0, 12000)));
+        QString script;
+        for (const auto &[kind, size] : parts)
+            script += scriptPiece(kind, size, dialect);
+        const int pieceSize = *rc::gen::inRange(1, 5000);
+        TSqlScriptReader whole(script, dialect);
+        qsizetype at = 0;
+        TSqlScriptReader pieces(
+            [&] {
+                const QString piece = script.mid(at, pieceSize);
+                at += piece.size();
+                return piece;
+            },
+            dialect, 1);
+        const QStringList got = readThrough(pieces, dialect), want = readThrough(whole, dialect);
+        if (got != want) {
+            // The first entry that differs, with runs of filler shortened.
+            qsizetype k = 0;
+            while (k < got.size() && k < want.size() && got.at(k) == want.at(k))
+                ++k;
+            const auto shown = [](const QStringList &l, qsizetype k) {
+                return k < l.size() ? QString(l.at(k)).replace(QRegularExpression("x{10,}"), "X").toStdString()
+                                    : std::string("(none)");
+            };
+            RC_LOG() << "dialect " << int(dialect) << ", entry " << k << "\nin pieces: " << shown(got, k)
+                     << "\nwhole: " << shown(want, k);
+        }
+        RC_ASSERT(got == want);
+    });
 }
