@@ -1,13 +1,17 @@
 // Scripts (sql=) run side by side through the program and through the
 // database's own shell (sqlite3 -bail, psql with ON_ERROR_STOP, the mariadb
 // client), each on a fresh database: the resulting tables, views and
-// triggers and whether the run failed must be the same.
+// triggers and whether the run failed must be the same. The corpus holds
+// hand-written cases, the dump tools' own dumps and generated scripts.
 #include "blackbox/Backends.h"
 #include "support/QtPrinters.h"
 
 #include <QProcess>
 #include <QSqlRecord>
 #include <algorithm>
+#include <iostream>
+
+#include "support/Property.h"
 
 using namespace blackbox;
 using namespace cmdline;
@@ -88,7 +92,9 @@ struct FreshDb {
                             s.user, "-d", name, "-f", file});
         } else {
             p.setProgram("mariadb");
-            p.setArguments({"-h", s.host, "-P", QString::number(s.port), "-u" + s.user, "-p" + s.password, name});
+            // The client's character set as in a UTF-8 terminal (the program's connection is utf8mb4).
+            p.setArguments({"-h", s.host, "-P", QString::number(s.port), "-u" + s.user, "-p" + s.password,
+                            "--default-character-set=utf8mb4", name});
             p.setStandardInputFile(file);
         }
         p.setProcessEnvironment(env);
@@ -180,23 +186,39 @@ struct Differential : ::testing::Test {
         return file;
     }
 
-    // The script through the program, then through the shell; both sides' results.
-    void compare(const ShellCase &c, int wantShellExit = -1)
+    // The script through the program, then through the shell: what differs
+    // (the exit, the tables), empty when nothing does.
+    QString sidesDiffer(Db db, const QByteArray &script, int *shellExitOut = nullptr)
     {
-        const QString file = scriptFile(c.script);
-        const QString what = QStringLiteral("%1, %2").arg(QLatin1String(label(c.db)), QLatin1String(c.what));
-        FreshDb ours(c.db, dir), theirs(c.db, dir);
+        const QString file = scriptFile(script);
+        FreshDb ours(db, dir), theirs(db, dir);
         const QString log = dir + "/run.log";
         QFile::remove(log);
         const RunResult r = runSqlFile(ours.logon(), file, log);
         const int shellExit = theirs.runShell(file);
-        const QString trace = what + "\n" + logLines(log).join('\n');
-        ASSERT_FALSE(r.crashed) << trace.toStdString();
+        if (shellExitOut)
+            *shellExitOut = shellExit;
+        const QString trace = logLines(log).join('\n');
+        if (r.crashed)
+            return "the program crashed\n" + trace;
+        QString differs;
+        if ((r.exitCode != 0) != (shellExit != 0))
+            differs += QStringLiteral("program exit %1, shell exit %2\n").arg(r.exitCode).arg(shellExit);
+        const QStringList mine = ours.snapshot(), shells = theirs.snapshot();
+        if (mine != shells)
+            differs += "program's tables:\n" + mine.join('\n') + "\nshell's tables:\n" + shells.join('\n') + "\n";
+        return differs.isEmpty() ? differs : differs + trace;
+    }
+
+    void compare(const ShellCase &c, int wantShellExit = -1)
+    {
+        const QString what = QStringLiteral("%1, %2").arg(QLatin1String(label(c.db)), QLatin1String(c.what));
+        int shellExit = 0;
+        const QString differs = sidesDiffer(c.db, c.script, &shellExit);
         if (wantShellExit >= 0) {
             EXPECT_EQ(shellExit != 0, wantShellExit != 0) << what.toStdString();
         }
-        EXPECT_EQ(r.exitCode != 0, shellExit != 0) << trace.toStdString() << "\nshell exit " << shellExit;
-        EXPECT_EQ(ours.snapshot(), theirs.snapshot()) << trace.toStdString();
+        EXPECT_TRUE(differs.isEmpty()) << what.toStdString() << "\n" << differs.toStdString();
     }
 };
 
@@ -255,7 +277,44 @@ TEST_F(Differential, ScriptsRunAsTheShellRunsThem)
           "insert into t values ('a\\'b;c');\nset standard_conforming_strings = on;\n"
           "insert into t values ('d\\');\n"},
          0},
+        {{"separator line with a comment after it", Db::SQLite,
+          "create table t (x);\ninsert into t values (1)\ngo -- comment\ninsert into t values (2)\n/ /* c */\n"},
+         0},
+        {{"separator line after a line that ends in a comment", Db::SQLite,
+          "create table t (x);\ninsert into t values (1) -- note\ngo\ninsert into t values (2);\n"},
+         1},
+        {{"CR LF script with a literal over two lines", Db::SQLite,
+          "create table t (s text);\r\ninsert into t values ('a\r\nb');\r\ninsert into t values ('c\rd\r\r\n');\r\n"},
+         0},
+        {{"COPY data with CR LF and an LF-only end line", Db::PostgreSQL,
+          "create table c (id int, x text);\ncopy c from stdin;\r\n1\ta\r\n2\tb\r\n\\.\ninsert into c values (3, 'z');\n"},
+         1},
+        {{"COPY data and end line with CR LF", Db::PostgreSQL,
+          "create table c (id int, x text);\r\ncopy c from stdin;\r\n1\ta\r\n2\tb\r\n\\.\r\ninsert into c values (3, 'z');\r\n"},
+         0},
+        {{"CR LF script with a literal over two lines", Db::PostgreSQL,
+          "create table t (s text);\r\ninsert into t values ('a\r\nb');\r\n"},
+         0},
         // MariaDB
+        {{"CR LF script with a literal over two lines", Db::MariaDB,
+          "create table t (s text);\r\ninsert into t values ('a\r\nb');\r\ninsert into t values ('c\rd\r\r\n');\r\n"},
+         0},
+        {{"a delimiter is matched exactly, case included", Db::MariaDB,
+          "create table t (id int);\nDELIMITER ab\ninsert into t values (1) AB\ninsert into t values (2) ab\n"},
+         1},
+        {{"the DELIMITER word is case-blind", Db::MariaDB,
+          "create table t (id int);\nDelimiter //\ninsert into t values (1)//\ndelimiter ;\ninsert into t values (2);\n"},
+         0},
+        {{"a tab after the delimiter is part of it", Db::MariaDB,
+          "create table t (id int);\nDELIMITER //\t\ninsert into t values (1)//\ninsert into t values (2)//\t\n"},
+         1},
+        {{"a stray CR after the delimiter is part of it", Db::MariaDB,
+          "create table t (id int);\nDELIMITER //\r\r\ninsert into t values (1)//\ninsert into t values (2)//\r\r\n"},
+         1},
+        {{"CR LF DELIMITER lines", Db::MariaDB,
+          "create table t (id int);\r\nDELIMITER //\r\ninsert into t values (1)//\r\nDELIMITER ;\r\n"
+          "insert into t values (2);\r\n"},
+         0},
         {{"executable comments are code", Db::MariaDB,
           "/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\ncreate table t (id int auto_increment primary key);\n"
           "insert into t values (0);\n/*!50001 create view v as select id from t */;\n"},
@@ -354,4 +413,175 @@ TEST_F(Differential, DumpsRestoreAsTheirShellRestoresThem)
         ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
         compare({"mariadb-dump", Db::MariaDB, dump.readAllStandardOutput()}, 0);
     }
+}
+
+// Dumps of tables holding every byte value, as the dump tools write them by
+// default: mariadb-dump writes a blob's bytes into its literals as they are,
+// pg_dump -E LATIN1 writes Latin-1 text. Both clients restore them.
+TEST_F(Differential, DumpsWithEveryByteValueRestoreAsTheirShellRestoresThem)
+{
+    {
+        FreshDb source(Db::MariaDB, dir);
+        QByteArray every;
+        for (int b = 0; b < 256; ++b)
+            every += QByteArray::number(b, 16).rightJustified(2, '0');
+        const QString setup = scriptFile(
+            "create table bin (id int primary key, b blob, s varchar(300) character set latin1);\n"
+            "insert into bin values (1, unhex('"
+            + every + "'), convert(unhex('" + every.mid(2) + "') using latin1)), (2, unhex('ff'), 'x');\n");
+        ASSERT_EQ(source.runShell(setup), 0);
+        const testenv::Server my = source.server();
+        QProcess dump;
+        dump.start("mariadb-dump",
+                   {"-h", my.host, "-P", QString::number(my.port), "-u" + my.user, "-p" + my.password, source.name});
+        ASSERT_TRUE(dump.waitForFinished(60000));
+        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+        compare({"mariadb-dump of every byte value", Db::MariaDB, dump.readAllStandardOutput()}, 0);
+    }
+    const testenv::Server pg = testenv::postgres();
+    for (const QStringList &options : {QStringList{"-E", "LATIN1"}, QStringList{"-E", "LATIN1", "--inserts"}}) {
+        FreshDb source(Db::PostgreSQL, dir);
+        const QString setup = scriptFile(
+            "create table bin (id int primary key, s text, b bytea);\n"
+            "insert into bin select 1, string_agg(chr(i), '' order by i), null from generate_series(1, 255) i;\n"
+            "insert into bin select 2, null, decode(string_agg(lpad(to_hex(i), 2, '0'), '' order by i), 'hex') "
+            "from generate_series(0, 255) i;\n");
+        ASSERT_EQ(source.runShell(setup), 0);
+        QProcess dump;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PGPASSWORD", pg.password);
+        dump.setProcessEnvironment(env);
+        dump.start("pg_dump",
+                   QStringList{"-h", pg.host, "-p", QString::number(pg.port), "-U", pg.user, "--no-owner"} + options
+                       + QStringList{source.name});
+        ASSERT_TRUE(dump.waitForFinished(60000));
+        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+        compare({options.size() == 2 ? "pg_dump -E LATIN1" : "pg_dump -E LATIN1 --inserts", Db::PostgreSQL,
+                 dump.readAllStandardOutput()},
+                0);
+    }
+}
+
+namespace {
+
+// Generated scripts: inserts whose text is built from the pieces where
+// readings differ (quotes and their escapes, comments, dollar quotes, line
+// ends of every kind inside and between tokens, delimiters and separator
+// lines, COPY blocks), now and then a statement the database refuses.
+rc::Gen<std::string> weighted(const std::vector<std::pair<int, std::string>> &choices)
+{
+    std::vector<std::string> drawn;
+    for (const auto &[weight, value] : choices)
+        drawn.insert(drawn.end(), size_t(weight), value);
+    return rc::gen::elementOf(drawn);
+}
+
+rc::Gen<std::string> lineEnd()
+{
+    return rc::gen::weightedElement<std::string>({{4, "\n"}, {3, "\r\n"}, {1, "\r"}, {1, "\r\r\n"}});
+}
+
+rc::Gen<std::string> literalPiece(Db db)
+{
+    std::vector<std::pair<int, std::string>> pieces = {
+        {4, "abc"}, {2, ";"}, {2, "''"}, {1, "--"}, {1, "/*"}, {1, "*/"}, {1, "$$"}, {1, "\t"}, {1, "\xC3\xA9"},
+        {1, "\""},  {1, "#"}, {1, "go"}, {1, "\\."}, {1, "DELIMITER"}, {1, "//"}};
+    if (db == Db::MariaDB)
+        pieces.push_back({2, "\\\\"});
+    else
+        pieces.push_back({1, "\\"});
+    return rc::gen::oneOf(weighted(pieces), lineEnd());
+}
+
+rc::Gen<std::string> literal(Db db)
+{
+    return rc::gen::map(rc::gen::container<std::vector<std::string>>(literalPiece(db)),
+                        [](const std::vector<std::string> &pieces) {
+                            std::string out = "'";
+                            for (const std::string &p : pieces)
+                                out += p;
+                            return out + "'";
+                        });
+}
+
+// Blanks and comments between tokens.
+rc::Gen<std::string> gap(Db db)
+{
+    std::vector<std::pair<int, std::string>> gaps = {
+        {6, " "}, {1, "\t"}, {1, " /* a; b */ "}, {1, " -- c; 'x\n"}, {1, " -- d\r\n"}};
+    if (db == Db::PostgreSQL)
+        gaps.push_back({1, " /* a /* nested; */ b */ "});
+    if (db == Db::MariaDB)
+        gaps.push_back({1, " # e; 'y\n"});
+    return rc::gen::oneOf(weighted(gaps), lineEnd());
+}
+
+std::string textValue(Db db)
+{
+    const int kind = *rc::gen::inRange(0, db == Db::PostgreSQL ? 4 : 3);
+    if (kind == 3) { // a dollar quote
+        const std::string tag = *rc::gen::element<std::string>("$$", "$q$", "$a_1$");
+        std::string body;
+        for (const std::string &p : *rc::gen::container<std::vector<std::string>>(literalPiece(db)))
+            body += p == "$$" || p == "\\" ? std::string("x") : p;
+        return tag + body + tag;
+    }
+    if (kind == 2) // two literals joined
+        return db == Db::MariaDB ? "concat(" + *literal(db) + "," + *gap(db) + *literal(db) + ")"
+                                 : *literal(db) + *gap(db) + "||" + *gap(db) + *literal(db);
+    return *literal(db);
+}
+
+// One statement with its terminator; delimiter is the MariaDB client's current one.
+std::string statement(Db db, int id, std::string &delimiter)
+{
+    const std::string eol = *lineEnd();
+    const int kind = *rc::gen::inRange(0, 10);
+    std::string head;
+    if (db == Db::MariaDB && kind == 0) {
+        delimiter = *rc::gen::element<std::string>(";", "//", "$$", ";;");
+        head = "DELIMITER " + delimiter + eol;
+    }
+    if (db == Db::PostgreSQL && kind == 1) {
+        // COPY: data lines with their own line ends, the end line with its own.
+        std::string block = "copy t (id, s) from stdin;" + eol;
+        const std::string dataEol = *lineEnd();
+        for (int k = 0, n = *rc::gen::inRange(1, 4); k < n; ++k)
+            block += std::to_string(id) + "\t" + *rc::gen::element<std::string>("a", "b;c", "it's", "\\\\", "\\N", "x y")
+                + (*rc::gen::inRange(0, 6) == 0 ? *lineEnd() : dataEol);
+        return block + "\\." + *rc::gen::element<std::string>("\n", "\r\n", dataEol);
+    }
+    std::string text = "insert" + *gap(db) + "into t values" + *gap(db) + "(" + std::to_string(id) + "," + *gap(db);
+    text += kind == 2 ? std::string("no_such_column") : textValue(db);
+    text += *gap(db) + ")";
+    if (db == Db::SQLite && kind == 3)
+        return head + text + eol + *rc::gen::element<std::string>("go", "GO -- end", "/", " go /* x */") + eol;
+    return head + text + delimiter + *rc::gen::element<std::string>("", " ", "\t", " -- after") + eol;
+}
+
+} // namespace
+
+// Generated scripts through the program and through the database's shell,
+// each on a fresh database: the same success and the same rows. A failure
+// prints its seed; QV_PROP_SEED=<seed> QV_PROP_SECONDS=600 runs it longer.
+TEST_F(Differential, GeneratedScriptsRunAsTheShellRunsThem)
+{
+    const testenv::PropertyRun run = testenv::runProperty(
+        "Differential.GeneratedScriptsRunAsTheShellRunsThem", 10,
+        [this] {
+            const Db db = *rc::gen::element(Db::SQLite, Db::PostgreSQL, Db::MariaDB);
+            std::string script = "create table t (id int, s text);\n";
+            std::string delimiter = ";";
+            for (int id = 1, n = *rc::gen::inRange(1, 7); id <= n; ++id)
+                script += statement(db, id, delimiter);
+            const QString differs = sidesDiffer(db, QByteArray::fromStdString(script));
+            if (!differs.isEmpty())
+                RC_LOG() << label(db) << " script:\n" << script << "\n" << differs.toStdString();
+            RC_ASSERT(differs.isEmpty());
+        },
+        4, 30);
+    if (run.ok)
+        std::cout << run.report << std::endl;
+    else
+        FAIL() << run.report;
 }

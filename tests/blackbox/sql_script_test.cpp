@@ -364,3 +364,58 @@ TEST_F(Script, LargeResultsRunInBoundedMemory)
     }
 #endif
 }
+
+// A script is read a piece at a time: a script of about 33 MB (COPY data,
+// many inserts) runs and is logged within an address space of 300 MB, and
+// every row arrives.
+TEST_F(Script, LargeScriptsRunInBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#else
+    const testenv::Server my = testenv::mariadb();
+    const QString table = testenv::uniqueName("bigs").toLower();
+    const QByteArray value(100, 'x');
+    constexpr int rows = 300000;
+    QByteArray copy = "create table " + table.toUtf8() + " (id int, s text);\ncopy " + table.toUtf8()
+        + " from stdin;\n";
+    QByteArray inserts = "create table " + table.toUtf8() + " (id int, s text);\nbegin;\n";
+    copy.reserve(rows * 110);
+    inserts.reserve(rows * 120);
+    for (int i = 0; i < rows; ++i) {
+        copy += QByteArray::number(i) + '\t' + value + '\n';
+        // Inserts of 500 rows each.
+        inserts += (i % 500 == 0 ? "insert into " + table.toUtf8() + " values " : QByteArray(",\n")) + "("
+            + QByteArray::number(i) + ", '" + value + "')" + (i % 500 == 499 ? ";\n" : "");
+    }
+    copy += "\\.\n";
+    inserts += "commit;\n";
+    const struct {
+        const char *label;
+        QStringList logon;
+        QByteArray script;
+        const char *driver;
+        testenv::Server server;
+        int rows;
+    } cases[] = {
+        {"PostgreSQL COPY", pgLogon(), copy, "QPSQL", testenv::postgres(), rows},
+        {"MariaDB inserts", testenv::myLogon(my.user, my.password), inserts, "QMYSQL", my, rows},
+    };
+    for (const auto &c : cases) {
+        const QString file = dir + "/" + testenv::uniqueName("big") + ".sql";
+        writeFile(file, c.script);
+        QFile::remove(log);
+        RunOptions options;
+        options.launcher = {"prlimit", "--as=300000000", "--"};
+        const RunResult r = runQuorvane(c.logon + QStringList{"sql=" + file, "logfile=" + log}, options);
+        QFile::remove(file);
+        EXPECT_EQ(r.exitCode, 0) << c.label << "\n" << logLines(log).join('\n').right(2000).toStdString();
+        EXPECT_GT(QFileInfo(log).size(), c.script.size()) << c.label; // the script is in the log
+        testenv::ScopedDatabase check(c.driver, c.server);
+        ASSERT_TRUE(check.db.open());
+        QSqlQuery q(check.db);
+        EXPECT_TRUE(q.exec("select count(*) from " + table) && q.next() && q.value(0).toInt() == c.rows) << c.label;
+        q.exec("drop table if exists " + table);
+    }
+#endif
+}
