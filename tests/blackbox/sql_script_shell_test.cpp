@@ -186,6 +186,28 @@ struct Differential : ::testing::Test {
         return file;
     }
 
+    // The server database's dump by its own dump tool with the options; empty (and a failure) when it fails.
+    QByteArray dumpOf(const FreshDb &source, const QStringList &options)
+    {
+        const testenv::Server s = source.server();
+        QProcess dump;
+        if (source.kind == Db::PostgreSQL) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("PGPASSWORD", s.password);
+            dump.setProcessEnvironment(env);
+            dump.start("pg_dump",
+                       QStringList{"-h", s.host, "-p", QString::number(s.port), "-U", s.user, "--no-owner"} + options
+                           + QStringList{source.name});
+        } else {
+            dump.start("mariadb-dump",
+                       QStringList{"-h", s.host, "-P", QString::number(s.port), "-u" + s.user, "-p" + s.password}
+                           + options + QStringList{source.name});
+        }
+        const bool done = dump.waitForFinished(60000) && dump.exitCode() == 0;
+        EXPECT_TRUE(done) << dump.readAllStandardError().toStdString();
+        return done ? dump.readAllStandardOutput() : QByteArray();
+    }
+
     // The script through the program, then through the shell: what differs
     // (the exit, the tables), empty when nothing does.
     QString sidesDiffer(Db db, const QByteArray &script, int *shellExitOut = nullptr)
@@ -287,10 +309,12 @@ TEST_F(Differential, ScriptsRunAsTheShellRunsThem)
           "create table t (s text);\r\ninsert into t values ('a\r\nb');\r\ninsert into t values ('c\rd\r\r\n');\r\n"},
          0},
         {{"COPY data with CR LF and an LF-only end line", Db::PostgreSQL,
-          "create table c (id int, x text);\ncopy c from stdin;\r\n1\ta\r\n2\tb\r\n\\.\ninsert into c values (3, 'z');\n"},
+          "create table c (id int, x text);\ncopy c from stdin;\r\n1\ta\r\n2\tb\r\n\\.\ninsert into c values (3, "
+          "'z');\n"},
          1},
         {{"COPY data and end line with CR LF", Db::PostgreSQL,
-          "create table c (id int, x text);\r\ncopy c from stdin;\r\n1\ta\r\n2\tb\r\n\\.\r\ninsert into c values (3, 'z');\r\n"},
+          "create table c (id int, x text);\r\ncopy c from stdin;\r\n1\ta\r\n2\tb\r\n\\.\r\ninsert into c values (3, "
+          "'z');\r\n"},
          0},
         {{"CR LF script with a literal over two lines", Db::PostgreSQL,
           "create table t (s text);\r\ninsert into t values ('a\r\nb');\r\n"},
@@ -303,7 +327,8 @@ TEST_F(Differential, ScriptsRunAsTheShellRunsThem)
           "create table t (id int);\nDELIMITER ab\ninsert into t values (1) AB\ninsert into t values (2) ab\n"},
          1},
         {{"the DELIMITER word is case-blind", Db::MariaDB,
-          "create table t (id int);\nDelimiter //\ninsert into t values (1)//\ndelimiter ;\ninsert into t values (2);\n"},
+          "create table t (id int);\nDelimiter //\ninsert into t values (1)//\ndelimiter ;\ninsert into t values "
+          "(2);\n"},
          0},
         {{"a tab after the delimiter is part of it", Db::MariaDB,
           "create table t (id int);\nDELIMITER //\t\ninsert into t values (1)//\ninsert into t values (2)//\t\n"},
@@ -369,7 +394,6 @@ TEST_F(Differential, DumpsRestoreAsTheirShellRestoresThem)
         ASSERT_EQ(dump.exitCode(), 0);
         compare({"sqlite3 .dump", Db::SQLite, dump.readAllStandardOutput()}, 0);
     }
-    const testenv::Server pg = testenv::postgres();
     for (const QStringList &options : {QStringList{}, QStringList{"--inserts"}}) {
         FreshDb source(Db::PostgreSQL, dir);
         const QString setup =
@@ -381,17 +405,8 @@ TEST_F(Differential, DumpsRestoreAsTheirShellRestoresThem)
                        "create trigger tr after insert on t for each row execute function f();\n"
                        "create view v as select id from t;\n");
         ASSERT_EQ(source.runShell(setup), 0);
-        QProcess dump;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PGPASSWORD", pg.password);
-        dump.setProcessEnvironment(env);
-        dump.start("pg_dump",
-                   QStringList{"-h", pg.host, "-p", QString::number(pg.port), "-U", pg.user, "--no-owner"} + options
-                       + QStringList{source.name});
-        ASSERT_TRUE(dump.waitForFinished(60000));
-        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
-        const QByteArray text = dump.readAllStandardOutput();
-        compare({options.isEmpty() ? "pg_dump (COPY)" : "pg_dump --inserts", Db::PostgreSQL, text}, 0);
+        compare({options.isEmpty() ? "pg_dump (COPY)" : "pg_dump --inserts", Db::PostgreSQL, dumpOf(source, options)},
+                0);
     }
     {
         FreshDb source(Db::MariaDB, dir);
@@ -404,14 +419,7 @@ TEST_F(Differential, DumpsRestoreAsTheirShellRestoresThem)
                        "create table log (n int);\n"
                        "create trigger tr after insert on t for each row insert into log values (new.id);\n");
         ASSERT_EQ(source.runShell(setup), 0);
-        const testenv::Server my = source.server();
-        QProcess dump;
-        dump.start("mariadb-dump",
-                   {"-h", my.host, "-P", QString::number(my.port), "-u" + my.user, "-p" + my.password, "--routines",
-                    source.name});
-        ASSERT_TRUE(dump.waitForFinished(60000));
-        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
-        compare({"mariadb-dump", Db::MariaDB, dump.readAllStandardOutput()}, 0);
+        compare({"mariadb-dump", Db::MariaDB, dumpOf(source, {"--routines"})}, 0);
     }
 }
 
@@ -425,20 +433,13 @@ TEST_F(Differential, DumpsWithEveryByteValueRestoreAsTheirShellRestoresThem)
         QByteArray every;
         for (int b = 0; b < 256; ++b)
             every += QByteArray::number(b, 16).rightJustified(2, '0');
-        const QString setup = scriptFile(
-            "create table bin (id int primary key, b blob, s varchar(300) character set latin1);\n"
-            "insert into bin values (1, unhex('"
-            + every + "'), convert(unhex('" + every.mid(2) + "') using latin1)), (2, unhex('ff'), 'x');\n");
+        const QString setup =
+            scriptFile("create table bin (id int primary key, b blob, s varchar(300) character set latin1);\n"
+                       "insert into bin values (1, unhex('"
+                       + every + "'), convert(unhex('" + every.mid(2) + "') using latin1)), (2, unhex('ff'), 'x');\n");
         ASSERT_EQ(source.runShell(setup), 0);
-        const testenv::Server my = source.server();
-        QProcess dump;
-        dump.start("mariadb-dump",
-                   {"-h", my.host, "-P", QString::number(my.port), "-u" + my.user, "-p" + my.password, source.name});
-        ASSERT_TRUE(dump.waitForFinished(60000));
-        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
-        compare({"mariadb-dump of every byte value", Db::MariaDB, dump.readAllStandardOutput()}, 0);
+        compare({"mariadb-dump of every byte value", Db::MariaDB, dumpOf(source, {})}, 0);
     }
-    const testenv::Server pg = testenv::postgres();
     for (const QStringList &options : {QStringList{"-E", "LATIN1"}, QStringList{"-E", "LATIN1", "--inserts"}}) {
         FreshDb source(Db::PostgreSQL, dir);
         const QString setup = scriptFile(
@@ -447,17 +448,8 @@ TEST_F(Differential, DumpsWithEveryByteValueRestoreAsTheirShellRestoresThem)
             "insert into bin select 2, null, decode(string_agg(lpad(to_hex(i), 2, '0'), '' order by i), 'hex') "
             "from generate_series(0, 255) i;\n");
         ASSERT_EQ(source.runShell(setup), 0);
-        QProcess dump;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PGPASSWORD", pg.password);
-        dump.setProcessEnvironment(env);
-        dump.start("pg_dump",
-                   QStringList{"-h", pg.host, "-p", QString::number(pg.port), "-U", pg.user, "--no-owner"} + options
-                       + QStringList{source.name});
-        ASSERT_TRUE(dump.waitForFinished(60000));
-        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
         compare({options.size() == 2 ? "pg_dump -E LATIN1" : "pg_dump -E LATIN1 --inserts", Db::PostgreSQL,
-                 dump.readAllStandardOutput()},
+                 dumpOf(source, options)},
                 0);
     }
 }
@@ -483,9 +475,9 @@ rc::Gen<std::string> lineEnd()
 
 rc::Gen<std::string> literalPiece(Db db)
 {
-    std::vector<std::pair<int, std::string>> pieces = {
-        {4, "abc"}, {2, ";"}, {2, "''"}, {1, "--"}, {1, "/*"}, {1, "*/"}, {1, "$$"}, {1, "\t"}, {1, "\xC3\xA9"},
-        {1, "\""},  {1, "#"}, {1, "go"}, {1, "\\."}, {1, "DELIMITER"}, {1, "//"}};
+    std::vector<std::pair<int, std::string>> pieces = {{4, "abc"}, {2, ";"},  {2, "''"},  {1, "--"},        {1, "/*"},
+                                                       {1, "*/"},  {1, "$$"}, {1, "\t"},  {1, "\xC3\xA9"},  {1, "\""},
+                                                       {1, "#"},   {1, "go"}, {1, "\\."}, {1, "DELIMITER"}, {1, "//"}};
     if (db == Db::MariaDB)
         pieces.push_back({2, "\\\\"});
     else
@@ -547,7 +539,8 @@ std::string statement(Db db, int id, std::string &delimiter)
         std::string block = "copy t (id, s) from stdin;" + eol;
         const std::string dataEol = *lineEnd();
         for (int k = 0, n = *rc::gen::inRange(1, 4); k < n; ++k)
-            block += std::to_string(id) + "\t" + *rc::gen::element<std::string>("a", "b;c", "it's", "\\\\", "\\N", "x y")
+            block += std::to_string(id) + "\t"
+                + *rc::gen::element<std::string>("a", "b;c", "it's", "\\\\", "\\N", "x y")
                 + (*rc::gen::inRange(0, 6) == 0 ? *lineEnd() : dataEol);
         return block + "\\." + *rc::gen::element<std::string>("\n", "\r\n", dataEol);
     }

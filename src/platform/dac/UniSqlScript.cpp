@@ -203,6 +203,27 @@ bool sqliteSeparatorEnds(QStringView pending)
     return sqliteComplete(rest.toString() + u';');
 }
 
+// The mariadb client sends a statement without its comments (but for
+// executable ones): comments after the last code would reach the server as
+// a statement of their own after a ";" inside the text.
+QString withoutTrailingComments(const QString &statement, const TSqlRules &rules)
+{
+    qsizetype codeEnd = 0;
+    for (qsizetype i = 0; i < statement.size();) {
+        const qsizetype skipped = SqlSkipNonCode(statement, i, rules);
+        if (skipped != i) {
+            if (!SqlCommentAt(statement, i, rules))
+                codeEnd = skipped;
+            i = skipped;
+            continue;
+        }
+        if (!statement.at(i).isSpace())
+            codeEnd = i + 1;
+        ++i;
+    }
+    return codeEnd == statement.size() ? statement : statement.left(codeEnd);
+}
+
 bool usesSeparatorLines(TSqlDialect dialect)
 {
     return dialect != TSqlDialect::PostgreSQL && dialect != TSqlDialect::MySQL;
@@ -512,6 +533,8 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
             ++first;
         m_statementLine = lineOf(first);
         statement = QStringView(s).mid(start, end - start).trimmed().toString();
+        if (m_dialect == TSqlDialect::MySQL)
+            statement = withoutTrailingComments(statement, rules);
         const qsizetype nl = lineEnd(next);
         m_afterLine = nl < 0 ? s.size() : nl + 1;
         return true;

@@ -189,10 +189,10 @@ TEST(SqlText, QuotesAndCommentsEndWhereTheServerEndsThem)
         {"select \"a\\\";b\" from t; select 2", TSqlDialect::MySQL, {"select \"a\\\";b\" from t", "select 2"}},
         {"select 'a''b;c' from t; select 2", TSqlDialect::MySQL, {"select 'a''b;c' from t", "select 2"}},
         {"select `a;``b` from t; select 2", TSqlDialect::MySQL, {"select `a;``b` from t", "select 2"}},
-        {"select 1 # c;omment\n; select 2", TSqlDialect::MySQL, {"select 1 # c;omment", "select 2"}},
-        {"select 1 -- c;omment\n; select 2", TSqlDialect::MySQL, {"select 1 -- c;omment", "select 2"}},
+        {"select 1 # c;omment\n; select 2", TSqlDialect::MySQL, {"select 1", "select 2"}},
+        {"select 1 -- c;omment\n; select 2", TSqlDialect::MySQL, {"select 1", "select 2"}},
         {"select 1--1; select 2", TSqlDialect::MySQL, {"select 1--1", "select 2"}},
-        {"select 1 --\tc;omment\n; select 2", TSqlDialect::MySQL, {"select 1 --\tc;omment", "select 2"}},
+        {"select 1 --\tc;omment\n; select 2", TSqlDialect::MySQL, {"select 1", "select 2"}},
         {"/* a /* b; */ select 1; select 2", TSqlDialect::MySQL, {"/* a /* b; */ select 1", "select 2"}},
     };
     for (const SplitCase &c : cases)
@@ -365,6 +365,10 @@ TEST(SqlText, LinesReadAsTheClientsReadThem)
         {"-- only a note\ngo\nselect 1;\n", TSqlDialect::SQLite, {"select 1"}},
         {"select 1\ngo x\n", TSqlDialect::SQLite, {"select 1\ngo x"}},
         {"select 1\ngo /* open\n*/;\n", TSqlDialect::SQLite, {"select 1\ngo /* open\n*/"}},
+        // The mariadb client sends no comments after the last code.
+        {"DELIMITER ;;\nselect 1;; -- after\nselect 2; /*!40101 x */ # y\n",
+         TSqlDialect::MySQL,
+         {"select 1", "-- after\nselect 2; /*!40101 x */"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.script), c.dialect), c.statements) << c.script;
