@@ -334,7 +334,7 @@ void TUniScript::Execute()
     if (query->Connection() != m_connection)
         query->SetConnection(m_connection);
     TSqlScriptReader reader = m_source ? TSqlScriptReader(m_source, m_connection->ScriptDialect())
-                                       : TSqlScriptReader(m_sql, m_connection->ScriptDialect());
+                                       : TSqlScriptReader(m_sql, m_connection->ScriptDialect(), true);
     const TSessionEncoding encoding(*m_connection);
     QString statement;
     const bool askOdbc = asksOdbcSession(*m_connection);

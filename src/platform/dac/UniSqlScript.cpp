@@ -241,8 +241,8 @@ bool dropsCr(TSqlDialect dialect)
 }
 } // namespace
 
-TSqlScriptReader::TSqlScriptReader(const QString &script, TSqlDialect dialect)
-    : m_dropCr(dropsCr(dialect)), m_script(script), m_dialect(dialect)
+TSqlScriptReader::TSqlScriptReader(const QString &script, TSqlDialect dialect, bool asShellReadsLines)
+    : m_dropCr(asShellReadsLines && dropsCr(dialect)), m_script(script), m_dialect(dialect)
 {
     if (m_dropCr)
         m_script.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -60,14 +60,17 @@ using TSqlScriptSource = std::function<QString()>;
 // psql (parentheses and BEGIN ATOMIC bodies keep their ";"), sqlite3 (a
 // statement ends where sqlite3_complete says so: trigger bodies), the
 // mariadb client (DELIMITER lines). sqlite3 and the mariadb client read a
-// script line by line and drop the CR of a CR LF line end, so those scripts
-// are read so here too. Elsewhere ";" and separator lines ("GO", "/" alone
+// script file line by line and drop the CR of a CR LF line end, so a script
+// file is read so here too. Elsewhere ";" and separator lines ("GO", "/" alone
 // on a line) end a statement and routine bodies stay whole. The rules may
 // change between statements (the session's settings). A script given by a
 // source is held only as far as the statement (or COPY data) being read.
 class TSqlScriptReader {
 public:
-    TSqlScriptReader(const QString &script, TSqlDialect dialect);
+    // asShellReadsLines: the text is a script file's, and sqlite3's and the
+    // mariadb client's reading of its lines applies (a script given by a
+    // source always is one).
+    TSqlScriptReader(const QString &script, TSqlDialect dialect, bool asShellReadsLines = false);
     // lookahead: how much text is held ahead of the statement being read.
     TSqlScriptReader(TSqlScriptSource source, TSqlDialect dialect, qsizetype lookahead = qsizetype(1) << 20);
 

@@ -371,8 +371,16 @@ TEST(SqlText, LinesReadAsTheClientsReadThem)
          TSqlDialect::MySQL,
          {"select 1", "-- after\nselect 2; /*!40101 x */"}},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.script), c.dialect), c.statements) << c.script;
+    for (const auto &c : cases) {
+        TSqlScriptReader reader(QString::fromUtf8(c.script), c.dialect, true);
+        QStringList statements;
+        QString statement;
+        while (reader.Next(statement, TSqlRules::Of(c.dialect)))
+            statements << statement;
+        EXPECT_EQ(statements, c.statements) << c.script;
+    }
+    // One statement taken from a text that is no script file keeps its CR LF.
+    EXPECT_EQ(SplitSqlScript("select 'a\r\nb'", TSqlDialect::MySQL), QStringList({"select 'a\r\nb'"}));
 }
 
 namespace {
@@ -441,7 +449,7 @@ TEST(SqlText, GeneratedScriptsReadTheSameInPieces)
         for (const auto &[kind, size] : parts)
             script += scriptPiece(kind, size, dialect);
         const int pieceSize = *rc::gen::inRange(1, 5000);
-        TSqlScriptReader whole(script, dialect);
+        TSqlScriptReader whole(script, dialect, true);
         qsizetype at = 0;
         TSqlScriptReader pieces(
             [&] {
