@@ -398,6 +398,21 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
                     next = eol < n ? eol + 1 : n;
                     break;
                 }
+                if (m_dialect == TSqlDialect::MySQL && blank) {
+                    const qsizetype statementStart = m_pos;
+                    m_pos = i;
+                    if (!takeDelimiterLine(eol)) {
+                        m_pos = statementStart;
+                    } else {
+                        if (!m_error.isEmpty()) {
+                            m_failed = true;
+                            return false;
+                        }
+                        start = i = m_pos;
+                        lineStart = true;
+                        continue;
+                    }
+                }
             }
             const qsizetype skipped = SqlSkipNonCode(s, i, rules);
             if (skipped != i) {
@@ -470,27 +485,6 @@ bool TSqlScriptReader::Next(QString &statement, const TSqlRules &given)
                 blank = false;
                 ++i;
                 continue;
-            }
-            if (blank && (c == u'd' || c == u'D')) {
-                // The client takes DELIMITER where a statement starts, also
-                // after another statement on the same line.
-                qsizetype eol = s.indexOf(u'\n', i);
-                if (eol < 0 && !m_sourceDone) {
-                    more = true;
-                    break;
-                }
-                const qsizetype statementStart = m_pos;
-                m_pos = i;
-                if (takeDelimiterLine(eol < 0 ? n : eol)) {
-                    if (!m_error.isEmpty()) {
-                        m_failed = true;
-                        return false;
-                    }
-                    start = i = m_pos;
-                    lineStart = true;
-                    continue;
-                }
-                m_pos = statementStart;
             }
             if (!blocks.decided) {
                 // Decide once the statement has enough text to see its kind.

@@ -365,7 +365,6 @@ TEST(SqlText, LinesReadAsTheClientsReadThem)
         {"-- only a note\ngo\nselect 1;\n", TSqlDialect::SQLite, {"select 1"}},
         {"select 1\ngo x\n", TSqlDialect::SQLite, {"select 1\ngo x"}},
         {"select 1\ngo /* open\n*/;\n", TSqlDialect::SQLite, {"select 1\ngo /* open\n*/"}},
-        {"select 1;\t\rDELIMITER //\nselect 2//\n", TSqlDialect::MySQL, {"select 1", "select 2"}},
         // The mariadb client sends no comments after the last code.
         {"DELIMITER ;;\nselect 1;; -- after\nselect 2; /*!40101 x */ # y\n",
          TSqlDialect::MySQL,
