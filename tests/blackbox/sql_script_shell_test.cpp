@@ -532,7 +532,8 @@ std::string statement(Db db, int id, std::string &delimiter)
     std::string head;
     if (db == Db::MariaDB && kind == 0) {
         delimiter = *rc::gen::element<std::string>(";", "//", "$$", ";;");
-        head = "DELIMITER " + delimiter + eol;
+        // On a line of its own: the client takes DELIMITER only at a line's start.
+        head = "\nDELIMITER " + delimiter + eol;
     }
     if (db == Db::PostgreSQL && kind == 1) {
         // COPY: data lines with their own line ends, the end line with its own.
