@@ -9,7 +9,7 @@ std::unique_ptr<TLobDirectStatement> TLobDirectStatement::Create(TUniConnection 
 {
     if (!connection || !connection->Connected())
         return nullptr;
-    if (connection->ProviderKind() == TProviderKind::SQLite) {
+    if (connection->Kind().ValuesInPlace()) {
         if (sqlite3 *handle = connection->SqliteHandle())
             return std::make_unique<TSqliteLobStatement>(handle);
     }

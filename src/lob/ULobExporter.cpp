@@ -156,11 +156,9 @@ void TLobExporter::OpenQuery()
 
 QString TLobExporter::WithStoredTextSize(TUniConnection *connection, const QString &builtSql, const QString &quotedLob)
 {
-    if (!connection || connection->ProviderKind() != TProviderKind::ODBC
-        || connection->ScriptDialect() != TSqlDialect::SQLite)
+    if (!connection || !connection->Kind().DriverCutsTextAtNul())
         return QString();
-    // SQLite's ODBC driver hands text out as C strings, cut at a NUL
-    // character: the stored size tells such a value from a whole one.
+    // Asked in SQLite's words: the one driver known to cut text is SQLite's.
     const QString head = QStringLiteral("select ") + quotedLob;
     if (!builtSql.startsWith(head))
         return QString();
@@ -203,7 +201,7 @@ void TLobExporter::ExecuteReading()
 bool TLobExporter::OpenSqliteByRowid(const QString &builtSql, const TDBHelper &dialect)
 {
     TUniConnection *conn = Query().Connection();
-    if (!conn || conn->ProviderKind() != TProviderKind::SQLite)
+    if (!conn || !conn->Kind().ValuesInPlace())
         return false;
     m_reader = TSqliteLobReader::Create(conn, dialect.QuoteIdentifier(m_exportSession->LobField), builtSql);
     const QString rowSelect = m_reader ? m_reader->RowSelect(builtSql) : QString();

@@ -38,8 +38,7 @@ TColumnOrigin FirstColumnOrigin(sqlite3 *handle, const QString &sql)
 std::unique_ptr<TSqliteLobReader> TSqliteLobReader::Create(TUniConnection *connection, const QString &quotedColumn,
                                                            const QString &select)
 {
-    sqlite3 *handle =
-        connection && connection->ProviderKind() == TProviderKind::SQLite ? connection->SqliteHandle() : nullptr;
+    sqlite3 *handle = connection && connection->Kind().ValuesInPlace() ? connection->SqliteHandle() : nullptr;
     if (!handle)
         return nullptr;
     // The rows' rowids and the values must come from one table: the one the

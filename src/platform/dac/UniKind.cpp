@@ -119,6 +119,8 @@ public:
     bool CommitMayBeLostInFlight() const override { return false; } // a file, not a connection
     bool FailedWriteTakesRecordBack() const override { return false; }
     bool TextColumnTakesRawBytes() const override { return true; } // a value keeps its bytes whatever its type
+    bool ValuesInPlace() const override { return true; }
+    bool DriverCutsTextAtNul() const override { return false; }
 };
 
 class TDbfKind : public TUniKind {
@@ -153,6 +155,8 @@ public:
     bool CommitMayBeLostInFlight() const override { return false; } // a file, not a connection
     bool FailedWriteTakesRecordBack() const override { return true; }
     bool TextColumnTakesRawBytes() const override { return false; }
+    bool ValuesInPlace() const override { return false; } // its tables are the DBF engine's virtual tables
+    bool DriverCutsTextAtNul() const override { return false; }
 };
 
 class TPostgresKind : public TUniKind {
@@ -192,6 +196,8 @@ public:
     bool CommitMayBeLostInFlight() const override { return true; }
     bool FailedWriteTakesRecordBack() const override { return false; }
     bool TextColumnTakesRawBytes() const override { return false; }
+    bool ValuesInPlace() const override { return false; }
+    bool DriverCutsTextAtNul() const override { return false; }
 };
 
 class TMysqlKind : public TUniKind {
@@ -221,6 +227,8 @@ public:
     bool CommitMayBeLostInFlight() const override { return true; }
     bool FailedWriteTakesRecordBack() const override { return false; }
     bool TextColumnTakesRawBytes() const override { return false; }
+    bool ValuesInPlace() const override { return false; }
+    bool DriverCutsTextAtNul() const override { return false; }
 };
 
 // Oracle and DB2 through their own clients: no transaction state is read,
@@ -243,6 +251,8 @@ public:
     bool CommitMayBeLostInFlight() const override { return true; }
     bool FailedWriteTakesRecordBack() const override { return false; }
     bool TextColumnTakesRawBytes() const override { return false; }
+    bool ValuesInPlace() const override { return false; }
+    bool DriverCutsTextAtNul() const override { return false; }
 };
 
 // The connection's access mode, which most ODBC drivers take as a hint only;
@@ -285,6 +295,8 @@ public:
     bool CommitMayBeLostInFlight() const override { return true; }
     bool FailedWriteTakesRecordBack() const override { return false; }
     bool TextColumnTakesRawBytes() const override { return false; }
+    bool ValuesInPlace() const override { return false; }
+    bool DriverCutsTextAtNul() const override { return false; }
 };
 
 class TOdbcPostgresKind : public TUniKind {
@@ -328,6 +340,8 @@ public:
     bool CommitMayBeLostInFlight() const override { return true; }
     bool FailedWriteTakesRecordBack() const override { return false; }
     bool TextColumnTakesRawBytes() const override { return false; }
+    bool ValuesInPlace() const override { return false; }
+    bool DriverCutsTextAtNul() const override { return false; }
 };
 
 class TOdbcMysqlKind : public TUniKind {
@@ -355,6 +369,8 @@ public:
     bool CommitMayBeLostInFlight() const override { return true; }
     bool FailedWriteTakesRecordBack() const override { return false; }
     bool TextColumnTakesRawBytes() const override { return false; }
+    bool ValuesInPlace() const override { return false; }
+    bool DriverCutsTextAtNul() const override { return false; }
 };
 
 class TOdbcSqliteKind : public TUniKind {
@@ -403,6 +419,9 @@ public:
     bool CommitMayBeLostInFlight() const override { return false; }
     bool FailedWriteTakesRecordBack() const override { return false; }
     bool TextColumnTakesRawBytes() const override { return false; }
+    bool ValuesInPlace() const override { return false; }
+    // SQLite's ODBC driver hands text out as C strings.
+    bool DriverCutsTextAtNul() const override { return true; }
 };
 
 // A provider this program does not know: every question raises, naming it.
@@ -426,6 +445,8 @@ public:
     bool CommitMayBeLostInFlight() const override { Unanswered("whether a broken commit may still be carried out"); }
     bool FailedWriteTakesRecordBack() const override { Unanswered("whether a failed write takes its record back"); }
     bool TextColumnTakesRawBytes() const override { Unanswered("whether a text column takes raw bytes"); }
+    bool ValuesInPlace() const override { Unanswered("whether stored values are read in place"); }
+    bool DriverCutsTextAtNul() const override { Unanswered("whether text is cut at a NUL character"); }
 
 private:
     [[noreturn]] void Unanswered(const char *question) const

@@ -88,6 +88,13 @@ public:
     virtual bool FailedWriteTakesRecordBack() const = 0;
     // Whether a text column stores bytes that are not valid text as they are.
     virtual bool TextColumnTakesRawBytes() const = 0;
+    // Whether the connection's SQLite handle holds the tables themselves, so a
+    // stored value is read and written in place (not through a driver or a
+    // virtual table).
+    virtual bool ValuesInPlace() const = 0;
+    // Whether the driver hands text out cut at a NUL character, so a value's
+    // stored size tells a cut one from a whole one.
+    virtual bool DriverCutsTextAtNul() const = 0;
 
     // The kind of a provider before connecting (ODBC: its back end unknown).
     static const TUniKind &Of(TProviderKind provider);

@@ -161,6 +161,8 @@ TEST(UniKind, AKindWithoutAnAnswerSaysSo)
     expectRefusal([&] { kind.CommitMayBeLostInFlight(); }, "broken commit");
     expectRefusal([&] { kind.FailedWriteTakesRecordBack(); }, "record back");
     expectRefusal([&] { kind.TextColumnTakesRawBytes(); }, "raw bytes");
+    expectRefusal([&] { kind.ValuesInPlace(); }, "in place");
+    expectRefusal([&] { kind.DriverCutsTextAtNul(); }, "NUL");
     EXPECT_EQ(connection.ScriptDialect(), TSqlDialect::Generic);
 }
 
