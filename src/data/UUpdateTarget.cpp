@@ -338,7 +338,7 @@ int TUpdateTarget::runGuarded(TUniQuery &q)
 {
     // A unique index may be partial or on an expression: a statement that
     // would touch more than one row is rolled back instead of kept.
-    const bool guard = m_keyKind == TKeyKind::UniqueIndex && !m_connection->InTransaction();
+    const bool guard = m_keyKind == TKeyKind::UniqueIndex && !m_connection->OwnTransactionOpen();
     if (guard)
         m_connection->StartTransaction();
     try {
@@ -356,7 +356,7 @@ int TUpdateTarget::runGuarded(TUniQuery &q)
             m_connection->Commit();
         return rows;
     } catch (...) {
-        if (guard && m_connection->InTransaction())
+        if (guard && m_connection->OwnTransactionOpen())
             m_connection->Rollback();
         throw;
     }

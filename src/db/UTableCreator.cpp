@@ -334,7 +334,7 @@ bool TTableCreator::ExecuteSQL()
             connection = uni->Connection();
     }
     const QString savepoint = QStringLiteral("qv_create_table");
-    const bool nested = connection && connection->InTransaction();
+    const bool nested = connection && connection->OwnTransactionOpen();
     if (connection)
         nested ? connection->Savepoint(savepoint) : connection->StartTransaction();
     QStringList executed;

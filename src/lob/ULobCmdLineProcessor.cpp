@@ -236,7 +236,7 @@ void TLobCmdLineProcessor::RollBackUnfinishedTransaction(TUniConnection *connect
 {
     // The run ends with the connection, and the engine would drop the
     // script's open transaction without a word: say so instead of exit 0.
-    if (!connection || connection->InTransaction())
+    if (!connection || connection->OwnTransactionOpen())
         return;
     if (!connection->EngineInTransaction())
         return;

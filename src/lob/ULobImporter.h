@@ -138,6 +138,8 @@ private:
     void CommitBatch();
     void FinishTransaction();
     bool UsesBatches() const;
+    // Whether any transaction is open on the connection, the program's or the user's.
+    bool TransactionOpen() const;
     // Raises the error as one that ends the run when the connection says no
     // later file can be stored (the link is down, the transaction is gone).
     void RaiseIfConnectionBroken(const std::exception &error) const;

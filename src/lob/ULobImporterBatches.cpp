@@ -21,14 +21,21 @@ bool TLobImporter::UsesBatches() const
     return m_batchesInTransaction;
 }
 
+bool TLobImporter::TransactionOpen() const
+{
+    // The program's own, or one a statement began (the user's BEGIN in the SQL window).
+    TUniConnection *conn = Connection();
+    return conn->OwnTransactionOpen() || conn->EngineInTransaction();
+}
+
 void TLobImporter::StartBatch()
 {
     TUniConnection *conn = Connection();
     // A transaction the caller opened stays the caller's.
-    m_ownTransaction = UsesBatches() && !conn->InTransaction();
+    m_ownTransaction = UsesBatches() && !TransactionOpen();
     if (m_ownTransaction)
         conn->StartTransaction();
-    m_useSavepoints = conn->InTransaction() && conn->Kind().FailedStatementSpoilsTransaction();
+    m_useSavepoints = conn->Kind().FailedStatementSpoilsTransaction() && TransactionOpen();
     // Queued rows keep their own savepoints, one per chunk of rows.
     m_queued = m_useSavepoints && m_direct && m_direct->CanQueue() && !m_checkRowsPerName && !m_checkLooseNames;
     m_savepointOpen = false;

@@ -119,7 +119,7 @@ void TLobImporter::PrepareNameChecks()
     // needs its rows counted. NULL matches no name.
     TUniConnection *conn = Connection();
     const QString column = QuoteName(m_importSession->NameField);
-    const bool savepoint = conn->InTransaction() && conn->Kind().FailedStatementSpoilsTransaction();
+    const bool savepoint = conn->Kind().FailedStatementSpoilsTransaction() && TransactionOpen();
     try {
         if (savepoint) // a failed statement would spoil the caller's transaction
             conn->Savepoint(kRowSavepoint);

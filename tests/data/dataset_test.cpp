@@ -751,7 +751,7 @@ TEST_P(DataSetTest, AnIndexUniqueOnlyInPartNeverLetsAPostChangeTwoRows)
     } else {
         EXPECT_THROW(ds.Post(), EDatabaseError);
         EXPECT_EQ(ds.State(), TDataSetState::dsEdit);
-        EXPECT_FALSE(conn->InTransaction());
+        EXPECT_FALSE(conn->OwnTransactionOpen());
     }
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1 where name = 'changed'").arg(t)).toInt(), sqlite ? 1 : 0);
     EXPECT_EQ(text(QStringLiteral("select name from %1 where name <> 'a' order by name").arg(t)), QStringLiteral("b"));

@@ -534,6 +534,31 @@ TEST_P(LobImporterLive, SettingsErrorsEndTheRunBeforeAnyFile)
     EXPECT_TRUE(Rows(QStringLiteral("name"), {QStringLiteral("data")}).isEmpty());
 }
 
+TEST_P(LobImporterLive, ATransactionAStatementBeganStaysTheCallers)
+{
+    const Backend &b = GetParam();
+    if (QByteArray(b.provider) == "ODBC")
+        GTEST_SKIP() << "through ODBC each row commits on its own";
+    Exec(QStringLiteral("create table %1 (name %2, data %3)").arg(m_table, Type(b.nameType), Type(b.blobType)));
+    Exec(QStringLiteral("insert into %1 (name) values ('before')").arg(m_table));
+    const QString in = m_dir + QStringLiteral("/in");
+    for (int i = 0; i < 5; ++i)
+        WriteFile(in + QStringLiteral("/f%1.bin").arg(i), RandomBytes(50, quint32(i)));
+    // As the SQL window leaves it: the user's BEGIN and a change not yet committed.
+    Exec(QStringLiteral("begin"));
+    Exec(QStringLiteral("insert into %1 (name) values ('users')").arg(m_table));
+    TLobImportSession task;
+    Fill(task, QStringLiteral("name"), in);
+    TRecordingOutputer out;
+    ASSERT_TRUE(Run(task, out, [](TLobImporter &imp) { imp.CommitRowCount = 2; }));
+    EXPECT_EQ(out.events.last(), QStringLiteral("finish 5/5/0"));
+    EXPECT_TRUE(m_conn->EngineInTransaction());
+    EXPECT_EQ(Rows(QStringLiteral("name"), {QStringLiteral("data")}).keys(), QStringList{"before"})
+        << "nothing committed behind the user's back";
+    Exec(QStringLiteral("rollback"));
+    EXPECT_EQ(Rows(QStringLiteral("name"), {QStringLiteral("data")}).keys(), QStringList{"before"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LobImporterLive, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<Backend> &info) { return std::string(info.param.label); });
 
@@ -594,7 +619,7 @@ static void CallerTransactionStaysTheCallers(const Backend &backend)
         ASSERT_TRUE(importer.Execute());
         EXPECT_EQ(out.events.last(), QStringLiteral("finish 3/2/1")); // 2 is taken
     }
-    EXPECT_TRUE(conn->InTransaction());
+    EXPECT_TRUE(conn->OwnTransactionOpen());
     auto count = [&](TUniConnection *c) {
         TUniQuery q(c);
         q.SetSQL(QStringLiteral("select count(*) from ") + table);

@@ -39,7 +39,7 @@ protected:
 
     void TearDown() override
     {
-        if (program->InTransaction())
+        if (program->OwnTransactionOpen())
             program->Rollback();
         program->ExecSQL("drop table " + table);
         QSqlDatabase::removeDatabase(conn);

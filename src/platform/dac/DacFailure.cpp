@@ -78,7 +78,7 @@ bool IsConnectionBroken(const TUniConnection &connection)
         return PQstatus(pg) == CONNECTION_BAD;
     if (sqlite3 *db = connection.SqliteHandle())
         // SQLite ends the transaction itself on some errors (a full disk among them).
-        return connection.InTransaction() && sqlite3_get_autocommit(db) != 0;
+        return connection.OwnTransactionOpen() && sqlite3_get_autocommit(db) != 0;
     return false;
 }
 

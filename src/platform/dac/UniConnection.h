@@ -103,7 +103,9 @@ public:
     void StartTransaction();
     void Commit();
     void Rollback();
-    bool InTransaction() const { return m_inTransaction; }
+    // Whether this program's StartTransaction opened a transaction not yet
+    // ended; one a statement began (BEGIN) is the engine's to tell.
+    bool OwnTransactionOpen() const { return m_inTransaction; }
     // Whether the engine holds a transaction open on this connection, also
     // one that a statement began (BEGIN, autocommit off): the kind's answer;
     // false when not connected.

@@ -282,7 +282,7 @@ TEST_P(LiveBackend, TransactionsAndSavepointsUndoWork)
     conn->ExecSQL(QStringLiteral("insert into %1 (id) values (2)").arg(table));
     conn->RollbackToSavepoint(QStringLiteral("sp1"));
     conn->Commit();
-    EXPECT_FALSE(conn->InTransaction());
+    EXPECT_FALSE(conn->OwnTransactionOpen());
     conn->StartTransaction();
     conn->ExecSQL(QStringLiteral("insert into %1 (id) values (3)").arg(table));
     conn->Rollback();
