@@ -2,6 +2,7 @@
 #include "platform/dac/DacFailure.h"
 #include "platform/dac/DacInternal.h"
 #include "platform/dac/DacNotices.h"
+#include "platform/dac/UniConnectionOpen.h"
 #include "platform/dac/UniQuery.h"
 
 #include <QAtomicInt>
@@ -143,15 +144,6 @@ QString sqlServerDriverName()
     return QStringLiteral("SQL Server");
 #else
     return QStringLiteral("FreeTDS");
-#endif
-}
-
-QString accessDriverName()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)");
-#else
-    return QStringLiteral("MDBTools");
 #endif
 }
 
@@ -353,7 +345,7 @@ QString TUniConnection::OdbcConnectionString() const
     if (kind == TProviderKind::Access) {
         QString driver = m_options.Values(QStringLiteral("OdbcDriver"));
         if (driver.isEmpty())
-            driver = accessDriverName();
+            driver = dac::AccessDriverName();
         parts << QStringLiteral("DRIVER={%1}").arg(driver) << QStringLiteral("DBQ=") + odbcValue(m_database);
         if (!m_username.isEmpty())
             parts << QStringLiteral("UID=") + odbcValue(m_username);
@@ -430,25 +422,8 @@ void TUniConnection::Connect()
                 "Can not connect to %1: the Qt database driver \"%2\" for %1 is not installed on this machine.")
                 .arg(title, driver));
 
-    if (kind == TProviderKind::SQLite) {
-        if (m_database.trimmed().isEmpty())
-            throw EDatabaseError(QStringLiteral("Can not open SQLite database: no database file given"));
-        // The system SQLite has no encryption: a password would be ignored and
-        // the logon look as if it had been checked.
-        if (!m_password.trimmed().isEmpty())
-            throw EDatabaseError(QStringLiteral("Can not open SQLite database \"%1\" with a password: only "
-                                                "unencrypted SQLite files are opened; leave the password empty.")
-                                     .arg(m_database));
-        if (!m_options.Values(QStringLiteral("EncryptionKey")).isEmpty())
-            throw EDatabaseError(
-                QStringLiteral(
-                    "Can not open SQLite database \"%1\": encrypted databases are not supported by this SQLite library")
-                    .arg(m_database));
-        const bool create = m_options.BoolValue(QStringLiteral("ForceCreateDatabase"));
-        if (m_database != u":memory:" && !create && !QFileInfo::exists(m_database))
-            throw EDatabaseError(
-                QStringLiteral("Can not open SQLite database \"%1\": the file does not exist").arg(m_database));
-    }
+    if (kind == TProviderKind::SQLite)
+        dac::CheckSqliteLogon(*this);
     TOpenHook hook;
     if (kind == TProviderKind::DBF) {
         QMutexLocker lock(&g_hookMutex);
@@ -459,67 +434,10 @@ void TUniConnection::Connect()
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connectionName);
-    switch (kind) {
-    case TProviderKind::SQLite: openSqlite(db, false); break;
-    case TProviderKind::DBF: openSqlite(db, true); break;
-    case TProviderKind::PostgreSQL:
-    case TProviderKind::MySQL: {
-        const bool pg = kind == TProviderKind::PostgreSQL;
-        db.setHostName(m_server.trimmed().isEmpty() ? QStringLiteral("localhost") : m_server.trimmed());
-        db.setPort(m_port > 0 ? m_port : pg ? 5432 : 3306);
-        db.setDatabaseName(m_database);
-        db.setUserName(m_username);
-        db.setPassword(m_password);
-        db.setConnectOptions(pg ? QStringLiteral("connect_timeout=15")
-                                : QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
-        if (!db.open())
-            fail(db, QStringLiteral("Can not connect to %1: %2").arg(title, dac::ErrorText(db.lastError())));
-        break;
-    }
-    case TProviderKind::ODBC:
-    case TProviderKind::SQLServer:
-    case TProviderKind::Access: {
-        if (kind == TProviderKind::ODBC && m_server.trimmed().isEmpty() && m_database.trimmed().isEmpty())
-            fail(db, QStringLiteral("Can not connect to ODBC: no data source name given"));
-        if (kind == TProviderKind::Access && m_database.trimmed().isEmpty())
-            fail(db, QStringLiteral("Can not connect to Access: no database file given"));
-        QString text = OdbcConnectionString();
-        // The Qt driver puts "DSN=" before a text that names no DRIVER or SERVER.
-        if (!text.contains(QStringLiteral("DRIVER="), Qt::CaseInsensitive)
-            && !text.contains(QStringLiteral("SERVER="), Qt::CaseInsensitive)
-            && text.startsWith(QStringLiteral("DSN="), Qt::CaseInsensitive))
-            text = text.mid(4);
-        db.setDatabaseName(text);
-        if (!db.open()) {
-            const QString error = dac::ErrorText(db.lastError());
-            if (kind == TProviderKind::Access)
-                fail(db,
-                     QStringLiteral("Can not connect to Access database \"%1\" through the ODBC driver \"%2\": %3")
-                         .arg(m_database,
-                              m_options.Values(QStringLiteral("OdbcDriver")).isEmpty()
-                                  ? accessDriverName()
-                                  : m_options.Values(QStringLiteral("OdbcDriver")),
-                              error));
-            fail(db, QStringLiteral("Can not connect to %1: %2").arg(title, error));
-        }
-        break;
-    }
-    case TProviderKind::Oracle:
-        db.setDatabaseName(m_server.trimmed().isEmpty() ? m_database : m_server);
-        db.setUserName(m_username);
-        db.setPassword(m_password);
-        if (!db.open())
-            fail(db, QStringLiteral("Can not connect to Oracle: %1").arg(dac::ErrorText(db.lastError())));
-        break;
-    case TProviderKind::DB2:
-        db.setDatabaseName(OdbcConnectionString());
-        db.setUserName(m_username);
-        db.setPassword(m_password);
-        if (!db.open())
-            fail(db, QStringLiteral("Can not connect to DB2: %1").arg(dac::ErrorText(db.lastError())));
-        break;
-    case TProviderKind::Unknown: break;
-    }
+    if (kind == TProviderKind::SQLite || kind == TProviderKind::DBF)
+        openSqlite(db, kind == TProviderKind::DBF);
+    else if (const QString failure = dac::OpenOnServer(db, *this, title); !failure.isEmpty())
+        fail(db, failure);
     m_connected = true;
     m_inTransaction = false;
     dac::RouteNotices(PostgresHandle());
