@@ -196,124 +196,161 @@ void TOdbcStatement::CloseCursor()
     m_cursorOpen = false;
 }
 
-void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
-{
-    SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
-    CloseCursor();
-    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
-    m_columns.clear();
-    m_typeNames.clear();
-    m_rows.clear();
-    m_rowsAffected = -1;
+namespace {
 
-    // Buffers live until the statement ran. Large values are bound where
-    // they are (the caller's bytes, the text's own UTF-16), not copied.
-    std::vector<QByteArray> buffers(size_t(values.size()));
-    std::vector<QString> texts(size_t(values.size()));
-    std::vector<SQLLEN> indicators(size_t(values.size()));
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QVariant &v = values.at(i);
-        SQLLEN &ind = indicators[size_t(i)];
-        QByteArray &buf = buffers[size_t(i)];
-        SQLSMALLINT cType = SQL_C_WCHAR;
-        SQLSMALLINT sqlType = SQL_WVARCHAR;
-        SQLULEN columnSize = 1;
-        SQLSMALLINT digits = 0;
-        const void *data = nullptr;
-        SQLLEN dataSize = 0;
-        // A fixed-size value of its C type: the bytes of the struct or number.
-        auto fixed = [&](const auto &value, SQLSMALLINT c, SQLSMALLINT sql, SQLULEN size) {
-            buf = QByteArray(reinterpret_cast<const char *>(&value), sizeof(value));
-            cType = c;
-            sqlType = sql;
-            columnSize = size;
-            ind = 0;
-        };
-        const int typeId = v.metaType().id();
-        if (v.isNull()) {
-            ind = SQL_NULL_DATA;
-            if (typeId == QMetaType::QByteArray) {
-                cType = SQL_C_BINARY;
-                sqlType = SQL_VARBINARY;
-            }
-            buf = QByteArray(2, '\0');
-        } else if (typeId == QMetaType::QByteArray) {
-            buf = v.toByteArray(); // shared, never written: the driver only reads input buffers
-            cType = SQL_C_BINARY;
-            sqlType = buf.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
-            columnSize = SQLULEN(qMax<qsizetype>(buf.size(), 1));
-            ind = SQLLEN(buf.size());
-            if (buf.isEmpty())
-                buf = QByteArray(1, '\0'); // a valid pointer for an empty value
-        } else if (typeId == QMetaType::Int || typeId == QMetaType::LongLong || typeId == QMetaType::UInt
-                   || typeId == QMetaType::Short || typeId == QMetaType::UShort) {
-            fixed(qint64(v.toLongLong()), SQL_C_SBIGINT, SQL_BIGINT, 19);
-        } else if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
-            fixed(v.toDouble(), SQL_C_DOUBLE, SQL_DOUBLE, 15);
-        } else if (typeId == QMetaType::Bool) {
-            fixed(static_cast<unsigned char>(v.toBool() ? 1 : 0), SQL_C_BIT, SQL_BIT, 1);
-        } else if (typeId == QMetaType::QDate) {
-            const QDate d = v.toDate();
-            fixed(SQL_DATE_STRUCT{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())},
+// How one value goes to its parameter: its C and SQL types and its bytes.
+struct TBinding {
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN columnSize = 1;
+    SQLSMALLINT digits = 0;
+    const void *data = nullptr; // else the buffer's bytes
+    SQLLEN dataSize = 0;
+};
+
+// A fixed-size value of its C type: the bytes of the struct or number.
+template <typename T>
+void bindFixed(TBinding &b, QByteArray &buf, SQLLEN &ind, const T &value, SQLSMALLINT c, SQLSMALLINT sql, SQLULEN size)
+{
+    buf = QByteArray(reinterpret_cast<const char *>(&value), sizeof(value));
+    b.cType = c;
+    b.sqlType = sql;
+    b.columnSize = size;
+    ind = 0;
+}
+
+void bindNull(int typeId, TBinding &b, QByteArray &buf, SQLLEN &ind)
+{
+    ind = SQL_NULL_DATA;
+    if (typeId == QMetaType::QByteArray) {
+        b.cType = SQL_C_BINARY;
+        b.sqlType = SQL_VARBINARY;
+    }
+    buf = QByteArray(2, '\0');
+}
+
+void bindBytes(const QVariant &v, TBinding &b, QByteArray &buf, SQLLEN &ind)
+{
+    buf = v.toByteArray(); // shared, never written: the driver only reads input buffers
+    b.cType = SQL_C_BINARY;
+    b.sqlType = buf.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+    b.columnSize = SQLULEN(qMax<qsizetype>(buf.size(), 1));
+    ind = SQLLEN(buf.size());
+    if (buf.isEmpty())
+        buf = QByteArray(1, '\0'); // a valid pointer for an empty value
+}
+
+// Numbers, truth values, dates and times; false for a value of any other type.
+bool bindFixedValue(const QVariant &v, TBinding &b, QByteArray &buf, SQLLEN &ind)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort: bindFixed(b, buf, ind, qint64(v.toLongLong()), SQL_C_SBIGINT, SQL_BIGINT, 19); return true;
+    case QMetaType::Double:
+    case QMetaType::Float: bindFixed(b, buf, ind, v.toDouble(), SQL_C_DOUBLE, SQL_DOUBLE, 15); return true;
+    case QMetaType::Bool:
+        bindFixed(b, buf, ind, static_cast<unsigned char>(v.toBool() ? 1 : 0), SQL_C_BIT, SQL_BIT, 1);
+        return true;
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        bindFixed(b, buf, ind, SQL_DATE_STRUCT{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())},
                   SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10);
-        } else if (typeId == QMetaType::QTime) {
-            const QTime t = v.toTime();
-            fixed(SQL_TIME_STRUCT{SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second())},
+        return true;
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        bindFixed(b, buf, ind,
+                  SQL_TIME_STRUCT{SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second())},
                   SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8);
-        } else if (typeId == QMetaType::QDateTime) {
-            const QDateTime dt = v.toDateTime();
-            const QDate d = dt.date();
-            const QTime t = dt.time();
-            fixed(SQL_TIMESTAMP_STRUCT{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day()),
+        return true;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        const QDate d = dt.date();
+        const QTime t = dt.time();
+        bindFixed(b, buf, ind,
+                  SQL_TIMESTAMP_STRUCT{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day()),
                                        SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()),
                                        SQLUINTEGER(t.msec()) * 1000000u},
                   SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23);
-            digits = 3;
-        } else {
-            const QString &s = texts[size_t(i)] = v.toString();
-            if (m_nulText != NulText::Wide && s.contains(QChar(u'\0'))) {
-                if (m_nulText == NulText::Refuse)
-                    throw EDatabaseError(nulTextRefused(i + 1));
-                // Narrow UTF-8 of its exact byte length.
-                buf = s.toUtf8();
-                cType = SQL_C_CHAR;
-                sqlType = buf.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
-                columnSize = SQLULEN(buf.size());
-                ind = SQLLEN(buf.size());
-            } else {
-                sqlType = s.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-                columnSize = SQLULEN(qMax<qsizetype>(s.size(), 1));
-                ind = SQLLEN(s.size() * qsizetype(sizeof(char16_t))); // exact byte length, no terminator
-                if (s.isEmpty()) {
-                    buf = QByteArray(2, '\0');
-                } else {
-                    data = s.constData();
-                    dataSize = ind;
-                }
-            }
+        b.digits = 3;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Text as its own UTF-16, or as UTF-8 of its exact length where the driver
+// would cut a wide text at a NUL; false where a NUL is refused.
+bool bindText(const QString &s, TOdbcStatement::NulText nulText, TBinding &b, QByteArray &buf, SQLLEN &ind)
+{
+    if (nulText != TOdbcStatement::NulText::Wide && s.contains(QChar(u'\0'))) {
+        if (nulText == TOdbcStatement::NulText::Refuse)
+            return false;
+        buf = s.toUtf8();
+        b.cType = SQL_C_CHAR;
+        b.sqlType = buf.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+        b.columnSize = SQLULEN(buf.size());
+        ind = SQLLEN(buf.size());
+        return true;
+    }
+    b.sqlType = s.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+    b.columnSize = SQLULEN(qMax<qsizetype>(s.size(), 1));
+    ind = SQLLEN(s.size() * qsizetype(sizeof(char16_t))); // exact byte length, no terminator
+    if (s.isEmpty()) {
+        buf = QByteArray(2, '\0');
+    } else {
+        b.data = s.constData();
+        b.dataSize = ind;
+    }
+    return true;
+}
+
+} // namespace
+
+// Buffers live until the statement ran. Large values are bound where they
+// are (the caller's bytes, the text's own UTF-16), not copied.
+struct TOdbcStatement::TParameterBuffers {
+    explicit TParameterBuffers(qsizetype count) : bytes(size_t(count)), texts(size_t(count)), indicators(size_t(count))
+    {
+    }
+    std::vector<QByteArray> bytes;
+    std::vector<QString> texts;
+    std::vector<SQLLEN> indicators;
+};
+
+void TOdbcStatement::bindParameters(const QList<QVariant> &values, TParameterBuffers &buffers)
+{
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        SQLLEN &ind = buffers.indicators[size_t(i)];
+        QByteArray &buf = buffers.bytes[size_t(i)];
+        TBinding b;
+        if (v.isNull())
+            bindNull(v.metaType().id(), b, buf, ind);
+        else if (v.metaType().id() == QMetaType::QByteArray)
+            bindBytes(v, b, buf, ind);
+        else if (!bindFixedValue(v, b, buf, ind)
+                 && !bindText(buffers.texts[size_t(i)] = v.toString(), m_nulText, b, buf, ind))
+            throw EDatabaseError(nulTextRefused(i + 1));
+        if (!b.data) {
+            b.data = buf.constData();
+            b.dataSize = SQLLEN(buf.size());
         }
-        if (!data) {
-            data = buf.constData();
-            dataSize = SQLLEN(buf.size());
-        }
-        const SQLRETURN rc = SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, columnSize,
-                                              digits, const_cast<void *>(data), dataSize, &ind);
+        const SQLRETURN rc =
+            SQLBindParameter(static_cast<SQLHSTMT>(m_stmt), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, b.cType, b.sqlType,
+                             b.columnSize, b.digits, const_cast<void *>(b.data), b.dataSize, &ind);
         if (!SQL_SUCCEEDED(rc))
             fail(QStringLiteral("Parameter %1 could not be bound").arg(i + 1));
     }
-    SQLRETURN rc;
-    if (m_prepared) {
-        rc = SQLExecute(stmt);
-    } else {
-        QString text = m_sql;
-        rc = SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
-    }
-    if (rc == SQL_NO_DATA) {
-        m_rowsAffected = 0;
-        return;
-    }
-    if (!SQL_SUCCEEDED(rc))
-        fail(QStringLiteral("The statement failed"));
+}
+
+void TOdbcStatement::takeOutcome(bool readAll)
+{
+    SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
     SQLSMALLINT columns = 0;
     SQLNumResultCols(stmt, &columns);
     if (columns <= 0) {
@@ -330,6 +367,34 @@ void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
         while (FetchRow(row))
             m_rows << row;
     }
+}
+
+void TOdbcStatement::Execute(const QList<QVariant> &values, bool readAll)
+{
+    SQLHSTMT stmt = static_cast<SQLHSTMT>(m_stmt);
+    CloseCursor();
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    m_columns.clear();
+    m_typeNames.clear();
+    m_rows.clear();
+    m_rowsAffected = -1;
+
+    TParameterBuffers buffers(values.size());
+    bindParameters(values, buffers);
+    SQLRETURN rc;
+    if (m_prepared) {
+        rc = SQLExecute(stmt);
+    } else {
+        QString text = m_sql;
+        rc = SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    }
+    if (rc == SQL_NO_DATA) {
+        m_rowsAffected = 0;
+        return;
+    }
+    if (!SQL_SUCCEEDED(rc))
+        fail(QStringLiteral("The statement failed"));
+    takeOutcome(readAll);
 }
 
 void TOdbcStatement::ExecuteReadingAllResults()

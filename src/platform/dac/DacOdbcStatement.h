@@ -56,6 +56,11 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &what) const;
+    struct TParameterBuffers;
+    // Binds each value to its "?"; the buffers hold what is bound until the statement ran.
+    void bindParameters(const QList<QVariant> &values, TParameterBuffers &buffers);
+    // After a run: the rows affected, or the result's columns (and its rows when readAll).
+    void takeOutcome(bool readAll);
     void describeResult();
     void readLaterResults();
     QString nulTextRefused(qsizetype parameter) const;
