@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QVarLengthArray>
 
 // In slices through one small buffer: decoding a whole file at once would
@@ -41,6 +42,29 @@ bool IsValidUtf16(QByteArrayView body, bool littleEndian)
         wantLow = high;
     }
     return !wantLow;
+}
+
+std::optional<TByteOrderMark> ByteOrderMarkOf(QByteArrayView bytes)
+{
+    const std::optional<QStringConverter::Encoding> enc = QStringConverter::encodingForData(bytes);
+    if (!enc)
+        return std::nullopt;
+    const qsizetype size = *enc == QStringConverter::Utf8                          ? 3
+        : (*enc == QStringConverter::Utf32LE || *enc == QStringConverter::Utf32BE) ? 4
+                                                                                   : 2;
+    return TByteOrderMark{*enc, size};
+}
+
+QString DecodeAfterMark(QByteArrayView bytes, const TByteOrderMark &mark, bool *valid)
+{
+    const QByteArrayView body = bytes.sliced(mark.size);
+    QStringDecoder dec(mark.encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = dec.decode(body);
+    if (valid) {
+        QStringEncoder back(mark.encoding, QStringEncoder::Flag::Stateless);
+        *valid = !dec.hasError() && text.isValidUtf16() && QByteArray(back(text)) == body;
+    }
+    return text;
 }
 
 namespace {

@@ -2,12 +2,27 @@
 // Whether bytes are text, and how a file's bytes are kept in a text column.
 #include <QByteArrayView>
 #include <QString>
+#include <QStringConverter>
+
+#include <optional>
 
 // True when the bytes are valid UTF-8 throughout, whatever the locale.
 bool IsValidUtf8Text(QByteArrayView bytes);
 // The bytes after a UTF-16 byte-order mark: an even count with every
 // surrogate paired (Qt's stateless decoder lets both faults pass).
 bool IsValidUtf16(QByteArrayView body, bool littleEndian);
+
+// A byte-order mark at the start of a file: the encoding it names and its length.
+struct TByteOrderMark {
+    QStringConverter::Encoding encoding;
+    qsizetype size;
+};
+std::optional<TByteOrderMark> ByteOrderMarkOf(QByteArrayView bytes);
+// The text after the mark (a U+FEFF after it is a letter); valid tells whether
+// those bytes are text in that encoding: the decoder lets a cut-off last
+// character or a lone surrogate pass, so encoding the text again must give
+// them back.
+QString DecodeAfterMark(QByteArrayView bytes, const TByteOrderMark &mark, bool *valid);
 
 enum class TColumnText {
     Utf8,  // valid UTF-8; a UTF-8 mark stays part of the text

@@ -95,19 +95,8 @@ namespace {
 QString decodeTextFile(const QByteArray &bytes, bool *valid)
 {
     QString text;
-    if (auto enc = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder dec(*enc, QStringDecoder::Flag::Stateless);
-        text = dec.decode(bytes);
-        if (valid) {
-            // The decoder lets an odd last byte or a lone surrogate pass:
-            // encoding the text again must give the bytes after the mark.
-            const qsizetype mark = *enc == QStringConverter::Utf8                          ? 3
-                : (*enc == QStringConverter::Utf32LE || *enc == QStringConverter::Utf32BE) ? 4
-                                                                                           : 2;
-            QStringEncoder back(*enc, QStringEncoder::Flag::Stateless);
-            *valid =
-                !dec.hasError() && text.isValidUtf16() && QByteArray(back(text)) == QByteArrayView(bytes).sliced(mark);
-        }
+    if (const std::optional<TByteOrderMark> mark = ByteOrderMarkOf(bytes)) {
+        text = DecodeAfterMark(bytes, *mark, valid);
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
     } else {
@@ -192,16 +181,9 @@ QString TScriptFileReader::decodeNext()
             m_done = true;
             const QByteArray bytes = m_file->readAll();
             refuseUnreadable(*m_file, m_fileName);
-            const qsizetype mark =
-                (*marked == QStringConverter::Utf32LE || *marked == QStringConverter::Utf32BE) ? 4 : 2;
-            const QByteArrayView body = QByteArrayView(bytes).sliced(mark);
-            QStringDecoder dec(*marked, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            const QString text = dec.decode(body);
-            // The decoder lets a cut-off last character pass unflagged: encoding the
-            // text again must give the file's bytes back, and a lone surrogate is no
-            // character.
-            QStringEncoder back(*marked, QStringEncoder::Flag::Stateless);
-            if (dec.hasError() || !text.isValidUtf16() || QByteArray(back(text)) != body)
+            bool valid = false;
+            const QString text = DecodeAfterMark(bytes, *ByteOrderMarkOf(head), &valid);
+            if (!valid)
                 throw EInOutError(
                     QStringLiteral("The file \"%1\" is not valid %2 text; save it as UTF-8 or with a byte-order mark")
                         .arg(QDir::toNativeSeparators(m_fileName),
