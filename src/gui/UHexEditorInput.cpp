@@ -1,25 +1,10 @@
 // The hex editor's keyboard and mouse: caret moves, typing in either pane,
 // and deleting.
 #include "gui/UHexEditor.h"
+#include "platform/UHexDigit.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
-
-namespace {
-
-int hexValue(QChar c)
-{
-    const char ch = c.toLatin1();
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 // Keyboard and mouse -------------------------------------------------------------
 
@@ -175,7 +160,7 @@ void THexEditor::keyPressEvent(QKeyEvent *event)
             if (m_charPane) {
                 typeBytes(text.toLocal8Bit());
             } else {
-                const int digit = hexValue(text.at(0));
+                const int digit = HexDigitValue(text.at(0).toLatin1());
                 if (digit >= 0)
                     typeHexDigit(digit);
             }

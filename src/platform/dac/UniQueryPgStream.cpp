@@ -1,6 +1,7 @@
 // Forward-only PostgreSQL selects without parameters: rows read one at a
 // time on the libpq connection, bytea decoded straight into its bytes.
 #include "platform/Exceptions.h"
+#include "platform/UHexDigit.h"
 #include "platform/dac/DacInternal.h"
 #include "platform/dac/UniQuery.h"
 
@@ -38,17 +39,6 @@ QMetaType pgValueType(Oid oid)
     }
 }
 
-int hexNibble(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // bytea as text ("\x..." hex, or the escape form the Qt driver asks the
 // server for) decoded straight into one array of its final size.
 QByteArray pgBytes(const char *raw, qsizetype length)
@@ -58,7 +48,7 @@ QByteArray pgBytes(const char *raw, qsizetype length)
         char *dst = out.data();
         qsizetype n = 0;
         for (qsizetype i = 2; i + 1 < length; i += 2) {
-            const int hi = hexNibble(raw[i]), lo = hexNibble(raw[i + 1]);
+            const int hi = HexDigitValue(raw[i]), lo = HexDigitValue(raw[i + 1]);
             if (hi < 0 || lo < 0)
                 break;
             dst[n++] = char(hi << 4 | lo);
