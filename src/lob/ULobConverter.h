@@ -1,6 +1,7 @@
 #pragma once
 // Base of the LOB converters (importer, exporter, merger): owns the one
-// query of a run and keeps a copy of the running task for the user.
+// query of a run and keeps a copy of the running task for the user; the
+// runs over a select's rows (exporter, merger) share TLobSelectConverter.
 #include "lob/UIterativeConverter.h"
 
 #include <memory>
@@ -50,4 +51,15 @@ private:
     TTaskSession *m_session = nullptr;
     QString m_rowReadError;
     bool m_queryFailed = false;
+};
+
+// A run over the rows of a select. The select is read to its end: its count
+// ran as a statement of its own, and a row committed in between would
+// otherwise push the last one out.
+class TLobSelectConverter : public TLobConverter {
+public:
+    using TLobConverter::TLobConverter;
+
+protected:
+    bool IsTotalReached() const override { return false; }
 };

@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #endif
 
-TLobExporter::TLobExporter(TUniConnection *connection) : TLobConverter(connection), m_readOnly(connection) {}
+TLobExporter::TLobExporter(TUniConnection *connection) : TLobSelectConverter(connection), m_readOnly(connection) {}
 
 TLobExporter::~TLobExporter() = default;
 

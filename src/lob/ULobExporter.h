@@ -20,7 +20,7 @@ class TUniConnection;
 class TDBHelper;
 class TSqliteLobReader;
 
-class TLobExporter : public TLobConverter {
+class TLobExporter : public TLobSelectConverter {
 public:
     explicit TLobExporter(TUniConnection *connection);
     ~TLobExporter() override;
@@ -39,9 +39,6 @@ public:
     void Next() override;
     void ConvertOneRecord() override;
     void CountTotal() override;
-    // The select is read to its end: its count ran as a statement of its own,
-    // and a row committed in between would otherwise push the last one out.
-    bool IsTotalReached() const override { return false; }
     QString SettleAfterFatal() override;
 
     void SetQueryOptions();

@@ -11,7 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/dac/UniQuery.h"
 
-TLobMerger::TLobMerger(TUniConnection *connection) : TLobConverter(connection), m_readOnly(connection) {}
+TLobMerger::TLobMerger(TUniConnection *connection) : TLobSelectConverter(connection), m_readOnly(connection) {}
 TLobMerger::~TLobMerger() = default;
 
 QString TLobMerger::WherePart(const QString &where)
@@ -92,7 +92,7 @@ void TLobMerger::AfterConvert()
     // it does not end as a success with a short file.
     if (TargetStream)
         TargetStream->Commit();
-    TLobConverter::AfterConvert();
+    TLobSelectConverter::AfterConvert();
 }
 
 void TLobMerger::CloseSource()

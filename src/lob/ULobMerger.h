@@ -12,7 +12,7 @@
 class TSqliteLobReader;
 class TUniField;
 
-class TLobMerger : public TLobConverter {
+class TLobMerger : public TLobSelectConverter {
 public:
     explicit TLobMerger(TUniConnection *connection);
     ~TLobMerger() override;
@@ -33,9 +33,6 @@ public:
     void Next() override;
     void ConvertOneRecord() override;
     void CountTotal() override;
-    // The select is read to its end: its count ran as a statement of its own,
-    // and a row committed in between would otherwise push the last one out.
-    bool IsTotalReached() const override { return false; }
     QString SettleAfterFatal() override;
 
     // The select the merge runs, names quoted by the current dictionary.
