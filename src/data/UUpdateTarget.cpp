@@ -5,6 +5,7 @@
 #include "db/UMysqlStrictMode.h"
 #include "platform/Exceptions.h"
 #include "platform/dac/DacResultOrigin.h"
+#include "platform/dac/DacSqliteBlob.h"
 #include "platform/dac/UniMetaData.h"
 #include "platform/dac/UniQuery.h"
 
@@ -567,12 +568,9 @@ bool TUpdateTarget::ReadStoredBytes(const QVariantList &key, int field, qint64 l
         return false;
     const qint64 rowid = q.Fields()[0].AsLargeInt();
     q.Close();
-    sqlite3_blob *blob = nullptr;
-    if (sqlite3_blob_open(db, "main", m_table.toUtf8().constData(), column.toUtf8().constData(), rowid, 0, &blob)
-        != SQLITE_OK) {
-        sqlite3_blob_close(blob);
+    sqlite3_blob *blob = dac::OpenSqliteBlob(db, QByteArrayLiteral("main"), m_table.toUtf8(), column.toUtf8(), rowid);
+    if (!blob)
         return false;
-    }
     const auto close = qScopeGuard([blob] { sqlite3_blob_close(blob); });
     const int size = sqlite3_blob_bytes(blob);
     const int n = length < 0 ? size : int(std::min<qint64>(length, size));

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/UWholeFileWriter.h"
 #include "platform/dac/DacFailure.h"
+#include "platform/dac/DacSqliteBlob.h"
 #include "platform/dac/UniConnection.h"
 #include "platform/dac/UniQuery.h"
 
@@ -113,13 +114,8 @@ bool TSqliteLobReader::Open(qint64 rowid)
         return true;
     // A failed reopen leaves the handle unusable; a NULL or a number fails to open.
     sqlite3_blob_close(m_blob);
-    m_blob = nullptr;
-    if (sqlite3_blob_open(m_handle, m_schema.constData(), m_table.constData(), m_column.constData(), rowid, 0, &m_blob)
-        == SQLITE_OK)
-        return true;
-    sqlite3_blob_close(m_blob);
-    m_blob = nullptr;
-    return false;
+    m_blob = dac::OpenSqliteBlob(m_handle, m_schema, m_table, m_column, rowid);
+    return m_blob != nullptr;
 }
 
 bool TSqliteLobReader::WriteTo(qint64 rowid, const QString &type, TWholeFileWriter &out)
