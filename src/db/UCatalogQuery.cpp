@@ -195,6 +195,20 @@ void ReadInformationSchemaColumns(TTableInfo &info, const TCatalogRows &columns,
     }
 }
 
+TTableInfo CatalogTableInfo(TUniConnection *connection, const QString &schema, const QString &table,
+                            const QString &columnsSql, const QString &indexesSql, const TIndexRowNames &names,
+                            const TColumnTypeRule &typeText)
+{
+    TTableInfo info(schema, table);
+    ReadInformationSchemaColumns(info, TCatalogQuery::Run(connection, columnsSql, SchemaTableParams(schema, table)),
+                                 typeText);
+    const TCatalogRows indexes = TCatalogQuery::Run(connection, indexesSql, SchemaTableParams(schema, table));
+    for (int r = 0; r < indexes.Count(); ++r)
+        AddIndexRow(info, indexes.Text(r, names.index), indexes.Text(r, names.column),
+                    indexes.Boolean(r, names.primaryKey), indexes.Boolean(r, names.unique));
+    return info;
+}
+
 QStringList InformationSchemaFieldTypes(const TCatalogRows &columns, const TColumnTypeRule &typeText)
 {
     QStringList list;

@@ -94,5 +94,14 @@ using TColumnTypeRule = std::function<QString(const QString &dataType, const QSt
                                               const QString &length, int row)>;
 // Names, type texts, not-nulls (IS_NULLABLE "NO") and defaults (COLUMN_DEFAULT).
 void ReadInformationSchemaColumns(TTableInfo &info, const TCatalogRows &columns, const TColumnTypeRule &typeText);
+// The columns an index statement gives each index column's row in.
+struct TIndexRowNames {
+    QString index, column, primaryKey, unique;
+};
+// A table's columns (columnsSql: INFORMATION_SCHEMA.COLUMNS rows) and its
+// indexes (indexesSql: one row per index column), both run with SchemaTableParams.
+TTableInfo CatalogTableInfo(TUniConnection *connection, const QString &schema, const QString &table,
+                            const QString &columnsSql, const QString &indexesSql, const TIndexRowNames &names,
+                            const TColumnTypeRule &typeText);
 // column=type text of each row.
 QStringList InformationSchemaFieldTypes(const TCatalogRows &columns, const TColumnTypeRule &typeText);

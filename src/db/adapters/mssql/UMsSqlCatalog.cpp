@@ -82,18 +82,11 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
 
 TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TTableInfo info(schema, table);
-    ReadInformationSchemaColumns(
-        info, TCatalogQuery::Run(connection, QString::fromLatin1(kColumnsSql), SchemaTableParams(schema, table)),
-        std::bind(TypeText, _1, _2, _3, _4, true));
-
-    const TCatalogRows indexes =
-        TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), SchemaTableParams(schema, table));
-    for (int r = 0; r < indexes.Count(); ++r)
-        AddIndexRow(info, indexes.Text(r, QStringLiteral("IndexName")), indexes.Text(r, QStringLiteral("ColumnName")),
-                    indexes.Boolean(r, QStringLiteral("is_primary_key")),
-                    indexes.Boolean(r, QStringLiteral("is_unique")));
-
+    TTableInfo info =
+        CatalogTableInfo(connection, schema, table, QString::fromLatin1(kColumnsSql), QString::fromLatin1(kIndexesSql),
+                         {QStringLiteral("IndexName"), QStringLiteral("ColumnName"), QStringLiteral("is_primary_key"),
+                          QStringLiteral("is_unique")},
+                         std::bind(TypeText, _1, _2, _3, _4, true));
     const TCatalogRows identity =
         TCatalogQuery::Run(connection, QString::fromLatin1(kIdentitySql), SchemaTableParams(schema, table));
     for (int r = 0; r < identity.Count(); ++r)

@@ -70,18 +70,11 @@ QString TypeText(const QString &dataType, const QString &precision, const QStrin
 
 TTableInfo TableInfo(TUniConnection *connection, const QString &schema, const QString &table)
 {
-    TTableInfo info(schema, table);
-    ReadInformationSchemaColumns(
-        info, TCatalogQuery::Run(connection, QString::fromLatin1(kColumnsSql), SchemaTableParams(schema, table)),
-        std::bind(TypeText, _1, _2, _3, _4, true));
-
-    const TCatalogRows indexes =
-        TCatalogQuery::Run(connection, QString::fromLatin1(kIndexesSql), SchemaTableParams(schema, table));
-    for (int r = 0; r < indexes.Count(); ++r)
-        AddIndexRow(info, indexes.Text(r, QStringLiteral("index_name")), indexes.Text(r, QStringLiteral("column_name")),
-                    indexes.Boolean(r, QStringLiteral("indisprimary")),
-                    indexes.Boolean(r, QStringLiteral("indisunique")));
-    return info;
+    return CatalogTableInfo(connection, schema, table, QString::fromLatin1(kColumnsSql),
+                            QString::fromLatin1(kIndexesSql),
+                            {QStringLiteral("index_name"), QStringLiteral("column_name"),
+                             QStringLiteral("indisprimary"), QStringLiteral("indisunique")},
+                            std::bind(TypeText, _1, _2, _3, _4, true));
 }
 
 QStringList DBFieldTypes(TUniConnection *connection, const QString &schema, const QString &table)
