@@ -2,25 +2,16 @@
 // byte: NUL bytes, every byte value, an empty file, a few megabytes, and names
 // with blanks, quotes, brackets and non-ASCII letters.
 #include "blackbox/Roundtrip.h"
+#include "support/TestFiles.h"
 
 using namespace blackbox;
-
-namespace {
-QByteArray everyByte()
-{
-    QByteArray b;
-    for (int i = 0; i < 256; ++i)
-        b += char(i);
-    return b;
-}
-}
 
 TEST(BinaryRoundTrip, EveryDatabaseKindGivesTheSameBytes)
 {
     const LimitedMariaDbUser my;
     const QMap<QString, QByteArray> samples = {
         {"nul.bin", QByteArray("\x00\x00\x01\x00", 4)},
-        {"all bytes.bin", everyByte()},
+        {"all bytes.bin", testenv::everyByte()},
         {"empty.bin", QByteArray()},
         {"big.bin", testenv::randomBytes(3 * 1024 * 1024 + 17, 5)},
         {QString::fromUtf8("Grüße 'q' [x].bin"), QByteArray("\x00\xff\xfe", 3)},

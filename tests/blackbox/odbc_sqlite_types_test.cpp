@@ -6,6 +6,7 @@
 // connection of the test's own to the same SQLite file.
 #include "blackbox/Roundtrip.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 using namespace blackbox;
 using namespace cmdline;
@@ -16,14 +17,6 @@ struct DeclaredType {
     const char *declared;
     bool binary; // holds bytes; else text
 };
-
-QByteArray everyByte()
-{
-    QByteArray b;
-    for (int i = 0; i < 256; ++i)
-        b += char(i);
-    return b;
-}
 
 }
 
@@ -48,9 +41,9 @@ TEST(OdbcSqliteTypes, DeclaredBinaryColumnsKeepBytesAndTextColumnsKeepText)
         QMap<QString, QByteArray> samples = {
             {"text.bin", text}, {"empty.bin", QByteArray()}, {"hex form.bin", QByteArray("X'41'")}};
         if (t.binary)
-            samples.insert("all bytes.bin", everyByte());
+            samples.insert("all bytes.bin", testenv::everyByte());
         else
-            writeFile(files + "/all bytes.bin", everyByte()); // no text: refused
+            writeFile(files + "/all bytes.bin", testenv::everyByte()); // no text: refused
         writeSamples(files, samples);
         QDir().mkpath(out);
         const QString table = testenv::uniqueName("qvost");

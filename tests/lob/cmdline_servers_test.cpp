@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestBackends.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -317,9 +318,7 @@ TEST(ServerRun, PostgreSQLExportGivesEveryByteValueExactly)
     const Target t = target("PostgreSQL");
     const QString dir = testenv::makeTempDir("pgbytes"), log = dir + "/run.log";
     const QString table = testenv::uniqueName("qvbytes");
-    QByteArray every;
-    for (int i = 0; i < 256; ++i)
-        every += char(i);
+    const QByteArray every = testenv::everyByte();
     QByteArray all;
     for (int i = 0; i < 4096; ++i)
         all += every;

@@ -51,6 +51,15 @@ inline QMap<QString, QByteArray> fileTree(const QString &root)
     return out;
 }
 
+// The 256 byte values in order.
+inline QByteArray everyByte()
+{
+    QByteArray b(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        b[i] = char(i);
+    return b;
+}
+
 // n bytes of every value, the same for the same seed.
 inline QByteArray randomBytes(qsizetype n, quint32 seed)
 {

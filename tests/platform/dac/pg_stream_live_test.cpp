@@ -6,6 +6,7 @@
 #include "platform/dac/UniQuery.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -60,9 +61,7 @@ TEST_F(PgStream, ValuesAndFieldTypesMatchTheBufferedRead)
     conn->ExecSQL(QStringLiteral("insert into %1 (id, b, t, vc, c, bo, si, big) values (2, '', '', '', '', false, 7, "
                                  "9000000000000000000)")
                       .arg(table));
-    QByteArray all(256, Qt::Uninitialized);
-    for (int i = 0; i < 256; ++i)
-        all[i] = char(i);
+    const QByteArray all = testenv::everyByte();
     ins.SetSQL(QStringLiteral("insert into %1 (id, b) values (3, :b)").arg(table));
     ins.ParamByName(QStringLiteral("b")).SetAsBlob(all + all);
     ins.ExecSQL();

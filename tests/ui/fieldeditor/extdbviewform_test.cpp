@@ -8,6 +8,7 @@
 #include "platform/dac/UniConnection.h"
 #include "shell/URegistryUtil.h"
 #include "support/FieldViewFixture.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnv.h"
 #include "support/UiTestMain.h"
@@ -180,15 +181,7 @@ private slots:
                                                          {"XDG_DATA_HOME", root + "/data"},
                                                          {"XDG_DATA_DIRS", root + "/none"},
                                                          {"XDG_CURRENT_DESKTOP", QString()}};
-        QList<QPair<const char *, QByteArray>> saved;
-        for (const auto &[name, value] : env) {
-            saved.append({name, qgetenv(name)});
-            qputenv(name, value.toUtf8());
-        }
-        const auto restore = qScopeGuard([&] {
-            for (const auto &[name, value] : saved)
-                value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
-        });
+        const testenv::ScopedEnv scoped(env);
         ScriptedPrompts prompts;
         if (program.isEmpty())
             prompts->Expect(TPromptKind::Information);
@@ -234,15 +227,7 @@ private slots:
         const QString root = testenv::makeTempDir("xdgnone");
         const QList<QPair<const char *, QString>> env = {
             {"XDG_CONFIG_HOME", root}, {"XDG_CONFIG_DIRS", root}, {"XDG_DATA_HOME", root}, {"XDG_DATA_DIRS", root}};
-        QList<QPair<const char *, QByteArray>> saved;
-        for (const auto &[name, value] : env) {
-            saved.append({name, qgetenv(name)});
-            qputenv(name, value.toUtf8());
-        }
-        const auto restore = qScopeGuard([&] {
-            for (const auto &[name, value] : saved)
-                value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
-        });
+        const testenv::ScopedEnv scoped(env);
         ScriptedPrompts prompts;
         prompts->Expect(TPromptKind::Information); // no program on this desktop
         FieldEditorOn editor(m_f);

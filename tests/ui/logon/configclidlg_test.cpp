@@ -1,6 +1,7 @@
 // The DB2 CLI driver dialog: a blank folder is refused with its message and
 // the dialog stays; OK stores the folder and puts its bin folder on the path.
 #include "db/adapters/db2/UDB2Util.h"
+#include "support/ScopedEnv.h"
 #include "support/ScriptedPrompts.h"
 #include "ui/logon/UConfigCliDlg.h"
 
@@ -92,7 +93,6 @@ private slots:
         QFETCH(QString, blocked);
         QFETCH(QString, file);
         QFETCH(QString, folder);
-        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         QTemporaryDir dir;
         // A regular file where a folder belongs: not even root can write below it.
         const QString config = dir.path() + QStringLiteral("/config");
@@ -101,7 +101,7 @@ private slots:
         QFile block(config + blocked);
         QVERIFY(block.open(QIODevice::WriteOnly));
         block.close();
-        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        const testenv::ScopedEnv scoped({{"XDG_CONFIG_HOME", config}});
 
         TConfigCliDlg dlg;
         ScriptedPrompts prompts;
@@ -114,7 +114,6 @@ private slots:
             dlg.btnCancel->click();
         });
         const bool saved = dlg.Execute();
-        qputenv("XDG_CONFIG_HOME", oldConfig);
         QVERIFY(!saved);
         QVERIFY(stillOpen);
         QCOMPARE(prompts->Calls.size(), 1);
