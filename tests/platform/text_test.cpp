@@ -7,6 +7,9 @@
 
 #include "support/Property.h"
 
+#include <QStringEncoder>
+#include <vector>
+
 TEST(Text, Utf8Validity)
 {
     // A character across the 64 KiB slice the check reads in, at each offset.
@@ -106,5 +109,46 @@ TEST(Text, GeneratedScriptBytesComeBackExactly)
         const qsizetype whole = WholeUtf8Prefix(bytes.left(cut));
         RC_ASSERT(whole <= cut && cut - whole <= 3);
         RC_ASSERT(ScriptTextOf(bytes.left(whole)) + ScriptTextOf(bytes.mid(whole)) == text);
+    });
+}
+
+// Any text saved with any byte-order mark reads back as it was written (a
+// U+FEFF at its start stays a letter), and the same bytes cut inside their
+// last character are never called valid.
+TEST(Text, GeneratedMarkedTextReadsBackAsWritten)
+{
+    QV_CHECK_PROPERTY(3, [] {
+        static const std::vector<QStringConverter::Encoding> kEncodings = {
+            QStringConverter::Utf8, QStringConverter::Utf16LE, QStringConverter::Utf16BE, QStringConverter::Utf32LE,
+            QStringConverter::Utf32BE};
+        const QStringConverter::Encoding enc = *rc::gen::elementOf(kEncodings);
+        // Letters from every plane, the mark's own letter and NUL among them.
+        const auto codes = *rc::gen::container<std::vector<uint32_t>>(
+            rc::gen::oneOf(rc::gen::element<uint32_t>(0xFEFF, 0xFFFE, 0, 0x0D), rc::gen::inRange<uint32_t>(1, 0xD800),
+                           rc::gen::inRange<uint32_t>(0xE000, 0x110000)));
+        // FF FE 00 00 is UTF-32's mark: a UTF-16LE text cannot begin with NUL.
+        RC_PRE(!(enc == QStringConverter::Utf16LE && !codes.empty() && codes.front() == 0));
+        QString text; // fromUcs4 would take a leading U+FEFF for a mark
+        for (const uint32_t c : codes) {
+            if (QChar::requiresSurrogates(c)) {
+                const QChar pair[] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
+                text.append(pair, 2);
+            } else {
+                text += QChar(char16_t(c));
+            }
+        }
+        // The mark is U+FEFF in the text's own encoding.
+        QStringEncoder encode(enc, QStringEncoder::Flag::Stateless);
+        const QByteArray bytes = encode(QChar(0xFEFF) + text);
+        const std::optional<TByteOrderMark> mark = ByteOrderMarkOf(bytes);
+        RC_ASSERT(mark.has_value());
+        RC_ASSERT(mark->encoding == enc);
+        bool valid = false;
+        RC_ASSERT(DecodeAfterMark(bytes, *mark, &valid) == text);
+        RC_ASSERT(valid);
+        if (!text.isEmpty() && (enc != QStringConverter::Utf8 || codes.back() > 0x7F)) {
+            DecodeAfterMark(bytes.chopped(1), *mark, &valid);
+            RC_ASSERT(!valid);
+        }
     });
 }
