@@ -456,11 +456,13 @@ TEST(DbfGenerated, ImportedFilesReadBackAsTheirBytes)
                     got.typeId() == QMetaType::QString ? got.toString().toUtf8() : got.toByteArray();
                 const bool readAsText =
                     !l.foxPro && got.typeId() == QMetaType::QString && memoBytesOf(got.toString()) == it.value();
-                // A file with a UTF-16 mark is read as UTF-16: its letters without the mark.
+                // A file with a UTF-16 mark is read as UTF-16: its letters without the
+                // mark, a U+FEFF right after the mark being one of the letters.
                 QByteArray want = it.value();
                 if (want.startsWith("\xFF\xFE") || want.startsWith("\xFE\xFF")) {
                     QStringDecoder utf16(want.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
-                                                                     : QStringDecoder::Utf16BE);
+                                                                     : QStringDecoder::Utf16BE,
+                                         QStringDecoder::Flag::ConvertInitialBom);
                     want = QString(utf16.decode(QByteArrayView(want).sliced(2))).toUtf8();
                 }
                 RC_ASSERT(back == want || readAsText);
