@@ -417,7 +417,11 @@ TEST(DbfGenerated, ImportedFilesReadBackAsTheirBytes)
                 files[name] = *rc::gen::arbitrary<bool>()
                     ? genText(12).operator*().toUtf8()
                     : QByteArray::fromStdString(*rc::gen::container<std::string>(rc::gen::arbitrary<char>()));
-                dbftest::writeFile(fileIn(folder, name + QStringLiteral(".bin")), files[name]);
+                // Known to come back changed (the README says so): UTF-16 text
+                // beginning with U+FFFE in a dBase memo.
+                const QByteArray &f = files[name];
+                RC_PRE(l.foxPro || !(f.startsWith("\xFF\xFE\xFE\xFF") || f.startsWith("\xFE\xFF\xFF\xFE")));
+                dbftest::writeFile(fileIn(folder, name + QStringLiteral(".bin")), f);
             }
             if (update) {
                 Conn c(db, Format::DBase4);
