@@ -377,8 +377,8 @@ TEST_F(Script, LargeScriptsRunInBoundedMemory)
     const QString table = testenv::uniqueName("bigs").toLower();
     const QByteArray value(100, 'x');
     constexpr int rows = 300000;
-    QByteArray copy = "create table " + table.toUtf8() + " (id int, s text);\ncopy " + table.toUtf8()
-        + " from stdin;\n";
+    QByteArray copy =
+        "create table " + table.toUtf8() + " (id int, s text);\ncopy " + table.toUtf8() + " from stdin;\n";
     QByteArray inserts = "create table " + table.toUtf8() + " (id int, s text);\nbegin;\n";
     copy.reserve(rows * 110);
     inserts.reserve(rows * 120);
