@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the tests and the benchmarks need.
 set -e
 export DEBIAN_FRONTEND=noninteractive
-PKGS="build-essential cmake ninja-build ccache pkg-config git clang-format
+PKGS="build-essential cmake ninja-build ccache mold pkg-config git clang-format
  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6sql6-odbc
  libgtest-dev libgmock-dev googletest librapidcheck-dev
  libsqlite3-dev sqlite3 libpcre2-dev libssh-dev unixodbc unixodbc-dev libpq-dev libmariadb-dev
